@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the whole suite with AddressSanitizer and UndefinedBehaviorSanitizer,
+# warnings as errors, and runs every test. Then builds the fuzz targets with
+# clang and runs each one briefly. Exits non-zero when anything fails or when
+# no test ran.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/packages.sh
+
+BUILD=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DNERIVADE_SANITIZE=ON -DNERIVADE_WERROR=ON -DNERIVADE_TESTS=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -j "$JOBS" --timeout 300
+
+if [[ "${SKIP_FUZZ:-0}" != 1 ]]; then
+  ./scripts/fuzz.sh
+fi
