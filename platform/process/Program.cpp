@@ -1,0 +1,138 @@
+#include "platform/process/Program.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace platform::process {
+namespace {
+
+// Programs we started and have not collected yet. Collecting them as we go
+// keeps finished companions from lingering as zombies.
+std::mutex childLock;
+std::map<ProgramId, std::optional<int>> children;
+
+int StatusToCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void CollectFinishedLocked() {
+  for (auto& [pid, code] : children) {
+    if (code) continue;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) code = StatusToCode(status);
+  }
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string WithoutExe(std::string_view name) {
+  if (name.size() > 4) {
+    std::string_view tail = name.substr(name.size() - 4);
+    if ((tail[0] == '.') && (tail[1] == 'e' || tail[1] == 'E') && (tail[2] == 'x' || tail[2] == 'X') &&
+        (tail[3] == 'e' || tail[3] == 'E')) {
+      name.remove_suffix(4);
+    }
+  }
+  return std::string(name);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::optional<std::string> FindProgram(std::string_view fileName) {
+  std::string name = WithoutExe(fileName);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    if (IsExecutableFile(name)) return name;
+    // A Windows-style relative path names a program beside ours.
+    const std::string beside = ProgramFolder() + "/" + name.substr(name.rfind('/') + 1);
+    if (IsExecutableFile(beside)) return beside;
+    return std::nullopt;
+  }
+  if (std::string beside = ProgramFolder() + "/" + name; IsExecutableFile(beside)) return beside;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty()) dir = ".";
+    if (std::string candidate = dir + "/" + name; IsExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args) {
+  const std::optional<std::string> path = FindProgram(fileName);
+  if (!path) return std::nullopt;
+  std::vector<std::string> words;
+  words.push_back(*path);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own session: a companion outlives a Ctrl-C aimed at its starter.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  std::lock_guard<std::mutex> hold(childLock);
+  CollectFinishedLocked();
+  const int rc = ::posix_spawn(&pid, path->c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return std::nullopt;
+  children[pid] = std::nullopt;
+  return pid;
+}
+
+std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(childLock);
+      auto it = children.find(id);
+      if (it == children.end()) return std::nullopt;
+      if (!it->second) {
+        int status = 0;
+        if (::waitpid(id, &status, WNOHANG) == id) it->second = StatusToCode(status);
+      }
+      if (it->second) {
+        const int code = *it->second;
+        children.erase(it);
+        return code;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace platform::process

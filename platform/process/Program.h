@@ -1,0 +1,30 @@
+#pragma once
+// Starting companion programs by file name, as the system names them
+// ("SwathForge.exe"): the name without ".exe" is looked for beside the running
+// program first, then on PATH. Started programs run on their own; the parent
+// does not wait for them unless it asks to.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::process {
+
+using ProgramId = int;
+
+// The folder holding the running program.
+std::string ProgramFolder();
+
+// The full path a file name resolves to, if any.
+std::optional<std::string> FindProgram(std::string_view fileName);
+
+// Starts the program with the arguments; nothing when it cannot be found or started.
+std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args = {});
+
+// Waits up to the time-out for a started program to end; its exit status
+// (the signal number plus 128 when a signal ended it), or nothing on time-out.
+std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeout);
+
+}  // namespace platform::process
