@@ -1,0 +1,33 @@
+#pragma once
+// One named link of the link table: where it connects or listens, the socket
+// buffer sizes to ask for and the capacity of its outgoing queue.
+
+#include <string>
+
+namespace nerivade {
+
+class SettingsSection;
+
+class LinkEndpoint {
+public:
+    std::string hostName;
+    int port = 0;
+    bool server = false;   // Nerivade listens (set by the table, never stored)
+    int sendBufferSize = 0;
+    int receiveBufferSize = 0;
+    bool noDelay = false;  // TCP_NODELAY (set by the table, never stored)
+    int queueSize = DefaultQueueSize;
+    int timeout = -1;      // for the links that use one; not the sonar links
+
+    static constexpr int DefaultQueueSize = 200;
+
+    // Reads "HostName", "Port", "XmitSize", "RecvSize", "QueueSize" and
+    // "Timeout" of `section`, with the given defaults for the first four.
+    void Load(const std::string& section, const std::string& defaultHost, int defaultPort,
+              int defaultSendSize, int defaultReceiveSize);
+    void Save(const std::string& section) const;
+
+    bool operator==(const LinkEndpoint&) const = default;
+};
+
+} // namespace nerivade
