@@ -1,0 +1,337 @@
+#include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::profile {
+namespace {
+
+using testing::ReadText;
+using testing::TempFolder;
+using testing::WithCrlf;
+using testing::WriteText;
+
+namespace fs = std::filesystem;
+
+const std::string kSample =
+    "; settings written by hand\n"
+    "orphan=1\n"
+    "[General]\n"
+    "Name = Sonar One  \t\n"
+    "quoted=\"  padded  \"\n"
+    "single='x'\n"
+    "half=\"abc\n"
+    "inner=a\"b\"c\n"
+    "empty=\n"
+    "blank=   \n"
+    "comment=5 ; kept\n"
+    ";hidden=1\n"
+    "no equals sign\n"
+    "\n"
+    "[ Spaced Section ]\n"
+    "a=1\n"
+    "[general]\n"
+    "Name=second\n"
+    "later=2\n";
+
+TEST(Profile, ReadsWithWindowsRulesFromLfAndCrlfFiles)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"General", "Name", "Sonar One"},
+        {"GENERAL", "name", "Sonar One"},            // names match without case
+        {"General", "quoted", "  padded  "},         // one pair of quotes removed, inside kept
+        {"General", "single", "x"},
+        {"General", "half", "\"abc"},                // unmatched quote stays
+        {"General", "inner", "a\"b\"c"},
+        {"General", "empty", ""},                    // empty is not missing
+        {"General", "blank", ""},
+        {"General", "comment", "5 ; kept"},          // no comments inside values
+        {"General", ";hidden", "dflt"},
+        {"General", "no equals sign", "dflt"},
+        {"Spaced Section", "a", "1"},
+        {" spaced section ", " A ", "1"},
+        {"General", "later", "dflt"},                // the first section of a name wins
+        {"", "orphan", "dflt"},                      // lines before any section belong to none
+        {"Missing", "Name", "dflt"},
+        {"General", "Missing", "dflt"},
+    };
+    TempFolder dir;
+    for (const bool crlf : {false, true}) {
+        const std::string file = dir / (crlf ? "crlf.ini" : "lf.ini");
+        WriteText(file, crlf ? WithCrlf(kSample) : kSample);
+        for (const auto& c : cases) {
+            EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt  ", file), c.expected)
+                << (crlf ? "CRLF " : "LF ") << "[" << c.section << "] " << c.key;
+        }
+        EXPECT_EQ(GetPrivateProfileSectionNames(file),
+                  (std::vector<std::string>{"General", "Spaced Section"}));
+        EXPECT_EQ(GetPrivateProfileKeyNames("general", file),
+                  (std::vector<std::string>{"Name", "quoted", "single", "half", "inner", "empty", "blank",
+                                            "comment"}));
+        const auto entries = GetPrivateProfileSection("General", file);
+        ASSERT_EQ(entries.size(), 8u);
+        EXPECT_EQ(entries[1].key, "quoted");
+        EXPECT_EQ(entries[1].value, "  padded  ");
+    }
+    EXPECT_EQ(GetPrivateProfileString("General", "Name", "none", dir / "absent.ini"), "none");
+    EXPECT_EQ(GetPrivateProfileString("General", "Name", "none", dir.Path().string()), "none");
+    EXPECT_TRUE(GetPrivateProfileSectionNames(dir / "absent.ini").empty());
+}
+
+TEST(Profile, WritesInPlaceAndKeepTheRestOfTheFile)
+{
+    const std::string before =
+        "; operator notes\n"
+        "[Link]\n"
+        "Host=10.0.0.1 ; deck unit\n"
+        "; port below\n"
+        "Port=5000\n"
+        "\n"
+        "; display section\n"
+        "[Display]\n"
+        "Gain=3\n";
+    const std::string after =
+        "; operator notes\n"
+        "[Link]\n"
+        "Host=192.168.1.5\n"
+        "; port below\n"
+        "Port=5000\n"
+        "Timeout=30\n"
+        "\n"
+        "; display section\n"
+        "[Display]\n"
+        "Gain=3\n"
+        "[New]\n"
+        "Key=\"quoted\"\n";
+    TempFolder dir;
+    for (const bool crlf : {false, true}) {
+        const std::string file = dir / "edit.ini";
+        WriteText(file, crlf ? WithCrlf(before) : before);
+        EXPECT_TRUE(WritePrivateProfileString("link", "HOST", "192.168.1.5", file)); // spelling kept
+        EXPECT_TRUE(WritePrivateProfileString("Link", "Timeout", "30", file));
+        EXPECT_TRUE(WritePrivateProfileString("New", "Key", "\"quoted\"", file));
+        EXPECT_EQ(ReadText(file), crlf ? WithCrlf(after) : after);
+        EXPECT_EQ(GetPrivateProfileString("New", "key", "", file), "quoted");
+    }
+}
+
+TEST(Profile, WriteCreatesTheFileAndKeepsLongValues)
+{
+    TempFolder dir;
+    const std::string file = dir / "new.ini";
+    const std::string longValue(5000, 'v');
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", file));
+    EXPECT_EQ(ReadText(file), "[S]\nk=v\n");
+    EXPECT_TRUE(WritePrivateProfileString("S", "long", longValue, file));
+    EXPECT_EQ(GetPrivateProfileString("S", "long", "", file), longValue);
+}
+
+TEST(Profile, DeletesKeysAndSections)
+{
+    TempFolder dir;
+    const std::string file = dir / "del.ini";
+    WriteText(file, "[A]\nx=1\ny=2\n[B]\nz=3\n[a]\nx=4\n");
+    EXPECT_TRUE(DeletePrivateProfileKey("A", "X", file));
+    EXPECT_EQ(ReadText(file), "[A]\ny=2\n[B]\nz=3\n[a]\n");
+    EXPECT_TRUE(DeletePrivateProfileSection("a", file));
+    EXPECT_EQ(ReadText(file), "[B]\nz=3\n");
+    // Deleting what is not there succeeds and neither creates nor touches a file.
+    EXPECT_TRUE(DeletePrivateProfileKey("B", "none", file));
+    EXPECT_TRUE(DeletePrivateProfileSection("none", file));
+    EXPECT_EQ(ReadText(file), "[B]\nz=3\n");
+    EXPECT_TRUE(DeletePrivateProfileKey("B", "z", dir / "absent.ini"));
+    EXPECT_FALSE(fs::exists(dir / "absent.ini"));
+}
+
+TEST(Profile, WholeSectionWriteReplacesItsKeys)
+{
+    TempFolder dir;
+    const std::string file = dir / "sec.ini";
+    WriteText(file, "[A]\nold=1\n; gone with the keys\nold2=2\n\n[B]\nb=1\n");
+    EXPECT_TRUE(WritePrivateProfileSection("a", {{"n1", "x"}, {"n2", "y"}}, file));
+    EXPECT_EQ(ReadText(file), "[A]\nn1=x\nn2=y\n\n[B]\nb=1\n");
+    EXPECT_TRUE(WritePrivateProfileSection("C", {}, file));
+    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(Profile, RefusedWritesReturnFalseAndLeaveFilesAlone)
+{
+    TempFolder dir;
+    const std::string original = "[S]\nk=1\n";
+    const std::string readOnly = dir / "readonly.ini";
+    WriteText(readOnly, original);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    const std::string plain = dir / "plain.ini";
+    WriteText(plain, original);
+    WriteText(dir / "afile", "x");
+
+    const struct {
+        std::string file;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {readOnly, "S", "k", "2"},
+        {dir / "missing/folder.ini", "S", "k", "2"},
+        {dir / "afile/sub.ini", "S", "k", "2"},
+        {dir.Path().string(), "S", "k", "2"},  // a folder, not a file
+        {"", "S", "k", "2"},                   // no profile named
+        {plain, "S]", "k", "2"},
+        {plain, "S", "k=x", "2"},
+        {plain, "S", "[k", "2"},
+        {plain, "S", "", "2"},
+        {plain, "S", "k", "2\n[Injected]\nx=1"},
+        {plain, "S\n", "k", "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, c.file))
+            << c.file << " [" << c.section << "] " << c.key;
+    }
+    EXPECT_FALSE(DeletePrivateProfileKey("S", "k", readOnly));
+    EXPECT_FALSE(WritePrivateProfileSection("S", {{"a=", "1"}}, plain));
+    EXPECT_EQ(ReadText(readOnly), original);
+    EXPECT_EQ(ReadText(plain), original);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "d", readOnly), "1");
+}
+
+TEST(Profile, ReplacesTheFileWholeKeepingModeAndLinks)
+{
+    TempFolder dir;
+    const std::string target = dir / "target.ini";
+    const std::string link = dir / "link.ini";
+    WriteText(target, "[S]\nk=1\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, link);
+
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(target), "[S]\nk=2\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Nothing of the temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "target.ini"}));
+}
+
+TEST(Profile, ConcurrentWritersAndReadersOfOneFileLoseNothing)
+{
+    TempFolder dir;
+    const std::string file = dir / "shared.ini";
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 40;
+    std::atomic<bool> writing{true};
+    std::atomic<int> tornReads{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int k = 0; k < kKeys; ++k) {
+                WritePrivateProfileString("W" + std::to_string(w), "k" + std::to_string(k), std::to_string(k),
+                                          file);
+            }
+        });
+    }
+    std::thread reader([&] {
+        // Writer 0's keys appear in order, so once a key is there every
+        // earlier one must be too.
+        while (writing) {
+            const auto keys = GetPrivateProfileKeyNames("W0", file);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] != "k" + std::to_string(i)) {
+                    ++tornReads;
+                }
+            }
+        }
+    });
+    for (auto& t : writers) {
+        t.join();
+    }
+    writing = false;
+    reader.join();
+    EXPECT_EQ(tornReads, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(GetPrivateProfileKeyNames("W" + std::to_string(w), file).size(), std::size_t{kKeys});
+    }
+}
+
+TEST(Profile, ApplicationProfileSwitchesTheFileOfProfileReadsAndWrites)
+{
+    TempFolder dir;
+    const std::string first = dir / "first.ini";
+    const std::string second = dir / "second.ini";
+    SetApplicationProfile(first);
+    EXPECT_EQ(ApplicationProfile(), first);
+    EXPECT_TRUE(WriteProfileString("S", "k", "one"));
+    SetApplicationProfile(second);
+    EXPECT_EQ(GetProfileString("S", "k", "none"), "none");
+    EXPECT_TRUE(WriteProfileString("S", "k", "two"));
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", first), "one");
+    EXPECT_EQ(GetProfileString("S", "k", ""), "two");
+    SetApplicationProfile("");
+    EXPECT_EQ(GetProfileString("S", "k", "none"), "none");
+    EXPECT_FALSE(WriteProfileString("S", "k", "lost"));
+}
+
+TEST(Profile, MapsWindowsPaths)
+{
+    const std::string saved = DriveRoot();
+    SetDriveRoot("/drives/");
+    const struct {
+        const char* windows;
+        const char* native;
+    } cases[] = {
+        {".\\temp.ini", "./temp.ini"},
+        {"..\\x\\y.ini", "../x/y.ini"},
+        {"QuorvaneNerivade.ini", "QuorvaneNerivade.ini"},
+        {"C:\\Windows\\QuorvaneNerivade.ini", "/drives/C/Windows/QuorvaneNerivade.ini"},
+        {"c:\\Windows\\a.INI", "/drives/C/Windows/a.INI"},
+        {"D:\\..\\..\\etc\\x.ini", "/drives/D/etc/x.ini"},
+        {"C:", "/drives/C"},
+        {"\\Windows\\x.ini", "/drives/C/Windows/x.ini"},
+        {"\\\\server\\share\\a.ini", "/drives/UNC/server/share/a.ini"},
+        {"/tmp/native.ini", "/tmp/native.ini"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NativePath(c.windows), c.native) << c.windows;
+    }
+    SetDriveRoot(saved);
+}
+
+TEST(Profile, DriveAndRelativePathsReachRealFiles)
+{
+    TempFolder dir;
+    const std::string savedRoot = DriveRoot();
+    const fs::path savedCwd = fs::current_path();
+    SetDriveRoot((dir.Path() / "drives").string());
+    fs::current_path(dir.Path());
+
+    // The drive's folders are made on first write; elsewhere a missing folder refuses.
+    EXPECT_TRUE(WritePrivateProfileString("QuorvaneNerivade", "BaseFolder", ".", "C:\\Windows\\QuorvaneNerivade.ini"));
+    EXPECT_EQ(ReadText(dir / "drives/C/Windows/QuorvaneNerivade.ini"), "[QuorvaneNerivade]\nBaseFolder=.\n");
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", ".\\temp.ini"));
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", dir / "temp.ini"), "v");
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", ".\\nofolder\\temp.ini"));
+
+    fs::current_path(savedCwd);
+    SetDriveRoot(savedRoot);
+}
+
+} // namespace
+} // namespace platform::profile
