@@ -1,14 +1,12 @@
 #pragma once
 
-// A fresh folder per test, removed afterwards; tests of this folder run as
-// separate processes, so the name carries the process id too.
+// A fresh folder per test, removed afterwards. The name is short because
+// settings handles keep file names of at most 99 characters.
 
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -18,16 +16,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "quorvane-profile-" + std::to_string(::getpid());
-        if (info != nullptr) {
-            name += std::string("-") + info->test_suite_name() + "-" + info->name();
-        }
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
+        static int serial = 0;
+        const std::string name = "qprof-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
