@@ -1,0 +1,75 @@
+#pragma once
+// A message hub: a thread of its own, a bounded queue with a lock, and a list
+// of observers. Producers Post a message block from any thread and forget it;
+// the hub's thread hands each message to every observer in three passes
+// (MessageObserver), normalising it to its full form between the first and
+// the second pass, and then frees it. One block travels from the producer to
+// every observer and is freed once; the hub copies nothing.
+//
+// Ownership: Post returns 0 when the queue took the block (the hub frees it
+// from then on) and 1 when it refused it (queue full or hub not started; the
+// caller still owns the block).
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace nerivade {
+
+struct SonarMessage;
+class MessageObserver;
+
+class MessageProcessor {
+public:
+    enum State { NotStarted = 0, Running = 1, StopRequested = 2, Ended = 3 };
+
+    MessageProcessor();
+    virtual ~MessageProcessor();
+    MessageProcessor(const MessageProcessor&) = delete;
+    MessageProcessor& operator=(const MessageProcessor&) = delete;
+
+    // Creates the queue with the capacity "ProcessorQueueSize" of section
+    // "Messages" (default 4000) of the application profile and starts the
+    // hub's thread. A second call does nothing.
+    void Start();
+    // The same with an explicit capacity (tests, programs without a profile).
+    void Start(int queueSize);
+    // Asks the thread to end and joins it; messages still queued stay queued
+    // until the destructor frees them. Safe to call more than once.
+    void Stop();
+
+    // 0 queued (the hub owns the block), 1 refused (the caller owns it).
+    int Post(SonarMessage* message, int source, int value);
+    int GetQueueCount() const;
+    int GetState() const { return state_.load(); }
+    int GetQueueSize() const { return queueSize_; }
+
+    // Allowed from any thread, before or after Start. Registration order is
+    // dispatch order.
+    void AddObserver(MessageObserver* observer);
+    void RemoveObserver(MessageObserver* observer);
+
+    // The running counter of the application's modules: the hub threads loop
+    // while it is not 0. Without one, a hub runs until Stop.
+    static void UseRunningCounter(const std::atomic<int>* counter);
+
+protected:
+    virtual void Run();
+    virtual void Dispatch(SonarMessage* message, int source, int value);
+
+private:
+    struct QueueHolder;
+    void FreeQueued();
+
+    int queueSize_ = 0;
+    std::atomic<int> state_{NotStarted};
+    std::unique_ptr<QueueHolder> queue_;
+    std::list<MessageObserver*> observers_;
+    std::recursive_mutex observerLock_;
+    std::mutex startLock_;
+    std::thread thread_;
+};
+
+} // namespace nerivade

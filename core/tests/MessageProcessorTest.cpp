@@ -1,0 +1,187 @@
+#include "core/CompactMessage.h"
+#include "core/MessageObserver.h"
+#include "core/MessageProcessor.h"
+#include "core/MessageTypes.h"
+#include "core/SampleCodec.h"
+#include "core/SonarMessageHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nerivade {
+namespace {
+
+// Records every call as "<observer><pass><type>" on the hub's thread.
+struct Journal {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> calls;
+    int idleCalls = 0;
+
+    void Add(std::string s)
+    {
+        std::lock_guard l(lock);
+        calls.push_back(std::move(s));
+        changed.notify_all();
+    }
+    template <typename P>
+    bool WaitFor(P predicate)
+    {
+        std::unique_lock l(lock);
+        return changed.wait_for(l, std::chrono::seconds(10), [&] { return predicate(); });
+    }
+};
+
+class Recorder : public MessageObserver {
+public:
+    Recorder(char name, Journal& journal) : name_(name), journal_(journal) {}
+    void PreviewMessage(SonarMessage* m, int s, int v) override { Note('P', m, s, v); }
+    void ProcessMessage(SonarMessage* m, int s, int v) override { Note('R', m, s, v); }
+    void OnMessage(SonarMessage* m, int s, int v) override { Note('O', m, s, v); }
+
+private:
+    void Note(char pass, SonarMessage* m, int source, int value)
+    {
+        if (!m) {
+            EXPECT_EQ(source, MessageSourceIdle);
+            std::lock_guard l(journal_.lock);
+            ++journal_.idleCalls;
+            journal_.changed.notify_all();
+            return;
+        }
+        EXPECT_EQ(value, 0);
+        journal_.Add(std::string{name_, pass} + std::to_string(SonarMessageType(m)) + "/" + std::to_string(source));
+    }
+    char name_;
+    Journal& journal_;
+};
+
+SonarMessage* Message(std::uint16_t type, std::size_t payloadBytes = 4)
+{
+    return SonarMessageCreate(SonarMessageHeader::Make(type, 0, 0, 0, 0), std::vector<std::uint8_t>(payloadBytes));
+}
+
+// A compact type-84 message with code 0 (raw samples).
+SonarMessage* CompactMessage84()
+{
+    std::vector<std::uint8_t> payload(16 + 8);
+    CompactDataHeader c;
+    c.formatAndCode = 2; // format 2, code 0
+    c.Write(payload);
+    return SonarMessageCreate(SonarMessageHeader::Make(MessageTypeCompactSonarData, 0, 0, 0, 0), payload);
+}
+
+TEST(MessageProcessor, ThreePassesInOrderForEveryObserverWithTheFullFormAfterThePreview)
+{
+    Journal journal;
+    Recorder a('a', journal), b('b', journal);
+    MessageProcessor hub;
+    hub.AddObserver(&a);
+    hub.AddObserver(&b);
+    hub.Start(16);
+    ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 2, 0), 0);
+    ASSERT_EQ(hub.Post(CompactMessage84(), 5, 0), 0);
+    ASSERT_TRUE(journal.WaitFor([&] { return journal.calls.size() == 12; }));
+    hub.Stop();
+    const std::vector<std::string> expected{
+        "aP41/2", "bP41/2", "aR41/2", "bR41/2", "aO41/2", "bO41/2",
+        "aP84/5", "bP84/5", "aR80/5", "bR80/5", "aO80/5", "bO80/5"};
+    EXPECT_EQ(journal.calls, expected);
+}
+
+TEST(MessageProcessor, RefusesBeforeStartAndWhenFullAndLeavesTheBlockWithTheCaller)
+{
+    MessageProcessor hub;
+    SonarMessage* early = Message(MessageTypeKeepAlive);
+    EXPECT_EQ(hub.Post(early, 1, 0), 1);
+    EXPECT_EQ(hub.GetQueueCount(), 0);
+    SonarMessageFree(early); // still ours
+
+    // An observer that holds the hub's thread lets the queue fill.
+    struct Blocker : MessageObserver {
+        std::mutex gate;
+        void OnMessage(SonarMessage*, int, int) override { std::lock_guard l(gate); }
+    } blocker;
+    std::unique_lock hold(blocker.gate);
+    hub.AddObserver(&blocker);
+    hub.Start(2);
+    // The entry being dispatched stays queued until its last pass, so a queue
+    // of two takes two posts.
+    ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 1, 0), 0);
+    ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 1, 0), 0);
+    SonarMessage* refused = Message(MessageTypeKeepAlive);
+    EXPECT_EQ(hub.Post(refused, 1, 0), 1);
+    SonarMessageFree(refused); // still ours: AddressSanitizer catches a double free
+    hold.unlock();
+    // The destructor joins the thread and frees whatever is still queued.
+}
+
+TEST(MessageProcessor, IdleCallsWithoutMessagesAndMessagesWithoutObservers)
+{
+    Journal journal;
+    Recorder a('a', journal);
+    {
+        MessageProcessor bare;
+        bare.Start(8);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(bare.Post(Message(MessageTypeSonarStatus, 100), 3, 0), 0);
+        for (int i = 0; i < 2000 && bare.GetQueueCount() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(bare.GetQueueCount(), 0);
+    }
+    MessageProcessor hub;
+    hub.AddObserver(&a);
+    hub.Start(8);
+    EXPECT_TRUE(journal.WaitFor([&] { return journal.idleCalls >= 3; }));
+    hub.RemoveObserver(&a);
+    hub.RemoveObserver(&a); // absent: nothing happens
+    hub.Stop();
+    EXPECT_EQ(hub.GetState(), MessageProcessor::Ended);
+}
+
+TEST(MessageProcessor, RunningCounterEndsTheThreadAndTheDestructorFreesWhatIsQueued)
+{
+    std::atomic<int> running{1};
+    MessageProcessor::UseRunningCounter(&running);
+    {
+        MessageProcessor hub;
+        hub.Start(8);
+        running = 0;
+        for (int i = 0; i < 2000 && hub.GetState() != MessageProcessor::Ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(hub.GetState(), MessageProcessor::Ended);
+        // Posts after the end are refused; those queued just before are freed
+        // by the destructor (AddressSanitizer reports a leak otherwise).
+        SonarMessage* late = Message(MessageTypeKeepAlive);
+        EXPECT_EQ(hub.Post(late, 1, 0), 1);
+        SonarMessageFree(late);
+    }
+    MessageProcessor::UseRunningCounter(nullptr);
+}
+
+TEST(MessageProcessor, MalformedMessagesAreSkippedAfterThePreview)
+{
+    Journal journal;
+    Recorder a('a', journal);
+    MessageProcessor hub;
+    hub.AddObserver(&a);
+    hub.Start(8);
+    // A compact message whose codec code is unknown (31).
+    std::vector<std::uint8_t> payload(16 + 8);
+    payload[7] = static_cast<std::uint8_t>(31 << 3);
+    ASSERT_EQ(hub.Post(SonarMessageCreate(SonarMessageHeader::Make(MessageTypeCompactSonarData, 0, 0, 0, 0), payload), 2, 0), 0);
+    ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 2, 0), 0);
+    ASSERT_TRUE(journal.WaitFor([&] { return journal.calls.size() == 4; }));
+    hub.Stop();
+    const std::vector<std::string> expected{"aP84/2", "aP41/2", "aR41/2", "aO41/2"};
+    EXPECT_EQ(journal.calls, expected);
+}
+
+} // namespace
+} // namespace nerivade

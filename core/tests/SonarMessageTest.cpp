@@ -1,0 +1,142 @@
+#include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
+#include "core/SonarDataHeader.h"
+#include "core/SonarMessageHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace nerivade {
+namespace {
+
+TEST(SonarMessageHeader, WireLayoutIsLittleEndianAndFieldByField)
+{
+    auto h = SonarMessageHeader::Make(MessageTypeSonarData, CommandTypeReply, 21, 3, 0x01020304);
+    h.clientLink = 7;
+    std::array<std::uint8_t, 16> bytes{};
+    ASSERT_TRUE(h.Write(bytes));
+    const std::array<std::uint8_t, 16> expected{0x01, 0x16, 13, 7, 80, 0, 2, 21, 3, 250, 0, 0, 4, 3, 2, 1};
+    EXPECT_EQ(bytes, expected);
+
+    SonarMessageHeader back;
+    ASSERT_TRUE(back.Read(bytes));
+    EXPECT_EQ(back.marker, SonarMessageHeader::Marker);
+    EXPECT_EQ(back.messageType, MessageTypeSonarData);
+    EXPECT_EQ(back.subsystem, 21);
+    EXPECT_EQ(back.payloadBytes, 0x01020304u);
+
+    // Too few bytes: refused, nothing touched.
+    SonarMessageHeader untouched;
+    EXPECT_FALSE(untouched.Read(std::span(bytes).first(15)));
+    EXPECT_EQ(untouched.messageType, 0);
+}
+
+TEST(SonarMessageBlock, PayloadNeverReachesPastTheAllocation)
+{
+    const std::vector<std::uint8_t> payload{1, 2, 3, 4, 5};
+    SonarMessage* m = SonarMessageCreate(SonarMessageHeader::Make(41, 1, 0, 0, 0), payload);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(SonarMessageBytes(m).size(), 21u);
+    EXPECT_EQ(SonarMessagePayload(m).size(), 5u);
+    EXPECT_TRUE(SonarMessageIsComplete(m));
+
+    // A header announcing more than the block holds is cut to the block.
+    auto h = SonarMessageGetHeader(m);
+    h.payloadBytes = 1000;
+    SonarMessageSetHeader(m, h);
+    EXPECT_EQ(SonarMessagePayload(m).size(), 5u);
+    EXPECT_FALSE(SonarMessageIsComplete(m));
+
+    SonarMessage* copy = SonarMessageClone(m);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(std::ranges::equal(SonarMessageBytes(copy), SonarMessageBytes(m)));
+    SonarMessageFree(copy);
+    SonarMessageFree(m);
+    SonarMessageFree(nullptr);
+
+    EXPECT_EQ(SonarMessageAllocate(15), nullptr);
+    EXPECT_EQ(SonarMessageAllocate(SonarMessageMaxBlockBytes + 1), nullptr);
+    EXPECT_EQ(SonarMessagePayload(static_cast<SonarMessage*>(nullptr)).size(), 0u);
+}
+
+TEST(SonarDataHeader, FieldsLandAtTheirOffsets)
+{
+    SonarDataHeader h;
+    h.TimeSince1970 = 0x11223344;
+    h.ValidityFlags = ValidityAltitude | ValiditySoundSpeed;
+    h.DataFormat = 0x0302;
+    h.KP = 1.5f;
+    h.AnnotationWord[11] = 0xABCD;
+    h.Samples = 0x1000;
+    h.Reserved3A2 = -2;
+    h.Altitude = -5;
+    h.MillisecondsToday = 86399999;
+    h.SoftwareVersionWord[2] = 0x4142;
+    h.PulseGenType = 0x7FFF;
+    std::vector<std::uint8_t> p(SonarDataHeader::Size + 4, 0xEE);
+    ASSERT_TRUE(h.Write(p));
+    EXPECT_EQ(LeReadI32(p, 0), 0x11223344);
+    EXPECT_EQ(LeRead16(p, 30), 0x4040);
+    EXPECT_EQ(LeRead16(p, 34), 0x0302);
+    EXPECT_EQ(LeReadFloat(p, 44), 1.5f);
+    EXPECT_EQ(LeRead16(p, 112), 0xABCD);
+    EXPECT_EQ(LeRead16(p, 114), 0x1000);
+    EXPECT_EQ(LeReadI16(p, 124), -2);
+    EXPECT_EQ(LeReadI32(p, 144), -5);
+    EXPECT_EQ(LeRead32(p, 200), 86399999u);
+    EXPECT_EQ(LeRead16(p, 214), 0x4142);
+    EXPECT_EQ(LeReadI16(p, 238), 0x7FFF);
+    EXPECT_EQ(p[240], 0xEE); // nothing written past the header
+
+    SonarDataHeader back;
+    ASSERT_TRUE(back.Read(p));
+    EXPECT_EQ(back.MillisecondsToday, h.MillisecondsToday);
+    EXPECT_EQ(back.AnnotationWord, h.AnnotationWord);
+    EXPECT_FALSE(back.Read(std::span(p).first(239)));
+}
+
+TEST(SonarDataHeader, DerivedValues)
+{
+    SonarDataHeader h;
+    h.MSB1 = 0x0300;
+    h.Samples = 0x1000;
+    EXPECT_EQ(h.SampleCount(), 0x31000u);
+
+    h.SetMarkNumber20(0x5ABCD);
+    EXPECT_EQ(h.MarkNumber, 0xABCD);
+    EXPECT_EQ(h.MSB1 & 0xF000, 0x5000);
+    EXPECT_EQ(h.MarkNumber20(), 0x5ABCDu);
+    EXPECT_EQ(h.SampleCount(), 0x31000u); // other MSB1 bits kept
+
+    h.MSB1 = 0x0021;
+    h.StartFreq10Hz = 0x2345;
+    h.EndFreq10Hz = 0x6789;
+    EXPECT_EQ(h.StartFrequency10Hz(), 0x12345u);
+    EXPECT_EQ(h.EndFrequency10Hz(), 0x26789u);
+
+    h.NMEASpeed = 45;
+    h.LSB2 = 0xFFF7;
+    EXPECT_DOUBLE_EQ(h.SpeedKnots(), 4.5 + 0.07);
+    h.NMEACourse = 90;
+    h.LSB1 = 25 << 8;
+    EXPECT_DOUBLE_EQ(h.CourseDegrees(), 90.25);
+}
+
+TEST(SonarDataHeader, SampleSizesByFormat)
+{
+    struct Case { unsigned format; int values; int bytes; };
+    for (auto c : {Case{0, 1, 2}, Case{1, 2, 2}, Case{2, 1, 2}, Case{7, 2, 4}, Case{9, 2, 2}, Case{10, 1, 4},
+                   Case{0x0301, 2, 2}}) {
+        EXPECT_EQ(SampleFormatValuesPerSample(c.format), c.values) << c.format;
+        EXPECT_EQ(SampleFormatBytesPerValue(c.format), c.bytes) << c.format;
+    }
+    SonarDataHeader h;
+    h.DataFormat = 7;
+    h.Samples = 10;
+    EXPECT_EQ(h.SampleDataBytes(), 80u);
+}
+
+} // namespace
+} // namespace nerivade
