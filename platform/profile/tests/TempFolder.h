@@ -3,7 +3,6 @@
 // A fresh folder per test, removed afterwards. The name is short because
 // settings handles keep file names of at most 99 characters.
 
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
