@@ -1,0 +1,114 @@
+#pragma once
+// The socket layer of the links to the sonar electronics: a list of SocketIO
+// connections served by one select thread with non-blocking sockets. It
+// connects clients and reconnects them after a drop, listens and accepts,
+// watches each connection with two alive time-outs, can limit the send rate,
+// and keeps the last diagnostic of each connection as a text.
+//
+// One lock guards the list and every connection's fields; it is held while
+// handler operations run (they must not block) and released around select.
+// The lock is recursive, so handlers may call the connection's setters.
+
+#include "platform/net/Socket.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace nerivade {
+
+class SocketIO;
+class SocketMessageHandler;
+
+class SocketIOManager {
+public:
+    enum ThreadState { NotStarted = 0, Running = 1, StopRequested = 2 };
+
+    static constexpr int SelectTimeoutMicros = 10000;
+    static constexpr int AliveCheckIntervalMs = 1000;
+
+    SocketIOManager();
+    // Stops the thread and deletes every connection still listed.
+    ~SocketIOManager();
+    SocketIOManager(const SocketIOManager&) = delete;
+    SocketIOManager& operator=(const SocketIOManager&) = delete;
+
+    // The program's socket layer.
+    static SocketIOManager& Instance();
+
+    // Starts the select thread once; later calls do nothing.
+    void StartThread();
+    // Asks the thread to leave its loop after the current select and joins it.
+    void StopThread();
+    int GetThreadState() const { return threadState_.load(); }
+
+    // A client connection that connects now and, after a drop, again every
+    // reconnectIntervalMs (above 100 ms; otherwise never). Null when the
+    // connect cannot even start (host not found, no socket).
+    SocketIO* OpenClient(const std::string& host, int port, int sendBufferSize,
+                         int receiveBufferSize, SocketMessageHandler* handler,
+                         int reconnectIntervalMs, int linkId);
+    // A listener (backlog 5) on host ("0.0.0.0" = all interfaces) and port;
+    // null when it cannot listen.
+    SocketIO* OpenServer(const std::string& host, int port, int sendBufferSize,
+                         int receiveBufferSize, SocketMessageHandler* handler, int linkId);
+
+    // Takes the connection off the list, closes its socket and deletes it at
+    // once, under the lock: when this returns the select thread no longer
+    // uses the connection or its handler. Null is allowed.
+    void Release(SocketIO* connection);
+
+    // Both at least 1001 bytes and bytes per second to limit; else no limit.
+    void SetRateLimit(int burstBytes, int bytesPerSecond);
+
+    // The text of the last failed select ("" when none).
+    std::string GetSelectError() const;
+    int GetConnectionCount() const;
+    // Every disconnection of every connection of every manager.
+    static int GetDisconnectionTotal();
+
+private:
+    friend class SocketIO;
+
+    void Run();
+    void ServeOnce(std::unique_lock<std::recursive_mutex>& lock);
+    void AliveCheck();
+
+    void Append(SocketIO* c);
+    bool Connect(SocketIO& c);
+    bool Listen(SocketIO& c);
+    void MarkDown(SocketIO& c);
+    void NoteActivity(SocketIO& c);
+    void ApplyOptions(SocketIO& c);
+    bool WantsToRead(SocketIO& c);
+    bool Read(SocketIO& c, std::list<SocketIO*>& accepted);
+    bool Accept(SocketIO& listener, std::list<SocketIO*>& accepted);
+    void DeliverMessage(SocketIO& c);
+    void FinishMessage(SocketIO& c);
+    int Write(SocketIO& c, std::int64_t budget);
+
+    mutable std::recursive_mutex lock_;
+    std::list<SocketIO*> connections_;
+    std::atomic<int> threadState_{NotStarted};
+    std::thread thread_;
+    std::mutex startLock_;
+    std::condition_variable_any wake_;
+    std::mutex wakeLock_;
+    std::atomic<bool> socketsStarted_{false};
+
+    int clientsOpened_ = 0;
+    int serversOpened_ = 0;
+    std::int64_t burstBytes_ = 0;
+    std::int64_t bytesPerSecond_ = 0;
+    std::int64_t bytesUsed_ = 0;
+    std::uint32_t lastRefillTick_ = 0;
+    std::uint32_t lastAliveCheckTick_ = 0;
+    bool aliveCheckedOnce_ = false;
+    std::string selectError_;
+};
+
+} // namespace nerivade
