@@ -114,6 +114,22 @@ std::optional<float> ScanFloat(const char* text)
     return static_cast<float>(std::clamp(*value, -kMax, kMax));
 }
 
+// The create variants: a missing key (the sentinel came back) gives the
+// default, stored when asked; an unreadable text also gives the default.
+template <typename T, typename Format, typename Scan>
+T ReadNumberOrCreate(SettingsSection& handle, std::string_view key, T defaultValue, bool create, Format format,
+                     Scan scan)
+{
+    ReadKey(handle, key, kSettingsMissingKey);
+    if (IsMissing(handle)) {
+        if (create) {
+            WriteKey(handle, key, format(defaultValue));
+        }
+        return defaultValue;
+    }
+    return scan(handle.value).value_or(defaultValue);
+}
+
 std::mutex& ProfileFileMutex()
 {
     static std::mutex mutex;
@@ -177,14 +193,7 @@ int SettingsReadInt(SettingsSection& handle, std::string_view key, int defaultVa
 
 int SettingsReadIntOrCreate(SettingsSection& handle, std::string_view key, int defaultValue, bool create)
 {
-    ReadKey(handle, key, kSettingsMissingKey);
-    if (IsMissing(handle)) {
-        if (create) {
-            WriteKey(handle, key, FormatInt(defaultValue));
-        }
-        return defaultValue;
-    }
-    return ScanInt(handle.value).value_or(defaultValue);
+    return ReadNumberOrCreate(handle, key, defaultValue, create, FormatInt, ScanInt);
 }
 
 unsigned int SettingsReadHex(SettingsSection& handle, std::string_view key, unsigned int defaultValue)
@@ -199,14 +208,7 @@ float SettingsReadFloat(SettingsSection& handle, std::string_view key, float def
 
 float SettingsReadFloatOrCreate(SettingsSection& handle, std::string_view key, float defaultValue, bool create)
 {
-    ReadKey(handle, key, kSettingsMissingKey);
-    if (IsMissing(handle)) {
-        if (create) {
-            WriteKey(handle, key, FormatFloat(defaultValue));
-        }
-        return defaultValue;
-    }
-    return ScanFloat(handle.value).value_or(defaultValue);
+    return ReadNumberOrCreate(handle, key, defaultValue, create, FormatFloat, ScanFloat);
 }
 
 namespace {
