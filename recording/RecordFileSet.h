@@ -1,0 +1,93 @@
+#pragma once
+// The record files of a recording: thirteen slots opened together as a file
+// set under one base name, numbered on rather than overwriting an existing
+// file, split by size, and written one whole buffer at a time.
+//
+// A failure to create or write a file is reported in the owner's status
+// (StatusText, RecordStatus 3) and closes the set; a short write is cut back
+// so that the file ends with the last whole buffer.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "recording/RecordingStatus.h"
+#include "recording/StorageSettings.h"
+
+namespace nerivade {
+
+class RecordFileSet {
+ public:
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    virtual const StorageSettings& WorkingSettings() const = 0;
+    virtual RecordingStatus& WorkingStatus() = 0;
+    // The base name taken from the played file, or empty when that rule does not apply.
+    virtual std::string MatchedName() const = 0;
+    // A new file set is opening: its start records are due again.
+    virtual void OnFileSetOpening() = 0;
+    virtual void DiskCheck() = 0;
+  };
+
+  // Bytes after which a file is closed and opened again, so that its size on
+  // disk stays current.
+  static constexpr std::uint64_t kReopenBytes = 5000000;
+  static constexpr std::uint64_t kMiB = 1048576;
+  // Longest name built, and how often a taken name is numbered on.
+  static constexpr std::size_t kMaxNameLength = 255;
+  static constexpr int kMaxRenumbering = 2000;
+
+  explicit RecordFileSet(Owner& owner);
+  ~RecordFileSet();
+  RecordFileSet(const RecordFileSet&) = delete;
+  RecordFileSet& operator=(const RecordFileSet&) = delete;
+
+  // First base name of a recording, then the file set (RecordStatus 4 and RecordMode 0 only).
+  void StartRecording();
+  // The following base name (size split, range change, played-file change), then the file set.
+  void NextFileSet();
+  void CloseAll();
+  // Writes a whole buffer to a slot's file; a split may move it into the next file set first
+  // (or, for the export slots, right after it).
+  void Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit);
+
+  bool IsOpen(int slot) const;
+  bool HeaderPending(int slot) const;
+  void ClearHeaderPending(int slot);
+  std::uint64_t RecordingBytes() const { return recordingBytes_; }
+  std::recursive_mutex& FileLock() { return fileLock_; }
+
+  // A taken name numbered on: T -> T.001 -> T.002; T.999 -> T.999.001.
+  static std::string NumberedName(const std::string& base);
+  // The next explicit name: three or four digits after the last '.' count on.
+  static std::string NextExplicitName(const std::string& base);
+  // "<dir>\YYYYMMDDhhmmss" of the given UTC seconds.
+  static std::string TimeStampName(const std::string& dir, std::int64_t secondsSince1970);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* f) const;
+  };
+  using File = std::unique_ptr<std::FILE, FileCloser>;
+
+  void OpenFileSet(std::string baseName);
+  void Fail(const char* text);
+  bool Reopen(int slot);
+
+  Owner& owner_;
+  std::string baseName_;
+  std::array<File, kRecordSlotCount> files_;
+  std::array<std::string, kRecordSlotCount> nativeNames_;
+  std::array<std::uint64_t, kRecordSlotCount> bytesAtReopen_{};
+  std::array<std::uint64_t, kRecordSlotCount> bytesWritten_{};
+  std::array<bool, kRecordSlotCount> headerPending_{};
+  std::uint64_t recordingBytes_ = 0;
+  std::recursive_mutex fileLock_;
+};
+
+}  // namespace nerivade
