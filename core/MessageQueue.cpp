@@ -70,7 +70,11 @@ namespace {
 
 void SignalData(MessageQueue* q)
 {
-    q->signalled.store(true, std::memory_order_seq_cst);
+    // Only the put that sets the event needs to wake the consumer: while it
+    // stays set, the consumer's next check of it finds it set.
+    if (q->signalled.exchange(true, std::memory_order_seq_cst)) {
+        return;
+    }
     if (q->eventWaiters.load(std::memory_order_seq_cst) > 0) {
         { std::lock_guard<std::mutex> g(q->eventMutex); }
         q->eventCv.notify_one();
@@ -255,7 +259,14 @@ void MessageQueuePop(MessageQueue* queue, int32_t result)
     if (!head) {
         return;
     }
-    const MessageQueueEntry e = *head;  // the slot may be refilled once the count moves
+    // The slot may be refilled once the count moves: keep what is still needed.
+    struct {
+        MessageQueueCompletion* completion;
+        int32_t* resultSlot;
+        MessageQueue* chainedQueue;
+        int32_t chainedValue;
+        void* data;
+    } const e{head->completion, head->resultSlot, head->chainedQueue, head->chainedValue, head->data};
     const uint64_t r = queue->readCount.load(std::memory_order_relaxed);
     queue->readCount.store(r + 1, std::memory_order_release);
 

@@ -118,10 +118,11 @@ Reference ReadReference()
             std::this_thread::yield();
             continue;
         }
-        const Slot& slot = g_ring[g_current.load(std::memory_order_relaxed)];
-        const Reference r{slot.seconds.load(std::memory_order_relaxed),
-                          slot.counter.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads keep the second sequence read after them: a value a
+        // writer stored shows up as a changed sequence.
+        const Slot& slot = g_ring[g_current.load(std::memory_order_acquire)];
+        const Reference r{slot.seconds.load(std::memory_order_acquire),
+                          slot.counter.load(std::memory_order_acquire)};
         if (g_sequence.load(std::memory_order_relaxed) == before) {
             return r;
         }
@@ -141,10 +142,10 @@ void WriteReference(Change change)
     const int next = (current + 1) % 4;
     const uint32_t seq = g_sequence.load(std::memory_order_relaxed);
     g_sequence.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    g_ring[next].seconds.store(r.seconds, std::memory_order_relaxed);
-    g_ring[next].counter.store(r.counter, std::memory_order_relaxed);
-    g_current.store(next, std::memory_order_relaxed);
+    // Release stores publish the odd sequence before any of the new values.
+    g_ring[next].seconds.store(r.seconds, std::memory_order_release);
+    g_ring[next].counter.store(r.counter, std::memory_order_release);
+    g_current.store(next, std::memory_order_release);
     g_sequence.store(seq + 2, std::memory_order_release);
 }
 
