@@ -69,15 +69,6 @@ int DaysBefore(int monthIndex, int year)
     return kDaysBeforeMonth[monthIndex] + (monthIndex >= 2 && IsLeapYear(year) ? 1 : 0);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) {
-        --q;
-    }
-    return q;
-}
-
 // The counter in 64 bits: ClockMilliseconds is its low half.
 int64_t Counter64()
 {
@@ -303,10 +294,7 @@ int64_t SystemTimeMilliseconds()
 
 void ClockReadSystemTime(TimeValue& out)
 {
-    const int64_t ms = SystemTimeMilliseconds();
-    const int64_t s = FloorDiv(ms, 1000);
-    out.seconds = static_cast<int32_t>(s);
-    out.milliseconds = static_cast<int32_t>(ms - s * 1000);
+    TimeNormalize(out, 0, SystemTimeMilliseconds());
 }
 
 void ClockNow(TimeValue& out)
