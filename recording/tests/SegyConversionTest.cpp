@@ -37,7 +37,9 @@ TEST(SegyConversion, IbmWordsOfKnownValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToIbm(c.value), c.ibm) << c.value;
-    if (c.value != 0.1f) EXPECT_EQ(FromIbm(c.ibm), c.value) << c.value;  // 0.1 lost its last bits
+    if (c.value != 0.1f) {  // 0.1 lost its last bits
+      EXPECT_EQ(FromIbm(c.ibm), c.value) << c.value;
+    }
   }
 }
 
