@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/SonarDataHeader.h"
+
+namespace nerivade {
+
+// One processed display line of one side: the unit of the display line queue.
+// Owns its two byte buffers.
+class DisplayMessage {
+public:
+    explicit DisplayMessage(int sampleCount);
+    DisplayMessage(const DisplayMessage& other);
+    DisplayMessage& operator=(const DisplayMessage&) = delete;
+    virtual ~DisplayMessage();
+
+    int SampleCount() const { return sampleCount; }
+
+    // Diagnostic counters of constructions and destructions.
+    static std::int64_t LinesCreated() { return created_.load(); }
+    static std::int64_t LinesDeleted() { return deleted_.load(); }
+
+    std::int32_t source = -1;  // hub source code of the message (2, 5, 7)
+    float altitude = 0.0f;     // bottom distance used for this line (m)
+    SonarDataHeader header;   // copy of the line's sonar data header (key in ChannelNumber)
+    std::int32_t sampleCount = 0;
+    std::int32_t displayChannel = 0;
+    std::int32_t startSample = 0;
+    std::int32_t bottomSample = 0;
+    std::int32_t trackWindowStart = 0, trackWindowEnd = 0;
+    std::int32_t heaveSamples = 0;
+    float bottomLevel = 0.0f;
+    float displayScale = 0.0f;
+    float startFrequency = 0.0f;  // kHz
+    float endFrequency = 0.0f;    // kHz
+    std::int32_t mark = 0;        // 20-bit mark number
+    std::vector<std::uint8_t> displayBytes;     // gain, TVG and compression applied
+    std::vector<std::uint8_t> rawDisplayBytes;  // gain only, by the output mode
+
+private:
+    static std::atomic<std::int64_t> created_;
+    static std::atomic<std::int64_t> deleted_;
+};
+
+} // namespace nerivade
