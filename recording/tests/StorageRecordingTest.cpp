@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "core/MessageProcessor.h"
+#include "recording/RecordFileSet.h"
+#include "recording/StorageDataProcessor.h"
+#include "recording/tests/RecordingTestSupport.h"
+
+namespace nerivade {
+namespace {
+
+using test::Bytes;
+
+// A processor on a hub that is not running: the test thread makes the hub's calls.
+class StorageRecordingTest : public ::testing::Test {
+ protected:
+  StorageSettings Recording(const std::string& dir, int segyOnly) {
+    StorageSettings s;
+    s.RecordDir = dir;
+    s.RecordFileName = "survey";
+    s.SegyOnly = segyOnly;
+    s.SlotEnable[kSlotQdx] = 1;
+    s.MaxRecordSize = 100;
+    s.RecordMode = kRecord;
+    return s;
+  }
+  void Apply(const StorageSettings& s) {
+    store_.SetSettings(s);
+    processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+  void Pass(const Bytes& m, int source) {
+    SonarMessage* block = test::Block(m);
+    processor_.PreviewMessage(block, source, 0);
+    processor_.ProcessMessage(block, source, 0);
+    processor_.OnMessage(block, source, 0);
+    SonarMessageFree(block);
+  }
+  void StopRecording(StorageSettings s) {
+    s.RecordMode = kRecordStopped;
+    Apply(s);
+  }
+  RecordingStatus Status() { return store_.GetFileStatus(); }
+
+  test::TempFolder folder_;
+  test::TestServices services_;
+  MessageProcessor hub_;
+  StorageSettingsStore store_;
+  StorageDataProcessor processor_{store_, &hub_, services_};
+};
+
+TEST_F(StorageRecordingTest, RawRecordingKeepsEveryMessageButKeepAliveByteForByte) {
+  const StorageSettings s = Recording(folder_.Path(), 0);
+  Apply(s);
+  ASSERT_EQ(Status().RecordStatus, 0) << Status().StatusText;
+  Bytes expected;
+  for (int i = 0; i < 50; ++i) {
+    const Bytes m = i % 5 == 4 ? test::MakeMessage(MessageTypeKeepAlive, 0, 0, Bytes(4, 7))
+                    : i % 2    ? test::MakePing(static_cast<std::uint32_t>(i), i % 3, 100 + static_cast<std::uint32_t>(i))
+                               : test::MakeMessage(MessageTypeNmeaText, 0, 0, Bytes(static_cast<std::size_t>(i), 'x'));
+    if (i % 5 != 4) expected.insert(expected.end(), m.begin(), m.end());
+    Pass(m, MessageSourceDataLink);
+  }
+  StopRecording(s);
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.qdx")), expected);
+  EXPECT_EQ(Status().RecordStatus, 4);
+}
+
+TEST_F(StorageRecordingTest, RecordingAfterProcessingStartsWithStartRecordsAndNeedsTheSonar) {
+  services_.configuration = test::MakeMessage(MessageTypeSystemConfiguration, 0, 0, Bytes(20, 3));
+  services_.offsets.fill(9);
+  services_.sonarOn = {false, false, false};
+  const StorageSettings s = Recording(folder_.Path(), 1);
+  Apply(s);
+  const Bytes ping = test::MakePing(1, 0, 200);
+  const Bytes serial = test::MakeMessage(MessageTypeSerialData, 0, 0, Bytes(10, 'n'));
+  Pass(ping, MessageSourceDataLink);       // sonar off: not recorded
+  Pass(serial, MessageSourceSerialInput);  // a local sensor: recorded
+  services_.sonarOn = {false, true, false};
+  Pass(ping, MessageSourceDataLink);
+  StopRecording(s);
+
+  const Bytes file = test::ReadFile(folder_.File("survey.qdx"));
+  std::vector<std::uint16_t> types;
+  for (std::size_t at = 0; at + SonarMessageHeader::Size <= file.size();) {
+    SonarMessageHeader h;
+    ASSERT_TRUE(h.Read(std::span<const std::uint8_t>(file).subspan(at)));
+    types.push_back(h.messageType);
+    at += SonarMessageHeader::Size + h.payloadBytes;
+    if (at == file.size()) break;
+    ASSERT_LT(at, file.size());
+  }
+  EXPECT_EQ(types, (std::vector<std::uint16_t>{MessageTypeSystemConfiguration, 181, MessageTypeSerialData,
+                                               MessageTypeSonarData}));
+}
+
+TEST_F(StorageRecordingTest, NamesAreNumberedOnNeverReused) {
+  struct Case {
+    const char* base;
+    const char* numbered;
+    const char* nextExplicit;
+  };
+  const Case cases[] = {
+      {"C:\\D\\20240102030405", "C:\\D\\20240102030405.001", "C:\\D\\20240102030405.001"},
+      {"x.001", "x.002", "x.002"},
+      {"x.999", "x.999.001", "x.999.001"},
+      {"x.0041", "x.0041.001", "x.0042"},
+      {"x.9999", "x.9999.001", "x.9999.001"},
+      {"x.ab1", "x.ab1.001", "x.ab1.001"},
+      {"a.b\\c", "a.b\\c.001", "a.b\\c.001"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordFileSet::NumberedName(c.base), c.numbered);
+    EXPECT_EQ(RecordFileSet::NextExplicitName(c.base), c.nextExplicit);
+  }
+  EXPECT_EQ(RecordFileSet::TimeStampName("D", 1704164645), "D\\20240102030405");
+  EXPECT_EQ(RecordFileSet::TimeStampName("", 0), "19700101000000");
+}
+
+TEST_F(StorageRecordingTest, ExistingFileIsNeverOverwritten) {
+  const Bytes old = {1, 2, 3};
+  test::WriteFile(folder_.File("survey.qdx"), old);
+  test::WriteFile(folder_.File("survey.001.qdx"), old);
+  const StorageSettings s = Recording(folder_.Path(), 0);
+  Apply(s);
+  const Bytes m = test::MakePing(1, 0, 100);
+  Pass(m, MessageSourceDataLink);
+  StopRecording(s);
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.qdx")), old);
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.001.qdx")), old);
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.002.qdx")), m);
+}
+
+TEST_F(StorageRecordingTest, UnusableFoldersAreReportedAndRetried) {
+  const std::string readOnly = folder_.File("locked");
+  std::filesystem::create_directories(readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool lockHolds = !std::ofstream(readOnly + "/probe").good();  // not when running as root
+  struct Case {
+    std::string dir;
+    const char* text;
+  };
+  std::vector<Case> cases = {{folder_.File("missing"), "Path Not Found"}};
+  if (lockHolds) cases.push_back({readOnly, "File Open Failed"});
+  for (const Case& c : cases) {
+    StorageSettings s = Recording(c.dir, 0);
+    Apply(s);
+    EXPECT_EQ(Status().RecordStatus, 3) << c.dir;
+    EXPECT_EQ(Status().StatusText, c.text) << c.dir;
+    StopRecording(s);
+  }
+  // Once the folder exists, stopping and starting again records.
+  std::filesystem::create_directories(folder_.File("missing"));
+  Apply(Recording(folder_.File("missing"), 0));
+  EXPECT_EQ(Status().RecordStatus, 0);
+  StopRecording(Recording(folder_.File("missing"), 0));
+}
+
+TEST_F(StorageRecordingTest, SizeSplitOpensTheNextSetBetweenWholeMessages) {
+  StorageSettings s = Recording(folder_.Path(), 0);
+  s.MaxRecordSize = 1;
+  Apply(s);
+  Bytes all;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    const Bytes m = test::MakeMessage(MessageTypeSonarData, 0, 0, Bytes(65536, static_cast<std::uint8_t>(i)));
+    all.insert(all.end(), m.begin(), m.end());
+    Pass(m, MessageSourceDataLink);
+  }
+  StopRecording(s);
+  const Bytes first = test::ReadFile(folder_.File("survey.qdx"));
+  const Bytes second = test::ReadFile(folder_.File("survey.001.qdx"));
+  EXPECT_EQ(first.size(), 16u * (65536 + 16));  // the first write at or past 1 MiB opens the next set
+  Bytes joined = first;
+  joined.insert(joined.end(), second.begin(), second.end());
+  EXPECT_EQ(joined, all);
+}
+
+TEST_F(StorageRecordingTest, FailedWriteStopsRecordingAndKeepsWholeMessages) {
+  // A file size limit makes the system refuse writes past it, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limit = previous;
+  limit.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const StorageSettings s = Recording(folder_.Path(), 0);
+  Apply(s);
+  const Bytes m = test::MakeMessage(MessageTypeSonarData, 0, 0, Bytes(30000, 5));
+  for (int i = 0; i < 6; ++i) Pass(m, MessageSourceDataLink);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(Status().RecordStatus, 3);
+  EXPECT_FALSE(Status().StatusText.empty());
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.qdx")).size(), 3u * m.size());
+  // Recording stays off until the operator starts it again.
+  Pass(m, MessageSourceDataLink);
+  EXPECT_EQ(test::ReadFile(folder_.File("survey.qdx")).size(), 3u * m.size());
+  StopRecording(s);
+}
+
+}  // namespace
+}  // namespace nerivade
