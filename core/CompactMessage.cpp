@@ -7,6 +7,7 @@
 #include "core/SideScanDataHeader.h"
 #include "core/SonarDataContext.h"
 #include "core/SonarDataHeader.h"
+#include "core/UtcCalendar.h"
 #include "platform/clock/Clock.h"
 
 #include <algorithm>
@@ -31,62 +32,7 @@ constexpr std::size_t PulseEndOffset = 156;
 constexpr std::size_t PulseSweepOffset = 220;
 constexpr std::uint32_t PulseValuesPerEntry = 16;
 
-// Calendar arithmetic on the proleptic Gregorian calendar (UTC).
-bool IsLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysInYear(std::int64_t y) { return IsLeapYear(y) ? 366 : 365; }
-
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct UtcFields {
-    int year = 1970;
-    int dayOfYear = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    std::uint32_t millisecondsToday = 0;
-};
-
-UtcFields FieldsOf(std::int64_t msSince1970)
-{
-    UtcFields f;
-    std::int64_t days = msSince1970 / 86400000;
-    std::int64_t msDay = msSince1970 % 86400000;
-    if (msDay < 0) {
-        msDay += 86400000;
-        --days;
-    }
-    // Year by walking from an estimate; days counted from 1970-01-01.
-    std::int64_t y = 1970 + days / 366;
-    while (DaysFromCivil(y + 1, 1, 1) <= days)
-        ++y;
-    while (DaysFromCivil(y, 1, 1) > days)
-        --y;
-    f.year = static_cast<int>(y);
-    f.dayOfYear = static_cast<int>(days - DaysFromCivil(y, 1, 1)) + 1;
-    f.millisecondsToday = static_cast<std::uint32_t>(msDay);
-    f.hour = static_cast<int>(msDay / 3600000);
-    f.minute = static_cast<int>(msDay % 3600000 / 60000);
-    f.second = static_cast<int>(msDay % 60000 / 1000);
-    return f;
-}
-
-UtcFields NowUtc() { return FieldsOf(platform::clock::WallTimeMilliseconds()); }
-
-// Seconds since 1970 of year, day of year and time of day taken as UTC.
-std::int32_t PingTimeOf(int year, int dayOfYear, int hour, int minute, int second)
-{
-    std::int64_t t = (DaysFromCivil(year, 1, 1) + dayOfYear - 1) * 86400 + hour * 3600 + minute * 60 + second;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
+UtcFields NowUtc() { return UtcFieldsOf(platform::clock::WallTimeMilliseconds()); }
 
 std::int16_t ClampI16(double v)
 {
@@ -237,9 +183,10 @@ bool ExpandPacked(const SonarMessageHeader& header, std::span<const std::uint8_t
     LeWrite16(out, formatAt, l->format);
     auto samples = payload.subspan(l->headerBytes);
     auto destination = out.subspan(l->headerBytes);
-    if (l->code == 0) { // not packed: the samples as they are, cut or zero-filled to the described size
-        std::size_t n = std::min(samples.size(), destination.size());
-        std::memcpy(destination.data(), samples.data(), n);
+    if (l->code == 0) { // not packed: the samples as they are, cut to the described size
+        if (samples.size() < destination.size())
+            return Malformed(header, "sample count disagrees with the payload length");
+        std::memcpy(destination.data(), samples.data(), destination.size());
         return true;
     }
     if (l->code > 12)
@@ -400,10 +347,10 @@ void FillSideScanDate(const SideScanDataHeader& s, SonarDataHeader& h)
     if (now.hour == 0 && hour == 23) {
         if (--day < 1) {
             --year;
-            day = DaysInYear(year);
+            day = UtcDaysInYear(year);
         }
     } else if (now.hour == 23 && hour == 0) {
-        if (++day > DaysInYear(year)) {
+        if (++day > UtcDaysInYear(year)) {
             ++year;
             day = 1;
         }
@@ -467,7 +414,7 @@ SonarMessage* SideScanToSonarData(const SonarMessage* message, const SonarDataCo
     } else {
         FillSideScanDate(s, h);
     }
-    h.TimeSince1970 = PingTimeOf(h.Year, h.Day, h.Hour, h.Minute, h.Second);
+    h.TimeSince1970 = UtcSecondsOf(h.Year, h.Day, h.Hour, h.Minute, h.Second);
     h.Heading100Degrees = ClampU16(s.heading * 1.6666667);
     h.Pitch = ClampI16(s.pitch * 3.034074074074074);
     h.Roll = ClampI16(s.roll * 3.034074074074074);
@@ -547,7 +494,7 @@ SonarMessage* SonarMessageNormalize(SonarMessage* message, bool* malformed)
         SonarDataHeader h;
         if (h.Read(payload)) {
             if (h.TimeSince1970 == 0)
-                h.TimeSince1970 = PingTimeOf(h.Year, h.Day, h.Hour, h.Minute, h.Second);
+                h.TimeSince1970 = UtcSecondsOf(h.Year, h.Day, h.Hour, h.Minute, h.Second);
             // The towfish temperature comes from the sonar's status block once
             // there is one; before that the message keeps its own value.
             if (status)
