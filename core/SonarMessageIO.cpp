@@ -1,0 +1,122 @@
+#include "core/SonarMessageIO.h"
+
+#include "core/ESocket.h"
+#include "core/LittleEndian.h"
+#include "core/SonarMessageHeader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace nerivade {
+
+namespace {
+
+constexpr std::uint8_t MarkerLow = SonarMessageHeader::Marker & 0xFF;
+constexpr std::uint8_t MarkerHigh = SonarMessageHeader::Marker >> 8;
+constexpr int HeaderSize = static_cast<int>(SonarMessageHeader::Size);
+
+class ESocketSource : public SonarByteSource {
+public:
+    explicit ESocketSource(ESocket& socket) : socket_(socket) {}
+    int Read(std::uint8_t* buffer, int size) override { return socket_.Read(buffer, size, ESocket::ReadPoll); }
+    void Abandon() override { socket_.Close(false); }
+    void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    ESocket& socket_;
+};
+
+// Reads exactly `size` bytes, waiting a little for them: size, or -1.
+int ReadPatiently(SonarByteSource& source, std::uint8_t* into, int size)
+{
+    for (int attempt = 0; attempt < SonarMessageReadAttempts; ++attempt) {
+        int n = source.Read(into, size);
+        if (n == size)
+            return size;
+        if (n != 0)
+            return -1;
+        source.Pause(SonarMessageReadPauseMs);
+    }
+    return -1;
+}
+
+} // namespace
+
+int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity)
+{
+    if (!buffer || capacity < HeaderSize)
+        return 0;
+    if (source.Read(buffer, 2) != 2)
+        return 0;
+    for (int scanned = 0; buffer[0] != MarkerLow || buffer[1] != MarkerHigh; ++scanned) {
+        if (scanned >= SonarMessageScanLimit)
+            return 0;
+        buffer[0] = buffer[1];
+        if (source.Read(buffer + 1, 1) != 1)
+            return 0;
+    }
+    if (ReadPatiently(source, buffer + 2, HeaderSize - 2) < 0) {
+        source.Abandon();
+        return -1;
+    }
+    const std::uint32_t payload = LeRead32(std::span<const std::uint8_t>(buffer, HeaderSize), 12);
+    if (payload == 0)
+        return HeaderSize;
+    const std::uint64_t whole = HeaderSize + static_cast<std::uint64_t>(payload);
+    if (whole > static_cast<std::uint64_t>(capacity)) {
+        // Skip it by its length, the caller's buffer as scratch; a length no
+        // sender of ours would announce means the stream is not ours to follow.
+        if (whole > SonarMessageMaxBlockBytes) {
+            source.Abandon();
+            return -1;
+        }
+        for (std::uint64_t left = payload; left > 0;) {
+            int chunk = static_cast<int>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(capacity)));
+            if (ReadPatiently(source, buffer, chunk) < 0) {
+                source.Abandon();
+                return -1;
+            }
+            left -= static_cast<std::uint64_t>(chunk);
+        }
+        return -1;
+    }
+    if (ReadPatiently(source, buffer + HeaderSize, static_cast<int>(payload)) < 0) {
+        source.Abandon();
+        return -1;
+    }
+    return static_cast<int>(whole);
+}
+
+int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity)
+{
+    if (!socket)
+        return 0;
+    ESocketSource source(*socket);
+    return ReadSonarMessage(source, buffer, capacity);
+}
+
+int putSonarMessage(ESocket* socket, std::span<const std::uint8_t> message, int timeoutMs)
+{
+    if (!socket || message.size() < SonarMessageHeader::Size)
+        return 0;
+    SonarMessageHeader header;
+    header.Read(message);
+    if (header.marker != SonarMessageHeader::Marker)
+        return 0;
+    const std::uint64_t whole = SonarMessageHeader::Size + static_cast<std::uint64_t>(header.payloadBytes);
+    if (whole > message.size() || whole > static_cast<std::uint64_t>(INT32_MAX))
+        return -1;
+    const int length = static_cast<int>(whole);
+    int written = socket->Write(message.data(), length, std::clamp(timeoutMs, 1000, 600000));
+    return written == length ? length : -1;
+}
+
+int putSonarMessage(ESocket* socket, const SonarMessage* message, int timeoutMs)
+{
+    if (!message)
+        return 0;
+    return putSonarMessage(socket, SonarMessageBytes(message), timeoutMs);
+}
+
+} // namespace nerivade

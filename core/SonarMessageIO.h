@@ -1,0 +1,51 @@
+#pragma once
+// One sonar message at a time over an auxiliary link's ESocket.
+//
+// getSonarMessage scans the stream for the marker word, one byte at a time,
+// so a reader that got out of step (garbage, a lost byte) finds the next
+// message wherever it starts. Once a marker is found the message is read
+// whole or the stream is given up: the endpoint's data socket is closed
+// rather than left in the middle of a message, where the next scan could
+// mistake payload bytes for a marker. A message larger than the caller's
+// buffer is skipped by its announced length.
+
+#include <cstdint>
+#include <span>
+
+namespace nerivade {
+
+class ESocket;
+struct SonarMessage;
+
+// The whole message length (16 + payload) in buffer, 0 when no message is
+// waiting, -1 on a read error, a message larger than capacity (skipped), or a
+// message that stopped arriving (the data socket is then closed).
+int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity);
+
+// Writes the whole message with ESocket::Write, the time-out clamped to
+// 1,000 … 600,000 ms. The whole length when all of it was written; -1 when
+// not, or when the header announces more payload than the message holds; 0
+// for a missing socket or message or a message without the marker 0x1601.
+int putSonarMessage(ESocket* socket, std::span<const std::uint8_t> message, int timeoutMs);
+int putSonarMessage(ESocket* socket, const SonarMessage* message, int timeoutMs);
+
+// Where getSonarMessage takes its bytes from (an ESocket; a memory buffer in
+// the fuzz target). Read behaves as ESocket::Read in poll mode: all `size`
+// bytes, 0 when none are there yet, -1 on failure.
+class SonarByteSource {
+public:
+    virtual ~SonarByteSource() = default;
+    virtual int Read(std::uint8_t* buffer, int size) = 0;
+    // The stream is out of step; drop it so the peer starts afresh.
+    virtual void Abandon() = 0;
+    virtual void Pause(int ms) = 0;
+};
+
+int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity);
+
+inline constexpr int SonarMessageReadAttempts = 250;
+inline constexpr int SonarMessageReadPauseMs = 2;
+// At most this many bytes are scanned for a marker in one call.
+inline constexpr int SonarMessageScanLimit = 65536;
+
+} // namespace nerivade
