@@ -91,11 +91,12 @@ inline SonarMessage* Block(const Bytes& m) {
   return block;
 }
 
-// Keeps a copy of every message of the given source that reaches the hub's last pass.
+// Keeps a copy of every message of the given source as it was posted (before the
+// hub normalises it).
 class CaptureObserver : public MessageObserver {
  public:
   explicit CaptureObserver(int source) : source_(source) {}
-  void OnMessage(SonarMessage* message, int source, int) override {
+  void PreviewMessage(SonarMessage* message, int source, int) override {
     if (message == nullptr || source != source_) return;
     const auto bytes = SonarMessageBytes(message);
     std::lock_guard lock(lock_);
