@@ -57,8 +57,9 @@ void VantuDisplaysDataProcessor::OnMessage(SonarMessage* message, int source, in
         break;
     case MessageTypeSystemConfiguration:
         store_.Configuration().Accept(message);
-        // The check runs once per run, on the first live report.
-        if (source != kSourcePlayback && host != nullptr && !host->Verified()) {
+        // The check runs once per run, on the first valid live report.
+        if (source != kSourcePlayback && host != nullptr && !host->Verified() &&
+            SystemConfiguration::ValidPayload(SonarMessagePayload(message).data(), SonarMessagePayload(message).size())) {
             store_.Configuration().VerifySystemType(message);
             host->SetVerified();
         }
