@@ -5,12 +5,10 @@
 #include "core/MessageObserver.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
+#include "core/SettingsSection.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
-#include "platform/profile/CScan.h"
-#include "platform/profile/Profile.h"
 
-#include <limits>
 
 namespace nerivade {
 
@@ -23,11 +21,10 @@ constexpr std::uint32_t IdleIntervalMs = 50;
 
 int ReadProcessorQueueSize()
 {
-    std::string text = platform::profile::GetProfileString("Messages", "ProcessorQueueSize", "4000");
-    auto value = platform::profile::ScanInt(text);
-    if (!value || *value <= 0 || *value > std::numeric_limits<int>::max())
-        return DefaultQueueSize;
-    return static_cast<int>(*value);
+    SettingsSection section;
+    SettingsOpenSection(section, "Messages");
+    const int size = SettingsReadInt(section, "ProcessorQueueSize", DefaultQueueSize);
+    return size > 0 ? size : DefaultQueueSize;
 }
 
 } // namespace

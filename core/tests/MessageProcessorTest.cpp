@@ -4,11 +4,13 @@
 #include "core/MessageTypes.h"
 #include "core/SampleCodec.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -181,6 +183,26 @@ TEST(MessageProcessor, MalformedMessagesAreSkippedAfterThePreview)
     hub.Stop();
     const std::vector<std::string> expected{"aP84/2", "aP41/2", "aR41/2", "aO41/2"};
     EXPECT_EQ(journal.calls, expected);
+}
+
+TEST(MessageProcessor, QueueSizeComesFromTheApplicationProfile)
+{
+    const auto file = std::filesystem::temp_directory_path() / "hub-queue-size-test.ini";
+    std::filesystem::remove(file);
+    const std::string previous = platform::profile::ApplicationProfile();
+    platform::profile::SetApplicationProfile(file.string());
+    {
+        MessageProcessor defaults;
+        defaults.Start();
+        EXPECT_EQ(defaults.GetQueueSize(), 4000);
+    }
+    ASSERT_TRUE(platform::profile::WritePrivateProfileString("Messages", "ProcessorQueueSize", "7", file.string()));
+    MessageProcessor hub;
+    hub.Start();
+    hub.Start(); // a second start changes nothing
+    EXPECT_EQ(hub.GetQueueSize(), 7);
+    platform::profile::SetApplicationProfile(previous);
+    std::filesystem::remove(file);
 }
 
 } // namespace
