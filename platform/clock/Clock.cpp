@@ -53,7 +53,7 @@ uint32_t TickCount()
 int64_t PerformanceCounter()
 {
     if (ScopedTestClock* t = g_testClock.load(std::memory_order_acquire)) {
-        return t->PerformanceCounterAvailable() ? static_cast<int64_t>(t->Microseconds() * 10) : 0;
+        return t->PerformanceCounterAvailable() ? static_cast<int64_t>(t->Microseconds() * 1000) : 0;
     }
     return SteadyNanoseconds();
 }
@@ -63,7 +63,7 @@ int64_t PerformanceFrequency()
     if (ScopedTestClock* t = g_testClock.load(std::memory_order_acquire)) {
         return t->PerformanceCounterAvailable() ? ScopedTestClock::kCounterFrequency : 0;
     }
-    return 1'000'000'000;
+    return ScopedTestClock::kCounterFrequency;
 }
 
 int64_t WallTimeMilliseconds()

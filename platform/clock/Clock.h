@@ -59,7 +59,9 @@ class ScopedTestClock {
 public:
     static constexpr int64_t kDefaultWallMs = 1'600'000'000'000;  // 2020-09-13
     static constexpr uint64_t kDefaultTickMs = 1'000'000;
-    static constexpr int64_t kCounterFrequency = 10'000'000;  // 100 ns counts
+    // The real counter's frequency, so that a frequency cached under one
+    // clock still holds under the other.
+    static constexpr int64_t kCounterFrequency = 1'000'000'000;
 
     explicit ScopedTestClock(int64_t wallMs = kDefaultWallMs, uint64_t tickMs = kDefaultTickMs);
     ~ScopedTestClock();

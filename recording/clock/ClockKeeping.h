@@ -172,7 +172,10 @@ bool ClockGetStatistics(int record, ClockStatistics& out);
 
 // Puts the whole module back to its state at program start: no source chosen,
 // no first use, a ring of zero references, the computer's clock settable,
-// statistics cleared.
+// statistics cleared. A test that installs a ScopedTestClock and relies on
+// this module's time calls it after installing the clock and again at its
+// end, so that no reference or counter base crosses from one clock to the
+// other.
 void ClockResetForTest();
 
 }  // namespace nerivade
