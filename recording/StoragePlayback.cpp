@@ -460,7 +460,8 @@ int StoragePlayback::StepSegy() {
   d.SampleIntervalInNS = intervalNs;
   if (intervalNs != 0) {
     const double delayMs = LeReadI16(t, 108);
-    d.StartDepth = static_cast<std::int32_t>(std::lround((delayMs * 1000000.0 + intervalNs / 2.0) / intervalNs));
+    // Adding half an interval rounds the division to the nearest sample.
+    d.StartDepth = static_cast<std::int32_t>(std::floor((delayMs * 1000000.0 + intervalNs / 2.0) / intervalNs));
   }
   const std::int32_t scalar = LeReadI16(t, 70);
   auto scaled = [scalar](std::int32_t v) -> double {

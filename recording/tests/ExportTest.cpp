@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/LittleEndian.h"
+#include "core/MessageProcessor.h"
+#include "recording/SegyConversion.h"
+#include "recording/SegyHeaders.h"
+#include "recording/StorageDataProcessor.h"
+#include "recording/StoragePlayback.h"
+#include "recording/XtfRecords.h"
+#include "recording/tests/RecordingTestSupport.h"
+
+namespace nerivade {
+namespace {
+
+using test::Bytes;
+
+std::int32_t Be16(const Bytes& b, std::size_t at) { return static_cast<std::int16_t>((b[at] << 8) | b[at + 1]); }
+std::int32_t Be32(const Bytes& b, std::size_t at) {
+  return static_cast<std::int32_t>((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+                                   (std::uint32_t{b[at + 2]} << 8) | b[at + 3]);
+}
+
+TEST(SegyAlignment, ShiftsToWholeMilliseconds) {
+  struct Case {
+    std::int32_t startDepth;
+    std::uint32_t intervalNs;
+    std::uint32_t samples;
+    bool usable;
+    std::int32_t delayMs, shift, count, copied;
+  };
+  const Case cases[] = {
+      {615, 20000, 1000, true, 12, 15, 1015, 1000},     // 12.3 ms begins with 15 zeros at 12 ms
+      {0, 20000, 1000, true, 0, 0, 1000, 1000},
+      {51, 20000, 1000, true, 1, 0, 1000, 1000},         // a difference of one sample is left
+      {100, 20000, 40000, true, 2, 0, 32766, 32766},     // capped
+      {0, 20000, 20, false, 0, 0, 0, 0},                 // 20 samples or fewer
+      {0, 400, 1000, false, 0, 0, 0, 0},                 // an interval below 0.5 us
+  };
+  for (const Case& c : cases) {
+    const SegyAlignment a = SegyAlign(c.startDepth, c.intervalNs, c.samples);
+    EXPECT_EQ(a.usable, c.usable) << c.startDepth;
+    if (!c.usable) continue;
+    EXPECT_EQ(a.delayMs, c.delayMs) << c.startDepth;
+    EXPECT_EQ(a.shift, c.shift) << c.startDepth;
+    EXPECT_EQ(a.count, c.count) << c.startDepth;
+    EXPECT_EQ(a.copied, c.copied) << c.startDepth;
+  }
+}
+
+TEST(SegyHeaders, TextCardsInBothCodes) {
+  SonarDataHeader d;
+  d.Day = 45;
+  d.Year = 2024;
+  const auto ascii = SegyTextHeader(d, 0);
+  auto card = [&](int n) { return std::string(ascii.begin() + (n - 1) * 80, ascii.begin() + n * 80); };
+  EXPECT_EQ(card(3).substr(0, 30), "C 3 FILE NO:          DAY:  45");
+  EXPECT_EQ(card(3).substr(44, 10), "YEAR: 2024");
+  EXPECT_EQ(card(4).substr(31, 9), "MODEL: SB");
+  EXPECT_EQ(card(30), "C30" + std::string(77, ' '));
+  EXPECT_EQ(card(40).substr(0, 22), "C40 END TEXTUAL HEADER");
+  const auto ebcdic = SegyTextHeader(d, 1);
+  EXPECT_EQ(ebcdic[0], 0xC3);   // 'C'
+  EXPECT_EQ(ebcdic[79], 0x40);  // ' '
+  Bytes back(ebcdic.begin(), ebcdic.end());
+  EbcdicToAscii(back.data(), back.data(), back.size());
+  EXPECT_EQ(back, Bytes(ascii.begin(), ascii.end()));
+}
+
+// SEG-Y export while recording on a sub-bottom system, then played back.
+class SegyRecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services_.systemType = 5;
+    hub_.AddObserver(&capture_);
+  }
+  void TearDown() override {
+    hub_.Stop();
+    hub_.RemoveObserver(&capture_);
+  }
+  test::TempFolder folder_;
+  test::TestServices services_;
+  test::CaptureObserver capture_{MessageSourceRecording};
+  MessageProcessor hub_;
+  StorageSettingsStore store_;
+  StorageDataProcessor processor_{store_, &hub_, services_};
+};
+
+TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
+  StorageSettings s;
+  s.RecordDir = folder_.Path();
+  s.RecordFileName = "line";
+  s.SlotEnable[kSlotSegy] = 1;
+  s.SlotEnable[kSlotSegyA] = 1;
+  s.SegyChange = 0;
+  s.SegyFormat = 1;
+  s.SegyTextFormat = 1;
+  s.RecordMode = kRecord;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  SonarDataHeader d;
+  d.StartDepth = 615;
+  d.SampleIntervalInNS = 20000;
+  d.WeightingFactor = -2;  // samples times 4
+  d.Year = 2024;
+  d.Day = 45;
+  d.Hour = 7;
+  d.StartFreq10Hz = 200;
+  d.EndFreq10Hz = 800;
+  d.DepthmM = 123456;
+  d.CoordUnits = 1;
+  d.GroupCoordX = 1000;
+  d.GroupCoordY = -2000;
+  d.MarkNumber = 5;
+  d.MSB1 = 0x3000;
+  for (std::uint32_t ping = 1; ping <= 3; ++ping) {
+    for (int channel : {0, 1}) {
+      SonarMessage* m = test::Block(test::MakePing(ping, channel, 100, d, 1));
+      processor_.OnMessage(m, MessageSourceDataLink, 0);
+      SonarMessageFree(m);
+    }
+  }
+  SonarMessage* tooShort = test::Block(test::MakePing(9, 0, 49, d));
+  processor_.OnMessage(tooShort, MessageSourceDataLink, 0);
+  SonarMessageFree(tooShort);
+  s.RecordMode = kRecordStopped;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  const Bytes file = test::ReadFile(folder_.File("line.sgy"));
+  const std::size_t trace = 240 + 4 * 115;
+  ASSERT_EQ(file.size(), 3200 + 400 + 3 * trace);
+  EXPECT_EQ(file[0], 0xC3);
+  EXPECT_EQ(Be16(file, 3216), 20);    // sample interval, microseconds
+  EXPECT_EQ(Be16(file, 3220), 115);   // samples per trace
+  EXPECT_EQ(Be16(file, 3224), 1);     // IBM floats
+  EXPECT_EQ(Be16(file, 3232), 2000);  // start frequency, Hz
+  EXPECT_EQ(Be16(file, 3234), 8000);
+  const Bytes first(file.begin() + 3600, file.begin() + 3600 + static_cast<long>(trace));
+  EXPECT_EQ(Be32(first, 0), 1);          // trace counter, shared by both channel files
+  EXPECT_EQ(Be32(first, 8), 1);          // ping
+  EXPECT_EQ(Be32(first, 12), 1);         // channel + 1
+  EXPECT_EQ(Be32(first, 48), 123456);    // towfish depth, millimetres
+  EXPECT_EQ(Be16(first, 70), -1000);     // coordinate scalar of millimetres
+  EXPECT_EQ(Be32(first, 80), 1000);
+  EXPECT_EQ(Be32(first, 84), -2000);
+  EXPECT_EQ(Be16(first, 108), 12);       // delay, whole milliseconds
+  EXPECT_EQ(Be16(first, 114), 115);
+  EXPECT_EQ(Be16(first, 156), 2024);
+  EXPECT_EQ(Be16(first, 232), 5);
+  EXPECT_EQ(first[234], 3);
+  EXPECT_EQ(Bytes(first.begin() + 240, first.begin() + 300), Bytes(60, 0));  // 15 leading zero samples
+  EXPECT_EQ(Bytes(first.begin() + 300, first.begin() + 304), (Bytes{0x41, 0x40, 0x00, 0x00}));  // 1 x 4
+  const Bytes second(file.begin() + 3600 + static_cast<long>(trace), file.end());
+  EXPECT_EQ(Be32(second, 0), 2);  // channel 1's new file restarted the shared counter
+  EXPECT_EQ(test::ReadFile(folder_.File("lineA.sgy")).size(), 3200 + 400 + 3 * trace);
+
+  // Played back, every trace becomes a sonar data message with float samples.
+  std::filesystem::rename(folder_.File("line.sgy"), folder_.File("line.SGY"));
+  hub_.Start(4000);
+  s.PlaybackDir = folder_.Path();
+  s.PlaybackFile = "line.SGY";
+  s.PlaybackSpeed = 100000;
+  s.MarkFileStart = 0;
+  s.PlaybackMode = kPlay;
+  store_.SetSettings(s);
+  const auto played = test::OfType(capture_.WaitFor(4), MessageTypeSonarData);
+  ASSERT_EQ(played.size(), 3u);
+  SonarDataHeader p;
+  ASSERT_TRUE(p.Read(std::span<const std::uint8_t>(played[0]).subspan(16)));
+  EXPECT_EQ(p.SampleCount(), 115u);
+  EXPECT_EQ(p.SampleIntervalInNS, 20000u);
+  EXPECT_EQ(p.StartDepth, 600);  // 12 ms
+  EXPECT_EQ(p.DataFormat, 8);
+  EXPECT_EQ(p.PingNumber, 1u);
+  EXPECT_EQ(p.Year, 2024);
+  EXPECT_EQ(p.MarkNumber20(), 0x30005u);
+  EXPECT_EQ(p.GroupCoordX, 1000);
+  EXPECT_EQ(p.GroupCoordY, -2000);
+  for (int i = 0; i < 115; ++i) {
+    float v = 0;
+    std::memcpy(&v, played[0].data() + 16 + 240 + 4 * i, 4);
+    EXPECT_EQ(v, i < 15 ? 0.0f : 4.0f * static_cast<float>(i - 15 + 1)) << i;
+  }
+}
+
+TEST(XtfRecords, FileHeaderFields) {
+  SonarDataHeader d;
+  d.SetSampleCount(1000);
+  d.StartFreq10Hz = 40000;  // 400 kHz
+  d.EndFreq10Hz = 42000;    // 420 kHz
+  d.CoordUnits = 2;
+  XTFFormat format;
+  XtfBuildFileHeader(format, 8, d, {"C:\\Data\\x.xtf", 77, std::nullopt});
+  const Bytes h(format.Header.begin(), format.Header.end());
+  EXPECT_EQ(h[0], 123);
+  EXPECT_EQ(std::string(h.begin() + 2, h.begin() + 10), "Nerivade");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data() + 36)), "SN: 77  Sidescan data");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data() + 100)), "C:\\Data\\x.xtf");
+  EXPECT_EQ(LeRead16(h, 164), 3);
+  EXPECT_EQ(LeRead16(h, 166), 2);
+  EXPECT_EQ(LeRead16(h, 182), 0xC8B1);
+  EXPECT_EQ(h[256], 1);
+  EXPECT_EQ(h[384], 2);
+  EXPECT_EQ(LeRead32(h, 256 + 8), 1000u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data() + 384 + 12)), "Starboard  410");
+  EXPECT_EQ(LeReadFloat(h, 256 + 32), 410.0f);
+  EXPECT_EQ(format.BuiltKind, 8);
+}
+
+TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
+  test::TempFolder folder;
+  test::TestServices services;
+  services.systemType = 14;
+  MessageProcessor hub;
+  StorageSettingsStore store;
+  StorageDataProcessor processor(store, &hub, services);
+  StorageSettings s;
+  s.RecordDir = folder.Path();
+  s.RecordFileName = "pair";
+  s.SlotEnable[kSlotXtfLow] = 1;
+  s.XTFLinkSSL = 0;
+  s.XTFGainSSL = 0;
+  s.XTFStarboardGainSSL = 6;
+  s.RecordMode = kRecord;
+  store.SetSettings(s);
+  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  SonarDataHeader a;
+  a.ChannelNumber = 2;
+  a.SetSampleCount(1000);
+  a.WeightingFactor = 2;  // divide by 4
+  a.PingNumber = 31;
+  a.Year = 2024;
+  a.Day = 60;  // 29 February
+  SonarDataHeader b = a;
+  b.ChannelNumber = 3;
+  b.WeightingFactor = 0;
+  Bytes ha(240), hb(240), sa(2000), sb(2000);
+  a.Write(ha);
+  b.Write(hb);
+  for (int i = 0; i < 1000; ++i) {
+    LeWriteI16(sa, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(4 * i));
+    LeWriteI16(sb, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(i));
+  }
+  processor.StorageWriteXtfDualLine(ha, sa, hb, sb);
+  EXPECT_EQ(store.GetSettings().LastSampleCount[3], 1000);
+  s.RecordMode = kRecordStopped;
+  store.SetSettings(s);
+  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  const Bytes file = test::ReadFile(folder.File("pairL.xtf"));
+  ASSERT_EQ(file.size(), 1024u + 4416u);
+  const std::span<const std::uint8_t> r(file.data() + 1024, 4416);
+  EXPECT_EQ(LeRead16(r, 0), 0xFACE);
+  EXPECT_EQ(LeRead16(r, 4), 2);
+  EXPECT_EQ(LeRead32(r, 10), 4416u);
+  EXPECT_EQ(r[16], 2);   // month
+  EXPECT_EQ(r[17], 29);  // day
+  EXPECT_EQ(LeRead32(r, 28), 31u);
+  const std::size_t channelA = 256;
+  const std::size_t channelB = 256 + 64 + 2000;
+  EXPECT_EQ(LeRead16(r, channelA), 0);
+  EXPECT_EQ(LeRead16(r, channelB), 1);
+  EXPECT_EQ(LeRead32(r, channelA + 42), 1000u);
+  // Port is reversed and scaled by 2^-2; starboard gets 6 dB.
+  EXPECT_EQ(LeRead16(r, channelA + 64), 999);
+  EXPECT_EQ(LeRead16(r, channelA + 64 + 2 * 999), 0);
+  EXPECT_EQ(LeRead16(r, channelB + 64 + 2 * 100), static_cast<std::uint16_t>(100 * std::pow(10.0, 6.0 / 20.0)));
+  EXPECT_EQ(Bytes(r.begin() + 4384, r.end()), Bytes(32, 0));
+}
+
+}  // namespace
+}  // namespace nerivade
