@@ -4,8 +4,8 @@
 // the hub that receives what the sonar sends, and a send queue filled from
 // the hub it observes.
 //
-// The handler reaches the link's state through the accessors below, all on
-// the select thread except where noted.
+// The handler shares the link's hub, identifier, send queue, statistics and
+// state (given at construction).
 
 #include "core/LinkEndpoint.h"
 #include "core/MessageObserver.h"

@@ -1,0 +1,159 @@
+#include "core/NetworkSettings.h"
+
+#include "core/SettingsSection.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace nerivade {
+
+namespace {
+
+struct SonarDefaults {
+    std::initializer_list<int> systemTypes;
+    const char* host;
+    int commandPort;
+    int dataPort;
+    int dataReceiveSize;
+};
+
+constexpr const char* Loopback = "127.0.0.1";
+constexpr const char* AllInterfaces = "0.0.0.0";
+
+const SonarDefaults* SonarDefaultsFor(int systemType)
+{
+    static const SonarDefaults table[] = {
+        {{0}, Loopback, 1500, 1501, 1000},
+        {{1, 10, 13, 20, 22, 26, 27, 28, 29, 30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 50, 51},
+         NetworkSettings::SonarAddressA, 1700, 1701, 500000},
+        {{4, 6, 12, 14, 15, 16, 18}, NetworkSettings::SonarAddressB, 1600, 1601, 50000},
+        {{5, 48}, Loopback, 1600, 1601, 50000},
+        {{17, 19}, NetworkSettings::SonarAddressC, 1620, 1621, 10000},
+        {{49}, Loopback, 1630, 1631, 50000},
+    };
+    for (const SonarDefaults& row : table)
+        if (std::find(row.systemTypes.begin(), row.systemTypes.end(), systemType) != row.systemTypes.end())
+            return &row;
+    return nullptr;
+}
+
+// The other links, in the order they are read.
+struct LinkDefaults {
+    NetworkSettings::Link link;
+    const char* host;
+    int port;
+    int sendSize;
+    int receiveSize;
+    bool server;
+    bool noDelay;
+};
+
+constexpr LinkDefaults otherLinks[] = {
+    {NetworkSettings::TopsideCommand, AllInterfaces, 1900, 1000, 4000, true, false},
+    {NetworkSettings::TopsideData, AllInterfaces, 1901, 500000, 1000, true, false},
+    {NetworkSettings::SituationData, AllInterfaces, 1902, 8000, 1000, true, false},
+    {NetworkSettings::NMEAData, AllInterfaces, 1904, 8000, 1000, true, false},
+    {NetworkSettings::SBTopsideCommand, AllInterfaces, 1600, 8000, 4000, true, false},
+    {NetworkSettings::SBTopsideData, AllInterfaces, 1601, 100000, 1000, true, false},
+    {NetworkSettings::OMBUTopsideCommand, AllInterfaces, 1602, 10000, 4000, true, false},
+    {NetworkSettings::OMBUTopsideData, AllInterfaces, 1603, 250000, 1000, true, false},
+    {NetworkSettings::TargetData, AllInterfaces, 1671, 100000, 1000, true, false},
+    {NetworkSettings::CoverageMap, AllInterfaces, 1660, 100000, 1000, true, false},
+    {NetworkSettings::DiagnosticIO, NetworkSettings::SonarAddressD, 1700, 1000, 2500, false, true},
+    {NetworkSettings::BathyCommand, AllInterfaces, 2050, 8000, 8000, true, true},
+    {NetworkSettings::BathyDataOut, AllInterfaces, 2051, 500000, 1000, true, false},
+    {NetworkSettings::BathyDataIn, AllInterfaces, 2052, 1000, 500000, true, false},
+};
+
+constexpr const char* linkNames[NetworkSettings::LinkCount] = {
+    "SonarCommand", "SonarData", "TopsideCommand", "TopsideData", "SituationData", "NMEAData",
+    "SBTopsideCommand", "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
+    "CoverageMap", "DiagnosticIO", "BathyCommand", "BathyDataOut", "BathyDataIn",
+};
+
+std::string SectionOf(NetworkSettings::Link link)
+{
+    return std::string(NetworkSettings::SectionName) + linkNames[link];
+}
+
+} // namespace
+
+const char* NetworkSettings::LinkName(Link link)
+{
+    return link >= 0 && link < LinkCount ? linkNames[link] : "";
+}
+
+NetworkSettings::Link NetworkSettings::FindLink(const std::string& name)
+{
+    for (int i = 0; i < LinkCount; ++i)
+        if (name == linkNames[i])
+            return static_cast<Link>(i);
+    return LinkCount;
+}
+
+bool NetworkSettings::HasSonarDefaults(int systemType)
+{
+    return SonarDefaultsFor(systemType) != nullptr;
+}
+
+void NetworkSettings::Load(int systemType)
+{
+    SettingsSection s;
+    SettingsOpenSection(s, SectionName);
+    enableNetworkIO = SettingsReadInt(s, "EnableNetworkIO", 1);
+    enableTimeSync = SettingsReadInt(s, "EnableTimeSync", 1);
+
+    if (const SonarDefaults* d = SonarDefaultsFor(systemType)) {
+        const bool playback = systemType == 0;
+        LinkEndpoint& command = endpoints[SonarCommand];
+        command.Load(SectionOf(SonarCommand), d->host, d->commandPort, playback ? 1000 : 2000,
+                     playback ? 1000 : 4000);
+        command.server = false;
+        command.noDelay = true;
+        LinkEndpoint& data = endpoints[SonarData];
+        data.Load(SectionOf(SonarData), d->host, d->dataPort, 1000, d->dataReceiveSize);
+        data.server = false;
+        data.noDelay = false;
+        if (playback) { // playback opens no sonar link
+            enableNetworkIO = 0;
+            enableTimeSync = 0;
+        }
+    }
+
+    for (const LinkDefaults& d : otherLinks) {
+        int port = d.port;
+        if (systemType == 49 && d.link == TargetData)
+            port = 1672;
+        if (systemType == 49 && d.link == CoverageMap)
+            port = 1661;
+        LinkEndpoint& e = endpoints[d.link];
+        e.Load(SectionOf(d.link), d.host, port, d.sendSize, d.receiveSize);
+        e.server = d.server;
+        e.noDelay = d.noDelay;
+        if (d.server)
+            e.hostName = AllInterfaces;
+        if (d.link == SBTopsideData) {
+            SettingsSection m;
+            SettingsOpenSection(m, SectionName);
+            nerivadeSB = SettingsReadInt(m, "NerivadeSB", 0);
+        }
+    }
+}
+
+void NetworkSettings::Save() const
+{
+    SettingsSection s;
+    SettingsOpenSection(s, SectionName);
+    SettingsWriteInt(s, "EnableNetworkIO", enableNetworkIO);
+    SettingsWriteInt(s, "EnableTimeSync", enableTimeSync);
+    for (int i = 0; i < LinkCount; ++i) {
+        const LinkEndpoint& e = endpoints[static_cast<std::size_t>(i)];
+        // Sonar links of a system type without sonar defaults were never read.
+        if ((i == SonarCommand || i == SonarData) && e.port == 0 && e.hostName.empty())
+            continue;
+        e.Save(SectionOf(static_cast<Link>(i)));
+    }
+    SettingsWriteInt(s, "NerivadeSB", nerivadeSB);
+}
+
+} // namespace nerivade
