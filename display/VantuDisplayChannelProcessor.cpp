@@ -61,13 +61,8 @@ inline float Amplitude(SampleKind k, const std::uint8_t* s, int i) {
 
 // 255 above 255, 0 below 0 (and for values that are not numbers), else truncated.
 inline std::uint8_t Clamp(float v) {
-    if (v > 255.0f) {
-        return 255;
-    }
-    if (!(v >= 0.0f)) {
-        return 0;
-    }
-    return static_cast<std::uint8_t>(v);
+    const float low = v > 0.0f ? v : 0.0f;  // also takes a value that is not a number to 0
+    return static_cast<std::uint8_t>(low < 255.0f ? low : 255.0f);
 }
 
 inline int SafeInt(double v) {
@@ -144,16 +139,43 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
     const double g = d * 32767.0;
     const float h = static_cast<float>(weight / g * 255.0);
     const float he = static_cast<float>(h * e);
+    const float rawScale = mode == 2 ? he : h;
+    const bool writeRaw = mode == 1 || mode == 2;
+    const int m = std::min(n, available);
     float largest = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const float v = at(i);
-        out[i] = v * he;
-        if (mode == 2) {
-            raw[i] = Clamp(v * he);
-        } else if (mode == 1) {
-            raw[i] = Clamp(v * h);
+    auto convert = [&](auto amplitude) {
+        // Kept free of branches so that the common cases vectorise.
+        if (writeRaw) {
+            for (int i = 0; i < m; ++i) {
+                const float v = amplitude(i);
+                out[i] = v * he;
+                raw[i] = Clamp(v * rawScale);
+                largest = std::max(largest, v);
+            }
+        } else {
+            for (int i = 0; i < m; ++i) {
+                const float v = amplitude(i);
+                out[i] = v * he;
+                largest = std::max(largest, v);
+            }
         }
-        largest = std::max(largest, v);
+    };
+    if (kind == SampleKind::Int16 && std::endian::native == std::endian::little) {
+        // Whole-line copy into aligned 16-bit values (the wire order is the host's).
+        scratch_.resize(static_cast<std::size_t>(m));
+        std::memcpy(scratch_.data(), samples, static_cast<std::size_t>(m) * 2);
+        const std::int16_t* v16 = scratch_.data();
+        convert([v16](int i) { return static_cast<float>(v16[i]); });
+    } else if (kind == SampleKind::Int16) {
+        convert([samples](int i) { return static_cast<float>(I16(samples + 2 * i)); });
+    } else {
+        convert([samples, kind](int i) { return Amplitude(kind, samples, i); });
+    }
+    for (int i = m; i < n; ++i) {
+        out[i] = 0.0f;
+        if (writeRaw) {
+            raw[i] = 0;
+        }
     }
     double x = weight * largest;
     if (!(x > 0.0)) {
@@ -378,16 +400,55 @@ void VantuDisplayChannelProcessor::ApplyTvg(std::uint8_t* destination, int side)
     const double c = std::fabs(20.0 * std::log10(d));
     double budget = side == 0 ? p.TVGLimit : p.TVGLimit2;
     const long long start = p.TVGOrigin == 1 ? 0 : static_cast<long long>(p.SamplesForRange(std::fabs(p.TVGStart))) - lineStart_;
-    double g = 1.0;
     const int n = static_cast<int>(line.size());
-    for (int i = 0; i < n; ++i) {
-        destination[i] = Clamp(static_cast<float>(line[i] * g));
-        if (i > start) {
-            if (budget >= 0.0) {
-                g *= d;
+    // The gain is 1 up to and including the start sample; after it each sample
+    // multiplies by d while the budget lasts: sample i gets d^min(i - start - 1, k).
+    long long steps = 0;  // k: the multiplications the budget allows
+    if (budget >= 0.0) {
+        if (!(c > 0.0)) {
+            steps = n;
+        } else {
+            steps = static_cast<long long>(std::min(std::floor(budget / c) + 1.0, static_cast<double>(n)));
+            while (steps > 0 && budget - static_cast<double>(steps - 1) * c < 0.0) {
+                --steps;
             }
-            budget -= c;
+            while (steps < n && budget - static_cast<double>(steps) * c >= 0.0) {
+                ++steps;
+            }
         }
+    }
+    const long long flatEnd = std::clamp<long long>(start + 2, 0, n);  // gain 1 before here
+    int i = 0;
+    for (; i < flatEnd; ++i) {
+        destination[i] = Clamp(line[i]);
+    }
+    const long long rampEnd = std::clamp<long long>(start + 1 + steps + 1, flatEnd, n);
+    // Blocks of eight gains d^e .. d^(e+7), so that the ramp vectorises.
+    constexpr int kBlock = 8;
+    double powers[kBlock];
+    powers[0] = 1.0;
+    for (int j = 1; j < kBlock; ++j) {
+        powers[j] = powers[j - 1] * d;
+    }
+    const double blockStep = powers[kBlock - 1] * d;
+    double g = std::pow(d, static_cast<double>(flatEnd - start - 1));  // the gain of sample flatEnd
+    for (; i + kBlock <= rampEnd; i += kBlock) {
+        float gains[kBlock];
+        for (int j = 0; j < kBlock; ++j) {
+            gains[j] = static_cast<float>(g * powers[j]);
+        }
+        for (int j = 0; j < kBlock; ++j) {
+            destination[i + j] = Clamp(line[i + j] * gains[j]);
+        }
+        g *= blockStep;
+    }
+    for (; i < rampEnd; ++i) {
+        destination[i] = Clamp(static_cast<float>(line[i] * g));
+        g *= d;
+    }
+    const float top = static_cast<float>(std::pow(d, static_cast<double>(steps)));
+    for (; i < n; ++i) {
+        destination[i] = Clamp(line[i] * top);
     }
 }
 

@@ -112,6 +112,7 @@ private:
     std::array<std::vector<float>, 2> floatLine_;
     std::array<std::vector<std::uint8_t>, 2> rawBytes_;
     std::array<std::vector<float>, 2> directPathAverage_;
+    std::vector<std::int16_t> scratch_;
     CoverageTrack coverage_;
 };
 
