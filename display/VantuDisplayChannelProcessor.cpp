@@ -144,19 +144,16 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
     const int m = std::min(n, available);
     float largest = 0.0f;
     auto convert = [&](auto amplitude) {
-        // Kept free of branches so that the common cases vectorise.
+        // Kept free of branches and reductions so that the common case vectorises.
         if (writeRaw) {
             for (int i = 0; i < m; ++i) {
                 const float v = amplitude(i);
                 out[i] = v * he;
                 raw[i] = Clamp(v * rawScale);
-                largest = std::max(largest, v);
             }
         } else {
             for (int i = 0; i < m; ++i) {
-                const float v = amplitude(i);
-                out[i] = v * he;
-                largest = std::max(largest, v);
+                out[i] = amplitude(i) * he;
             }
         }
     };
@@ -166,10 +163,17 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
         std::memcpy(scratch_.data(), samples, static_cast<std::size_t>(m) * 2);
         const std::int16_t* v16 = scratch_.data();
         convert([v16](int i) { return static_cast<float>(v16[i]); });
-    } else if (kind == SampleKind::Int16) {
-        convert([samples](int i) { return static_cast<float>(I16(samples + 2 * i)); });
+        int top = 0;
+        for (int i = 0; i < m; ++i) {
+            top = std::max(top, static_cast<int>(v16[i]));
+        }
+        largest = static_cast<float>(top);
     } else {
-        convert([samples, kind](int i) { return Amplitude(kind, samples, i); });
+        auto amplitude = [samples, kind](int i) { return Amplitude(kind, samples, i); };
+        convert(amplitude);
+        for (int i = 0; i < m; ++i) {
+            largest = std::max(largest, amplitude(i));
+        }
     }
     for (int i = m; i < n; ++i) {
         out[i] = 0.0f;
