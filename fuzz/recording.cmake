@@ -1,0 +1,4 @@
+# Playback of recordings from outside: QDX files and SEG-Y files.
+suite_fuzzer(fuzz_qdx_playback SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordingPlaybackFuzz.cpp LIBS recording)
+suite_fuzzer(fuzz_segy_playback SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecordingPlaybackFuzz.cpp LIBS recording)
+target_compile_definitions(fuzz_segy_playback PRIVATE PLAYBACK_FILE_NAME="fuzz.sgy")
