@@ -102,5 +102,7 @@ inline constexpr std::int32_t MarkNumberLimit = 1048500;
 // Message sources on the data hub that have a navigation record.
 inline constexpr int NavigationSourceLocalSerial = 3;  // source byte of local serial text
 inline constexpr int NavigationSourceSensor = 4;       // source byte of messages 3001..3004
+// Source of the serial inputs' messages on the data hub.
+inline constexpr int NavigationSourceSerialInputHub = 4;
 
 }  // namespace nerivade

@@ -1,0 +1,29 @@
+#pragma once
+// The navigation lock: a recursive lock that counts its holders. Released only
+// by a thread that holds it; an unlock by any other thread shows
+// "Nav Data Lock Error" and releases nothing.
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace nerivade {
+
+class NavigationLock {
+public:
+    void Lock();
+    void Unlock();
+    int HoldCount() const { return holds_.load(); }
+
+    // For scoped use (std::lock_guard).
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
+
+private:
+    std::recursive_mutex mutex_;
+    std::atomic<std::thread::id> owner_ {};
+    int depth_ = 0;  // the owner's nesting; touched only by the owner
+    std::atomic<int> holds_ {0};
+};
+
+}  // namespace nerivade

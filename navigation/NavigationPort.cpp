@@ -1,0 +1,102 @@
+#include "navigation/NavigationPort.h"
+
+#include "platform/serial/ComPort.h"
+#include "platform/serial/Port.h"
+
+namespace nerivade {
+
+namespace ps = platform::serial;
+
+NavigationPort::NavigationPort() = default;
+NavigationPort::~NavigationPort() = default;
+
+int NavigationPort::ValidBaud(int baud) {
+    switch (baud) {
+    case 2400:
+    case 4800:
+    case 9600:
+    case 14400:
+    case 19200:
+    case 38400: return baud;
+    default: return 4800;
+    }
+}
+
+void NavigationPort::Close() {
+    line_.reset();
+    open_.store(false);
+}
+
+void NavigationPort::Open() {
+    Close();
+    bytes_.store(0);
+    overflows_.store(0);
+    if (port_ < 1 || port_ > 99) return;
+    auto line = ps::OpenComPort(port_);
+    if (!line) return;
+    ps::LineSettings settings;
+    settings.baud = ValidBaud(baud_);
+    if (!line->Configure(settings)) return;
+    ps::Timeouts t;
+    t.readInterval = static_cast<std::uint32_t>(200000 / settings.baud);
+    t.readTotalConstant = 800;
+    line->SetTimeouts(t);
+    line->Purge(ps::kPurgeTxClear | ps::kPurgeRxClear);
+    line_ = std::move(line);
+    open_.store(true);
+}
+
+void NavigationPort::Reopen() {
+    Open();
+    position_ = fill_;  // what was buffered is discarded
+    openedOnce_ = true;
+}
+
+void NavigationPort::SetBaud(int baud) {
+    if (baud == baud_) return;
+    baud_ = baud;
+    Reopen();
+}
+
+void NavigationPort::SetPort(int port) {
+    port_ = port;
+    Reopen();
+}
+
+bool NavigationPort::ReadLine(std::string& line) {
+    if (!openedOnce_) Reopen();
+    if (!line_) return false;
+    while (true) {
+        if (position_ >= fill_) {
+            const int n = line_->Read(buffer_.data(), ReadBufferSize);
+            position_ = fill_ = 0;
+            if (n <= 0) return false;
+            bytes_.fetch_add(n);
+            if (n == ReadBufferSize) {
+                // The reader fell behind: the block, and the line it was in, are dropped.
+                overflows_.fetch_add(1);
+                line_->Purge(ps::kPurgeTxClear | ps::kPurgeRxClear);
+                lineLength_ = 0;
+                return false;
+            }
+            fill_ = n;
+        }
+        while (position_ < fill_) {
+            char c = buffer_[static_cast<std::size_t>(position_++)];
+            if (c == '\r' || c == '\n') {
+                const int length = lineLength_;
+                lineLength_ = 0;
+                if (length + 1 > 2) {
+                    line.assign(lineBuffer_.data(), static_cast<std::size_t>(length));
+                    line.push_back('\n');
+                    return true;
+                }
+                continue;  // an empty line, or the LF of a CR LF pair
+            }
+            if (lineLength_ < LineBufferSize - 2) lineBuffer_[static_cast<std::size_t>(lineLength_++)] = c;
+            else lineBuffer_[static_cast<std::size_t>(LineBufferSize - 3)] = c;  // keeps overwriting its last character
+        }
+    }
+}
+
+}  // namespace nerivade

@@ -1,0 +1,62 @@
+#pragma once
+// One navigation COM port: opened 8N1 with the navigation read time-outs, and
+// assembled into lines (CR or LF ends a line; a CR is kept as LF).
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::serial {
+class Port;
+}
+
+namespace nerivade {
+
+class NavigationPort {
+public:
+    static constexpr int ReadBufferSize = 2048;
+    static constexpr int LineBufferSize = 1000;
+
+    NavigationPort();
+    ~NavigationPort();
+
+    // Store the value and (re)open the port with it; SetBaud only when it changed.
+    void SetBaud(int baud);
+    void SetPort(int port);
+    // Opens and discards anything already buffered.
+    void Reopen();
+    void Close();
+
+    // The next complete line (at least 2 characters and its LF), or false
+    // when none is there yet. A port never opened is opened first.
+    bool ReadLine(std::string& line);
+
+    bool IsOpen() const { return open_.load(); }
+    int Port() const { return port_; }
+    int Baud() const { return baud_; }
+    std::int32_t BytesRead() const { return bytes_.load(); }
+    std::int32_t Overflows() const { return overflows_.load(); }
+
+    // The rates a navigation port takes; any other becomes 4800.
+    static int ValidBaud(int baud);
+
+private:
+    void Open();
+
+    std::unique_ptr<platform::serial::Port> line_;
+    int port_ = 0;
+    int baud_ = 4800;
+    bool openedOnce_ = false;
+    std::atomic<bool> open_ {false};
+    std::array<char, ReadBufferSize> buffer_ {};
+    int fill_ = 0;
+    int position_ = 0;
+    std::array<char, LineBufferSize> lineBuffer_ {};
+    int lineLength_ = 0;
+    std::atomic<std::int32_t> bytes_ {0};
+    std::atomic<std::int32_t> overflows_ {0};
+};
+
+}  // namespace nerivade

@@ -1,0 +1,26 @@
+#include "navigation/SeaWater.h"
+
+#include <cmath>
+
+namespace nerivade {
+
+double SeaWaterDensity(double s, double t, double p) {
+    const double t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
+    const double s15 = s * std::sqrt(s);
+    const double rhoW = 999.842594 + 6.793952e-2 * t - 9.095290e-3 * t2 + 1.001685e-4 * t3 - 1.120083e-6 * t4 +
+                        6.536332e-9 * t5;
+    const double rho0 = rhoW + s * (0.824493 - 4.0899e-3 * t + 7.6438e-5 * t2 - 8.2467e-7 * t3 + 5.3875e-9 * t4) +
+                        s15 * (-5.72466e-3 + 1.0227e-4 * t - 1.6546e-6 * t2) + 4.8314e-4 * s * s;
+    const double kW = 19652.21 + 148.4206 * t - 2.327105 * t2 + 1.360477e-2 * t3 - 5.155288e-5 * t4;
+    const double k0 = kW + s * (54.6746 - 0.603459 * t + 1.09987e-2 * t2 - 6.1670e-5 * t3) +
+                      s15 * (7.944e-2 + 1.6483e-2 * t - 5.3009e-4 * t2);
+    const double aW = 3.239908 + 1.43713e-3 * t + 1.16092e-4 * t2 - 5.77905e-7 * t3;
+    const double a = aW + s * (2.2838e-3 - 1.0981e-5 * t - 1.6078e-6 * t2) + 1.91075e-4 * s15;
+    const double bW = 8.50935e-5 - 6.12293e-6 * t + 5.2787e-8 * t2;
+    const double b = bW + s * (-9.9348e-7 + 2.0816e-8 * t + 9.1697e-10 * t2);
+    const double k = k0 + a * p + b * p * p;  // secant bulk modulus
+    if (k <= p) return 0;
+    return rho0 / (1.0 - p / k);
+}
+
+}  // namespace nerivade
