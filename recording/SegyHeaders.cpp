@@ -114,7 +114,11 @@ SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::
 std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeader& data, std::int32_t textFormat) {
   std::array<std::uint8_t, SegyTextHeaderSize> text;
   text.fill(' ');
-  for (int card = 23; card <= 37; ++card) PutText(text, card, 1, "C" + std::to_string(card));
+  for (int card = 23; card <= 37; ++card) {
+    char label[8];
+    std::snprintf(label, sizeof label, "C%d", card);
+    PutText(text, card, 1, label);
+  }
   for (const CardWord& w : kCardWords) PutText(text, w.card, w.column, w.text);
   PutText(text, 3, 28, Fitted(data.Day, 3));
   PutText(text, 3, 51, Fitted(data.Year, 4));
