@@ -1,0 +1,194 @@
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "platform/process/MessageBox.h"
+#include "platform/ui/QtControls.h"
+
+namespace platform::ui {
+namespace {
+
+Application* current = nullptr;
+std::atomic<bool> closing{false};
+std::mutex titleLock;
+std::string appTitle;
+
+// The toolkit application with the key hook at the one place every key event
+// passes exactly once, before it reaches any window.
+class SuiteApplication : public QApplication {
+ public:
+  SuiteApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  std::map<int, Application::KeyHook> hooks;
+  int nextCookie = 1;
+
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && !hooks.empty()) {
+      const int vk = VirtualKeyOf(static_cast<QKeyEvent*>(e)->key());
+      if (vk != 0) {
+        const auto copy = hooks;  // a hook may remove itself
+        for (const auto& [cookie, hook] : copy) hook(vk);
+      }
+    }
+    return QApplication::notify(receiver, e);
+  }
+};
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+  switch (answer) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+  }
+}
+
+int ShowBox(const process::MessageBoxRequest& box) {
+  QMessageBox dialog;
+  dialog.setWindowTitle(QString::fromStdString(box.caption));
+  dialog.setText(QString::fromStdString(box.text));
+  dialog.setTextFormat(Qt::PlainText);
+  switch (box.flags & process::MB_ICONMASK) {
+    case process::MB_ICONHAND: dialog.setIcon(QMessageBox::Critical); break;
+    case process::MB_ICONQUESTION: dialog.setIcon(QMessageBox::Question); break;
+    case process::MB_ICONEXCLAMATION: dialog.setIcon(QMessageBox::Warning); break;
+    case process::MB_ICONASTERISK: dialog.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  std::map<QAbstractButton*, int> answers;
+  for (const int answer : process::MessageBoxButtons(box.flags)) {
+    answers[dialog.addButton(ButtonOf(answer))] = answer;
+  }
+  const int preferred = process::DefaultMessageBoxAnswer(box.flags);
+  for (const auto& [button, answer] : answers) {
+    if (answer == preferred) dialog.setDefaultButton(static_cast<QPushButton*>(button));
+  }
+  // Escape answers Cancel where there is one, else the only button.
+  if (const auto buttons = process::MessageBoxButtons(box.flags); buttons.size() == 1) {
+    dialog.setEscapeButton(dialog.buttons().front());
+  }
+  const unsigned mode = box.flags & process::MB_MODEMASK;
+  if (mode == process::MB_SYSTEMMODAL || (box.flags & process::MB_TOPMOST) != 0) {
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.exec();
+  auto it = answers.find(dialog.clickedButton());
+  if (it != answers.end()) return it->second;
+  // Closed without a button: the Cancel answer where the box has one.
+  for (const int answer : process::MessageBoxButtons(box.flags)) {
+    if (answer == IDCANCEL) return IDCANCEL;
+  }
+  return process::MessageBoxButtons(box.flags).size() == 1 ? process::MessageBoxButtons(box.flags).front()
+                                                           : preferred;
+}
+
+// Boxes from other threads are shown on the user-interface thread while the
+// caller waits; once the application is closing the caller gets the default
+// answer rather than waiting for a box that will never be shown.
+int UiMessageBox(const process::MessageBoxRequest& box) {
+  if (closing || QCoreApplication::instance() == nullptr) {
+    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    return process::DefaultMessageBoxAnswer(box.flags);
+  }
+  if (Application::IsUiThread()) return ShowBox(box);
+  auto answer = std::make_shared<std::promise<int>>();
+  std::future<int> result = answer->get_future();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [box, answer] { answer->set_value(ShowBox(box)); }, Qt::QueuedConnection);
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (closing) return process::DefaultMessageBoxAnswer(box.flags);
+  }
+  return result.get();
+}
+
+}  // namespace
+
+struct Application::Private {
+  std::unique_ptr<SuiteApplication> app;
+  process::MessageBoxHandler previousBox;
+};
+
+Application::Application(int& argc, char** argv, std::string title) : d_(std::make_unique<Private>()) {
+  closing = false;
+  d_->app = std::make_unique<SuiteApplication>(argc, argv);
+  {
+    std::lock_guard<std::mutex> hold(titleLock);
+    appTitle = title;
+  }
+  if (!title.empty()) QApplication::setApplicationName(QString::fromStdString(title));
+  current = this;
+  d_->previousBox = process::SetMessageBoxHandler(UiMessageBox);
+}
+
+Application::~Application() {
+  closing = true;
+  process::SetMessageBoxHandler(std::move(d_->previousBox));
+  current = nullptr;
+  d_->app.reset();
+}
+
+Application* Application::Instance() { return current; }
+
+int Application::Run() { return QApplication::exec(); }
+
+void Application::Quit(int exitCode) {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+  }
+}
+
+void Application::PostToUiThread(std::function<void()> work) {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+  }
+}
+
+bool Application::IsUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void Application::PumpMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool Application::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    PumpMessages();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  }
+}
+
+int Application::AddKeyDownHook(KeyHook hook) {
+  const int cookie = d_->app->nextCookie++;
+  d_->app->hooks[cookie] = std::move(hook);
+  return cookie;
+}
+
+void Application::RemoveKeyDownHook(int cookie) { d_->app->hooks.erase(cookie); }
+
+std::string ApplicationTitle() {
+  std::lock_guard<std::mutex> hold(titleLock);
+  return appTitle;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The application object: the toolkit, the message loop, work posted to the
+// user-interface thread, the application-wide key hook, and the real message
+// box, which it installs for the process while it exists.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::ui {
+
+class Application {
+ public:
+  // One per process, on the thread that becomes the user-interface thread.
+  Application(int& argc, char** argv, std::string title = {});
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application* Instance();
+
+  // Runs the message loop until Quit; returns the code given to Quit.
+  int Run();
+  // Ends the message loop (the system's "post quit message"); any thread.
+  static void Quit(int exitCode = 0);
+
+  // Runs `work` on the user-interface thread; returns at once. Any thread.
+  static void PostToUiThread(std::function<void()> work);
+  static bool IsUiThread();
+
+  // Handles what is waiting in the queue, or keeps doing so until `done` holds
+  // or the time-out passes (true when done held). User-interface thread only.
+  static void PumpMessages();
+  static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+  // Every key-down anywhere in the application passes the hooks first, once,
+  // with its virtual-key code (the system's message pre-translation).
+  using KeyHook = std::function<void(int virtualKey)>;
+  int AddKeyDownHook(KeyHook hook);
+  void RemoveKeyDownHook(int cookie);
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d_;
+};
+
+// The caption of framework messages (validation boxes): the application title.
+std::string ApplicationTitle();
+
+}  // namespace platform::ui

@@ -1,0 +1,254 @@
+#include "platform/ui/Dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
+
+#include "platform/ui/QtControls.h"
+#include "platform/ui/WindowImpl.h"
+
+namespace platform::ui {
+namespace {
+
+Dialog::ModalHook& TestHook() {
+  static Dialog::ModalHook hook;
+  return hook;
+}
+
+}  // namespace
+
+Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* parent) : template_(&dialogTemplate) {
+  SetOwner(parent);
+}
+
+Dialog::~Dialog() = default;
+
+Dialog::ModalHook Dialog::SetModalHook(ModalHook hook) { return std::exchange(TestHook(), std::move(hook)); }
+
+bool Dialog::Build(QWidget* parentWidget, bool child) {
+  if (HasWindow()) return false;
+  WindowImpl& impl = Impl();
+  const DialogTemplate& t = *template_;
+  const QFont font = FontFor(t.font);
+  const DialogUnits units = DialogUnits::Of(font);
+
+  QWidget* w = nullptr;
+  if (child) {
+    w = new QWidget(parentWidget);
+  } else {
+    auto* dialog = new DialogWidget(*this, parentWidget);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((t.style & DS_CAPTION) != 0) flags |= Qt::WindowTitleHint;
+    if ((t.style & DS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((t.style & DS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
+    if ((t.style & DS_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
+    dialog->setWindowTitle(QString::fromStdString(t.caption));
+    dialog->setSizeGripEnabled(false);
+    w = dialog;
+  }
+  w->setFont(font);
+  const QSize size(units.X(t.cx), units.Y(t.cy));
+  if ((t.style & DS_RESIZABLE) != 0) {
+    w->resize(size);
+  } else {
+    w->setFixedSize(size);
+  }
+  impl.Attach(w, w);
+
+  defaultId_ = 0;
+  int group = -1;
+  bool previousRadio = false;
+  for (const ControlTemplate& c : t.controls) {
+    QWidget* control = BuildControl(impl, c, w, units);
+    ControlEntry entry;
+    entry.id = c.id;
+    entry.kind = c.kind;
+    entry.style = c.style;
+    entry.widget = control;
+    if (c.kind == ControlKind::RadioButton) {
+      if (!previousRadio || (c.style & Style::Group) != 0) ++group;
+      entry.radioGroup = group;
+    }
+    previousRadio = c.kind == ControlKind::RadioButton;
+    if (c.kind == ControlKind::PushButton && (c.style & Style::Default) != 0 && defaultId_ == 0) defaultId_ = c.id;
+    if ((c.style & Style::Hidden) != 0) control->setVisible(false);
+    impl.controls.push_back(std::move(entry));
+  }
+  impl.ready = true;
+  ended_ = false;
+  result_ = 0;
+  if (OnInitDialog()) {
+    // As the system does: the first control that takes the keyboard gets the focus.
+    for (const ControlEntry& c : impl.controls) {
+      QWidget* cw = c.widget.data();
+      if (cw != nullptr && cw->isEnabled() && !cw->isHidden() && (cw->focusPolicy() & Qt::TabFocus) != 0) {
+        cw->setFocus(Qt::TabFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(cw)) line->selectAll();
+        break;
+      }
+    }
+  }
+  if (!child && (t.style & DS_CENTER) != 0) CenterWindow();
+  return true;
+}
+
+bool Dialog::Create(Window* parent) {
+  if (parent != nullptr) SetOwner(parent);
+  modal_ = false;
+  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
+  return Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, false);
+}
+
+bool Dialog::CreateChild(QWidget* parentArea) {
+  modal_ = false;
+  return Build(parentArea, true);
+}
+
+int Dialog::DoModal() {
+  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
+  modal_ = true;
+  if (!Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, false)) {
+    modal_ = false;
+    return -1;
+  }
+  auto* dialog = static_cast<QDialog*>(Widget());
+  dialog->setWindowModality(Qt::ApplicationModal);
+  if (ModalHook hook = TestHook()) {
+    dialog->show();
+    hook(*this);
+    if (!ended_) EndDialog(IDCANCEL);
+  } else if (!ended_) {  // OnInitDialog may have ended it already
+    dialog->exec();
+  }
+  const int result = result_;
+  modal_ = false;
+  DestroyWindow();
+  return result;
+}
+
+void Dialog::EndDialog(int result) {
+  result_ = result;
+  ended_ = true;
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  if (modal_) {
+    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+      dialog->done(result);
+      return;
+    }
+  }
+  w->hide();  // a modeless dialog ends by hiding; its owner destroys it
+}
+
+bool Dialog::UpdateData(bool saveAndValidate) {
+  if (!HasWindow()) return false;
+  DataExchange dx(*this, saveAndValidate);
+  try {
+    DoDataExchange(dx);
+  } catch (const DataExchange::Failure&) {
+    return false;
+  }
+  return true;
+}
+
+bool Dialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void Dialog::DoDataExchange(DataExchange&) {}
+
+void Dialog::OnOK() {
+  if (!UpdateData(true)) return;
+  EndDialog(IDOK);
+}
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void Dialog::OnClose() { Notify(IDCANCEL, BN_CLICKED); }
+
+void Dialog::OnUnhandledCommand(int id) {
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
+}
+
+void Dialog::HandleKey(int virtualKey, bool& handled) {
+  if (virtualKey == VK_ESCAPE) {
+    handled = true;
+    Notify(IDCANCEL, BN_CLICKED);
+    return;
+  }
+  if (virtualKey != VK_RETURN) return;
+  handled = true;
+  // Enter presses the focused push button, else the default one.
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* push = qobject_cast<QPushButton*>(focus); push != nullptr && !push->isCheckable() &&
+                                                      push->window() == Widget()->window()) {
+    push->click();
+    return;
+  }
+  int id = defaultId_;
+  if (id == 0 && Impl().Find(IDOK) != nullptr) id = IDOK;
+  if (id == 0) return;
+  if (QWidget* button = Impl().ControlWidget(id)) {
+    if (!button->isEnabled() || !button->isVisible()) return;
+  }
+  Notify(id, BN_CLICKED);
+}
+
+void Dialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+  for (int id = firstId; id <= lastId; ++id) {
+    if (Impl().Find(id) != nullptr) GetButton(id).SetCheck(id == checkId ? BST_CHECKED : BST_UNCHECKED);
+  }
+}
+
+int Dialog::GetRadioIndex(int firstId) {
+  const ControlEntry* first = Impl().Find(firstId);
+  if (first == nullptr || first->kind != ControlKind::RadioButton) return -1;
+  int index = 0;
+  for (const ControlEntry& c : Impl().controls) {
+    if (c.kind != ControlKind::RadioButton || c.radioGroup != first->radioGroup) continue;
+    if (c.widget && static_cast<QAbstractButton*>(c.widget.data())->isChecked()) return index;
+    ++index;
+  }
+  return -1;
+}
+
+void Dialog::SetRadioIndex(int firstId, int index) {
+  const ControlEntry* first = Impl().Find(firstId);
+  if (first == nullptr || first->kind != ControlKind::RadioButton) return;
+  QuietScope quiet(Impl());
+  int i = 0;
+  for (const ControlEntry& c : Impl().controls) {
+    if (c.kind != ControlKind::RadioButton || c.radioGroup != first->radioGroup) continue;
+    if (c.widget) static_cast<QAbstractButton*>(c.widget.data())->setChecked(i == index);
+    ++i;
+  }
+}
+
+void Dialog::GotoDlgCtrl(int id) {
+  if (QWidget* w = Impl().ControlWidget(id)) {
+    w->setFocus(Qt::TabFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+  }
+}
+
+void Dialog::SetDefID(int id) {
+  defaultId_ = id;
+  for (const ControlEntry& c : Impl().controls) {
+    if (auto* push = qobject_cast<QPushButton*>(c.widget.data()); push != nullptr && !push->isCheckable()) {
+      push->setDefault(c.id == id);
+    }
+  }
+}
+
+Rect Dialog::MapDialogRect(const Rect& r) const {
+  const DialogUnits units = DialogUnits::Of(FontFor(template_->font));
+  return {units.X(r.left), units.Y(r.top), units.X(r.right), units.Y(r.bottom)};
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,127 @@
+#pragma once
+// A dialog built from its template: controls addressed by numeric id, data
+// exchange between controls and members (UpdateData), modal or modeless.
+//
+// How a dialog class is written:
+//
+//   class ConfigAlerts : public platform::ui::Dialog {
+//    public:
+//     static const platform::ui::DialogTemplate Template;   // in the .cpp, beside the class
+//     explicit ConfigAlerts(Window* parent = nullptr) : Dialog(Template, parent) {
+//       On(BN_CLICKED, 1219, &ConfigAlerts::OnAltitudeActive);
+//       On(EN_KILLFOCUS, 1098, &ConfigAlerts::OnAltitudeLevel);
+//       On(EN_MAXTEXT, 1098, &ConfigAlerts::OnAltitudeLevel);
+//     }
+//    protected:
+//     void DoDataExchange(DataExchange& dx) override {
+//       dx.Check(1219, m_altitudeActive);
+//       dx.Text(1098, m_altitudeLevel);
+//     }
+//     void OnOK() override { ...; Dialog::OnOK(); }
+//    private:
+//     void OnAltitudeActive() { UpdateData(true); ...; UpdateData(false); }
+//     ...
+//   };
+//
+// Modeless: `dlg->Create(mainFrame); dlg->ShowWindow(SW_SHOW);` OK and Cancel
+// (and Escape, and the close box) end the dialog, which hides a modeless one;
+// the owner destroys and deletes the object. Modal: `dlg.DoModal()` returns
+// the EndDialog code.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+class Dialog : public Window {
+ public:
+  explicit Dialog(const DialogTemplate& dialogTemplate, Window* parent = nullptr);
+  ~Dialog() override;
+
+  const DialogTemplate& Template() const { return *template_; }
+  int TemplateId() const { return template_->id; }
+
+  // Modeless: builds the window from the template (hidden unless shown),
+  // runs OnInitDialog and centres it when the template asks. False when it
+  // exists already.
+  bool Create(Window* parent = nullptr);
+  // Modal: builds, shows and runs the dialog until EndDialog; returns its code
+  // (-1 when the window could not be built).
+  int DoModal();
+  void EndDialog(int result);
+  bool IsModal() const { return modal_; }
+  int GetResult() const { return result_; }
+
+  // Moves values between members and controls; false when a value failed
+  // validation (the box was shown and the control has the focus).
+  bool UpdateData(bool saveAndValidate = true);
+
+  // Controls by id (empty handles when the window does not exist).
+  Control GetDlgItem(int id) { return Control(this, id); }
+  EditCtrl GetEdit(int id) { return EditCtrl(this, id); }
+  ButtonCtrl GetButton(int id) { return ButtonCtrl(this, id); }
+  ComboBoxCtrl GetComboBox(int id) { return ComboBoxCtrl(this, id); }
+  ListBoxCtrl GetListBox(int id) { return ListBoxCtrl(this, id); }
+  SpinCtrl GetSpin(int id) { return SpinCtrl(this, id); }
+  SliderCtrl GetSlider(int id) { return SliderCtrl(this, id); }
+  ProgressCtrl GetProgress(int id) { return ProgressCtrl(this, id); }
+  TreeCtrl GetTree(int id) { return TreeCtrl(this, id); }
+  ListCtrl GetListCtrl(int id) { return ListCtrl(this, id); }
+
+  void SetDlgItemText(int id, std::string_view text) { GetDlgItem(id).SetWindowText(text); }
+  std::string GetDlgItemText(int id) { return GetDlgItem(id).GetWindowText(); }
+  void CheckDlgButton(int id, int state) { GetButton(id).SetCheck(state); }
+  int IsDlgButtonChecked(int id) { return GetButton(id).GetCheck(); }
+  // Checks `checkId` and clears the other radio buttons from first to last.
+  void CheckRadioButton(int firstId, int lastId, int checkId);
+  // Index of the checked button in the radio group that starts at firstId; -1 none.
+  int GetRadioIndex(int firstId);
+  void SetRadioIndex(int firstId, int index);
+  void GotoDlgCtrl(int id);
+  void SetDefID(int id);
+  int GetDefID() const { return defaultId_; }
+
+  // Dialog units to pixels through the dialog's font.
+  Rect MapDialogRect(const Rect& dialogUnits) const;
+
+  // Tests: while set, DoModal builds and shows the dialog, calls the hook
+  // instead of waiting for a person, and returns the EndDialog code (IDCANCEL
+  // when the hook did not end it). Returns the hook in force before.
+  using ModalHook = std::function<void(Dialog&)>;
+  static ModalHook SetModalHook(ModalHook hook);
+
+ protected:
+  // After the controls exist: exchanges members into them. True leaves the
+  // focus to the framework.
+  virtual bool OnInitDialog();
+  virtual void DoDataExchange(DataExchange& dx);
+  // OK: takes the controls into the members and ends with IDOK.
+  virtual void OnOK();
+  // Cancel, Escape and the close box: end with IDCANCEL.
+  virtual void OnCancel();
+  void OnClose() override;
+  void OnUnhandledCommand(int id) override;
+
+  // Builds the window as a child of another window's area (property pages).
+  bool CreateChild(QWidget* parentArea);
+
+ private:
+  friend class DialogWidget;
+  friend class PropertySheet;
+  bool Build(QWidget* parentWidget, bool child);
+  void HandleKey(int virtualKey, bool& handled);
+
+  const DialogTemplate* template_;
+  bool modal_ = false;
+  bool ended_ = false;
+  int result_ = 0;
+  int defaultId_ = 0;
+};
+
+}  // namespace platform::ui

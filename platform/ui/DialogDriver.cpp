@@ -1,0 +1,260 @@
+#include "platform/ui/DialogDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/QtControls.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowImpl.h"
+
+namespace platform::ui {
+namespace {
+
+void Settle() { Application::PumpMessages(); }
+
+void SendKey(QWidget* target, int qtKey, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+void SendClick(QWidget* target, const QPoint& at, bool doubleClick = false) {
+  const QPointF local(at);
+  const QPointF global(target->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+  if (doubleClick) {
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &twice);
+    QMouseEvent again(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &again);
+  }
+}
+
+// The widget that receives the keys of a control.
+QWidget* KeyTarget(QWidget* control) {
+  if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->lineEdit() != nullptr) {
+    return combo->lineEdit();
+  }
+  return control;
+}
+
+QTreeWidgetItem* TreeNode(Window& window, int id, TreeItem item) {
+  ControlEntry* e = window.Impl().Find(id);
+  if (e == nullptr) return nullptr;
+  auto it = e->items.find(item);
+  return it != e->items.end() ? it->second : nullptr;
+}
+
+bool EditLabel(QTreeWidget* tree, QTreeWidgetItem* node, const std::optional<std::string>& text) {
+  if (tree == nullptr || node == nullptr) return false;
+  tree->setCurrentItem(node);
+  tree->editItem(node, 0);
+  Settle();
+  auto* editor = tree->viewport()->findChild<QLineEdit*>();
+  if (editor == nullptr) return false;
+  if (text) {
+    editor->setText(QString::fromStdString(*text));
+    SendKey(editor, Qt::Key_Return);
+  } else {
+    SendKey(editor, Qt::Key_Escape);
+  }
+  Settle();
+  return true;
+}
+
+}  // namespace
+
+void DialogDriver::Focus(int id) {
+  QWidget* control = window_.Impl().ControlWidget(id);
+  if (control == nullptr) return;
+  QWidget* top = control->window();
+  if (!top->isVisible()) top->show();
+  if (!top->isActiveWindow()) {
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    Settle();
+  }
+  control->setFocus(Qt::MouseFocusReason);
+  Settle();
+}
+
+void DialogDriver::Click(int id) {
+  auto* button = qobject_cast<QAbstractButton*>(window_.Impl().ControlWidget(id));
+  if (button == nullptr || !button->isEnabled()) return;
+  button->click();
+  Settle();
+}
+
+void DialogDriver::Type(int id, std::string_view text) {
+  Focus(id);
+  QWidget* control = window_.Impl().ControlWidget(id);
+  if (control == nullptr) return;
+  QWidget* target = KeyTarget(control);
+  for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+    const int key = c == QChar(10) ? static_cast<int>(Qt::Key_Return) : static_cast<int>(c.toUpper().unicode());
+    SendKey(target, key, c == '\n' ? QString() : QString(c));
+  }
+  Settle();
+}
+
+void DialogDriver::Retype(int id, std::string_view text) {
+  Focus(id);
+  QWidget* control = window_.Impl().ControlWidget(id);
+  if (control == nullptr) return;
+  if (auto* line = qobject_cast<QLineEdit*>(KeyTarget(control))) line->selectAll();
+  if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) multi->selectAll();
+  SendKey(KeyTarget(control), Qt::Key_Delete);
+  Type(id, text);
+}
+
+void DialogDriver::PressKey(int id, int virtualKey) {
+  Focus(id);
+  QWidget* control = window_.Impl().ControlWidget(id);
+  if (control == nullptr) return;
+  SendKey(KeyTarget(control), QtKeyOf(virtualKey));
+  Settle();
+}
+
+void DialogDriver::ChooseComboItem(int id, int index) {
+  auto* combo = qobject_cast<QComboBox*>(window_.Impl().ControlWidget(id));
+  if (combo == nullptr || index < 0 || index >= combo->count()) return;
+  Focus(id);
+  combo->showPopup();
+  Settle();
+  combo->view()->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+  SendKey(combo->view(), Qt::Key_Return);
+  Settle();
+}
+
+void DialogDriver::CancelComboDropDown(int id) {
+  auto* combo = qobject_cast<QComboBox*>(window_.Impl().ControlWidget(id));
+  if (combo == nullptr) return;
+  Focus(id);
+  combo->showPopup();
+  Settle();
+  SendKey(combo->view(), Qt::Key_Escape);
+  Settle();
+}
+
+void DialogDriver::ClickListItem(int id, int index) {
+  auto* list = qobject_cast<QListWidget*>(window_.Impl().ControlWidget(id));
+  if (list == nullptr || index < 0 || index >= list->count()) return;
+  Focus(id);
+  list->scrollToItem(list->item(index));
+  SendClick(list->viewport(), list->visualItemRect(list->item(index)).center());
+  Settle();
+}
+
+void DialogDriver::DoubleClickListItem(int id, int index) {
+  auto* list = qobject_cast<QListWidget*>(window_.Impl().ControlWidget(id));
+  if (list == nullptr || index < 0 || index >= list->count()) return;
+  Focus(id);
+  list->scrollToItem(list->item(index));
+  SendClick(list->viewport(), list->visualItemRect(list->item(index)).center(), true);
+  Settle();
+}
+
+void DialogDriver::ClickSpin(int id, bool up) {
+  auto* spin = dynamic_cast<SpinWidget*>(window_.Impl().ControlWidget(id));
+  if (spin == nullptr || !spin->isEnabled()) return;
+  spin->Step(up);
+  Settle();
+}
+
+void DialogDriver::DragSlider(int id, int position) {
+  auto* slider = qobject_cast<QSlider*>(window_.Impl().ControlWidget(id));
+  if (slider == nullptr || !slider->isEnabled()) return;
+  Focus(id);
+  slider->setSliderDown(true);
+  const int from = slider->sliderPosition();
+  const int step = position >= from ? 1 : -1;
+  // Every position the thumb passes is reported, as a drag does.
+  for (int p = from; p != position; p += step) slider->setSliderPosition(p + step);
+  slider->setSliderDown(false);
+  Settle();
+}
+
+void DialogDriver::ClickTreeItem(int id, TreeItem item) {
+  auto* tree = qobject_cast<QTreeWidget*>(window_.Impl().ControlWidget(id));
+  QTreeWidgetItem* node = TreeNode(window_, id, item);
+  if (tree == nullptr || node == nullptr) return;
+  Focus(id);
+  tree->scrollToItem(node);
+  SendClick(tree->viewport(), tree->visualItemRect(node).center());
+  Settle();
+}
+
+void DialogDriver::ToggleTreeCheck(int id, TreeItem item) {
+  QTreeWidgetItem* node = TreeNode(window_, id, item);
+  if (node == nullptr || (node->flags() & Qt::ItemIsUserCheckable) == 0) return;
+  node->setCheckState(0, node->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  Settle();
+}
+
+void DialogDriver::ClickListViewRow(int id, int row) {
+  auto* view = qobject_cast<QTreeWidget*>(window_.Impl().ControlWidget(id));
+  if (view == nullptr || row < 0 || row >= view->topLevelItemCount()) return;
+  Focus(id);
+  SendClick(view->viewport(), view->visualItemRect(view->topLevelItem(row)).center());
+  Settle();
+}
+
+bool DialogDriver::EditTreeLabel(int id, TreeItem item, const std::optional<std::string>& text) {
+  Focus(id);
+  return EditLabel(qobject_cast<QTreeWidget*>(window_.Impl().ControlWidget(id)), TreeNode(window_, id, item), text);
+}
+
+bool DialogDriver::EditListViewLabel(int id, int row, const std::optional<std::string>& text) {
+  auto* view = qobject_cast<QTreeWidget*>(window_.Impl().ControlWidget(id));
+  if (view == nullptr || row < 0 || row >= view->topLevelItemCount()) return false;
+  Focus(id);
+  return EditLabel(view, view->topLevelItem(row), text);
+}
+
+std::string DialogDriver::ToolTip(int id) {
+  QWidget* control = window_.Impl().ControlWidget(id);
+  if (control == nullptr) return {};
+  window_.Impl().shownToolTip.clear();
+  const QPoint at = control->rect().center();
+  QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+  QApplication::sendEvent(control, &help);
+  QToolTip::hideText();
+  return window_.Impl().shownToolTip;
+}
+
+void DialogDriver::Close() {
+  QWidget* w = window_.Widget();
+  if (w == nullptr) return;
+  QCloseEvent close;
+  QApplication::sendEvent(w->window(), &close);
+  Settle();
+}
+
+bool DialogDriver::SaveScreenshot(const std::string& path) {
+  QWidget* w = window_.Widget();
+  if (w == nullptr) return false;
+  QWidget* top = w->window();
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  Settle();
+  return top->grab().save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,109 @@
+#pragma once
+// The toolkit widgets behind the controls (framework-internal; includes Qt).
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/ui/DialogTemplate.h"
+
+class QToolButton;
+
+namespace platform::ui {
+
+class Dialog;
+class WindowImpl;
+
+// Dialog units of a font: a quarter of the average character width across,
+// an eighth of the character height down.
+struct DialogUnits {
+  int baseX = 6;
+  int baseY = 13;
+  static DialogUnits Of(const QFont& font);
+  int X(int units) const;
+  int Y(int units) const;
+  QRect Map(int x, int y, int cx, int cy) const;
+};
+
+QFont FontFor(const DialogFont& font);
+
+// A top-level dialog: Enter and Escape go to the dialog's own handling.
+class DialogWidget : public QDialog {
+ public:
+  DialogWidget(Dialog& dialog, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  Dialog& dialog_;
+};
+
+// The up-down arrow pair.
+class SpinWidget : public QWidget {
+ public:
+  SpinWidget(bool horizontal, QWidget* parent);
+  int lower = 100;
+  int upper = 0;
+  int pos = 0;
+  // Asked before each step with the position and the delta; true refuses it.
+  std::function<bool(int pos, int delta)> onDelta;
+  void Step(bool up);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  bool horizontal_;
+  QToolButton* up_;
+  QToolButton* down_;
+};
+
+// A combo box that reports its drop-down opening and closing.
+class ComboWidget : public QComboBox {
+ public:
+  explicit ComboWidget(QWidget* parent) : QComboBox(parent) {}
+  std::function<void()> onDropDown;
+  std::function<void(bool chosen)> onCloseUp;
+  bool chosenWhileOpen = false;
+  bool closing = false;  // the list just closed; its choice may still be reported
+  bool sorted = false;
+  void showPopup() override;
+  void hidePopup() override;
+
+ private:
+  bool open_ = false;
+};
+
+// In-place label editing with the owner's say at the start and the end.
+class LabelEditDelegate : public QStyledItemDelegate {
+ public:
+  explicit LabelEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+  std::function<bool(const QModelIndex&)> onBegin;  // false refuses
+  std::function<bool(const QModelIndex&, const std::optional<std::string>&)> onEnd;  // false rejects
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void Cancelled(const QModelIndex& index) const;
+};
+
+// Builds one control of a template on the dialog's area and wires its
+// notifications to the window.
+QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area, const DialogUnits& units);
+
+// An image resource registered with SetImageFile or SetImage; null when none.
+QImage ImageResource(int id);
+
+// The virtual-key code of a key.
+int VirtualKeyOf(int qtKey);
+int QtKeyOf(int virtualKey);
+
+}  // namespace platform::ui

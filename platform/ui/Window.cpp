@@ -1,0 +1,348 @@
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/ui/WindowImpl.h"
+
+namespace platform::ui {
+namespace {
+
+// Windows by handle, so that other threads reach only windows that still exist.
+std::mutex registryLock;
+std::unordered_map<std::uint64_t, WindowImpl*> registry;
+std::uint64_t nextHandle = 1;
+
+bool OnUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+// ---- WindowMessageEvent
+
+QEvent::Type WindowMessageEvent::Kind() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+WindowMessageEvent::WindowMessageEvent(unsigned message_, std::uintptr_t wParam_, std::intptr_t lParam_,
+                                       std::shared_ptr<std::promise<std::intptr_t>> reply_)
+    : QEvent(Kind()), message(message_), wParam(wParam_), lParam(lParam_), reply(std::move(reply_)) {}
+
+WindowMessageEvent::~WindowMessageEvent() {
+  // A message dropped with its window still releases the waiting sender.
+  if (reply && !answered) reply->set_value(0);
+}
+
+// ---- WindowImpl
+
+WindowImpl::WindowImpl(Window& owner_) : owner(owner_) {
+  std::lock_guard<std::mutex> hold(registryLock);
+  handle = nextHandle++;
+  registry[handle] = this;
+}
+
+WindowImpl::~WindowImpl() {
+  {
+    std::lock_guard<std::mutex> hold(registryLock);
+    registry.erase(handle);
+  }
+  alive = false;
+  DestroyWidget();
+}
+
+void WindowImpl::Attach(QWidget* w, QWidget* clientArea) {
+  widget = w;
+  client = clientArea;
+  w->installEventFilter(this);
+}
+
+void WindowImpl::DestroyWidget() {
+  ready = false;
+  for (auto& [id, timer] : timers) delete timer;
+  timers.clear();
+  QWidget* w = widget.data();
+  widget = nullptr;
+  client = nullptr;
+  controls.clear();
+  delete w;
+}
+
+ControlEntry* WindowImpl::Find(int id) {
+  for (ControlEntry& c : controls) {
+    if (c.id == id && c.widget) return &c;
+  }
+  return nullptr;
+}
+
+QWidget* WindowImpl::ControlWidget(int id) {
+  ControlEntry* c = Find(id);
+  return c != nullptr ? c->widget.data() : nullptr;
+}
+
+bool WindowImpl::Raise(Notification& n) {
+  if (!alive || !ready || quiet > 0) return false;
+  return owner.Notify(n);
+}
+
+bool WindowImpl::Raise(int id, NotifyCode code) {
+  Notification n;
+  n.id = id;
+  n.code = code;
+  return Raise(n);
+}
+
+std::intptr_t WindowImpl::Deliver(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (!alive) return 0;
+  auto it = messages.find(message);
+  if (it == messages.end()) return 0;
+  Window::MessageHandler handler = it->second;  // the handler may replace itself
+  return handler(wParam, lParam);
+}
+
+bool WindowImpl::Post(std::uint64_t handle, unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                      std::shared_ptr<std::promise<std::intptr_t>> reply) {
+  std::lock_guard<std::mutex> hold(registryLock);
+  auto it = registry.find(handle);
+  if (it == registry.end()) return false;
+  QCoreApplication::postEvent(it->second, new WindowMessageEvent(message, wParam, lParam, std::move(reply)));
+  return true;
+}
+
+bool WindowImpl::event(QEvent* e) {
+  if (e->type() == WindowMessageEvent::Kind()) {
+    auto* m = static_cast<WindowMessageEvent*>(e);
+    const std::intptr_t result = Deliver(m->message, m->wParam, m->lParam);
+    if (m->reply) {
+      m->reply->set_value(result);
+      m->answered = true;
+    }
+    return true;
+  }
+  return QObject::event(e);
+}
+
+bool WindowImpl::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == widget && e->type() == QEvent::Close) {
+    e->ignore();
+    if (alive) owner.OnClose();
+    return true;
+  }
+  if (e->type() == QEvent::ToolTip && toolTips && alive) {
+    for (const ControlEntry& c : controls) {
+      if (c.widget == watched) {
+        const std::string text = owner.OnToolTipText(c.id);
+        shownToolTip = text;
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (text.empty()) {
+          QToolTip::hideText();
+        } else {
+          QToolTip::showText(help->globalPos(), QString::fromStdString(text), c.widget);
+        }
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, e);
+}
+
+// ---- Window
+
+Window::Window() : impl_(std::make_unique<WindowImpl>(*this)) {}
+
+Window::~Window() {
+  // Derived parts are gone already: no handler may run from here on.
+  impl_->alive = false;
+}
+
+bool Window::HasWindow() const { return impl_->widget != nullptr; }
+
+QWidget* Window::Widget() const { return impl_->widget.data(); }
+
+void Window::DestroyWindow() { impl_->DestroyWidget(); }
+
+void Window::ShowWindow(int showCommand) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  switch (showCommand) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: w->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->showNormal(); break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+      w->show();
+      break;
+    default:
+      w->show();
+      if (w->isWindow()) {
+        w->raise();
+        w->activateWindow();
+      }
+      break;
+  }
+}
+
+bool Window::IsWindowVisible() const {
+  QWidget* w = Widget();
+  return w != nullptr && w->isVisible();
+}
+
+void Window::EnableWindow(bool enable) {
+  if (QWidget* w = Widget()) w->setEnabled(enable);
+}
+
+bool Window::IsWindowEnabled() const {
+  QWidget* w = Widget();
+  return w != nullptr && w->isEnabled();
+}
+
+void Window::SetWindowText(std::string_view text) {
+  if (QWidget* w = Widget()) w->setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string Window::GetWindowText() const {
+  QWidget* w = Widget();
+  return w != nullptr ? w->windowTitle().toStdString() : std::string();
+}
+
+void Window::SetFocus() {
+  if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+}
+
+Rect Window::GetWindowRect() const {
+  QWidget* w = Widget();
+  if (w == nullptr) return {};
+  const QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Rect Window::GetClientRect() const {
+  QWidget* w = Widget();
+  if (w == nullptr) return {};
+  return {0, 0, w->width(), w->height()};
+}
+
+void Window::MoveWindow(const Rect& rect) {
+  if (QWidget* w = Widget()) w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void Window::CenterWindow(const Window* over) {
+  QWidget* w = Widget();
+  if (w == nullptr || !w->isWindow()) return;
+  if (over == nullptr) over = owner_;
+  QRect area;
+  if (over != nullptr && over->Widget() != nullptr && over->Widget()->isVisible()) {
+    QWidget* o = over->Widget()->window();
+    area = o->frameGeometry();
+  } else if (QScreen* screen = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  const QSize size = w->frameGeometry().size().expandedTo(w->size());
+  QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+  // Keep the title bar on the screen's work area.
+  if (QScreen* screen = QGuiApplication::screenAt(area.center())) {
+    const QRect work = screen->availableGeometry();
+    topLeft.setX(std::max(work.left(), std::min(topLeft.x(), work.right() - size.width())));
+    topLeft.setY(std::max(work.top(), std::min(topLeft.y(), work.bottom() - size.height())));
+  }
+  w->move(topLeft);
+}
+
+void Window::SetTimer(unsigned id, unsigned periodMs) {
+  QTimer*& timer = impl_->timers[id];
+  if (timer == nullptr) {
+    timer = new QTimer(impl_.get());
+    QObject::connect(timer, &QTimer::timeout, impl_.get(), [this, id] {
+      if (impl_->alive) OnTimer(id);
+    });
+  }
+  timer->start(static_cast<int>(periodMs));
+}
+
+void Window::KillTimer(unsigned id) {
+  auto it = impl_->timers.find(id);
+  if (it == impl_->timers.end()) return;
+  delete it->second;
+  impl_->timers.erase(it);
+}
+
+bool Window::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return WindowImpl::Post(impl_->handle, message, wParam, lParam);
+}
+
+Window::Handle Window::GetHandle() const { return impl_->handle; }
+
+bool Window::PostMessage(Handle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  return WindowImpl::Post(window, message, wParam, lParam);
+}
+
+std::intptr_t Window::SendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (OnUiThread()) return impl_->Deliver(message, wParam, lParam);
+  auto reply = std::make_shared<std::promise<std::intptr_t>>();
+  std::future<std::intptr_t> answer = reply->get_future();
+  if (!WindowImpl::Post(impl_->handle, message, wParam, lParam, reply)) return 0;
+  // Wait for the user-interface thread, but not past the end of the application.
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) return 0;
+  }
+  return answer.get();
+}
+
+void Window::OnMessage(unsigned message, MessageHandler handler) { impl_->messages[message] = std::move(handler); }
+
+void Window::EnableToolTips(bool enable) { impl_->toolTips = enable; }
+
+std::string Window::OnToolTipText(int) { return {}; }
+
+void Window::On(NotifyCode code, int id, NotifyHandler handler) { OnRange(code, id, id, std::move(handler)); }
+
+void Window::OnRange(NotifyCode code, int firstId, int lastId, NotifyHandler handler) {
+  routes_.push_back({code, firstId, lastId, std::move(handler)});
+}
+
+void Window::On(NotifyCode code, int id, std::function<void()> handler) {
+  OnRange(code, id, id, [h = std::move(handler)](Notification&) { h(); });
+}
+
+bool Window::Notify(Notification& n) {
+  for (const Route& r : routes_) {
+    if (r.code == n.code && n.id >= r.first && n.id <= r.last) {
+      NotifyHandler handler = r.handler;  // routes may grow inside the handler
+      handler(n);
+      return true;
+    }
+  }
+  if (n.code == BN_CLICKED) OnUnhandledCommand(n.id);
+  return false;
+}
+
+bool Window::Notify(int id, NotifyCode code) {
+  Notification n;
+  n.id = id;
+  n.code = code;
+  return Notify(n);
+}
+
+void Window::OnTimer(unsigned) {}
+
+void Window::OnClose() { DestroyWindow(); }
+
+void Window::OnUnhandledCommand(int) {}
+
+}  // namespace platform::ui
