@@ -1,5 +1,6 @@
 #include "platform/serial/ComPort.h"
 
+#include "platform/profile/Profile.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/TtyPort.h"
 
@@ -53,6 +54,12 @@ void SetComPortLookup(std::function<std::string(int n)> lookup) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     r.lookup = std::move(lookup);
+}
+
+void LoadComPortMap(const std::string& iniFile) {
+    SetComPortLookup([iniFile](int n) {
+        return platform::profile::GetPrivateProfileString("SerialPorts", "COM" + std::to_string(n), "", iniFile);
+    });
 }
 
 void InstallFakeComPort(int n, std::shared_ptr<FakeLine> line) {

@@ -26,6 +26,10 @@ void SetComPortDevice(int n, std::string path);
 // configured path or an empty text. Explicit mappings win over it.
 void SetComPortLookup(std::function<std::string(int n)> lookup);
 
+// Installs the lookup of section "SerialPorts" (keys "COM1" ... "COM255") of
+// the settings file `iniFile`, read at each open so that edits take effect.
+void LoadComPortMap(const std::string& iniFile);
+
 // Serves COM n from a fake line until removed.
 void InstallFakeComPort(int n, std::shared_ptr<FakeLine> line);
 void RemoveFakeComPort(int n);

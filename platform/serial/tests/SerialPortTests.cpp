@@ -74,6 +74,12 @@ TEST(ComPortTest, NamesAndMapping) {
     SetComPortDevice(4, "/dev/pts/99");  // an explicit mapping wins
     EXPECT_EQ(ComPortDevice(4), "/dev/pts/99");
     SetComPortDevice(4, "");
+    const auto ini = std::filesystem::temp_directory_path() / ("serial-map-" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(ini) << "[SerialPorts]\nCOM2=/dev/ttyACM0\n";
+    LoadComPortMap(ini.string());
+    EXPECT_EQ(ComPortDevice(2), "/dev/ttyACM0");
+    EXPECT_EQ(ComPortDevice(3), "/dev/ttyS2");
+    std::filesystem::remove(ini);
     SetComPortLookup(nullptr);
     EXPECT_EQ(ComPortDevice(4), "/dev/ttyS3");
 }
