@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <future>
@@ -44,6 +45,21 @@ class SuiteApplication : public QApplication {
   }
 };
 
+// The toolkit drops a stay-on-top flag set before the box is shown; the
+// system-modal box sets it on its window once it is up.
+class TopmostBox : public QMessageBox {
+ public:
+  bool topmost = false;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    if (topmost && windowHandle() != nullptr) {
+      windowHandle()->setFlags(windowHandle()->flags() | Qt::WindowStaysOnTopHint);
+    }
+  }
+};
+
 QMessageBox::StandardButton ButtonOf(int answer) {
   switch (answer) {
     case IDOK: return QMessageBox::Ok;
@@ -58,7 +74,7 @@ QMessageBox::StandardButton ButtonOf(int answer) {
 }
 
 int ShowBox(const process::MessageBoxRequest& box) {
-  QMessageBox dialog;
+  TopmostBox dialog;
   dialog.setWindowTitle(QString::fromStdString(box.caption));
   dialog.setText(QString::fromStdString(box.text));
   dialog.setTextFormat(Qt::PlainText);
@@ -83,7 +99,7 @@ int ShowBox(const process::MessageBoxRequest& box) {
   }
   const unsigned mode = box.flags & process::MB_MODEMASK;
   if (mode == process::MB_SYSTEMMODAL || (box.flags & process::MB_TOPMOST) != 0) {
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog.topmost = true;
   }
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.exec();
@@ -97,10 +113,12 @@ int ShowBox(const process::MessageBoxRequest& box) {
                                                            : preferred;
 }
 
+}  // namespace
+
 // Boxes from other threads are shown on the user-interface thread while the
 // caller waits; once the application is closing the caller gets the default
 // answer rather than waiting for a box that will never be shown.
-int UiMessageBox(const process::MessageBoxRequest& box) {
+int ShowMessageBox(const process::MessageBoxRequest& box) {
   if (closing || QCoreApplication::instance() == nullptr) {
     std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
     return process::DefaultMessageBoxAnswer(box.flags);
@@ -116,8 +134,6 @@ int UiMessageBox(const process::MessageBoxRequest& box) {
   return result.get();
 }
 
-}  // namespace
-
 struct Application::Private {
   std::unique_ptr<SuiteApplication> app;
   process::MessageBoxHandler previousBox;
@@ -132,7 +148,7 @@ Application::Application(int& argc, char** argv, std::string title) : d_(std::ma
   }
   if (!title.empty()) QApplication::setApplicationName(QString::fromStdString(title));
   current = this;
-  d_->previousBox = process::SetMessageBoxHandler(UiMessageBox);
+  d_->previousBox = process::SetMessageBoxHandler(ShowMessageBox);
 }
 
 Application::~Application() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/process/MessageBox.h"
+
 namespace platform::ui {
 
 class Application {
@@ -44,6 +46,10 @@ class Application {
   struct Private;
   std::unique_ptr<Private> d_;
 };
+
+// The message box the application installs: shown on the user-interface
+// thread, the calling thread waiting for the answer.
+int ShowMessageBox(const platform::process::MessageBoxRequest& box);
 
 // The caption of framework messages (validation boxes): the application title.
 std::string ApplicationTitle();

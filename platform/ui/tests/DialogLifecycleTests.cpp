@@ -1,0 +1,263 @@
+// Modal and modeless lifecycles, Enter and Escape, timers, messages from other
+// threads, the key hook and message boxes raised on worker threads.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogDriver.h"
+
+using namespace platform::ui;
+namespace pp = platform::process;
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace platform::ui::tmpl;
+
+// A confirmation with two buttons of its own and no default button.
+const DialogTemplate kConfirm{422, "Sonar Array Configuration Change", 240, 70, kPopupCentred | DS_TOPMOST, {
+    Label("Please confirm that your arrays match the chosen configuration.", 7, 7, 226, 20),
+    AutoCheckBox(1035, "Do not ask again", 7, 30, 120, 10),
+    PushButton(1033, "Switch Sonar Arrays", 20, 48, 90, 14),
+    PushButton(1034, "Use Current Arrays", 130, 48, 90, 14),
+}};
+
+class ConfirmDialog : public Dialog {
+ public:
+  ConfirmDialog() : Dialog(kConfirm) {
+    On(BN_CLICKED, 1033, [this] { EndDialog(IDOK); });
+    On(BN_CLICKED, 1034, [this] { EndDialog(IDCANCEL); });
+  }
+};
+
+// A configuration dialog: one-line fields committed on Enter, "Done" closes.
+const DialogTemplate kAlerts{163, "Alert Configuration", 200, 60, kPopupCentred, {
+    AutoCheckBox(1219, "Active", 7, 7, 60, 10),
+    Edit(1098, 80, 6, 50, 12, Style::RightAlign),
+    DefPushButton(IDOK, "Done", 143, 40, 50, 14),
+}};
+
+class AlertsDialog : public Dialog {
+ public:
+  explicit AlertsDialog(bool* openFlag = nullptr) : Dialog(kAlerts), openFlag_(openFlag) {
+    On(EN_MAXTEXT, 1098, [this] { ++commits; });
+    On(EN_KILLFOCUS, 1098, [this] { ++commits; });
+    OnMessage(WM_USER + 1, [this](std::uintptr_t w, std::intptr_t l) {
+      posted.push_back({w, l});
+      onUiThread = onUiThread && Application::IsUiThread();
+      return std::intptr_t{0};
+    });
+    OnMessage(WM_USER + 2, [](std::uintptr_t w, std::intptr_t l) {
+      return static_cast<std::intptr_t>(w) + l;
+    });
+  }
+  int commits = 0;
+  std::vector<std::pair<std::uintptr_t, std::intptr_t>> posted;
+  bool onUiThread = true;
+  std::vector<unsigned> ticks;
+
+ protected:
+  void OnOK() override {
+    if (openFlag_ != nullptr) *openFlag_ = false;  // the owner deletes the dialog at its next update
+    Dialog::OnOK();
+  }
+  void OnTimer(unsigned id) override { ticks.push_back(id); }
+
+ private:
+  bool* openFlag_;
+};
+
+}  // namespace
+
+TEST(ModalDialogs, EndWithTheirButtonsEscapeAndNeverByEnterWithoutADefault) {
+  struct Case {
+    const char* what;
+    std::function<void(Dialog&)> drive;
+    int result;
+  };
+  const Case cases[] = {
+      {"first button", [](Dialog& d) { DialogDriver(d).Click(1033); }, IDOK},
+      {"second button", [](Dialog& d) { DialogDriver(d).Click(1034); }, IDCANCEL},
+      {"escape", [](Dialog& d) { DialogDriver(d).PressKey(1033, VK_ESCAPE); }, IDCANCEL},
+      {"close box", [](Dialog& d) { DialogDriver(d).Close(); }, IDCANCEL},
+      {"enter presses the focused button", [](Dialog& d) { DialogDriver(d).PressKey(1034, VK_RETURN); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfirmDialog dialog;
+    bool wasShown = false;
+    Dialog::SetModalHook([&](Dialog& d) {
+      wasShown = d.IsWindowVisible() && d.IsModal();
+      c.drive(d);
+    });
+    EXPECT_EQ(dialog.DoModal(), c.result);
+    EXPECT_TRUE(wasShown);
+    EXPECT_FALSE(dialog.HasWindow());  // a modal dialog's window ends with it
+  }
+  // Without a default button and without an OK button, Enter elsewhere does nothing.
+  ConfirmDialog dialog;
+  bool stillOpen = false;
+  Dialog::SetModalHook([&](Dialog& d) {
+    DialogDriver(d).PressKey(1035, VK_RETURN);
+    stillOpen = d.IsWindowVisible();
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);  // ended by the hook's fallback
+  EXPECT_TRUE(stillOpen);
+  Dialog::SetModalHook(nullptr);
+}
+
+TEST(ModelessDialogs, DoneHidesEscapeHidesAndTheOwnerDestroys) {
+  bool open = true;
+  AlertsDialog dialog(&open);
+  EXPECT_FALSE(dialog.HasWindow());
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_FALSE(dialog.Create());  // once
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(dialog.IsWindowVisible());
+
+  DialogDriver x(dialog);
+  x.Retype(1098, "12");
+  x.PressKey(1098, VK_RETURN);  // commits the field, does not press "Done"
+  EXPECT_EQ(dialog.commits, 1);
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  EXPECT_TRUE(open);
+
+  x.PressKey(1219, VK_RETURN);  // Enter elsewhere presses "Done"
+  EXPECT_EQ(dialog.commits, 2);  // leaving the field committed it too
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_TRUE(dialog.HasWindow());
+  EXPECT_FALSE(open);
+  EXPECT_EQ(dialog.GetResult(), IDOK);
+
+  open = true;
+  dialog.ShowWindow(SW_SHOW);
+  x.PressKey(1219, VK_ESCAPE);  // cancel hides without the owner knowing
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_TRUE(open);
+  EXPECT_EQ(dialog.GetResult(), IDCANCEL);
+
+  dialog.DestroyWindow();
+  EXPECT_FALSE(dialog.HasWindow());
+  ASSERT_TRUE(dialog.Create());  // a new window from the same object
+  dialog.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(dialog.IsWindowVisible());
+}
+
+TEST(ModelessDialogs, CentreOnTheirOwner) {
+  AlertsDialog owner;
+  ASSERT_TRUE(owner.Create());
+  owner.MoveWindow({40, 30, 440, 330});
+  owner.ShowWindow(SW_SHOW);
+  ConfirmDialog child;
+  child.Create(&owner);
+  const Rect o = owner.GetWindowRect();
+  const Rect c = child.GetWindowRect();
+  EXPECT_NEAR((c.left + c.right) / 2, (o.left + o.right) / 2, 2);
+  EXPECT_NEAR((c.top + c.bottom) / 2, (o.top + o.bottom) / 2, 2);
+}
+
+TEST(WindowMessages, TimersPostsAndSendsFromOtherThreadsArriveOnTheUserInterfaceThread) {
+  auto dialog = std::make_unique<AlertsDialog>();
+  ASSERT_TRUE(dialog->Create());
+  dialog->SetTimer(3, 5);
+  ASSERT_TRUE(Application::PumpUntil([&] { return dialog->ticks.size() >= 3; }, 10s));
+  dialog->KillTimer(3);
+  const std::size_t ticks = dialog->ticks.size();
+  Application::PumpUntil([] { return false; }, 30ms);
+  EXPECT_EQ(dialog->ticks.size(), ticks);
+  EXPECT_EQ(dialog->ticks.front(), 3u);
+
+  std::intptr_t sent = 0;
+  std::thread worker([&] {
+    for (std::uintptr_t i = 0; i < 50; ++i) dialog->PostMessage(WM_USER + 1, i, -static_cast<std::intptr_t>(i));
+    sent = dialog->SendMessage(WM_USER + 2, 5, 6);  // waits for the user-interface thread
+  });
+  ASSERT_TRUE(Application::PumpUntil([&] { return sent != 0; }, 10s));
+  worker.join();
+  EXPECT_EQ(sent, 11);
+  ASSERT_EQ(dialog->posted.size(), 50u);  // in order, each once
+  for (std::uintptr_t i = 0; i < 50; ++i) EXPECT_EQ(dialog->posted[i].first, i);
+  EXPECT_TRUE(dialog->onUiThread);
+  EXPECT_EQ(dialog->SendMessage(WM_USER + 9), 0);  // nobody handles it
+
+  // A worker keeps only the handle: once the object is gone, posts fail.
+  const Window::Handle handle = dialog->GetHandle();
+  EXPECT_TRUE(Window::PostMessage(handle, WM_USER + 1));
+  dialog.reset();
+  EXPECT_FALSE(Window::PostMessage(handle, WM_USER + 1));
+  Application::PumpMessages();  // the message queued before is dropped with its window
+}
+
+TEST(KeyHook, SeesEveryKeyDownOnce) {
+  std::vector<int> keys;
+  const int cookie = Application::Instance()->AddKeyDownHook([&](int vk) { keys.push_back(vk); });
+  AlertsDialog dialog;
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  DialogDriver x(dialog);
+  x.PressKey(1098, VK_RETURN);  // taken by the edit
+  x.PressKey(1219, VK_F2);      // passed up to the dialog
+  x.Type(1098, "7");
+  Application::Instance()->RemoveKeyDownHook(cookie);
+  x.PressKey(1098, VK_RETURN);
+  EXPECT_EQ(keys, (std::vector<int>{VK_RETURN, VK_F2, '7'}));
+}
+
+TEST(MessageBoxes, WorkerThreadBoxesAreAnsweredAndTheWorkerGoesOn) {
+  pp::MessageBoxRecorder boxes;
+  boxes.Answer(IDYES);
+  std::atomic<int> answer{0};
+  std::atomic<bool> after{false};
+  std::thread worker([&] {
+    answer = pp::MessageBox("Create it?", "Folder not found", pp::MB_YESNO | pp::MB_ICONQUESTION);
+    after = true;
+  });
+  worker.join();
+  EXPECT_EQ(answer, IDYES);
+  EXPECT_TRUE(after);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+}
+
+TEST(MessageBoxes, TheApplicationsBoxIsShownOnTheUserInterfaceThreadWhileTheWorkerWaits) {
+  const pp::MessageBoxHandler before = pp::SetMessageBoxHandler(ShowMessageBox);
+  struct Seen {
+    QString title, text;
+    bool onTop = false;
+    bool uiThread = false;
+  } seen;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = {box->windowTitle(), box->text(),
+            box->windowHandle() != nullptr && box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint),
+            Application::IsUiThread()};
+    box->button(QMessageBox::No)->click();
+  });
+  closer.start(5);
+  std::atomic<int> answer{0};
+  std::thread worker([&] {
+    answer = pp::MessageBox("Switch now?", "Confirm", pp::MB_YESNOCANCEL | pp::MB_SYSTEMMODAL);
+  });
+  const bool answered = Application::PumpUntil([&] { return answer != 0; }, 20s);
+  worker.join();
+  closer.stop();
+  pp::SetMessageBoxHandler(before);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(seen.title.toStdString(), "Confirm");
+  EXPECT_EQ(seen.text.toStdString(), "Switch now?");
+  EXPECT_TRUE(seen.onTop);
+  EXPECT_TRUE(seen.uiThread);
+}
