@@ -1,9 +1,15 @@
 #include "platform/ui/PropertyPage.h"
 
+#include "platform/ui/PropertySheet.h"
+
 namespace platform::ui {
 
 PropertyPage::PropertyPage(const DialogTemplate& dialogTemplate)
     : Dialog(dialogTemplate), caption_(dialogTemplate.caption) {}
+
+PropertyPage::~PropertyPage() {
+  if (sheet_ != nullptr) sheet_->ForgetPage(this);
+}
 
 bool PropertyPage::OnSetActive() {
   if (activatedBefore_) UpdateData(false);

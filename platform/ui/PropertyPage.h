@@ -15,6 +15,8 @@ class PropertySheet;
 class PropertyPage : public Dialog {
  public:
   explicit PropertyPage(const DialogTemplate& dialogTemplate);
+  // A page deleted before its sheet leaves the sheet.
+  ~PropertyPage() override;
 
   // The tab caption: the template's caption unless set before the page is added.
   void SetCaption(std::string_view caption) { caption_ = std::string(caption); }

@@ -90,6 +90,24 @@ void PropertySheet::AddPage(PropertyPage* page) {
   }
 }
 
+void PropertySheet::ForgetPage(PropertyPage* page) {
+  const int index = GetPageIndex(page);
+  if (index < 0) return;
+  pages_.erase(pages_.begin() + index);
+  if (QTabWidget* tabs = TabsOf(Widget())) {
+    switching_ = true;
+    QWidget* holder = tabs->widget(index);
+    tabs->removeTab(index);
+    delete holder;
+    switching_ = false;
+  }
+  if (active_ == index) {
+    active_ = -1;
+  } else if (active_ > index) {
+    --active_;
+  }
+}
+
 PropertyPage* PropertySheet::GetPage(int index) const {
   return index >= 0 && index < GetPageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
 }

@@ -64,6 +64,8 @@ class PropertySheet : public Window {
 
  private:
   friend class SheetWidget;
+  friend class PropertyPage;
+  void ForgetPage(PropertyPage* page);
   enum class Mode { Child, Modeless, Modal };
   bool Build(QWidget* parentWidget, Mode mode);
   void Activate(int index);

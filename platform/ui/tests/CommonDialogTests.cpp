@@ -1,0 +1,90 @@
+// The common dialogs: a replaced chooser answers the framework's calls, and
+// the toolkit's file dialog returns the folder and the chosen names.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Resources.h"
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScriptedChooser : public CommonDialogs {
+ public:
+  std::vector<FileDialogRequest> asked;
+  std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& r) override {
+    asked.push_back(r);
+    return FileDialogResult{"/data", {"b.qdx", "a.qdx"}};
+  }
+  std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
+  std::optional<ColorRef> ChooseColor(ColorRef initial, const Window*) override { return initial ^ 0xFFFFFFu; }
+};
+
+}  // namespace
+
+TEST(CommonDialogs, AReplacedChooserAnswersAndTheToolkitOneComesBack) {
+  auto scripted = std::make_shared<ScriptedChooser>();
+  const auto before = SetChoosers(scripted);
+  FileDialogRequest request;
+  request.title = "Select Any Nerivade Data File";
+  request.filters = {{"Nerivade Data File", "*.qdx"}, {"All Files", "*.*"}};
+  request.defaultExtension = "qdx";
+  request.flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_ALLOWMULTISELECT;
+  const auto chosen = ChooseFile(request);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->Path(), "/data/b.qdx");
+  ASSERT_EQ(scripted->asked.size(), 1u);
+  EXPECT_EQ(scripted->asked[0].title, "Select Any Nerivade Data File");
+  EXPECT_FALSE(ChooseFolder({"Select Folder", ".", nullptr}));
+  EXPECT_EQ(ChooseColor(Rgb(255, 0, 0)), std::optional<ColorRef>(0xFFFF00u));
+  EXPECT_EQ(Rgb(1, 2, 3), 0x030201u);
+  SetChoosers(before);
+  EXPECT_NE(&Choosers(), scripted.get());
+}
+
+TEST(CommonDialogs, ToolkitFileDialogReturnsTheFolderAndEveryChosenName) {
+  const auto folder = std::filesystem::temp_directory_path() / ("choose-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"a.qdx", "b.qdx", "c.txt"}) std::ofstream(folder / name) << "x";
+  const std::string cwd = std::filesystem::current_path();
+
+  QTimer picker;
+  QObject::connect(&picker, &QTimer::timeout, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->selectFile(QStringLiteral("\"b.qdx\" \"a.qdx\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  picker.start(10);
+  FileDialogRequest request;
+  request.title = "Select Files";
+  request.filters = {{"Nerivade Data File", "*.qdx"}};
+  request.initialFolder = folder.string();
+  request.flags = OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
+  const auto chosen = ChooseFile(request);
+  picker.stop();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::filesystem::path(chosen->folder), std::filesystem::canonical(folder));
+  std::vector<std::string> names = chosen->names;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.qdx", "b.qdx"}));
+  EXPECT_EQ(std::filesystem::current_path().string(), cwd);  // the working folder stays
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Resources, StringTableByNumber) {
+  SetStrings({{157, "D0"}, {59152, "SSL"}, {161, "XTRA SONAR"}});
+  EXPECT_EQ(LoadString(59152), "SSL");
+  EXPECT_TRUE(HasString(161));
+  EXPECT_EQ(LoadString(4), "");
+  EXPECT_FALSE(HasString(4));
+}
