@@ -18,11 +18,22 @@ NavigationPortReader::~NavigationPortReader() { Stop(); }
 
 void NavigationPortReader::StartThread() {
     if (thread_.joinable()) return;
+    // The entry is known from the start, so that the port status shows this
+    // port before the thread has run at all.
+    const NavigationPortSettings entry = CurrentEntry();
     {
         std::lock_guard lock(mutex_);
         stop_ = false;
+        entry_ = entry;
     }
     thread_ = std::thread([this] { Run(); });
+}
+
+NavigationPortSettings NavigationPortReader::CurrentEntry() const {
+    const NavigationInputSettings settings = settingsSource_ ? settingsSource_() : NavigationInputSettings {};
+    NavigationPortSettings entry = settings.ports[static_cast<std::size_t>(index_)];
+    if (!entry.enable) entry.port = 0;
+    return entry;
 }
 
 void NavigationPortReader::Stop() {
@@ -77,9 +88,7 @@ void NavigationPortReader::Run() {
             continue;
         }
         if (reload_.exchange(0) != 0 || !configured_) {
-            const NavigationInputSettings settings = settingsSource_ ? settingsSource_() : NavigationInputSettings {};
-            NavigationPortSettings entry = settings.ports[static_cast<std::size_t>(index_)];
-            if (!entry.enable) entry.port = 0;
+            const NavigationPortSettings entry = CurrentEntry();
             {
                 std::lock_guard lock(mutex_);
                 entry_ = entry;

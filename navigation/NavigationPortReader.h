@@ -39,6 +39,8 @@ public:
 
 private:
     void Run();
+    // The reader's entry of the current settings (port 0 when not enabled).
+    NavigationPortSettings CurrentEntry() const;
     // Sleeps unless asked to stop; false once stopping.
     bool Pause(int milliseconds);
 

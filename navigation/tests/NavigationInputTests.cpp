@@ -178,8 +178,7 @@ TEST(NavigationInputTest, SentencesFromASerialLineAreMergedIntoTheNextPing) {
     ASSERT_TRUE(WaitFor([&] { return input.Reader(0)->IsOpen(); }));
     EXPECT_EQ(input.GetStatus(), 0);  // configured, silent
     // The time port counts as enabled whether or not it names a port.
-    EXPECT_TRUE(WaitFor([&] { return input.FormatPortStatus() == "[Bytes=0 OF=0] [Cannot Open Port] "; }))
-        << input.FormatPortStatus();
+    EXPECT_EQ(input.FormatPortStatus(), "[Bytes=0 OF=0] [Cannot Open Port] ");
 
     gps.Write(WithChecksum("GPGGA,123519,5930.5000,N,01015.5000,W,1,08,0.9,545.4,M,46.9,M,,") +
               WithChecksum("HEHDT,123.45,T") + "$GPHDT,99.0,T*00\r\n");

@@ -94,7 +94,9 @@ TEST(SerialPortTest, HandleOperationsAndBreaks) {
     EXPECT_EQ(SerialParityLetter(4), 's');
     EXPECT_EQ(SerialParityLetter(7), 'n');
 
+    platform::serial::SetComPortDevice(201, "/nonexistent/serial-line");
     EXPECT_EQ(SerialPortOpen("COM201", "9600,n,8,1"), nullptr);  // no such line
+    platform::serial::SetComPortDevice(201, "");
     EXPECT_EQ(SerialPortOpen(std::string(32, 'x').c_str(), "9600,n,8,1"), nullptr);
 
     auto line = std::make_shared<platform::serial::FakeLine>("COM12");
