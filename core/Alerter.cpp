@@ -1,0 +1,92 @@
+#include "core/Alerter.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/process/Beep.h"
+
+#include <chrono>
+#include <memory>
+
+namespace nerivade {
+namespace {
+
+struct Holder {
+    std::mutex lock;
+    std::unique_ptr<Alerter> alerter;
+    std::atomic<bool> alarm{false};
+};
+
+Holder& TheHolder()
+{
+    static Holder* holder = new Holder(); // outlives every static that might alarm
+    return *holder;
+}
+
+} // namespace
+
+Alerter::Alerter() : thread_([this] { Run(); }) {}
+
+Alerter::~Alerter()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Alerter::SetAlarm(bool on)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        alarm_ = on;
+    }
+    wake_.notify_all();
+}
+
+void Alerter::Run()
+{
+    while (!stop_.load()) {
+        if (alarm_.load()) {
+            platform::process::Beep(LowToneHz, ToneMs);
+            platform::process::Beep(HighToneHz, ToneMs);
+            continue;
+        }
+        // Rest by the process clock; an alarm or the stop ends the rest early.
+        const std::uint32_t start = platform::clock::TickCount();
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!stop_.load() && !alarm_.load()
+               && platform::clock::TickCount() - start < static_cast<std::uint32_t>(RestMs))
+            wake_.wait_for(hold, std::chrono::milliseconds(10));
+    }
+}
+
+void Alerter::Create()
+{
+    Holder& h = TheHolder();
+    std::lock_guard<std::mutex> hold(h.lock);
+    h.alerter.reset();
+    h.alarm = false;
+    h.alerter = std::make_unique<Alerter>();
+}
+
+void Alerter::Delete()
+{
+    Holder& h = TheHolder();
+    std::lock_guard<std::mutex> hold(h.lock);
+    h.alerter.reset();
+}
+
+void Alerter::SetCurrentAlarm(bool on)
+{
+    Holder& h = TheHolder();
+    std::lock_guard<std::mutex> hold(h.lock);
+    h.alarm = on;
+    if (h.alerter)
+        h.alerter->SetAlarm(on);
+}
+
+bool Alerter::CurrentAlarm() { return TheHolder().alarm.load(); }
+
+} // namespace nerivade
