@@ -29,6 +29,13 @@ struct NavigationInstallation {
     float manualLayback = 0;
 };
 
+// The cable counter's line as the installation settings name it.
+struct CableCounterConfiguration {
+    std::int32_t port = 0;    // COM number; 1..254 valid
+    std::int32_t baud = 9600;
+    std::int32_t parser = 0;  // line format 0..7
+};
+
 class NavigationHost {
 public:
     virtual ~NavigationHost() = default;
@@ -46,6 +53,11 @@ public:
     virtual void SetCableOut(float /*metres*/) {}
     virtual void SetCableSpeed(float /*speed*/) {}
     virtual void MarkChanged() {}
+
+    // The cable counter settings, read at every (re)open of its port.
+    virtual CableCounterConfiguration CableCounterSettings() const { return {}; }
+    // The COM port of the serial multiplexer's terminal ("PallantPort").
+    virtual int PallantPort() const { return 0; }
 
     // True once when the event-mark input saw an edge since the last call.
     virtual bool TakeEventMark() { return false; }

@@ -41,6 +41,10 @@ public:
     void SetCableOut(float metres) override { cableOut.store(metres); }
     void SetCableSpeed(float speed) override { cableSpeed.store(speed); }
     void MarkChanged() override { ++markChanges; }
+    nerivade::CableCounterConfiguration CableCounterSettings() const override {
+        return {cablePort.load(), cableBaud.load(), cableParser.load()};
+    }
+    int PallantPort() const override { return pallantPort.load(); }
     bool TakeEventMark() override { return eventMarks.exchange(0) > 0; }
     bool PlaybackActive() const override { return playback.load(); }
     void CheckGpsTime(bool fromLocalSerial, const nerivade::NavigationRecord&,
@@ -57,6 +61,7 @@ public:
     std::atomic<float> cableOut {0}, cableSpeed {0};
     std::atomic<int> markChanges {0}, eventMarks {0}, gpsTimeChecks {0}, posted {0};
     std::atomic<bool> playback {false}, refusePosts {false};
+    std::atomic<int> cablePort {0}, cableBaud {9600}, cableParser {0}, pallantPort {0};
 
 private:
     nerivade::MessageProcessor* hub_;

@@ -1,0 +1,30 @@
+#pragma once
+// The byte ring of a serial line input: blocks as they are read go in, whole
+// lines (ended by CR or LF) come out. One reader thread owns a ring.
+
+#include <array>
+#include <cstdint>
+
+namespace nerivade {
+
+struct SerialLineRing {
+    static constexpr int Size = 8192;
+    std::array<char, Size> bytes {};
+    int readPosition = 0;
+    int writePosition = 0;
+};
+
+// Empties the ring.
+void SerialLineRingClear(SerialLineRing& ring);
+
+// Appends n bytes at the write position, wrapping; returns n, or 0 when the
+// block would reach or pass the read position (the whole block is dropped).
+int SerialLineRingAppend(SerialLineRing& ring, const void* data, int n);
+
+// The next line: -1 when no terminator is buffered (or no buffer is given);
+// otherwise the bytes before the CR or LF are copied into the zeroed buffer
+// and their count returned, the read position moving past the terminator. An
+// empty line, and a line longer than size - 1 bytes (dropped), return 0.
+int SerialLineRingTakeLine(SerialLineRing& ring, char* buffer, int size);
+
+}  // namespace nerivade
