@@ -1,6 +1,8 @@
 #include "core/SonarIF.h"
 
 #include "core/CompactMessage.h"
+#include "core/NetworkCommandLink.h"
+#include "core/NetworkLinks.h"
 #include "core/SettingsSection.h"
 
 #include <algorithm>
@@ -17,6 +19,8 @@ SonarIF& SonarIF::Instance()
         // Lives to the end of the program: the hubs may still call the
         // controller while other globals are destroyed.
         auto* created = new SonarIF();
+        static NetworkCommandLink road(NetworkLinks::Instance());
+        created->SetLink(&road);
         SonarMessageSetDataContext(&created->Controller());
         return created;
     }();

@@ -31,8 +31,9 @@ public:
     SonarIF(const SonarIF&) = delete;
     SonarIF& operator=(const SonarIF&) = delete;
 
-    // The program's facade; its controller registers as the data context of
-    // the sonar data normalisation.
+    // The program's facade: its controller listens on the command hub of the
+    // program's NetworkLinks, sends through them, and is the data context of
+    // the sonar data normalisation. The host is registered at start-up.
     static SonarIF& Instance();
 
     // The program's modules (null for none).
