@@ -62,12 +62,12 @@ class ToolkitDialogs : public CommonDialogs {
     return QDir::toNativeSeparators(folder).toStdString();
   }
 
-  std::optional<ColorRef> ChooseColor(ColorRef initial, const Window* owner) override {
+  std::optional<COLORREF> ChooseColor(COLORREF initial, const Window* owner) override {
     const QColor start(static_cast<int>(initial & 0xFF), static_cast<int>((initial >> 8) & 0xFF),
                        static_cast<int>((initial >> 16) & 0xFF));
     const QColor chosen = QColorDialog::getColor(start, OwnerWidget(owner));
     if (!chosen.isValid()) return std::nullopt;
-    return Rgb(chosen.red(), chosen.green(), chosen.blue());
+    return RGB(chosen.red(), chosen.green(), chosen.blue());
   }
 };
 

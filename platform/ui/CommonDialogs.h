@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/Messages.h"
+
 namespace platform::ui {
 
 class Window;
@@ -50,19 +52,13 @@ struct FolderDialogRequest {
   const Window* owner = nullptr;
 };
 
-// Colours as the system stores them: 0x00BBGGRR.
-using ColorRef = std::uint32_t;
-constexpr ColorRef Rgb(int r, int g, int b) {
-  return static_cast<ColorRef>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
-
 class CommonDialogs {
  public:
   virtual ~CommonDialogs() = default;
   // Nothing when the user cancels.
   virtual std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> ChooseFolder(const FolderDialogRequest& request) = 0;
-  virtual std::optional<ColorRef> ChooseColor(ColorRef initial, const Window* owner) = 0;
+  virtual std::optional<COLORREF> ChooseColor(COLORREF initial, const Window* owner) = 0;
 };
 
 // The chooser in force (the toolkit's unless replaced).
@@ -77,7 +73,7 @@ inline std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& reque
 inline std::optional<std::string> ChooseFolder(const FolderDialogRequest& request) {
   return Choosers().ChooseFolder(request);
 }
-inline std::optional<ColorRef> ChooseColor(ColorRef initial, const Window* owner = nullptr) {
+inline std::optional<COLORREF> ChooseColor(COLORREF initial, const Window* owner = nullptr) {
   return Choosers().ChooseColor(initial, owner);
 }
 

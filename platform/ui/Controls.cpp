@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -136,6 +137,38 @@ void Control::MoveWindow(const Rect& rect) {
   if (QWidget* w = Widget()) w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
+void Control::SetImage(int imageResource) {
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  const QImage image = ImageResource(imageResource);
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    if (!image.isNull()) button->setIconSize(image.size());
+  }
+}
+
+namespace {
+void SetColour(QWidget* w, bool text, COLORREF colour) {
+  if (w == nullptr) return;
+  const QColor c(platform::draw::GetRValue(colour), platform::draw::GetGValue(colour),
+                 platform::draw::GetBValue(colour));
+  QPalette palette = w->palette();
+  if (text) {
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, c);
+  } else {
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, c);
+    w->setAutoFillBackground(true);
+  }
+  w->setPalette(palette);
+}
+}  // namespace
+
+void Control::SetTextColor(COLORREF colour) { SetColour(Widget(), true, colour); }
+
+void Control::SetBackColor(COLORREF colour) { SetColour(Widget(), false, colour); }
+
 // ---- EditCtrl
 
 void EditCtrl::SetLimitText(int maxChars) {
@@ -197,6 +230,41 @@ void ButtonCtrl::SetCheck(int state) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setChecked(state != BST_UNCHECKED);
   }
+}
+
+void ButtonCtrl::SetBitmaps(int up, int down, int focus, int disabled) {
+  auto* button = qobject_cast<QAbstractButton*>(Widget());
+  if (button == nullptr) return;
+  const QPixmap upImage = QPixmap::fromImage(ImageResource(up));
+  const QPixmap downImage = QPixmap::fromImage(ImageResource(down));
+  QIcon icon(upImage);
+  icon.addPixmap(QPixmap::fromImage(ImageResource(focus)), QIcon::Active);
+  icon.addPixmap(QPixmap::fromImage(ImageResource(disabled)), QIcon::Disabled);
+  button->setIcon(icon);
+  button->setIconSize(upImage.size());
+  button->setText(QString());
+  // The pressed picture while the button is held down.
+  QObject::disconnect(button, &QAbstractButton::pressed, nullptr, nullptr);
+  QObject::disconnect(button, &QAbstractButton::released, nullptr, nullptr);
+  if (!downImage.isNull()) {
+    QObject::connect(button, &QAbstractButton::pressed, button, [button, downImage] {
+      QIcon pressed(downImage);
+      pressed.addPixmap(button->icon().pixmap(button->iconSize(), QIcon::Disabled), QIcon::Disabled);
+      button->setProperty("upIcon", QVariant::fromValue(button->icon()));
+      button->setIcon(pressed);
+    });
+    QObject::connect(button, &QAbstractButton::released, button, [button] {
+      const QVariant up = button->property("upIcon");
+      if (up.isValid()) button->setIcon(up.value<QIcon>());
+    });
+  }
+}
+
+void ButtonCtrl::SizeToContent() {
+  auto* button = qobject_cast<QPushButton*>(Widget());
+  if (button == nullptr) return;
+  button->setFlat(true);
+  button->resize(button->iconSize() + QSize(4, 4));
 }
 
 // ---- ComboBoxCtrl
@@ -504,6 +572,7 @@ int SpinCtrl::SetPos(int pos) {
   if (spin == nullptr) return 0;
   const int before = spin->pos;
   spin->pos = std::clamp(pos, std::min(spin->lower, spin->upper), std::max(spin->lower, spin->upper));
+  if (spin->buddy) spin->buddy->setText(QString::number(spin->pos));
   return before;
 }
 

@@ -39,6 +39,11 @@ class Control {
   // Rectangle in the dialog's client pixels.
   Rect GetWindowRect() const;
   void MoveWindow(const Rect& rect);
+  // Shows an image resource (pictures, labels, buttons); 0 removes it.
+  void SetImage(int imageResource);
+  // Text and background colours (0x00BBGGRR) of labels, edits and buttons.
+  void SetTextColor(COLORREF colour);
+  void SetBackColor(COLORREF colour);
 
   QWidget* Widget() const;
 
@@ -63,6 +68,10 @@ class ButtonCtrl : public Control {
   using Control::Control;
   int GetCheck() const;  // BST_*
   void SetCheck(int state);
+  // A picture button: the images shown up, pressed, with the focus and disabled.
+  void SetBitmaps(int up, int down, int focus, int disabled);
+  // Sizes the button to its picture.
+  void SizeToContent();
 };
 
 class ComboBoxCtrl : public Control {

@@ -74,6 +74,9 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
       entry.radioGroup = group;
     }
     previousRadio = c.kind == ControlKind::RadioButton;
+    if (c.kind == ControlKind::Spin && (c.style & Style::AutoBuddy) != 0 && !impl.controls.empty()) {
+      static_cast<SpinWidget*>(control)->buddy = qobject_cast<QLineEdit*>(impl.controls.back().widget.data());
+    }
     if (c.kind == ControlKind::PushButton && (c.style & Style::Default) != 0 && defaultId_ == 0) defaultId_ = c.id;
     if ((c.style & Style::Hidden) != 0) control->setVisible(false);
     impl.controls.push_back(std::move(entry));
@@ -92,7 +95,7 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
       }
     }
   }
-  if (!child && (t.style & DS_CENTER) != 0) CenterWindow();
+  if (!child && (t.style & DS_CENTER) != 0) CenterInWorkArea();
   return true;
 }
 
@@ -175,6 +178,8 @@ void Dialog::OnUnhandledCommand(int id) {
   if (id == IDOK) OnOK();
   if (id == IDCANCEL) OnCancel();
 }
+
+void Dialog::OnBackgroundDoubleClick(bool, int, int) {}
 
 void Dialog::HandleKey(int virtualKey, bool& handled) {
   if (virtualKey == VK_ESCAPE) {

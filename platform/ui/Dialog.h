@@ -107,6 +107,8 @@ class Dialog : public Window {
   virtual void OnCancel();
   void OnClose() override;
   void OnUnhandledCommand(int id) override;
+  // A double click on the dialog's own surface (not on a control), in client pixels.
+  virtual void OnBackgroundDoubleClick(bool rightButton, int x, int y);
 
   // Builds the window as a child of another window's area (property pages).
   bool CreateChild(QWidget* parentArea);

@@ -229,6 +229,17 @@ bool DialogDriver::EditListViewLabel(int id, int row, const std::optional<std::s
   return EditLabel(view, view->topLevelItem(row), text);
 }
 
+void DialogDriver::DoubleClickBackground(bool rightButton, int x, int y) {
+  QWidget* w = window_.Widget();
+  if (w == nullptr) return;
+  const Qt::MouseButton button = rightButton ? Qt::RightButton : Qt::LeftButton;
+  const QPointF local(x, y);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, local, QPointF(w->mapToGlobal(QPoint(x, y))), button, button,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &twice);
+  Settle();
+}
+
 std::string DialogDriver::ToolTip(int id) {
   QWidget* control = window_.Impl().ControlWidget(id);
   if (control == nullptr) return {};

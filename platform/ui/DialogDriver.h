@@ -43,6 +43,8 @@ class DialogDriver {
   // the edit did not start.
   bool EditTreeLabel(int id, TreeItem item, const std::optional<std::string>& text);
   bool EditListViewLabel(int id, int row, const std::optional<std::string>& text);
+  // A double click on the dialog's surface at client pixels (x, y).
+  void DoubleClickBackground(bool rightButton, int x, int y);
   // What hovering the control shows ("" when nothing).
   std::string ToolTip(int id);
   // The close box of the window.

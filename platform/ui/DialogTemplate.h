@@ -70,6 +70,7 @@ struct Style {
     EtchedFrame = 1u << 25, // pictures: an etched frame instead of an image
     NoTabStop = 1u << 26,
     ShowSelAlways = 1u << 27,
+    AutoBuddy = 1u << 28,   // spins: the edit before them shows the position
   };
 };
 

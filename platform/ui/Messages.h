@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/draw/Colour.h"
+#include "platform/draw/Geometry.h"
 #include "platform/process/MessageBox.h"
 
 namespace platform::ui {
@@ -91,12 +93,10 @@ enum : int { VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, 
 using TreeItem = std::uint64_t;
 constexpr TreeItem TVI_ROOT = 0;
 
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// Rectangles in pixels and colours (0x00BBGGRR) are the drawing layer's.
+using platform::draw::COLORREF;
+using platform::draw::Rect;
+using platform::draw::RGB;
 
 // What a handler receives; the fields that matter depend on the code.
 struct Notification {

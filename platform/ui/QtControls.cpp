@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "platform/profile/CScan.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowImpl.h"
@@ -267,6 +269,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
   if (!handled) QDialog::keyPressEvent(e);
 }
 
+void DialogWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
+    const QPoint at = e->position().toPoint();
+    dialog_.OnBackgroundDoubleClick(e->button() == Qt::RightButton, at.x(), at.y());
+    return;
+  }
+  QDialog::mouseDoubleClickEvent(e);
+}
+
 // ---- SpinWidget
 
 SpinWidget::SpinWidget(bool horizontal, QWidget* parent)
@@ -286,10 +297,16 @@ void SpinWidget::Step(bool up) {
   // The up arrow moves towards the upper end of the range, which under the
   // default range (100 down to 0) is a negative step.
   const int delta = (up == (upper >= lower)) ? 1 : -1;
-  if (onDelta && onDelta(pos, delta)) return;
   const int low = std::min(lower, upper);
   const int high = std::max(lower, upper);
+  if (buddy) {
+    if (const auto typed = profile::ScanDecimal(buddy->text().toStdString())) {
+      pos = static_cast<int>(std::clamp<long long>(*typed, low, high));
+    }
+  }
+  if (onDelta && onDelta(pos, delta)) return;
   pos = std::clamp(pos + delta, low, high);
+  if (buddy) buddy->setText(QString::number(pos));
 }
 
 void SpinWidget::keyPressEvent(QKeyEvent* e) {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QRect>
 #include <QStyledItemDelegate>
+#include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +44,7 @@ class DialogWidget : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   Dialog& dialog_;
@@ -54,6 +57,8 @@ class SpinWidget : public QWidget {
   int lower = 100;
   int upper = 0;
   int pos = 0;
+  // The edit that shows the position: read before each step, written after it.
+  QPointer<QLineEdit> buddy;
   // Asked before each step with the position and the delta; true refuses it.
   std::function<bool(int pos, int delta)> onDelta;
   void Step(bool up);

@@ -66,10 +66,20 @@ void WindowImpl::Attach(QWidget* w, QWidget* clientArea) {
   widget = w;
   client = clientArea;
   w->installEventFilter(this);
+  RegisterTitle();
+}
+
+void WindowImpl::RegisterTitle() {
+  // Our other programs look for this window by its exact title.
+  title.Release();
+  if (widget && widget->isWindow() && !widget->windowTitle().isEmpty()) {
+    title = process::WindowTitleRegistry::Register(widget->windowTitle().toStdString());
+  }
 }
 
 void WindowImpl::DestroyWidget() {
   ready = false;
+  title.Release();
   for (auto& [id, timer] : timers) delete timer;
   timers.clear();
   QWidget* w = widget.data();
@@ -134,6 +144,9 @@ bool WindowImpl::event(QEvent* e) {
 }
 
 bool WindowImpl::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == widget && (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::ParentChange)) {
+    RegisterTitle();
+  }
   if (watched == widget && e->type() == QEvent::Close) {
     e->ignore();
     if (alive) owner.OnClose();
@@ -262,6 +275,19 @@ void Window::CenterWindow(const Window* over) {
     topLeft.setY(std::max(work.top(), std::min(topLeft.y(), work.bottom() - size.height())));
   }
   w->move(topLeft);
+}
+
+void Window::CenterInWorkArea() {
+  QWidget* w = Widget();
+  if (w == nullptr || !w->isWindow()) return;
+  QScreen* screen = nullptr;
+  if (owner_ != nullptr && owner_->Widget() != nullptr) screen = owner_->Widget()->window()->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect work = screen->availableGeometry();
+  const QSize size = w->frameGeometry().size().expandedTo(w->size());
+  w->move(std::max(work.left(), work.center().x() - size.width() / 2),
+          std::max(work.top(), work.center().y() - size.height() / 2));
 }
 
 void Window::SetTimer(unsigned id, unsigned periodMs) {

@@ -54,6 +54,8 @@ class Window {
   void MoveWindow(const Rect& rect);
   // Centres the window on the owner (or the given window), else on the screen.
   void CenterWindow(const Window* over = nullptr);
+  // Centres the window in the work area of the owner's screen.
+  void CenterInWorkArea();
   Window* GetOwner() const { return owner_; }
 
   // Timers by id; OnTimer(id) runs on the user-interface thread every period.

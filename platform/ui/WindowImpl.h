@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/process/WindowTitleRegistry.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Window.h"
 
@@ -58,12 +59,14 @@ class WindowImpl : public QObject {
   int quiet = 0;             // the framework itself is changing controls
   bool toolTips = false;
   std::string shownToolTip;  // what the last hover showed
+  process::WindowTitleRegistry::Entry title;  // a top-level window can be found by its title
   std::vector<ControlEntry> controls;  // template order
   std::map<unsigned, QTimer*> timers;
   std::map<unsigned, Window::MessageHandler> messages;
 
   void Attach(QWidget* w, QWidget* clientArea);
   void DestroyWidget();
+  void RegisterTitle();
   ControlEntry* Find(int id);
   QWidget* ControlWidget(int id);
   // Raises a control notification unless the framework itself caused it.

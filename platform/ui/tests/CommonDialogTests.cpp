@@ -26,7 +26,7 @@ class ScriptedChooser : public CommonDialogs {
     return FileDialogResult{"/data", {"b.qdx", "a.qdx"}};
   }
   std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
-  std::optional<ColorRef> ChooseColor(ColorRef initial, const Window*) override { return initial ^ 0xFFFFFFu; }
+  std::optional<COLORREF> ChooseColor(COLORREF initial, const Window*) override { return initial ^ 0xFFFFFFu; }
 };
 
 }  // namespace
@@ -45,8 +45,7 @@ TEST(CommonDialogs, AReplacedChooserAnswersAndTheToolkitOneComesBack) {
   ASSERT_EQ(scripted->asked.size(), 1u);
   EXPECT_EQ(scripted->asked[0].title, "Select Any Nerivade Data File");
   EXPECT_FALSE(ChooseFolder({"Select Folder", ".", nullptr}));
-  EXPECT_EQ(ChooseColor(Rgb(255, 0, 0)), std::optional<ColorRef>(0xFFFF00u));
-  EXPECT_EQ(Rgb(1, 2, 3), 0x030201u);
+  EXPECT_EQ(ChooseColor(RGB(255, 0, 0)), std::optional<COLORREF>(0xFFFF00u));
   SetChoosers(before);
   EXPECT_NE(&Choosers(), scripted.get());
 }

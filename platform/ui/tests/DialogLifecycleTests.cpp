@@ -8,10 +8,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QScreen>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/WindowTitleRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
@@ -154,6 +158,31 @@ TEST(ModelessDialogs, DoneHidesEscapeHidesAndTheOwnerDestroys) {
   EXPECT_TRUE(dialog.IsWindowVisible());
 }
 
+TEST(ModelessDialogs, CentreOnTheScreenAndCanBeFoundByTitle) {
+  const auto folder = std::filesystem::temp_directory_path() / ("titles-" + std::to_string(::getpid()));
+  ::setenv("NERIVADE_WINDOW_REGISTRY", folder.c_str(), 1);
+  {
+    AlertsDialog dialog;
+    EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered("Alert Configuration"));
+    ASSERT_TRUE(dialog.Create());  // hidden windows count too
+    EXPECT_TRUE(pp::WindowTitleRegistry::IsRegistered("Alert Configuration"));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const Rect r = dialog.GetWindowRect();
+    EXPECT_NEAR((r.left + r.right) / 2, work.center().x(), 2);
+    EXPECT_NEAR((r.top + r.bottom) / 2, work.center().y(), 2);
+
+    dialog.SetWindowText("Image Capture Configuration SSL");
+    EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered("Alert Configuration"));
+    EXPECT_TRUE(pp::WindowTitleRegistry::IsRegistered("Image Capture Configuration SSL"));
+    dialog.DestroyWindow();
+    EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered("Image Capture Configuration SSL"));
+    ASSERT_TRUE(dialog.Create());
+  }
+  EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered("Alert Configuration"));
+  ::unsetenv("NERIVADE_WINDOW_REGISTRY");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(ModelessDialogs, CentreOnTheirOwner) {
   AlertsDialog owner;
   ASSERT_TRUE(owner.Create());
@@ -161,6 +190,7 @@ TEST(ModelessDialogs, CentreOnTheirOwner) {
   owner.ShowWindow(SW_SHOW);
   ConfirmDialog child;
   child.Create(&owner);
+  child.CenterWindow();
   const Rect o = owner.GetWindowRect();
   const Rect c = child.GetWindowRect();
   EXPECT_NEAR((c.left + c.right) / 2, (o.left + o.right) / 2, 2);

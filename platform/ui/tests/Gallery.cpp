@@ -9,6 +9,17 @@ namespace gallery {
 using namespace platform::ui::tmpl;
 
 constexpr int kIconImage = 128;
+constexpr int kPlayUp = 140, kPlayDown = 141, kPlayFocus = 142, kPlayDisabled = 143;
+
+// A play triangle on a 30 x 33 face, in the colours of one button state.
+std::vector<std::uint32_t> PlayPicture(std::uint32_t face, std::uint32_t mark) {
+  std::vector<std::uint32_t> pixels(30 * 33, face);
+  for (int y = 8; y < 25; ++y) {
+    const int reach = 10 + (y <= 16 ? y - 8 : 24 - y);
+    for (int x = 10; x <= reach; ++x) pixels[static_cast<std::size_t>(y * 30 + x)] = mark;
+  }
+  return pixels;
+}
 
 const DialogTemplate Gallery::Template{
     300, "Control Gallery", 420, 262, kPopupWithClose, {
@@ -50,7 +61,8 @@ const DialogTemplate Gallery::Template{
         ListView(kReport, 317, 119, 89, 110, Style::EditLabels),
 
         Picture(kPicture, kIconImage, 7, 242, 16, 16),
-        Label("Every control kind of the framework.", 28, 246, 150, 8),
+        Label("Every control kind of the framework.", 28, 246, 130, 8),
+        PushButton(kPlay, "PLAY", 214, 242, 22, 14),
         PushButton(kNever, "Never", 250, 242, 50, 14, Style::Disabled),
         DefPushButton(IDOK, "OK", 306, 242, 50, 14),
         PushButton(IDCANCEL, "Cancel", 363, 242, 50, 14),
@@ -81,6 +93,10 @@ Gallery::Gallery(Window* parent) : Dialog(Template, parent) {
       }
     }
     SetImage(kIconImage, 32, 32, pixels);
+    SetImage(kPlayUp, 30, 33, PlayPicture(0xFFE0E0E0u, 0xFF107010u));
+    SetImage(kPlayDown, 30, 33, PlayPicture(0xFFB0B0B0u, 0xFF0A500Au));
+    SetImage(kPlayFocus, 30, 33, PlayPicture(0xFFE8F0FFu, 0xFF10A010u));
+    SetImage(kPlayDisabled, 30, 33, PlayPicture(0xFFE0E0E0u, 0xFF909090u));
   }
   for (int code = BN_CLICKED; code <= LVN_ENDLABELEDIT; ++code) {
     OnRange(static_cast<NotifyCode>(code), 1000, 1099, [this](Notification& n) { Record(n); });
@@ -136,6 +152,12 @@ std::vector<std::string> Gallery::Seen(std::initializer_list<NotifyCode> codes) 
 }
 
 bool Gallery::OnInitDialog() {
+  ButtonCtrl play = GetButton(kPlay);
+  play.SetBitmaps(kPlayUp, kPlayDown, kPlayFocus, kPlayDisabled);
+  play.SizeToContent();
+  GetDlgItem(kGainText).SetBackColor(RGB(255, 255, 224));
+  GetDlgItem(kGainText).SetTextColor(RGB(0, 0, 160));
+
   ComboBoxCtrl ports = GetComboBox(kPort);
   for (int i = 1; i <= 9; ++i) {
     const int at = ports.AddString(" COM" + std::to_string(i));
@@ -199,6 +221,10 @@ void Gallery::DoDataExchange(DataExchange& dx) {
     SetDlgItemText(kGainText, std::to_string(gain));
     GetProgress(kProgress).SetPos(gain);
   }
+}
+
+void Gallery::OnBackgroundDoubleClick(bool rightButton, int x, int y) {
+  doubleClicks.push_back(std::string(rightButton ? "right " : "left ") + std::to_string(x) + "," + std::to_string(y));
 }
 
 std::string Gallery::OnToolTipText(int id) {

@@ -17,7 +17,7 @@ enum : int {
   kPort = 1015, kBaud = 1016, kPause = 1017,
   kGain = 1020, kGainText = 1021, kProgress = 1022,
   kSortedList = 1030, kMultiList = 1031, kTree = 1040, kReport = 1041,
-  kPicture = 1050, kNever = 1061, kHiddenNote = 1070,
+  kPicture = 1050, kPlay = 1060, kNever = 1061, kHiddenNote = 1070,
 };
 
 const char* CodeName(NotifyCode code);
@@ -49,11 +49,13 @@ class Gallery : public Dialog {
   bool refuseLabelEdit = false;
   bool keepLabel = true;
   TreeItem sonars = 0, sideScan = 0, subBottom = 0, displays = 0;
+  std::vector<std::string> doubleClicks;
 
  protected:
   bool OnInitDialog() override;
   void DoDataExchange(DataExchange& dx) override;
   std::string OnToolTipText(int id) override;
+  void OnBackgroundDoubleClick(bool rightButton, int x, int y) override;
 
  private:
   void Record(Notification& n);

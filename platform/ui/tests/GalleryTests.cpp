@@ -52,6 +52,11 @@ TEST_F(GalleryTest, BuildsEveryControlFromTheTemplateInDialogUnits) {
     const Rect expected = d.MapDialogRect({c.x, c.y, c.x + c.cx, c.y + c.cy});
     EXPECT_EQ(r.left, expected.left);
     EXPECT_EQ(r.top, expected.top);
+    if (c.id == kPlay) {  // sized to its picture
+      EXPECT_EQ(r.Width(), 30 + 4);
+      EXPECT_EQ(r.Height(), 33 + 4);
+      continue;
+    }
     EXPECT_EQ(r.Width(), expected.Width());
     if (c.kind == ControlKind::DropList || c.kind == ControlKind::ComboBox) {
       EXPECT_LT(r.Height(), expected.Height());  // the template height includes the dropped list
@@ -358,6 +363,10 @@ TEST_F(GalleryTest, ControlsByIdAndToolTips) {
   EXPECT_EQ(d.GetDlgItemText(kExternal), "Multipulse");
   d.CheckRadioButton(kInternal, kCoupled, kCoupled);
   EXPECT_EQ(d.GetRadioIndex(kInternal), 2);
+  EXPECT_EQ(d.GetDlgItemText(kPlay), "");  // a picture button shows no text
+  x.DoubleClickBackground(false, 5, 6);
+  x.DoubleClickBackground(true, 7, 8);
+  EXPECT_EQ(d.doubleClicks, (std::vector<std::string>{"left 5,6", "right 7,8"}));
   EXPECT_FALSE(d.GetDlgItem(4242).Exists());
   EXPECT_EQ(d.GetDlgItemText(4242), "");
 

@@ -26,7 +26,7 @@ const DialogTemplate kTransmit{108, "Transmit", 230, 70, kPage, {
 const DialogTemplate kDisplay{109, "Display", 200, 60, kPage, {
     Label("Gain (dB):", 7, 9, 50, 8),
     Edit(1200, 60, 7, 40, 12, Style::RightAlign),
-    Spin(1201, 101, 7, 10, 12),
+    Spin(1201, 101, 7, 10, 12, Style::AutoBuddy),
     Slider(1202, 7, 28, 150, 16),
 }};
 const DialogTemplate kDisk{110, "Disk", 200, 50, kPage, {
@@ -135,6 +135,31 @@ TEST(PropertySheets, EmbeddedStripMakesPagesWhenFirstShown) {
   strip.SetTabCaption(1, "SSL");
   EXPECT_EQ(strip.GetTabCaption(1), "SSL");
   EXPECT_EQ(p.display.Caption(), "SSL");
+}
+
+TEST(PropertySheets, SpinWithABuddyShowsTheNewPositionOnlyAfterTheNotification) {
+  Pages p;
+  PropertySheet sheet("Status And Control");
+  sheet.AddPage(&p.display);
+  ASSERT_TRUE(sheet.Create());
+  std::vector<std::string> seenDuring;
+  p.display.On(UDN_DELTAPOS, 1201, [&](Notification& n) {
+    seenDuring.push_back(p.display.GetDlgItemText(1200) + " " + std::to_string(n.pos) + " " +
+                         std::to_string(n.delta));
+  });
+  SpinCtrl spin = p.display.GetSpin(1201);
+  spin.SetRange(-5000, 5000);
+  DialogDriver x(p.display);
+  x.Retype(1200, "120");
+  x.ClickSpin(1201, true);
+  EXPECT_EQ(p.display.GetDlgItemText(1200), "121");
+  x.ClickSpin(1201, false);
+  x.ClickSpin(1201, false);
+  EXPECT_EQ(p.display.GetDlgItemText(1200), "119");
+  EXPECT_EQ(spin.GetPos(), 119);
+  spin.SetPos(9000);
+  EXPECT_EQ(p.display.GetDlgItemText(1200), "5000");
+  EXPECT_EQ(seenDuring, (std::vector<std::string>{"120 120 1", "121 121 -1", "120 120 -1"}));
 }
 
 TEST(PropertySheets, ModelessSheetHidesWhenClosed) {
