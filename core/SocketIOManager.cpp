@@ -54,6 +54,7 @@ bool ReportedLaterOnWindows(int error)
 }
 
 constexpr int DiscardChunk = 8192;
+constexpr int ReadsPerReadyEvent = 8;
 
 } // namespace
 
@@ -435,12 +436,16 @@ bool SocketIOManager::Read(SocketIO& c, std::list<SocketIO*>& accepted)
         bool error = false;
         std::int64_t total = c.headerLength_ + c.payloadLength_;
         std::span<std::uint8_t> block = c.handler_->GetReceiveBuffer(total, error, c.linkId_);
-        if (!block.empty() && static_cast<std::int64_t>(block.size()) >= total)
+        if (!block.empty() && static_cast<std::int64_t>(block.size()) >= total) {
             c.receiveBlock_ = block;
-        else if (error)
+        } else if (error || !block.empty()) {
+            c.SetError(Format(" Message size too large %lld\n", static_cast<long long>(c.payloadLength_)));
             c.discarding_ = true;
-        else
+            MarkDown(c);
+            return true;
+        } else {
             return false;
+        }
     }
 
     std::int64_t missing = c.payloadLength_ - c.payloadRead_;
@@ -594,7 +599,13 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
             if (readSet.Contains(s)) {
                 if (c->kind_ != SocketIO::KindListener)
                     NoteActivity(*c);
-                if (Read(*c, accepted)) {
+                // Go on reading what is already there (a header and then its
+                // payload, or the next message) rather than wait for another
+                // select; bounded, so that one busy link cannot starve the rest.
+                bool progress = false;
+                for (int pass = 0; pass < ReadsPerReadyEvent && Read(*c, accepted); ++pass)
+                    progress = true;
+                if (progress) {
                     active = true;
                     continue;
                 }

@@ -1,6 +1,7 @@
 #include "core/tests/FixtureSonar.h"
 
 #include "core/MessageTypes.h"
+#include "core/SonarDataHeader.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
@@ -75,6 +76,13 @@ void FixtureSonar::StreamData(std::uint64_t count, std::uint32_t payloadBytes)
     std::vector<std::uint8_t> payload(payloadBytes);
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<std::uint8_t>(i * 7);
+    // A data header that describes the 16-bit samples after it.
+    if (payloadBytes >= SonarDataHeader::Size) {
+        SonarDataHeader data;
+        data.DataFormat = 0;
+        data.SetSampleCount(static_cast<std::uint32_t>((payloadBytes - SonarDataHeader::Size) / 2));
+        data.Write(payload);
+    }
     std::lock_guard lock(lock_);
     streamMessage_ = Message(MessageTypeSonarData, 0, std::move(payload));
     streamSent_ = 0;

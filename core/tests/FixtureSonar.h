@@ -45,8 +45,9 @@ public:
     // Sends a header announcing payloadBytes, `sentBytes` of its payload, and
     // closes the connection.
     void SendHeaderThenClose(std::uint32_t payloadBytes, std::uint32_t sentBytes);
-    // Sends `count` type-80 data messages of payloadBytes each as fast as the
-    // connection takes them; 0 stops a stream in progress.
+    // Sends `count` type-80 data messages of payloadBytes each (a data header
+    // and 16-bit samples) as fast as the connection takes them; 0 stops a
+    // stream in progress.
     void StreamData(std::uint64_t count, std::uint32_t payloadBytes);
     std::uint64_t StreamedMessages() const { return streamed_.load(); }
 

@@ -1,0 +1,162 @@
+// The sonar data link's road, end to end over loopback: the fixture sonar
+// streams 64 KB data messages; the select thread frames each into a message
+// block, the data hub hands it to an observer. The baseline reads the same
+// stream with a plain blocking receive loop. Prints both rates and the ratio.
+
+#include "core/LinkStatistics.h"
+#include "core/MessageObserver.h"
+#include "core/MessageProcessor.h"
+#include "core/SocketIO.h"
+#include "core/SocketIOManager.h"
+#include "core/SonarMessageHeader.h"
+#include "core/SonarSocketMessageHandler.h"
+#include "core/tests/FixtureSonar.h"
+#include "platform/net/Socket.h"
+#include "platform/net/SocketSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace nerivade {
+namespace {
+
+constexpr std::uint32_t kMessageBytes = 64 * 1024;
+constexpr std::uint32_t kPayloadBytes = kMessageBytes - SonarMessageHeader::Size;
+constexpr int kMessagesPerIteration = 256;
+
+class CountingObserver : public MessageObserver {
+public:
+    void OnMessage(SonarMessage* message, int, int) override
+    {
+        if (message) {
+            bytes += SonarMessageBytes(message).size();
+            ++messages;
+        }
+    }
+    std::atomic<std::uint64_t> messages{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        // Sleep rather than spin: the waiter must not take a core from the
+        // threads it waits for.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+void PlainReadLoop(benchmark::State& state)
+{
+    FixtureSonar sonar;
+    namespace net = platform::net;
+    net::SocketHandle s = net::OpenTcp();
+    if (net::Connect(s, net::Address{net::LoopbackIp, static_cast<std::uint16_t>(sonar.Port())}) != 0
+        || !WaitUntil([&] { return sonar.Connected(); })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(kMessageBytes);
+    const std::uint64_t perIteration = std::uint64_t{kMessageBytes} * kMessagesPerIteration;
+    for (auto _ : state) {
+        sonar.StreamData(kMessagesPerIteration, kPayloadBytes);
+        std::uint64_t got = 0;
+        while (got < perIteration) {
+            net::SocketSet readable; // a stalled stream ends the run instead of hanging it
+            readable.Add(s);
+            int n = net::Select(&readable, nullptr, nullptr, 5'000'000) == 1
+                ? net::Receive(s, buffer.data(), static_cast<int>(buffer.size()))
+                : -1;
+            if (n <= 0) {
+                state.SkipWithError("read failed");
+                break;
+            }
+            got += static_cast<std::uint64_t>(n);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * perIteration));
+    net::Close(s);
+}
+
+void SelectThreadToHub(benchmark::State& state)
+{
+    FixtureSonar sonar;
+    MessageProcessor hub;
+    hub.Start(4000);
+    CountingObserver observer;
+    hub.AddObserver(&observer);
+    SonarSocketMessageHandler::Link link;
+    link.hub = &hub;
+    link.linkId = 2;
+    SonarSocketMessageHandler handler(link);
+    SocketIOManager manager;
+    manager.StartThread();
+    SocketIO* connection = manager.OpenClient("127.0.0.1", sonar.Port(), 1000, 500000, &handler, 10000, 0);
+    if (!connection || !WaitUntil([&] { return sonar.Connected(); })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::uint64_t expected = 0;
+    for (auto _ : state) {
+        expected += kMessagesPerIteration;
+        sonar.StreamData(kMessagesPerIteration, kPayloadBytes);
+        if (!WaitUntil([&] { return observer.messages.load() >= expected; })) {
+            state.SkipWithError("messages did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessagesPerIteration * kMessageBytes));
+    manager.Release(connection);
+    manager.StopThread();
+    hub.Stop();
+    hub.RemoveObserver(&observer);
+}
+
+BENCHMARK(PlainReadLoop)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(SelectThreadToHub)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1)
+                rates[run.run_name.function_name] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+} // namespace nerivade
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    nerivade::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.rates["SelectThreadToHub"];
+    const double plain = reporter.rates["PlainReadLoop"];
+    if (ours > 0 && plain > 0) {
+        std::printf("64 KB data messages over loopback: select thread and data hub %.0f MB/s, plain read loop %.0f MB/s\n",
+                    ours / 1e6, plain / 1e6);
+        std::printf("ratio SelectThreadToHub / PlainReadLoop throughput: %.2f (goal: at least 0.70)\n", ours / plain);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
