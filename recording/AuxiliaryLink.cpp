@@ -1,0 +1,241 @@
+#include "recording/AuxiliaryLink.h"
+
+#include "core/LinkEndpoint.h"
+#include "core/LittleEndian.h"
+#include "core/MessageQueue.h"
+#include "core/MessageTypes.h"
+#include "core/SocketStats.h"
+#include "core/SonarMessageHeader.h"
+#include "core/SonarMessageIO.h"
+#include "platform/clock/Clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace nerivade {
+
+namespace {
+
+constexpr int SendSliceMs = 250;
+
+} // namespace
+
+std::span<const std::uint8_t> AuxiliaryMessageBytes(const SonarMessage* message)
+{
+    auto bytes = SonarMessageBytes(message);
+    const std::size_t length = SonarMessageHeader::Size + SonarMessagePayload(message).size();
+    return bytes.first(std::min(bytes.size(), length));
+}
+
+int AuxiliaryQueuePost(MessageQueue* queue, SonarMessage* message)
+{
+    if (!message)
+        return -1;
+    SonarMessageHeader h;
+    if (!queue || !h.Read(SonarMessageBytes(message)) || h.marker != SonarMessageHeader::Marker
+        || MessageQueuePut(queue, 0, AuxiliaryEntryMessage, message) != kMessageQueuePut) {
+        SonarMessageFree(message);
+        return -1;
+    }
+    return 0;
+}
+
+int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> bytes)
+{
+    if (!queue)
+        return -1;
+    auto* block = new std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    if (MessageQueuePut(queue, 0, AuxiliaryEntryRaw, block) != kMessageQueuePut) {
+        delete block;
+        return -1;
+    }
+    return 0;
+}
+
+void AuxiliaryEntryFree(std::int32_t kind, void* data)
+{
+    if (kind == AuxiliaryEntryRaw)
+        delete static_cast<std::vector<std::uint8_t>*>(data);
+    else
+        SonarMessageFree(static_cast<SonarMessage*>(data));
+}
+
+void AuxiliaryQueueDrain(MessageQueue* queue)
+{
+    while (MessageQueueEntry* e = MessageQueuePeek(queue)) {
+        AuxiliaryEntryFree(e->value, e->data);
+        MessageQueuePop(queue, 0);
+    }
+}
+
+AuxiliaryLink::AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int handlerType, Counters counters,
+                             const std::atomic<bool>& stop)
+    : counters_(counters), stop_(stop)
+{
+    socket_.SetSettingsSource(1);
+    socket_.SetHandlerType(handlerType);
+    socket_.SetHostName(endpoint.hostName);
+    socket_.SetPort(endpoint.port + portOffset);
+    if (endpoint.receiveBufferSize > 0)
+        socket_.SetReceiveBufferSize(endpoint.receiveBufferSize);
+    if (endpoint.sendBufferSize > 0)
+        socket_.SetTransmitBufferSize(endpoint.sendBufferSize);
+    if (counters_.stats)
+        counters_.stats->SetEndpoint(endpoint.hostName, static_cast<std::uint16_t>(socket_.GetPort()));
+}
+
+AuxiliaryLink::~AuxiliaryLink()
+{
+    socket_.Close(true);
+}
+
+void AuxiliaryLink::MarkConnected()
+{
+    if (counters_.connected && counters_.connected->exchange(1) == 0 && counters_.stats)
+        ++counters_.stats->connections;
+}
+
+void AuxiliaryLink::MarkDisconnected()
+{
+    if (counters_.connected && counters_.connected->exchange(0) != 0 && counters_.stats)
+        ++counters_.stats->disconnections;
+}
+
+void AuxiliaryLink::CountFailure()
+{
+    if (counters_.failures)
+        ++*counters_.failures;
+}
+
+bool AuxiliaryLink::Wait(int ms) const
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (stop_.load())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, ms - waited)));
+    }
+    return !stop_.load();
+}
+
+void AuxiliaryLink::Reopen(int waitMs)
+{
+    socket_.Close(false);
+    MarkDisconnected();
+    if (Wait(waitMs))
+        socket_.Open();
+}
+
+int AuxiliaryLink::Receive(std::uint8_t* buffer, int capacity)
+{
+    const int n = getSonarMessage(&socket_, buffer, capacity);
+    if (n > 0) {
+        MarkConnected();
+        if (counters_.stats)
+            counters_.stats->CountIn(static_cast<std::uint64_t>(n));
+    }
+    return n;
+}
+
+std::vector<std::uint8_t> AuxiliaryLink::KeepAliveReply(std::span<const std::uint8_t> message,
+                                                        std::uint8_t clientLink)
+{
+    SonarMessageHeader in;
+    std::uint32_t counter = 0;
+    if (in.Read(message) && in.payloadBytes >= 4 && message.size() >= SonarMessageHeader::Size + 4)
+        counter = LeRead32(message, SonarMessageHeader::Size);
+    SonarMessageHeader h = SonarMessageHeader::Make(MessageTypeKeepAlive, CommandTypeReply, 0, 0, 4);
+    h.clientLink = clientLink;
+    h.sequence = 0;
+    std::vector<std::uint8_t> reply(KeepAliveBytes);
+    h.Write(reply);
+    LeWrite32(reply, SonarMessageHeader::Size, counter);
+    return reply;
+}
+
+bool AuxiliaryLink::Send(std::span<const std::uint8_t> bytes, int timeoutMs)
+{
+    const int length = static_cast<int>(bytes.size());
+    const std::uint32_t start = platform::clock::TickCount();
+    int done = 0;
+    int idleMs = 0; // bounds the send when the tick stands still (test clock)
+    while (done < length) {
+        if (stop_.load())
+            return false;
+        const int n = socket_.Write(bytes.data() + done, length - done, SendSliceMs);
+        if (n < 0)
+            return false;
+        done += n;
+        idleMs = n > 0 ? 0 : idleMs + SendSliceMs;
+        const std::uint32_t elapsed = platform::clock::TickCount() - start;
+        if (done < length && (elapsed >= static_cast<std::uint32_t>(timeoutMs) || idleMs >= timeoutMs))
+            return false;
+    }
+    MarkConnected();
+    if (counters_.stats)
+        counters_.stats->CountOut(static_cast<std::uint64_t>(length));
+    return true;
+}
+
+bool AuxiliaryLink::SendEntry(std::int32_t kind, void* data)
+{
+    if (kind == AuxiliaryEntryRaw) {
+        const auto* raw = static_cast<const std::vector<std::uint8_t>*>(data);
+        return Send(*raw);
+    }
+    return Send(AuxiliaryMessageBytes(static_cast<const SonarMessage*>(data)));
+}
+
+void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options)
+{
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(options.receiveCapacity));
+    socket_.Open();
+    while (!stop_.load()) {
+        if (options.eachPass)
+            options.eachPass();
+        const int n = Receive(buffer.data(), options.receiveCapacity);
+        if (n > 0) {
+            SonarMessageHeader h;
+            h.Read(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+            if (h.messageType == MessageTypeKeepAlive
+                && !Send(KeepAliveReply({buffer.data(), static_cast<std::size_t>(n)}))) {
+                CountFailure();
+                Reopen(options.reopenWaitMs);
+            }
+            continue;
+        }
+        if (n < 0) {
+            Reopen(options.reopenWaitMs);
+            continue;
+        }
+        if (options.holdWhileClosed && !socket_.IsOpen()) {
+            // Nobody to send to: the entries wait for the next client.
+            if (socket_.CheckLink())
+                Reopen(options.reopenWaitMs);
+            continue;
+        }
+        if (MessageQueueWait(queue, static_cast<std::uint32_t>(options.queueWaitMs)) == 1) {
+            while (!stop_.load()) {
+                MessageQueueEntry* e = MessageQueuePeek(queue);
+                if (!e)
+                    break;
+                const bool sent = SendEntry(e->value, e->data);
+                AuxiliaryEntryFree(e->value, e->data);
+                MessageQueuePop(queue, 0);
+                if (!sent) {
+                    CountFailure();
+                    Reopen(options.reopenWaitMs);
+                    break;
+                }
+            }
+        } else if (socket_.CheckLink()) {
+            Reopen(options.reopenWaitMs);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    socket_.Close(true);
+    MarkDisconnected();
+    AuxiliaryQueueDrain(queue);
+}
+
+} // namespace nerivade

@@ -1,0 +1,106 @@
+#pragma once
+// The worker side of one auxiliary TCP link (topside data and command links,
+// target output, coverage mapper): one ESocket set up from the link's table
+// entry, the link's counters, and the loop every listening link shares:
+// answer a keep-alive (type 41) with a 20-byte type-41 reply echoing its
+// counter, otherwise wait briefly on the link's bounded queue and send what
+// is queued; on any failure close, count the loss, wait and reopen; end on
+// the owner's stop flag.
+//
+// Sends go out in slices so that a client that stopped reading holds the
+// thread for at most the send time-out, and never past the stop flag.
+
+#include "core/ESocket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace nerivade {
+
+class LinkEndpoint;
+class SocketStats;
+struct MessageQueue;
+struct SonarMessage;
+
+// Queue entries of the auxiliary links own their block: a SonarMessage
+// (value 0) or raw text in a std::vector<std::uint8_t> (value 1).
+inline constexpr std::int32_t AuxiliaryEntryMessage = 0;
+inline constexpr std::int32_t AuxiliaryEntryRaw = 1;
+
+// 0 queued; -1 refused (a null message or queue, no marker word 0x1601, a
+// full queue); a refused message is freed.
+int AuxiliaryQueuePost(MessageQueue* queue, SonarMessage* message);
+// Raw bytes (no header) as one entry: 0 queued, -1 refused.
+int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> bytes);
+// Frees every queued entry's block.
+void AuxiliaryQueueDrain(MessageQueue* queue);
+void AuxiliaryEntryFree(std::int32_t kind, void* data);
+// The bytes of one whole message of a block: the header and the payload it
+// announces, cut to what the block holds.
+std::span<const std::uint8_t> AuxiliaryMessageBytes(const SonarMessage* message);
+
+class AuxiliaryLink {
+public:
+    static constexpr int KeepAliveBytes = 20;
+    static constexpr int SendTimeoutMs = 20000;
+
+    struct Counters {
+        std::atomic<std::int32_t>* connected = nullptr;
+        SocketStats* stats = nullptr;
+        std::atomic<std::int32_t>* failures = nullptr;
+    };
+
+    // handlerType as ESocket's; the port is the entry's plus portOffset.
+    AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int handlerType, Counters counters,
+                  const std::atomic<bool>& stop);
+    ~AuxiliaryLink();
+    AuxiliaryLink(const AuxiliaryLink&) = delete;
+    AuxiliaryLink& operator=(const AuxiliaryLink&) = delete;
+
+    ESocket& Socket() { return socket_; }
+    bool Stopping() const { return stop_.load(); }
+
+    // Polls for one message: its length (counted in, the link marked
+    // connected), 0 when none, -1 on a read error (nothing done yet).
+    int Receive(std::uint8_t* buffer, int capacity);
+    // The reply to a keep-alive message: its first payload word, 0 when the
+    // payload is shorter than 4 bytes; client-link byte as given.
+    static std::vector<std::uint8_t> KeepAliveReply(std::span<const std::uint8_t> message,
+                                                    std::uint8_t clientLink = 1);
+    // Writes all bytes within the send time-out: true when all went out
+    // (counted out, marked connected).
+    bool Send(std::span<const std::uint8_t> bytes, int timeoutMs = SendTimeoutMs);
+
+    void MarkConnected();
+    void MarkDisconnected();
+    void CountFailure();
+    // Closes the data socket, marks the link down, waits and opens again.
+    void Reopen(int waitMs);
+    // Sleeps up to ms; false when the stop flag cut it short.
+    bool Wait(int ms) const;
+
+    struct LoopOptions {
+        int reopenWaitMs = 100;
+        int receiveCapacity = 2048;
+        int queueWaitMs = 100;
+        // Keep entries while no client is connected (they go out once one is).
+        bool holdWhileClosed = false;
+        // Called at the top of every pass (the coverage mapper's launcher).
+        std::function<void()> eachPass;
+    };
+    // Runs the listening link's loop on `queue` until the stop flag is set,
+    // then frees what is still queued.
+    void RunQueueLoop(MessageQueue* queue, const LoopOptions& options);
+
+private:
+    bool SendEntry(std::int32_t kind, void* data);
+
+    ESocket socket_;
+    Counters counters_;
+    const std::atomic<bool>& stop_;
+};
+
+} // namespace nerivade

@@ -1,0 +1,577 @@
+#include "recording/TopsideCommandLink.h"
+
+#include "core/LinkEndpoint.h"
+#include "core/LittleEndian.h"
+#include "core/MessageProcessor.h"
+#include "core/MessageQueue.h"
+#include "core/MessageTypes.h"
+#include "core/NetworkSettings.h"
+#include "core/SonarMessageHeader.h"
+#include "core/SubsystemSettings.h"
+#include "core/TimeSyncStatistics.h"
+#include "display/GeneralSettings.h"
+#include "recording/TopsideCommandTable.h"
+#include "recording/TopsideHost.h"
+#include "recording/TopsideServer.h"
+#include "recording/clock/ClockKeeping.h"
+
+#include <chrono>
+#include <thread>
+
+namespace nerivade {
+
+namespace {
+
+int SlotOf(int subsystem)
+{
+    return subsystem == 0 ? 0 : subsystem == 20 ? 1 : subsystem == 21 ? 2 : -1;
+}
+
+std::int32_t Word(std::span<const std::uint8_t> payload, std::size_t i)
+{
+    return payload.size() >= 4 * (i + 1) ? LeReadI32(payload, 4 * i) : 0;
+}
+
+} // namespace
+
+TopsideCommandLink::TopsideCommandLink(TopsideServer& server, int link)
+    : server_(server), host_(*server.Host()), link_(link)
+{
+}
+
+TopsideCommandLink::~TopsideCommandLink() = default;
+
+bool TopsideCommandLink::IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+std::vector<std::uint8_t> TopsideCommandLink::StatusReply(const SonarMessageHeader& command, std::int32_t code,
+                                                          bool withChannel)
+{
+    SonarMessageHeader h =
+        SonarMessageHeader::Make(command.messageType, 3, command.subsystem, withChannel ? command.channel : 0, 4);
+    h.clientLink = 1;
+    h.sequence = 0;
+    std::vector<std::uint8_t> out(20);
+    h.Write(out);
+    LeWriteI32(out, 16, code);
+    return out;
+}
+
+std::vector<std::uint8_t> TopsideCommandLink::Value(const SonarMessageHeader& command,
+                                                    std::span<const std::int32_t> words, bool withChannel) const
+{
+    SonarMessageHeader h = SonarMessageHeader::Make(command.messageType, CommandTypeReply, command.subsystem,
+                                                    withChannel ? command.channel : 0,
+                                                    static_cast<std::uint32_t>(4 * words.size()));
+    h.clientLink = link_ == 1 ? 3 : 1;
+    h.sequence = 0;
+    std::vector<std::uint8_t> out(SonarMessageHeader::Size + 4 * words.size());
+    h.Write(out);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        LeWriteI32(out, SonarMessageHeader::Size + 4 * i, words[i]);
+    return out;
+}
+
+bool TopsideCommandLink::Reply(std::vector<std::uint8_t> message)
+{
+    if (aux_->Send(message))
+        return true;
+    aux_->CountFailure();
+    replyFailed_ = true;
+    return false;
+}
+
+bool TopsideCommandLink::Status(const SonarMessageHeader& h, std::int32_t code, bool withChannel)
+{
+    return Reply(StatusReply(h, code, withChannel));
+}
+
+void TopsideCommandLink::LoseClient(int waitMs)
+{
+    server_.DropClient(link_);
+    if (link_ == 1)
+        server_.State(1).SubscribeDefaults();
+    aux_->Reopen(waitMs);
+}
+
+void TopsideCommandLink::ToSonar(const std::vector<std::uint8_t>& message)
+{
+    SonarMessageHeader h;
+    if (!h.Read(message))
+        return;
+    SonarMessage* m = SonarMessageCreate(h, std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size));
+    MessageProcessor* hub = host_.CommandHub();
+    if (m && (!hub || hub->Post(m, MessageSourceTopsideCommand, 0) != 0))
+        SonarMessageFree(m);
+}
+
+void TopsideCommandLink::Subscription(const SonarMessageHeader& h, std::span<const std::uint8_t> payload)
+{
+    TopsideState& state = server_.State(link_);
+    if (h.commandType == CommandTypeSet) {
+        if (payload.size() < 4)
+            return;
+        if (Word(payload, 0) != 0)
+            state.Subscribe(h.subsystem, h.channel);
+        else
+            state.Unsubscribe(h.subsystem, h.channel);
+    } else if (h.commandType == CommandTypeQuery && link_ == 0) {
+        const std::int32_t v[] = {state.GetState(h.subsystem, h.channel)};
+        Reply(Value(h, v, true));
+    }
+}
+
+bool TopsideCommandLink::SetSonarOn(int slot, std::int32_t value)
+{
+    const int other = slot == 1 ? 2 : 1;
+    const int bitA = slot == 1 ? 1 : 2;
+    const int bitB = other == 1 ? 1 : 2;
+    SubsystemSettings a, b;
+    if (!host_.GetSonarSettings(slot, a) || !host_.GetSonarSettings(other, b))
+        return false;
+    if (value == 0) {
+        a.SonarOn = 0;
+        host_.SetTransmitBits(bitA, false);
+    } else {
+        int kind = 0;
+        const bool coupled =
+            host_.ConfigurationKind(kind) && (kind == 17 || kind == 30 || (slot == 2 && kind == 21));
+        if (coupled) {
+            if (b.SonarOn != 0 && !(a.PulseMode != 0 && b.PulseMode != 0) && (a.PulseMode == 1 || b.PulseMode == 1))
+                return false;
+            a.SonarOn = 1;
+            host_.SetTransmitBits(bitA, true);
+        } else {
+            if (b.SonarOn == 1 && b.PulseMode == 1)
+                return false;
+            a.SonarOn = 1;
+            host_.SetTransmitBits(bitA, true);
+            if (b.SonarOn == 1 && a.PulseMode == 1) {
+                b.SonarOn = 0;
+                host_.SetTransmitBits(bitB, false);
+                host_.SetSonarSettings(other, b);
+            }
+        }
+    }
+    host_.SetSonarSettings(slot, a);
+    host_.UpdateSonar();
+    return true;
+}
+
+bool TopsideCommandLink::SetPulseMode(int slot, std::int32_t v)
+{
+    const int other = slot == 1 ? 2 : 1;
+    SubsystemSettings a, b;
+    if (!host_.GetSonarSettings(slot, a) || !host_.GetSonarSettings(other, b))
+        return false;
+    int kind = 0;
+    const bool coupled = (host_.ConfigurationKind(kind) && (kind == 17 || kind == 30)) || host_.SystemType() == 22;
+    if (coupled) {
+        if (b.SonarOn != 0 && a.SonarOn != 0 && !(v != 0 && b.PulseMode != 0) && (v == 1 || b.PulseMode == 1))
+            return false;
+        a.PulseMode = v;
+        a.PulseClassLimitB = v == 1 ? 3 : 1;
+    } else {
+        if (b.PulseMode != 0 && v == 1)
+            return false;
+        a.PulseMode = v;
+        a.PulseClassLimitB = v == 1 ? 3 : 1;
+        if (v == 1 && b.SonarOn == 1 && a.SonarOn == 1) {
+            b.SonarOn = 0;
+            host_.SetSonarSettings(other, b);
+        }
+    }
+    host_.SetSonarSettings(slot, a);
+    host_.UpdateSonar();
+    return true;
+}
+
+void TopsideCommandLink::Execute(const SonarMessageHeader& h, std::span<const std::uint8_t> payload)
+{
+    const bool set = h.commandType == CommandTypeSet;
+    const bool query = h.commandType == CommandTypeQuery;
+    if (h.messageType == MessageTypeKeepAlive) {
+        const std::int32_t v[] = {Word(payload, 0)};
+        Reply(Value(h, v));
+        return;
+    }
+    if (!set && !query)
+        return;
+    const int slot = SlotOf(h.subsystem);
+    SubsystemSettings s;
+    auto load = [&](int which) { return which >= 0 && host_.GetSonarSettings(which, s); };
+    auto store = [&](int which) {
+        host_.SetSonarSettings(which, s);
+        host_.UpdateSonar();
+    };
+    auto couple = [&] {
+        SubsystemSettings low;
+        if (host_.GetSonarSettings(1, low)) {
+            low.ExternalCouplingControl = 1;
+            host_.SetSonarSettings(1, low);
+        }
+    };
+    const std::int32_t w0 = Word(payload, 0);
+    switch (h.messageType) {
+    case MessageTypeTimeSync:
+        if (set) {
+            TimeValue t{w0, Word(payload, 1)};
+            TimeSyncStatistics::Instance().NoteTimeSet(t);
+            // A peer sets the computer's clock only where the settings make
+            // the topside client the time master.
+            if (host_.General().TimeSyncSource == 2)
+                ClockSetSystemTime(t);
+        } else {
+            const TimeValue now = ClockNow();
+            const std::int32_t v[] = {now.seconds, now.milliseconds};
+            Reply(Value(h, v));
+            TimeSyncStatistics::Instance().CountTimeRequest();
+        }
+        return;
+    case MessageTypeClockAdjust:
+        if (set) {
+            TimeSyncStatistics::Instance().NoteTimeAdjust(w0);
+            if (host_.General().TimeSyncSource == 2)
+                ClockApplyCorrection(w0);
+        } else {
+            Status(h, TopsideRefused);
+        }
+        return;
+    case MessageTypeTopsideInstallation: {
+        const std::int32_t v[] = {TopsideInstallationKind(host_.SystemType())};
+        Reply(Value(h, v));
+        return;
+    }
+    case MessageTypeTopsideLinkQuery: {
+        const std::int32_t v[] = {(host_.SonarCommandLinkCounter() & 1) ? 1 : 0};
+        Reply(Value(h, v));
+        return;
+    }
+    case MessageTypeTopsideQuery83:
+        Subscription(h, payload);
+        return;
+    case 120:
+        if (slot != 1 && slot != 2) {
+            Status(h, TopsideRefused);
+        } else if (set) {
+            if (!SetSonarOn(slot, w0))
+                Status(h, TopsideRefused);
+        } else if (load(slot)) {
+            const std::int32_t v[] = {s.SonarOn};
+            Reply(Value(h, v));
+        }
+        return;
+    case 121: {
+        if (h.channel >= 2) {
+            Status(h, TopsideWrongChannel, true);
+            return;
+        }
+        if (!load(slot)) {
+            Status(h, TopsideRefused);
+            return;
+        }
+        if (set) {
+            std::int32_t v = w0;
+            const int t = host_.SystemType();
+            if ((t == 28 || (t >= 37 && t <= 40)) && v >= 1 && v <= 999)
+                v = 1000;
+            if (v < 0 || v > 1000)
+                return;
+            s.PulsePower[h.channel] = static_cast<float>(v) / 10.0f;
+            store(slot);
+        } else {
+            const std::int32_t v[] = {static_cast<std::int32_t>(s.PulsePower[h.channel] * 10.0f)};
+            Reply(Value(h, v, true));
+        }
+        return;
+    }
+    case 125:
+        if (set && w0 > 2) {
+            Status(h, TopsideRefused, true);
+        } else if (set) {
+            couple();
+            if (load(slot)) {
+                s.Trigger = w0;
+                store(slot);
+            }
+        } else if (load(slot)) {
+            const std::int32_t v[] = {s.Trigger};
+            Reply(Value(h, v));
+        }
+        return;
+    case 128:
+        if (!load(slot)) {
+            Status(h, TopsideRefused);
+        } else if (set) {
+            if (w0 < 25000 || w0 > 1500000) {
+                Status(h, TopsideRefused);
+                return;
+            }
+            s.PingRate = static_cast<float>(w0) / 1000.0f;
+            s.RangeOrRate = 1;
+            store(slot);
+        } else {
+            const std::int32_t v[] = {static_cast<std::int32_t>(s.PingRate * 1000.0f)};
+            Reply(Value(h, v));
+        }
+        return;
+    case 129:
+        if (set) {
+            couple();
+            if (load(slot)) {
+                s.CouplingSystem = w0;
+                s.couplingDecimator = Word(payload, 1);
+                s.CouplingDelay = Word(payload, 2) / 1000;
+                store(slot);
+            }
+        } else if (load(slot)) {
+            const std::int32_t v[] = {s.CouplingSystem, s.couplingDecimator, s.CouplingDelay * 1000};
+            Reply(Value(h, v));
+        }
+        return;
+    case 131:
+        if (set) {
+            if (w0 > 1 || w0 < 0 || (slot != 1 && slot != 2) || !SetPulseMode(slot, w0))
+                Status(h, TopsideRefused, w0 > 1 || w0 < 0);
+        } else if (load(slot)) {
+            const std::int32_t v[] = {s.PulseMode};
+            Reply(Value(h, v));
+        }
+        return;
+    case 3030:
+        if (set)
+            host_.SetClientBlock3030(payload.first(128));
+        return;
+    case 3032:
+        if (set)
+            host_.SetClientBlock3032(payload.first(128));
+        return;
+    case 8032: {
+        if (!set || h.subsystem != 0)
+            return;
+        std::string name;
+        for (std::size_t i = 4; i < payload.size() && payload[i] != 0 && name.size() < SubsystemSettings::RemoteNameMax; ++i)
+            name.push_back(static_cast<char>(payload[i]));
+        // The sonar records under this name: a folder part or a parent
+        // reference from a client would write outside the recording folder.
+        if ((!name.empty() && !IsPlainFileName(name)) || !load(0)) {
+            Status(h, TopsideRefused);
+            return;
+        }
+        s.RemoteRecord = w0 != 0 ? 1 : 0;
+        s.RemoteFileName = name;
+        store(0);
+        return;
+    }
+    default:
+        return; // 3033 and the commands no system type serving this link permits
+    }
+}
+
+void TopsideCommandLink::HandleGuarded(std::vector<std::uint8_t>& message)
+{
+    message[3] = 1;
+    SonarMessageHeader h;
+    h.Read(message);
+    const auto payload = std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size);
+    int index = -1;
+    const int status = TopsideCheckCommand(h.messageType, h.commandType, h.channel,
+                                           static_cast<std::uint32_t>(payload.size()), readOnly_, index);
+    if (status != TopsideAccepted) {
+        Status(h, status);
+        return;
+    }
+    const int systemType = host_.SystemType();
+    if (server_.AdmissionState() < TopsideServer::Admitted) {
+        if (!TopsideNeedsAdmission(systemType)) {
+            server_.SetAdmission(TopsideServer::Admitted, 0);
+        } else if (server_.AdmissionState() == TopsideServer::NotAdmitted) {
+            if (h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeQuery) {
+                challenge_ = TopsideAdmission::NewChallenge();
+                const std::int32_t v[] = {0, static_cast<std::int32_t>(challenge_)};
+                server_.SetAdmission(TopsideServer::ChallengeIssued, 0);
+                Reply(Value(h, v));
+            } else {
+                Status(h, TopsideRefused);
+            }
+            return;
+        } else {
+            const int kind = h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeSet
+                                 ? server_.Admission().Check(challenge_, static_cast<std::uint32_t>(Word(payload, 0)),
+                                                             static_cast<std::uint32_t>(Word(payload, 1)))
+                                 : 0;
+            if (kind == 0) {
+                // A wrong answer spends the challenge, so answers cannot be
+                // tried one after another against the same one.
+                if (h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeSet)
+                    server_.SetAdmission(TopsideServer::NotAdmitted, 0);
+                Status(h, TopsideRefused);
+                return;
+            }
+            server_.SetAdmission(TopsideServer::Admitted, kind);
+        }
+    }
+    if ((TopsidePermissionMask(systemType, TopsideSubsystemClass(h.subsystem)) & (1u << index)) == 0) {
+        Status(h, TopsideNotPermitted);
+        return;
+    }
+    Execute(h, payload);
+}
+
+void TopsideCommandLink::HandleSubBottom(std::vector<std::uint8_t>& message)
+{
+    message[3] = 2;
+    message[9] = 2;
+    SonarMessageHeader h;
+    h.Read(message);
+    const auto payload = std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size);
+    switch (h.messageType) {
+    case MessageTypeTimeSync:
+        if (h.commandType == CommandTypeQuery) {
+            const TimeValue now = ClockNow();
+            const std::int32_t v[] = {now.seconds, now.milliseconds};
+            SonarMessageHeader r = h;
+            r.subsystem = 0;
+            r.channel = 0;
+            Reply(Value(r, v));
+        }
+        return;
+    case MessageTypeClockAdjust:
+        return;
+    case MessageTypeKeepAlive:
+        Reply(AuxiliaryLink::KeepAliveReply(message, 3));
+        return;
+    case MessageTypeTopsideQuery83:
+        if (h.commandType == CommandTypeSet)
+            Subscription(h, payload);
+        return;
+    default:
+        if (h.subsystem == 0)
+            ToSonar(message);
+        return;
+    }
+}
+
+void TopsideCommandLink::HandlePassThrough(std::vector<std::uint8_t>& message)
+{
+    message[3] = static_cast<std::uint8_t>(link_ + 1);
+    SonarMessageHeader h;
+    h.Read(message);
+    if (h.messageType == MessageTypeTopsideQuery83) {
+        if (h.commandType == CommandTypeSet)
+            Subscription(h, std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size));
+        return;
+    }
+    ToSonar(message);
+}
+
+bool TopsideCommandLink::DrainQueue()
+{
+    MessageQueue* queue = server_.CommandQueue(link_);
+    while (!server_.StopFlag().load()) {
+        MessageQueueEntry* e = MessageQueuePeek(queue);
+        if (!e)
+            break;
+        const auto* m = static_cast<const SonarMessage*>(e->data);
+        const SonarMessageHeader h = SonarMessageGetHeader(m);
+        // Link 0 never echoes commands this program built itself; links 2 to
+        // 4 get replies and status only.
+        const bool skip = (link_ == 0 && h.sequence == SonarMessageHeader::OwnSequence)
+                          || (link_ >= 2 && (h.commandType == CommandTypeSet || h.commandType == CommandTypeQuery));
+        const bool sent = skip || aux_->Send(AuxiliaryMessageBytes(m));
+        AuxiliaryEntryFree(e->value, e->data);
+        MessageQueuePop(queue, 0);
+        if (!sent)
+            return false;
+    }
+    return true;
+}
+
+void TopsideCommandLink::Run()
+{
+    const NetworkSettings table = host_.LinkTable();
+    NetworkSettings::Link entry = NetworkSettings::TopsideCommand;
+    int offset = 0;
+    if (link_ == 1) {
+        entry = NetworkSettings::SBTopsideCommand;
+    } else if (link_ >= 2) {
+        entry = NetworkSettings::OMBUTopsideCommand;
+        offset = 2 * (link_ - 2);
+    }
+    TopsideState& state = server_.State(link_);
+    aux_ = std::make_unique<AuxiliaryLink>(table[entry], offset, ESocket::TcpServer,
+                                           AuxiliaryLink::Counters{&state.commandConnected, &state.commandStats,
+                                                                   &state.commandFailures},
+                                           server_.StopFlag());
+    readOnly_ = link_ == 0 && (host_.SystemType() == 0 || host_.General().ExternalTopside == 1);
+    if (link_ == 1)
+        state.SubscribeDefaults();
+    std::vector<std::uint8_t> buffer(ReceiveCapacity);
+    MessageQueue* queue = server_.CommandQueue(link_);
+    aux_->Socket().Open();
+    int emptyWaits = 0;
+    while (!server_.StopFlag().load()) {
+        const int n = aux_->Receive(buffer.data(), ReceiveCapacity);
+        if (n > 0) {
+            emptyWaits = 0;
+            std::vector<std::uint8_t> message(buffer.begin(), buffer.begin() + n);
+            if (link_ == 0)
+                HandleGuarded(message);
+            else if (link_ == 1)
+                HandleSubBottom(message);
+            else
+                HandlePassThrough(message);
+            if (replyFailed_) {
+                replyFailed_ = false;
+                LoseClient(link_ == 1 ? 50 : 100);
+            }
+            continue;
+        }
+        if (n < 0) {
+            LoseClient(100);
+            continue;
+        }
+        if (MessageQueueWait(queue, EmptyWaitMs) == 1) {
+            if (!DrainQueue()) {
+                aux_->CountFailure();
+                LoseClient(100);
+            }
+            continue;
+        }
+        if (link_ == 1) {
+            const int counter = host_.SonarCommandLinkCounter();
+            if (counter != lastSonarCounter_ && (counter & 1)) {
+                lastSonarCounter_ = counter;
+                // The sonar came up: the client asks it for its state again.
+                SonarMessageHeader notice = SonarMessageHeader::Make(MessageTypeLinkReset, CommandTypeReply, 0, 0, 0);
+                notice.clientLink = 3;
+                notice.sequence = 0;
+                std::vector<std::uint8_t> bytes(SonarMessageHeader::Size);
+                notice.Write(bytes);
+                if (!Reply(bytes)) {
+                    replyFailed_ = false;
+                    LoseClient(50);
+                    continue;
+                }
+            }
+        }
+        if (++emptyWaits >= EmptyWaitsBeforeCheck) {
+            emptyWaits = 0;
+            if (aux_->Socket().CheckLink())
+                LoseClient(100);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    aux_->Socket().Close(true);
+    aux_->MarkDisconnected();
+    AuxiliaryQueueDrain(queue);
+}
+
+} // namespace nerivade
