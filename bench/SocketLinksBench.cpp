@@ -3,11 +3,12 @@
 // block, the data hub hands it to an observer. The baseline reads the same
 // stream with a plain blocking receive loop. Prints both rates and the ratio.
 
-#include "core/LinkStatistics.h"
+#include "core/LittleEndian.h"
 #include "core/MessageObserver.h"
 #include "core/MessageProcessor.h"
 #include "core/SocketIO.h"
 #include "core/SocketIOManager.h"
+#include "core/SocketMessageHandler.h"
 #include "core/SonarMessageHeader.h"
 #include "core/SonarSocketMessageHandler.h"
 #include "core/tests/FixtureSonar.h"
@@ -123,8 +124,56 @@ void SelectThreadToHub(benchmark::State& state)
     hub.RemoveObserver(&observer);
 }
 
+// The select thread alone, into one reused buffer: the socket layer's own
+// share of the cost, without the message blocks and the hub.
+class ReusedBufferHandler : public SocketMessageHandler {
+public:
+    int GetHeaderSize(int) override { return static_cast<int>(SonarMessageHeader::Size); }
+    std::int64_t GetPayloadSize(std::span<const std::uint8_t> header, int) override { return LeRead32(header, 12); }
+    std::span<std::uint8_t> GetReceiveBuffer(std::int64_t total, bool& error, int) override
+    {
+        error = total > static_cast<std::int64_t>(SonarLinkMaxMessageBytes);
+        if (error)
+            return {};
+        if (buffer_.size() < static_cast<std::size_t>(total))
+            buffer_.resize(static_cast<std::size_t>(total));
+        return std::span<std::uint8_t>(buffer_.data(), static_cast<std::size_t>(total));
+    }
+    void OnMessageReceived(int) override { ++messages; }
+    std::atomic<std::uint64_t> messages{0};
+
+private:
+    std::vector<std::uint8_t> buffer_;
+};
+
+void SelectThreadOnly(benchmark::State& state)
+{
+    FixtureSonar sonar;
+    ReusedBufferHandler handler;
+    SocketIOManager manager;
+    manager.StartThread();
+    SocketIO* connection = manager.OpenClient("127.0.0.1", sonar.Port(), 1000, 500000, &handler, 10000, 0);
+    if (!connection || !WaitUntil([&] { return sonar.Connected(); })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::uint64_t expected = 0;
+    for (auto _ : state) {
+        expected += kMessagesPerIteration;
+        sonar.StreamData(kMessagesPerIteration, kPayloadBytes);
+        if (!WaitUntil([&] { return handler.messages.load() >= expected; })) {
+            state.SkipWithError("messages did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessagesPerIteration * kMessageBytes));
+    manager.Release(connection);
+    manager.StopThread();
+}
+
 BENCHMARK(PlainReadLoop)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(SelectThreadToHub)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(SelectThreadOnly)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -156,6 +205,9 @@ int main(int argc, char** argv)
         std::printf("64 KB data messages over loopback: select thread and data hub %.0f MB/s, plain read loop %.0f MB/s\n",
                     ours / 1e6, plain / 1e6);
         std::printf("ratio SelectThreadToHub / PlainReadLoop throughput: %.2f (goal: at least 0.70)\n", ours / plain);
+        const double layer = reporter.rates["SelectThreadOnly"];
+        if (layer > 0)
+            std::printf("ratio SelectThreadOnly / PlainReadLoop throughput: %.2f (the socket layer alone)\n", layer / plain);
     }
     benchmark::Shutdown();
     return 0;
