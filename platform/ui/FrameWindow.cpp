@@ -1,0 +1,412 @@
+#include "platform/ui/FrameWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+
+#include "platform/profile/Profile.h"
+#include "platform/ui/FrameResources.h"
+#include "platform/ui/QtControls.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/SystemPalette.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WindowImpl.h"
+
+namespace platform::ui {
+
+using platform::draw::Point;
+using platform::draw::Size;
+
+// The toolkit window of a frame: size and state changes reach the frame.
+class FrameWidget : public QMainWindow {
+ public:
+  FrameWidget(FrameWindow& frame, QWidget* parent) : QMainWindow(parent), frame_(frame) {}
+
+  void NotifySize() {
+    if (!frame_.Impl().alive) return;
+    int type = SIZE_RESTORED;
+    if (isMinimized()) type = SIZE_MINIMIZED;
+    else if (isMaximized()) type = SIZE_MAXIMIZED;
+    const int menuHeight = menuWidget() != nullptr && menuWidget()->isVisible() ? menuWidget()->height() : 0;
+    frame_.OnSize(type, width(), height() - menuHeight);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QMainWindow::resizeEvent(e);
+    NotifySize();
+  }
+  void changeEvent(QEvent* e) override {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) NotifySize();
+  }
+
+ private:
+  FrameWindow& frame_;
+};
+
+struct FrameWindow::Private {
+  QPointer<FrameWidget> widget;
+  QPointer<QWidget> body;          // client holder over the stacked status bars
+  QPointer<QVBoxLayout> bodyLayout;
+  QPointer<QWidget> clientHolder;
+  Window* client = nullptr;
+  std::vector<std::unique_ptr<ToolBar>> toolBars;
+  std::vector<std::unique_ptr<StatusBar>> statusBars;
+  QTimer* idle = nullptr;
+  Size minTrack, maxTrack;
+};
+
+FrameWindow::FrameWindow() : d_(std::make_unique<Private>()) {}
+
+FrameWindow::~FrameWindow() {
+  Impl().alive = false;
+  d_->toolBars.clear();
+  d_->statusBars.clear();
+}
+
+bool FrameWindow::LoadFrame(int resourceId, Window* parent) {
+  std::string title = LoadString(resourceId);
+  if (auto nl = title.find('\n'); nl != std::string::npos) title.resize(nl);
+  return Build(title, MenuResource(resourceId) != nullptr ? resourceId : 0, resourceId, parent);
+}
+
+bool FrameWindow::Create(const std::string& title, int menuId, Window* parent) {
+  return Build(title, menuId, 0, parent);
+}
+
+bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window* parent) {
+  if (HasWindow()) return false;
+  WatchSystemColours();
+  if (parent != nullptr) SetOwner(parent);
+  auto* w = new FrameWidget(*this, parent != nullptr ? parent->Widget() : nullptr);
+  if (parent != nullptr) w->setWindowFlag(Qt::Window);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  d_->widget = w;
+  auto* body = new QWidget(w);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* holder = new QWidget(body);
+  auto* holderLayout = new QVBoxLayout(holder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(holder, 1);
+  w->setCentralWidget(body);
+  d_->body = body;
+  d_->bodyLayout = layout;
+  d_->clientHolder = holder;
+  Impl().Attach(w, body);
+  w->setWindowTitle(QString::fromStdString(title));
+  if (menuId != 0) SetMenu(menuId);
+  if (iconId != 0) SetIcon(iconId);
+  w->resize(640, 480);
+  d_->idle = new QTimer(&Impl());
+  QObject::connect(d_->idle, &QTimer::timeout, &Impl(), [this] {
+    if (!Impl().alive) return;
+    for (auto& bar : d_->toolBars) bar->UpdateButtons();
+  });
+  d_->idle->start(250);
+  Impl().ready = true;
+  if (OnCreate() != 0) {
+    DestroyWindow();
+    return false;
+  }
+  return true;
+}
+
+Menu FrameWindow::GetMenu() const {
+  if (!d_->widget || d_->widget->menuWidget() == nullptr) return Menu{};
+  return Menu(d_->widget->menuWidget());
+}
+
+void FrameWindow::SetMenu(int menuId) {
+  FrameWidget* w = d_->widget;
+  if (w == nullptr) return;
+  const std::vector<MenuItemTemplate>* items = menuId != 0 ? MenuResource(menuId) : nullptr;
+  if (items == nullptr) {
+    w->setMenuWidget(nullptr);
+    return;
+  }
+  auto* bar = new QMenuBar(w);
+  Menu::Fill(bar, *items);
+  QObject::connect(bar, &QMenuBar::triggered, &Impl(), [this](QAction* a) {
+    a->setChecked(!a->isChecked());  // checks follow the update handlers, not clicks
+    Route(a->data().toInt());
+  });
+  for (QAction* a : bar->actions()) {
+    if (QMenu* popup = a->menu()) {
+      QObject::connect(popup, &QMenu::aboutToShow, &Impl(), [this, popup] {
+        if (Impl().alive) PrepareMenu(Menu(popup));
+      });
+      QObject::connect(popup, &QMenu::hovered, &Impl(), [this](QAction* item) {
+        if (Impl().alive && !d_->statusBars.empty() && item->menu() == nullptr && !item->isSeparator())
+          d_->statusBars.front()->SetPaneText(0, GetMessageString(item->data().toInt()));
+      });
+    }
+  }
+  w->setMenuBar(bar);
+}
+
+void FrameWindow::SetIcon(int imageId) {
+  const QImage image = ImageResource(imageId);
+  if (d_->widget && !image.isNull()) d_->widget->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void FrameWindow::Route(int id) {
+  if (!Impl().alive || id <= 0) return;
+  SendCommand(id);
+}
+
+bool FrameWindow::SendCommand(int id) {
+  CmdUI ui(id);
+  const bool known = OnUpdateCmdMsg(ui);
+  if ((!known && autoMenuEnable) || !ui.Enabled()) return false;
+  return OnCmdMsg(id);
+}
+
+bool FrameWindow::OnCmdMsg(int id) {
+  if (View* view = GetActiveView(); view != nullptr && view->OnCmdMsg(id)) return true;
+  return HandleOwn(id);
+}
+
+bool FrameWindow::OnUpdateCmdMsg(CmdUI& ui) {
+  if (View* view = GetActiveView(); view != nullptr && view->OnUpdateCmdMsg(ui)) return true;
+  return UpdateOwn(ui);
+}
+
+void FrameWindow::ApplyUpdate(QAction* a) {
+  if (a == nullptr || a->isSeparator() || a->menu() != nullptr) return;
+  const int id = a->data().toInt();
+  if (id <= 0) return;
+  CmdUI ui(id);
+  const bool known = OnUpdateCmdMsg(ui);
+  a->setEnabled(ui.Enabled() && (known || !autoMenuEnable));
+  if (ui.Checked()) {
+    a->setCheckable(true);
+    a->setChecked(*ui.Checked());
+  }
+  if (ui.Text()) a->setText(QString::fromStdString(*ui.Text()));
+}
+
+void FrameWindow::PrepareMenu(const Menu& menu) {
+  QWidget* w = menu.Widget();
+  if (w == nullptr) return;
+  for (QAction* a : w->actions()) ApplyUpdate(a);
+  if (auto* popup = qobject_cast<QMenu*>(w); popup != nullptr && popup->parent() == nullptr) {
+    // A context menu: its choices come here.
+    QObject::disconnect(popup, &QMenu::triggered, &Impl(), nullptr);
+    QObject::connect(popup, &QMenu::triggered, &Impl(), [this](QAction* a) {
+      a->setChecked(!a->isChecked());
+      Route(a->data().toInt());
+    });
+  }
+}
+
+void FrameWindow::UpdateCommandUI() {
+  std::vector<QWidget*> menus;
+  if (QWidget* bar = GetMenu().Widget()) menus.push_back(bar);
+  for (std::size_t i = 0; i < menus.size(); ++i) {
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu() != nullptr) menus.push_back(a->menu());
+      else ApplyUpdate(a);
+    }
+  }
+  for (auto& bar : d_->toolBars) bar->UpdateButtons();
+}
+
+std::string FrameWindow::GetMessageString(int id) const {
+  std::string s = LoadString(id);
+  if (auto nl = s.find('\n'); nl != std::string::npos) s.resize(nl);
+  return s;
+}
+
+void FrameWindow::SetActiveView(View* view) { activeView_ = view; }
+
+ToolBar* FrameWindow::CreateToolBar(int toolBarId, unsigned style, int barId) {
+  if (!d_->widget) return nullptr;
+  auto bar = std::make_unique<ToolBar>(*this, barId, style);
+  if (!bar->LoadToolBar(toolBarId)) return nullptr;
+  d_->widget->addToolBar(Qt::TopToolBarArea, bar->Widget());
+  d_->toolBars.push_back(std::move(bar));
+  return d_->toolBars.back().get();
+}
+
+StatusBar* FrameWindow::CreateStatusBar(std::span<const int> indicators, int barId) {
+  return AddStatusBar(std::make_unique<StatusBar>(), indicators, barId);
+}
+
+StatusBar* FrameWindow::AddStatusBar(std::unique_ptr<StatusBar> bar, std::span<const int> indicators, int barId) {
+  if (!d_->widget || !bar) return nullptr;
+  bar->Create(*this, d_->body, barId);
+  bar->SetIndicators(indicators);
+  d_->bodyLayout->addWidget(bar->Widget());
+  d_->statusBars.push_back(std::move(bar));
+  return d_->statusBars.back().get();
+}
+
+void FrameWindow::ShowControlBar(ToolBar* bar, bool show) {
+  if (bar != nullptr && bar->Widget() != nullptr) bar->Widget()->setVisible(show);
+}
+
+void FrameWindow::ShowControlBar(StatusBar* bar, bool show) {
+  if (bar != nullptr && bar->Widget() != nullptr) bar->Widget()->setVisible(show);
+}
+
+namespace {
+Qt::ToolBarArea AreaOf(unsigned side) {
+  if (side & CBRS_LEFT) return Qt::LeftToolBarArea;
+  if (side & CBRS_RIGHT) return Qt::RightToolBarArea;
+  if (side & CBRS_BOTTOM) return Qt::BottomToolBarArea;
+  return Qt::TopToolBarArea;
+}
+unsigned SideOf(Qt::ToolBarArea area) {
+  switch (area) {
+    case Qt::LeftToolBarArea: return CBRS_LEFT;
+    case Qt::RightToolBarArea: return CBRS_RIGHT;
+    case Qt::BottomToolBarArea: return CBRS_BOTTOM;
+    default: return CBRS_TOP;
+  }
+}
+}  // namespace
+
+void FrameWindow::DockControlBar(ToolBar* bar, unsigned side) {
+  if (!d_->widget || bar == nullptr) return;
+  QToolBar* tb = bar->Widget();
+  const bool visible = !tb->isHidden();
+  if (tb->isWindow()) tb->setWindowFlags(Qt::Widget);
+  d_->widget->addToolBar(AreaOf(side), tb);
+  tb->setOrientation(side & (CBRS_LEFT | CBRS_RIGHT) ? Qt::Vertical : Qt::Horizontal);
+  tb->setVisible(visible);
+}
+
+void FrameWindow::FloatControlBar(ToolBar* bar, Point screen) {
+  if (!d_->widget || bar == nullptr) return;
+  QToolBar* tb = bar->Widget();
+  const bool visible = !tb->isHidden();
+  d_->widget->removeToolBar(tb);
+  tb->setParent(d_->widget, Qt::Tool | Qt::FramelessWindowHint);
+  tb->setOrientation(Qt::Horizontal);
+  tb->move(screen.x, screen.y);
+  tb->adjustSize();
+  tb->setVisible(visible);
+}
+
+void FrameWindow::SaveBarState(const std::string& name) const {
+  for (std::size_t i = 0; i < d_->toolBars.size(); ++i) {
+    QToolBar* tb = d_->toolBars[i]->Widget();
+    const std::string section = name + "-Bar" + std::to_string(i);
+    auto put = [&](const char* key, int value) {
+      platform::profile::WriteProfileString(section, key, std::to_string(value));
+    };
+    put("BarID", d_->toolBars[i]->GetDlgCtrlID());
+    put("Visible", tb->isHidden() ? 0 : 1);
+    put("Floating", tb->isWindow() ? 1 : 0);
+    put("Side", static_cast<int>(SideOf(d_->widget->toolBarArea(tb))));
+    put("XPos", tb->isWindow() ? tb->pos().x() : 0);
+    put("YPos", tb->isWindow() ? tb->pos().y() : 0);
+  }
+}
+
+void FrameWindow::LoadBarState(const std::string& name) {
+  for (std::size_t i = 0; i < d_->toolBars.size(); ++i) {
+    const std::string section = name + "-Bar" + std::to_string(i);
+    auto get = [&](const char* key, long long fallback) {
+      const std::string v = platform::profile::GetProfileString(section, key, "");
+      if (v.empty()) return fallback;
+      try {
+        return std::stoll(v);
+      } catch (...) {
+        return fallback;  // a damaged value keeps the bar as it is
+      }
+    };
+    ToolBar* bar = d_->toolBars[i].get();
+    if (get("BarID", -1) != bar->GetDlgCtrlID()) continue;
+    if (get("Floating", 0) != 0) {
+      FloatControlBar(bar, Point{static_cast<int>(get("XPos", 0)), static_cast<int>(get("YPos", 0))});
+    } else {
+      DockControlBar(bar, static_cast<unsigned>(get("Side", CBRS_TOP)));
+    }
+    bar->Widget()->setVisible(get("Visible", 1) != 0);
+  }
+}
+
+platform::draw::Rect FrameWindow::GetClientArea() const {
+  if (!d_->clientHolder) return {};
+  const QRect g = d_->clientHolder->geometry();
+  const QPoint origin = d_->clientHolder->mapTo(d_->widget, QPoint(0, 0));
+  const int menuHeight = d_->widget->menuWidget() != nullptr ? d_->widget->menuWidget()->height() : 0;
+  return {origin.x(), origin.y() - menuHeight, origin.x() + g.width(), origin.y() - menuHeight + g.height()};
+}
+
+void FrameWindow::RecalcLayout() {
+  if (!d_->widget) return;
+  if (QLayout* l = d_->widget->layout()) l->activate();
+  if (d_->bodyLayout) d_->bodyLayout->activate();
+}
+
+void FrameWindow::SetClient(Window* client) {
+  if (!d_->clientHolder || client == nullptr || client->Widget() == nullptr) return;
+  if (d_->client != nullptr && d_->client->Widget() != nullptr) d_->clientHolder->layout()->removeWidget(d_->client->Widget());
+  d_->client = client;
+  client->Widget()->setParent(d_->clientHolder);
+  d_->clientHolder->layout()->addWidget(client->Widget());
+  client->Widget()->show();
+}
+
+QWidget* FrameWindow::ClientParent() const { return d_->clientHolder.data(); }
+
+WindowPlacement FrameWindow::GetWindowPlacement() const {
+  WindowPlacement p;
+  FrameWidget* w = d_->widget;
+  if (w == nullptr) return p;
+  p.showCmd = w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  const QRect g = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  p.rcNormalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return p;
+}
+
+bool FrameWindow::SetWindowPlacement(const WindowPlacement& p) {
+  FrameWidget* w = d_->widget;
+  if (w == nullptr || p.length != 44) return false;
+  const auto& r = p.rcNormalPosition;
+  if (r.right > r.left && r.bottom > r.top) {
+    if (w->isMaximized() || w->isMinimized()) w->showNormal();
+    w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+  if (p.showCmd == SW_SHOWMAXIMIZED) w->showMaximized();
+  else if (p.showCmd == SW_SHOWMINIMIZED || p.showCmd == SW_MINIMIZE) w->showMinimized();
+  else if (p.showCmd != SW_HIDE && w->isVisible()) w->showNormal();
+  return true;
+}
+
+bool FrameWindow::IsIconic() const { return d_->widget && d_->widget->isMinimized(); }
+bool FrameWindow::IsZoomed() const { return d_->widget && d_->widget->isMaximized(); }
+
+void FrameWindow::SetMinTrackSize(Size size) {
+  d_->minTrack = size;
+  if (d_->widget) d_->widget->setMinimumSize(std::max(0, size.cx), std::max(0, size.cy));
+}
+
+void FrameWindow::SetMaxTrackSize(Size size) {
+  d_->maxTrack = size;
+  if (d_->widget)
+    d_->widget->setMaximumSize(size.cx > 0 ? size.cx : QWIDGETSIZE_MAX, size.cy > 0 ? size.cy : QWIDGETSIZE_MAX);
+}
+
+void FrameWindow::OnSize(int, int, int) {}
+
+}  // namespace platform::ui

@@ -1,0 +1,206 @@
+#include "platform/ui/ToolBar.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QLayout>
+#include <QPixmap>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/ui/CommandTarget.h"
+#include "platform/ui/FrameResources.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/QtControls.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/WindowImpl.h"
+
+namespace platform::ui {
+
+constexpr int kButtonPad = 7;
+constexpr int kSeparatorWidth = 8;
+
+struct ToolBar::Item {
+  int id = 0;
+  unsigned style = TBBS_BUTTON;
+  int width = 0;
+  QPointer<QWidget> widget;
+  QAction* barAction = nullptr;  // the bar's place for the widget
+  QAction* command = nullptr;    // buttons: enable, check, tool tip
+};
+
+struct ToolBar::Private {
+  QPointer<QToolBar> bar;
+  QImage strip;
+};
+
+ToolBar::ToolBar(FrameWindow& frame, int barId, unsigned style)
+    : frame_(frame), barId_(barId), style_(style), d_(std::make_unique<Private>()) {
+  auto* bar = new QToolBar(frame.Widget());
+  bar->setMovable((style & CBRS_GRIPPER) != 0);
+  bar->setFloatable(true);
+  bar->setContentsMargins(0, 0, 0, 0);
+  if (bar->layout() != nullptr) bar->layout()->setSpacing(0);
+  d_->bar = bar;
+}
+
+ToolBar::~ToolBar() { delete d_->bar.data(); }
+
+QToolBar* ToolBar::Widget() const { return d_->bar.data(); }
+
+bool ToolBar::LoadToolBar(int resourceId) {
+  const ToolBarTemplate* t = ToolBarResource(resourceId);
+  if (t == nullptr || !d_->bar) return false;
+  buttonWidth_ = std::max(1, t->buttonWidth);
+  buttonHeight_ = std::max(1, t->buttonHeight);
+  d_->strip = ImageResource(t->image);
+  d_->bar->setIconSize(QSize(buttonWidth_, buttonHeight_));
+  for (auto& item : items_) delete item->barAction;
+  items_.clear();
+  for (int id : t->commands) {
+    auto item = std::make_unique<Item>();
+    item->id = id;
+    item->style = id == 0 ? TBBS_SEPARATOR : TBBS_BUTTON;
+    item->width = id == 0 ? kSeparatorWidth : buttonWidth_ + kButtonPad;
+    items_.push_back(std::move(item));
+  }
+  Rebuild();
+  return true;
+}
+
+void ToolBar::Rebuild() {
+  for (int i = 0; i < GetCount(); ++i) Place(i);
+}
+
+// Builds the widget of an item and puts it in the bar where the item belongs,
+// replacing its previous widget.
+void ToolBar::Place(int index) {
+  QToolBar* bar = d_->bar;
+  Item& item = *items_[index];
+  int picture = 0;
+  for (int i = 0; i < index; ++i)
+    if (!(items_[i]->style & TBBS_SEPARATOR)) ++picture;
+  QWidget* w = nullptr;
+  if (item.style & TBBS_SEPARATOR) {
+    if (item.width == kSeparatorWidth) {
+      auto* line = new QFrame(bar);
+      line->setFrameShape(QFrame::VLine);
+      line->setFrameShadow(QFrame::Sunken);
+      w = line;
+    } else {
+      w = new QWidget(bar);
+    }
+    w->setFixedSize(item.width, buttonHeight_ + kButtonPad);
+    item.command = nullptr;
+  } else {
+    auto* button = new QToolButton(bar);
+    auto* action = new QAction(button);
+    action->setData(item.id);
+    if (!d_->strip.isNull() && (picture + 1) * buttonWidth_ <= d_->strip.width())
+      action->setIcon(QIcon(QPixmap::fromImage(d_->strip.copy(picture * buttonWidth_, 0, buttonWidth_, buttonHeight_))));
+    std::string text = LoadString(item.id);
+    const auto nl = text.find('\n');
+    const std::string tip = nl == std::string::npos ? text : text.substr(nl + 1);
+    action->setText(QString::fromStdString(tip.empty() ? std::to_string(item.id) : tip));
+    action->setToolTip((style_ & CBRS_TOOLTIPS) ? QString::fromStdString(tip) : QString());
+    action->setCheckable((item.style & TBBS_CHECKBOX) != 0);
+    button->setDefaultAction(action);
+    button->setAutoRaise((style_ & TBSTYLE_FLAT) != 0);
+    button->setFixedSize(buttonWidth_ + kButtonPad, buttonHeight_ + kButtonPad);
+    button->setIconSize(QSize(buttonWidth_, buttonHeight_));
+    const int id = item.id;
+    QObject::connect(action, &QAction::triggered, &frame_.Impl(), [this, action, id] {
+      if (action->isCheckable()) action->setChecked(!action->isChecked());  // checks follow the update handlers
+      frame_.Route(id);
+      UpdateButtons();
+    });
+    item.command = action;
+    w = button;
+  }
+  QAction* old = item.barAction;
+  item.widget = w;
+  item.barAction = old != nullptr ? bar->insertWidget(old, w) : bar->addWidget(w);
+  delete old;  // and with it the old widget and any controls on it
+}
+
+int ToolBar::GetItemID(int index) const {
+  if (index < 0 || index >= GetCount()) return 0;
+  return items_[index]->id;
+}
+
+int ToolBar::CommandToIndex(int id) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (items_[i]->id == id) return i;
+  return -1;
+}
+
+unsigned ToolBar::GetButtonStyle(int index) const {
+  if (index < 0 || index >= GetCount()) return 0;
+  return items_[index]->style;
+}
+
+void ToolBar::SetButtonInfo(int index, int id, unsigned style, int width) {
+  if (index < 0 || index >= GetCount()) return;
+  Item& item = *items_[index];
+  item.id = id;
+  item.style = style;
+  item.width = (style & TBBS_SEPARATOR) ? std::max(1, width) : buttonWidth_ + kButtonPad;
+  Place(index);
+}
+
+Rect ToolBar::GetItemRect(int index) const {
+  if (index < 0 || index >= GetCount()) return {};
+  int x = 0;
+  for (int i = 0; i < index; ++i) x += items_[i]->width;
+  return Rect{x, 0, x + items_[index]->width, buttonHeight_ + kButtonPad};
+}
+
+bool ToolBar::CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style) {
+  const int centre = (rect.left + rect.right) / 2;
+  for (int i = 0; i < GetCount(); ++i) {
+    const Rect item = GetItemRect(i);
+    if (!(items_[i]->style & TBBS_SEPARATOR) || centre < item.left || centre >= item.right || !items_[i]->widget)
+      continue;
+    ControlTemplate t;
+    t.kind = kind;
+    t.id = id;
+    t.style = style;
+    WindowImpl& impl = frame_.Impl();
+    QWidget* host = items_[i]->widget;
+    QWidget* control = BuildControl(impl, t, host, DialogUnits::Of(host->font()));
+    control->setGeometry(rect.left - item.left, rect.top - item.top, rect.Width(), rect.Height());
+    control->show();
+    ControlEntry entry;
+    entry.id = id;
+    entry.kind = kind;
+    entry.style = style;
+    entry.widget = control;
+    impl.controls.push_back(std::move(entry));
+    return true;
+  }
+  return false;
+}
+
+bool ToolBar::IsVisible() const { return d_->bar && !d_->bar->isHidden(); }
+bool ToolBar::IsFloating() const { return d_->bar && d_->bar->isWindow(); }
+
+void ToolBar::SetWindowText(const std::string& title) {
+  if (d_->bar) d_->bar->setWindowTitle(QString::fromStdString(title));
+}
+
+void ToolBar::UpdateButtons() {
+  for (auto& item : items_) {
+    if (item->command == nullptr) continue;
+    CmdUI ui(item->id);
+    const bool known = frame_.OnUpdateCmdMsg(ui);
+    item->command->setEnabled(ui.Enabled() && (known || !frame_.autoMenuEnable));
+    if (ui.Checked()) {
+      item->command->setCheckable(true);
+      item->command->setChecked(*ui.Checked());
+    }
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,76 @@
+#pragma once
+// A tool bar of a frame, loaded from a tool bar resource: one button per
+// command id with its picture from the resource's image strip, and
+// separators. Buttons send their command through the frame's route and are
+// enabled and checked by its update handlers; tool tips come from the
+// command's string ("prompt\ntip"). A separator can be widened and carry
+// controls (edits, combos, spin arrows) whose notifications reach the frame by
+// control id, like a dialog's:
+//
+//   bar->SetButtonInfo(3, 1675, TBBS_SEPARATOR, 46);
+//   Rect r = bar->GetItemRect(3);
+//   bar->CreateControl(ControlKind::Edit, 1675, {r.left + 5, r.top + 2, r.right - 5, r.bottom - 2},
+//                      Style::RightAlign);
+//   EditCtrl(&frame, 1675).SetWindowText("25");
+//
+// Item rectangles are in the bar's item coordinates: buttons are the picture
+// plus 7 pixels each way, plain separators 8 pixels wide, from x 0.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Messages.h"
+
+class QToolBar;
+class QWidget;
+
+namespace platform::ui {
+
+class FrameWindow;
+
+enum : unsigned { TBBS_BUTTON = 0x00, TBBS_SEPARATOR = 0x01, TBBS_CHECKBOX = 0x02, TBBS_CHECKED = 0x0100,
+                  TBBS_DISABLED = 0x0400 };
+
+class ToolBar {
+ public:
+  ToolBar(FrameWindow& frame, int barId, unsigned style);
+  ~ToolBar();
+  ToolBar(const ToolBar&) = delete;
+  ToolBar& operator=(const ToolBar&) = delete;
+
+  bool LoadToolBar(int resourceId);
+  int GetDlgCtrlID() const { return barId_; }
+  int GetCount() const { return static_cast<int>(items_.size()); }
+  int GetItemID(int index) const;
+  int CommandToIndex(int id) const;
+  unsigned GetButtonStyle(int index) const;
+  // Changes an item; a separator's width (TBBS_SEPARATOR) is its width in pixels.
+  void SetButtonInfo(int index, int id, unsigned style, int width);
+  Rect GetItemRect(int index) const;
+  // A control over (part of) a widened separator; false when the rectangle
+  // lies on no separator.
+  bool CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style = 0);
+  bool IsVisible() const;
+  bool IsFloating() const;
+  void SetWindowText(const std::string& title);
+
+  // Framework use.
+  QToolBar* Widget() const;
+  void UpdateButtons();
+
+ private:
+  struct Item;
+  void Rebuild();
+  void Place(int index);
+  FrameWindow& frame_;
+  int barId_;
+  unsigned style_;
+  int buttonWidth_ = 16, buttonHeight_ = 15;
+  std::vector<std::unique_ptr<Item>> items_;
+  struct Private;
+  std::unique_ptr<Private> d_;
+};
+
+}  // namespace platform::ui
