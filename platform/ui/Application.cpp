@@ -149,6 +149,9 @@ Application::Application(int& argc, char** argv, std::string title) : d_(std::ma
   if (!title.empty()) QApplication::setApplicationName(QString::fromStdString(title));
   current = this;
   d_->previousBox = process::SetMessageBoxHandler(ShowMessageBox);
+  // Once the loop ends the program joins its workers: a box a worker raises
+  // then must not wait for a user-interface thread that is waiting for it.
+  QObject::connect(d_->app.get(), &QCoreApplication::aboutToQuit, [] { closing = true; });
 }
 
 Application::~Application() {
@@ -160,7 +163,10 @@ Application::~Application() {
 
 Application* Application::Instance() { return current; }
 
-int Application::Run() { return QApplication::exec(); }
+int Application::Run() {
+  closing = false;
+  return QApplication::exec();
+}
 
 void Application::Quit(int exitCode) {
   if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -102,8 +102,7 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
 bool Dialog::Create(Window* parent) {
   if (parent != nullptr) SetOwner(parent);
   modal_ = false;
-  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
-  return Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, false);
+  return Build(OwnerTopLevel(GetOwner()), false);
 }
 
 bool Dialog::CreateChild(QWidget* parentArea) {
@@ -112,21 +111,12 @@ bool Dialog::CreateChild(QWidget* parentArea) {
 }
 
 int Dialog::DoModal() {
-  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
   modal_ = true;
-  if (!Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, false)) {
+  if (!Build(OwnerTopLevel(GetOwner()), false)) {
     modal_ = false;
     return -1;
   }
-  auto* dialog = static_cast<QDialog*>(Widget());
-  dialog->setWindowModality(Qt::ApplicationModal);
-  if (ModalHook hook = TestHook()) {
-    dialog->show();
-    hook(*this);
-    if (!ended_) EndDialog(IDCANCEL);
-  } else if (!ended_) {  // OnInitDialog may have ended it already
-    dialog->exec();
-  }
+  RunModal(static_cast<QDialog*>(Widget()), TestHook(), *this, ended_);
   const int result = result_;
   modal_ = false;
   DestroyWindow();

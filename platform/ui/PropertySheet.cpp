@@ -211,26 +211,16 @@ bool PropertySheet::CreateChild(Window* parent, int x, int y) {
 
 bool PropertySheet::Create(Window* parent) {
   if (parent != nullptr) SetOwner(parent);
-  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
-  return Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, Mode::Modeless);
+  return Build(OwnerTopLevel(GetOwner()), Mode::Modeless);
 }
 
 int PropertySheet::DoModal() {
-  QWidget* ownerWidget = GetOwner() != nullptr ? GetOwner()->Widget() : nullptr;
   modal_ = true;
-  if (!Build(ownerWidget != nullptr ? ownerWidget->window() : nullptr, Mode::Modal)) {
+  if (!Build(OwnerTopLevel(GetOwner()), Mode::Modal)) {
     modal_ = false;
     return -1;
   }
-  auto* dialog = static_cast<QDialog*>(Widget());
-  dialog->setWindowModality(Qt::ApplicationModal);
-  if (ModalHook hook = TestHook()) {
-    dialog->show();
-    hook(*this);
-    if (!ended_) EndDialog(IDCANCEL);
-  } else {
-    dialog->exec();
-  }
+  RunModal(static_cast<QDialog*>(Widget()), TestHook(), *this, ended_);
   modal_ = false;
   const int result = result_;
   DestroyWindow();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Window.h"
 
 class QToolButton;
 
@@ -103,6 +104,25 @@ class LabelEditDelegate : public QStyledItemDelegate {
 // Builds one control of a template on the dialog's area and wires its
 // notifications to the window.
 QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area, const DialogUnits& units);
+
+// Runs a built modal window until it ends: through the test hook when one is
+// set (ending it with Cancel when the hook did not), else in the toolkit's loop.
+template <class Hook, class Owner>
+void RunModal(QDialog* dialog, Hook hook, Owner& owner, const bool& ended) {  // the hook is copied: it may replace itself
+  dialog->setWindowModality(Qt::ApplicationModal);
+  if (hook) {
+    dialog->show();
+    hook(owner);
+    if (!ended) owner.EndDialog(IDCANCEL);
+  } else if (!ended) {  // initialisation may have ended it already
+    dialog->exec();
+  }
+}
+
+// The top-level widget of a window's owner, the parent of its dialogs.
+inline QWidget* OwnerTopLevel(const Window* owner) {
+  return owner != nullptr && owner->Widget() != nullptr ? owner->Widget()->window() : nullptr;
+}
 
 // An image resource registered with SetImageFile or SetImage; null when none.
 QImage ImageResource(int id);
