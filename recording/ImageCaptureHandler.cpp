@@ -1,0 +1,257 @@
+#include "recording/ImageCaptureHandler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "core/MessageQueue.h"
+#include "recording/PrintFormating.h"
+#include "recording/PrintHost.h"
+#include "recording/PrinterMessage.h"
+
+namespace nerivade {
+namespace {
+
+const char* const kSuffixes[ImageCaptureHandler::kChannels] = {"SB", "L", "H", ""};
+
+// The capture channel of a line, from the system type and its display channel.
+int CaptureChannel(int t, int displayChannel)
+{
+    if (t == 0 || t == 4 || (t >= 13 && t <= 15) || t == 20 || t == 22 || t == 26 || t == 28 || t == 32 ||
+        t == 34 || (t >= 37 && t <= 47) || (t >= 50 && t <= 53) || t == 6)
+        return displayChannel == 2 ? 1 : displayChannel == 3 ? 2 : -1;
+    if (t == 1 || t == 10 || t == 12 || t == 16 || t == 18 || t == 27 || t == 30 || t == 33)
+        return displayChannel == 2 ? 1 : -1;
+    if (t == 5 || t == 17 || t == 19)
+        return displayChannel == 0 ? 0 : -1;
+    return -1;
+}
+
+} // namespace
+
+ImageCaptureHandler& ImageCaptureHandler::Instance()
+{
+    static ImageCaptureHandler handler;
+    return handler;
+}
+
+ImageCaptureHandler::ImageCaptureHandler(PrintHost* host)
+    : host_(host ? host : &PrintHost::Neutral()), line_(std::make_unique<std::uint8_t[]>(kLineBytes))
+{
+    for (int i = 0; i < kChannels; ++i) {
+        formatters_[static_cast<std::size_t>(i)] = std::make_unique<PrintFormating>(host_);
+        channels_[static_cast<std::size_t>(i)].SetSuffix(kSuffixes[i]);
+    }
+}
+
+ImageCaptureHandler::~ImageCaptureHandler()
+{
+    Stop();
+    while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
+        delete static_cast<PrinterMessage*>(entry->data);
+        MessageQueuePop(queue_, 0);
+    }
+    MessageQueueFree(queue_);
+}
+
+void ImageCaptureHandler::SetHost(PrintHost* host)
+{
+    host_ = host ? host : &PrintHost::Neutral();
+    for (auto& f : formatters_)
+        f->SetHost(host_);
+}
+
+ImageCaptureParameters& ImageCaptureHandler::Parameters(int channel)
+{
+    return parameters_[static_cast<std::size_t>(std::clamp(channel, 0, kChannels - 1))];
+}
+
+ImageCaptureParameters ImageCaptureHandler::GetParameters(int channel)
+{
+    std::lock_guard<std::mutex> g(parametersLock_);
+    return Parameters(channel);
+}
+
+void ImageCaptureHandler::Start()
+{
+    if (flags_.load() & 1)
+        return;
+    flags_ |= 1;
+    if (!(flags_.load() & 2))
+        LoadSettings();
+    queue_ = MessageQueueCreate(1, kQueueEntries);
+    if (!queue_)
+        return;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        MessageQueueFree(queue_);
+        queue_ = nullptr;
+    }
+}
+
+void ImageCaptureHandler::Stop()
+{
+    if (!(flags_.load() & 1))
+        return;
+    stop_ = true;
+    flags_ &= ~3u;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+int ImageCaptureHandler::PostLine(std::unique_ptr<PrinterMessage> message, bool /*blocking*/)
+{
+    if (!message || !queue_)
+        return -1;
+    PrinterMessage* raw = message.release();
+    if (MessageQueuePut(queue_, 0, 0, raw) == kMessageQueuePut)
+        return 0;
+    delete raw;
+    ++dropped_;
+    return -1;
+}
+
+void ImageCaptureHandler::LoadSettings()
+{
+    const int systemType = host_->SystemType();
+    std::lock_guard<std::mutex> g(parametersLock_);
+    for (int i = 0; i < kChannels; ++i)
+        parameters_[static_cast<std::size_t>(i)].Load(i, systemType);
+    flags_ |= 2;
+}
+
+void ImageCaptureHandler::SaveSettings()
+{
+    if (!(flags_.load() & 2))
+        return;
+    for (int i = 0; i < kChannels; ++i) {
+        const ImageCaptureParameters p = GetParameters(i);
+        if (p.InUse)
+            p.Save(i);
+    }
+}
+
+std::string ImageCaptureHandler::NextFileName(int channel)
+{
+    std::lock_guard<std::mutex> g(statusLock_);
+    return nextFileNames_[static_cast<std::size_t>(std::clamp(channel, 0, kChannels - 1))];
+}
+
+int ImageCaptureHandler::LastResult(int channel)
+{
+    std::lock_guard<std::mutex> g(statusLock_);
+    return lastResults_[static_cast<std::size_t>(std::clamp(channel, 0, kChannels - 1))];
+}
+
+std::string ImageCaptureHandler::LastFile(int channel)
+{
+    std::lock_guard<std::mutex> g(statusLock_);
+    return lastFiles_[static_cast<std::size_t>(std::clamp(channel, 0, kChannels - 1))];
+}
+
+void ImageCaptureHandler::Publish(int i)
+{
+    const auto n = static_cast<std::size_t>(i);
+    std::lock_guard<std::mutex> g(statusLock_);
+    nextFileNames_[n] = channels_[n].NextFileName();
+    lastResults_[n] = channels_[n].LastResult();
+    lastFiles_[n] = channels_[n].LastFile();
+}
+
+void ImageCaptureHandler::Handle(PrinterMessage& message)
+{
+    if (!message.firstLine)
+        return;
+    const DisplayMessage& first = *message.firstLine;
+    const int channel = CaptureChannel(host_->SystemType(), first.displayChannel);
+    if (channel < 0 || !started_[static_cast<std::size_t>(channel)])
+        return;
+    const auto n = static_cast<std::size_t>(channel);
+    std::uint8_t* line = line_.get();
+    std::memset(line, 255, kPictureWidth);
+    if (channel == 0)
+        formatters_[n]->FormatSubBottomLine(&message, line, kPictureWidth);
+    else
+        formatters_[n]->FormatSideScanLine(&message, line, kPictureWidth);
+    const SonarDataHeader& h = first.header;
+    const double t = h.TimeSince1970 + static_cast<double>(h.MillisecondsToday % 1000) / 1000.0;
+    const double knots = (h.ValidityFlags & ValiditySpeed) ? h.SpeedKnots() : -1.0;
+    channels_[n].AddLine(line, kPictureWidth, t, knots);
+    ++captured_;
+    Publish(channel);
+}
+
+void ImageCaptureHandler::Run()
+{
+    for (int i = 0; i < kChannels; ++i) {
+        const ImageCaptureParameters p = GetParameters(i);
+        formatters_[static_cast<std::size_t>(i)]->SetParameters(p);
+        channels_[static_cast<std::size_t>(i)].SetParameters(p);
+    }
+    while (!stop_.load()) {
+        const int arrived = MessageQueueWait(queue_, 100);
+        for (int i = 0; i < kChannels; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            ImageCaptureParameters p;
+            bool parametersMoved = false, outputMoved = false;
+            {
+                std::lock_guard<std::mutex> g(parametersLock_);
+                const ImageCaptureParameters& live = parameters_[n];
+                if (!live.InUse)
+                    continue;
+                parametersMoved = live.parameterChanges != parameterChangesSeen_[n];
+                outputMoved = live.outputChanges != outputChangesSeen_[n];
+                parameterChangesSeen_[n] = live.parameterChanges;
+                outputChangesSeen_[n] = live.outputChanges;
+                if (parametersMoved || outputMoved)
+                    p = live;
+            }
+            if (parametersMoved) {
+                channels_[n].SetParameters(p);
+                formatters_[n]->SetParameters(p);
+            }
+            if (outputMoved) {
+                if (started_[n]) {
+                    started_[n] = false;
+                    channels_[n].Finish();
+                }
+                if (p.PrinterOn == 1) {
+                    channels_[n].Start(p);
+                    formatters_[n]->Reset();
+                    started_[n] = true;
+                }
+            }
+            if (started_[n])
+                channels_[n].CheckFolder();
+            Publish(i);
+        }
+        if (arrived != 1)
+            continue;
+        MessageQueueEntry* entry = MessageQueuePeek(queue_);
+        if (!entry)
+            continue;
+        std::unique_ptr<PrinterMessage> message(static_cast<PrinterMessage*>(entry->data));
+        if (message)
+            Handle(*message);
+        message.reset();
+        MessageQueuePop(queue_, 0);
+    }
+    while (MessageQueueWait(queue_, 10) == 1) {
+        while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
+            delete static_cast<PrinterMessage*>(entry->data);
+            MessageQueuePop(queue_, 0);
+        }
+    }
+    MessageQueueStop(queue_);
+    for (int i = 0; i < kChannels; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        if (started_[n]) {
+            started_[n] = false;
+            channels_[n].Finish();
+            Publish(i);
+        }
+    }
+}
+
+} // namespace nerivade
