@@ -2,15 +2,16 @@
 // A dialog built from its template: controls addressed by numeric id, data
 // exchange between controls and members (UpdateData), modal or modeless.
 //
-// How a dialog class is written:
+// How a dialog class is written (one pattern for every dialog and page):
 //
+//   // ConfigAlerts.h
 //   class ConfigAlerts : public platform::ui::Dialog {
 //    public:
-//     static const platform::ui::DialogTemplate Template;   // in the .cpp, beside the class
+//     static const platform::ui::DialogTemplate Template;
 //     explicit ConfigAlerts(Window* parent = nullptr) : Dialog(Template, parent) {
 //       On(BN_CLICKED, 1219, &ConfigAlerts::OnAltitudeActive);
-//       On(EN_KILLFOCUS, 1098, &ConfigAlerts::OnAltitudeLevel);
-//       On(EN_MAXTEXT, 1098, &ConfigAlerts::OnAltitudeLevel);
+//       On(EN_KILLFOCUS, 1098, &ConfigAlerts::OnAltitudeLevel);  // leaving the field
+//       On(EN_MAXTEXT, 1098, &ConfigAlerts::OnAltitudeLevel);    // Enter in it
 //     }
 //    protected:
 //     void DoDataExchange(DataExchange& dx) override {
@@ -20,13 +21,27 @@
 //     void OnOK() override { ...; Dialog::OnOK(); }
 //    private:
 //     void OnAltitudeActive() { UpdateData(true); ...; UpdateData(false); }
-//     ...
+//     void OnAltitudeLevel() { ... }
+//     int m_altitudeActive = 0;
+//     std::string m_altitudeLevel;
 //   };
+//
+//   // ConfigAlerts.cpp: the template beside the class, in dialog units
+//   using namespace platform::ui::tmpl;
+//   const DialogTemplate ConfigAlerts::Template{163, "Alert Configuration", 680, 143, kPopupCentred, {
+//       GroupBox("Minimum Altitude", 7, 7, 136, 60),
+//       AutoCheckBox(1219, "Active", 14, 20, 60, 10),
+//       Label("Minimum Altitude (M):", 14, 44, 80, 8),
+//       Edit(1098, 96, 42, 40, 12, Style::RightAlign),
+//       DefPushButton(IDOK, "Done", 620, 122, 50, 14),
+//   }};
 //
 // Modeless: `dlg->Create(mainFrame); dlg->ShowWindow(SW_SHOW);` OK and Cancel
 // (and Escape, and the close box) end the dialog, which hides a modeless one;
 // the owner destroys and deletes the object. Modal: `dlg.DoModal()` returns
-// the EndDialog code.
+// the EndDialog code. Tests (TEST_MAIN platform_ui_testmain) drive the dialog
+// with DialogDriver, answer boxes with process::MessageBoxRecorder and run
+// modal dialogs through SetModalHook.
 
 #include <functional>
 #include <string>

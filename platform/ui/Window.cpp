@@ -202,7 +202,8 @@ void Window::ShowWindow(int showCommand) {
       break;
     default:
       w->show();
-      if (w->isWindow()) {
+      // The offscreen platform has no stacking order to change.
+      if (w->isWindow() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         w->raise();
         w->activateWindow();
       }
