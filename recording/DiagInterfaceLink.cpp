@@ -120,16 +120,16 @@ void DiagInterfaceLink::Run()
     link.Socket().Write(first.data(), static_cast<int>(first.size()), WriteTimeoutMs);
 
     auto reconnect = [&] {
-        {
-            std::lock_guard<std::mutex> lock(statusLock_);
-            status_.fill(0);
-        }
+        lastActivity = platform::clock::TickCount();
         requestSequence = 0;
         settingsSequence = 0;
         outstanding = false;
         checkPasses = 0;
+        {
+            std::lock_guard<std::mutex> lock(statusLock_);
+            status_.fill(0);
+        }
         link.Reopen(100);
-        lastActivity = platform::clock::TickCount();
     };
     // A send that brings the link up asks for both settings again.
     auto send = [&](const std::vector<std::uint8_t>& message) {
