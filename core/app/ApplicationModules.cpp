@@ -1,0 +1,74 @@
+#include "core/app/ApplicationModules.h"
+
+namespace nerivade {
+
+void ApplicationModules::SetSteps(Sequence sequence, std::vector<Step> steps)
+{
+    steps_[static_cast<int>(sequence)] = std::move(steps);
+}
+
+const std::vector<ApplicationModules::Step>& ApplicationModules::Steps(Sequence sequence) const
+{
+    return steps_[static_cast<int>(sequence)];
+}
+
+void ApplicationModules::Run(Sequence sequence)
+{
+    // A step has no failure path of its own: the sequence always goes on.
+    for (const Step& step : steps_[static_cast<int>(sequence)]) {
+        if (!step.run)
+            continue;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            trace_.push_back(step.name);
+        }
+        step.run();
+    }
+}
+
+void ApplicationModules::StartAll()
+{
+    running_.fetch_add(1);
+    Run(Sequence::Start);
+}
+
+void ApplicationModules::StopAll() { Run(Sequence::Stop); }
+void ApplicationModules::LoadAllSettings() { Run(Sequence::Load); }
+void ApplicationModules::SaveAllSettings() { Run(Sequence::Save); }
+
+bool ApplicationModules::ChooseConfigurationFile(bool save, const std::string& initialName)
+{
+    if (!chooser_)
+        return false;
+    std::optional<std::string> chosen = chooser_(save, initialName);
+    if (!chosen)
+        return false;
+    SetConfigurationFile(*chosen);
+    return true;
+}
+
+std::string ApplicationModules::GetConfigurationFile() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return configurationFile_;
+}
+
+void ApplicationModules::SetConfigurationFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    configurationFile_ = path;
+}
+
+std::vector<std::string> ApplicationModules::Trace() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return trace_;
+}
+
+void ApplicationModules::ClearTrace()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    trace_.clear();
+}
+
+}  // namespace nerivade

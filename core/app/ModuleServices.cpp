@@ -1,0 +1,226 @@
+#include "core/app/ModuleServices.h"
+
+#include <algorithm>
+
+#include "core/MessageProcessor.h"
+#include "core/NetworkLinks.h"
+#include "core/SonarIF.h"
+#include "core/SonarMessageHeader.h"
+#include "core/TimeSyncStatistics.h"
+#include "core/app/ApplicationModules.h"
+#include "core/app/ApplicationState.h"
+#include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
+#include "display/SystemConfiguration.h"
+#include "recording/StorageDataProcessor.h"
+#include "recording/StorageSettingsStore.h"
+
+namespace nerivade {
+
+namespace {
+
+std::vector<std::uint8_t> HeaderBytes(const SonarDataHeader& header)
+{
+    std::vector<std::uint8_t> bytes(SonarDataHeader::Size);
+    header.Write(bytes);
+    return bytes;
+}
+
+std::span<const std::uint8_t> Samples(const std::uint8_t* data, int bytes)
+{
+    return data && bytes > 0 ? std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes))
+                             : std::span<const std::uint8_t>();
+}
+
+}  // namespace
+
+ModuleServices::ModuleServices(ApplicationState& state, ApplicationModules& modules, NetworkLinks& links,
+                               GeneralSettings& general, SystemConfiguration& configuration,
+                               DisplayParameterStore& display)
+    : state_(state), modules_(modules), links_(links), general_(general), configuration_(configuration),
+      display_(display)
+{
+}
+
+int ModuleServices::SystemType() const { return state_.SystemType.load(); }
+
+float ModuleServices::WaterSoundSpeed() const { return general_.GetWaterSoundSpeed(); }
+
+bool ModuleServices::WorkersRunning() const { return modules_.GetRunningCounter() != 0; }
+
+int ModuleServices::PlaybackStatus() const { return StorageSettingsStore::Instance().GetFileStatus().PlaybackStatus; }
+
+int ModuleServices::RecordMode() const { return StorageSettingsStore::Instance().GetSettings().RecordMode; }
+
+bool ModuleServices::SlotEnabled(int slot) const
+{
+    if (slot < 0 || slot >= kRecordSlotCount)
+        return false;
+    return StorageSettingsStore::Instance().GetSettings().SlotEnable[static_cast<std::size_t>(slot)] != 0;
+}
+
+bool ModuleServices::GetLiveSubsystem(int index, LiveSubsystem& out) const
+{
+    SonarIF& sonar = SonarIF::Instance();
+    if (index < 0 || index >= SubsystemSettings::Slots || index >= sonar.GetNumSonars())
+        return false;
+    const SubsystemSettings s = sonar.GetSettings(index);
+    out.present = true;
+    out.SubSystem = s.SubSystem;
+    out.ChannelOffset = s.SubsystemChannelOffset;
+    out.installed = s.Installed != 0;
+    out.SonarOn = static_cast<std::uint32_t>(s.SonarOn);
+    out.ADCDelay = s.ADCDelay;
+    out.ADCDepth = s.ADCDepth;
+    out.RangeOrRate = s.RangeOrRate;
+    out.PingRate = s.PingRate;
+    out.DataType = s.DataType;
+    out.CouplingSystem = s.CouplingSystem;
+    out.couplingDecimator = s.couplingDecimator;
+    out.CouplingDelay = s.CouplingDelay;
+    out.Trigger = s.Trigger;
+    out.OverallPulsePower = s.OverallPulsePower;
+    for (std::size_t i = 0; i < out.PulsePower.size(); ++i) {
+        out.PulsePower[i] = s.PulsePower[i];
+        out.ADCGain[i] = s.ADCGain[i];
+    }
+    out.Pulse = s.Pulse;
+    return true;
+}
+
+bool ModuleServices::Verified() const { return state_.verified.load() != 0; }
+void ModuleServices::SetVerified() { state_.verified = 1; }
+void ModuleServices::ClearSystemChecked() { state_.systemChecked = 0; }
+int ModuleServices::DisplaySplitChoice() const { return state_.SideScanOnMask.load(); }
+void ModuleServices::SetDisplaySplitChoice(int mask) { state_.SideScanOnMask = mask; }
+void ModuleServices::SetRestartRequired() { state_.exitRequest = 1; }
+
+bool ModuleServices::PostToDataHub(std::vector<std::uint8_t>& message, int source)
+{
+    if (message.size() < SonarMessageHeader::Size)
+        return false;
+    SonarMessage* block = SonarMessageAllocate(message.size());
+    if (!block)
+        return false;
+    std::span<std::uint8_t> bytes = SonarMessageBytes(block);
+    std::copy(message.begin(), message.end(), bytes.begin());
+    if (links_.DataHub().Post(block, source, 0) != 0) {
+        SonarMessageFree(block);
+        return false;
+    }
+    return true;
+}
+
+int ModuleServices::TimeSetAllowed() const { return TimeSyncStatistics::Instance().IsTimeSetAllowed() ? 1 : 0; }
+
+void ModuleServices::SetTimeSetAllowed(int allowed) { TimeSyncStatistics::Instance().SetTimeSetAllowed(allowed != 0); }
+
+void ModuleServices::WriteXtfSingleLine(const SonarDataHeader& header, const std::uint8_t* samples, int bytes)
+{
+    if (storage_)
+        storage_->StorageWriteXtfSingleLine(HeaderBytes(header), Samples(samples, bytes));
+}
+
+void ModuleServices::WriteXtfDualLine(const SonarDataHeader& h0, const std::uint8_t* s0, int b0,
+                                      const SonarDataHeader& h1, const std::uint8_t* s1, int b1)
+{
+    if (storage_)
+        storage_->StorageWriteXtfDualLine(HeaderBytes(h0), Samples(s0, b0), HeaderBytes(h1), Samples(s1, b1));
+}
+
+void ModuleServices::WriteXtfProcessedLine(const SonarDataHeader& header, const std::uint8_t* bytes, int count)
+{
+    if (!storage_)
+        return;
+    // The processed line is one display byte per sample; the file keeps floats.
+    std::span<const std::uint8_t> in = Samples(bytes, count);
+    std::vector<float> samples(in.begin(), in.end());
+    storage_->StorageWriteXtfProcessedLine(HeaderBytes(header), samples);
+}
+
+bool ModuleServices::GetSubsystem(int index, int& subSystem, int& channelOffset) const
+{
+    SonarIF& sonar = SonarIF::Instance();
+    if (index < 0 || index >= SubsystemSettings::Slots || index >= sonar.GetNumSonars())
+        return false;
+    const SubsystemSettings s = sonar.GetSettings(index);
+    subSystem = s.SubSystem;
+    channelOffset = s.SubsystemChannelOffset;
+    return true;
+}
+
+NavigationInstallation ModuleServices::Installation() const
+{
+    NavigationInstallation n;
+    n.markNumber = general_.MarkNumber;
+    n.timeSyncSource = general_.TimeSyncSource;
+    n.speedOverride = general_.SpeedOverride;
+    n.manualSpeed = general_.ManualSpeed;
+    n.altitudeOverride = general_.AltitudeOverride;
+    n.manualBottom = general_.ManualBottom;
+    n.depthSource = general_.DepthSource;
+    n.manualDepth = general_.ManualDepth;
+    n.cableOutSource = general_.CableOutSource;
+    n.manualCableOut = general_.ManualCableOut;
+    n.laybackSource = general_.LaybackSource;
+    n.catenaryFactor = general_.CatenaryFactor;
+    n.manualLayback = general_.ManualLayback;
+    return n;
+}
+
+void ModuleServices::SetMarkNumber(std::int32_t mark)
+{
+    general_.MarkNumber = mark;
+    general_.MarkChanged();
+}
+
+void ModuleServices::MarkChanged() { general_.MarkChanged(); }
+
+bool ModuleServices::PlaybackActive() const { return StorageSettingsStore::Instance().IsActive(); }
+
+bool ModuleServices::PostToDataHub(SonarMessage* message, int source)
+{
+    return links_.DataHub().Post(message, source, 0) == 0;
+}
+
+bool ModuleServices::SonarOn(int settingsIndex) const
+{
+    if (settingsIndex < 0 || settingsIndex >= SubsystemSettings::Slots)
+        return false;
+    return SonarIF::Instance().GetSettings(settingsIndex).SonarOn == 1;
+}
+
+std::optional<int> ModuleServices::SubsystemChannelOffset(int subsystem) const
+{
+    for (int i = 0; i < SubsystemSettings::Slots; ++i) {
+        const SubsystemSettings s = SonarIF::Instance().GetSettings(i);
+        if (s.SubSystem == subsystem)
+            return s.SubsystemChannelOffset;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t ModuleServices::SystemConfigurationCounter() const
+{
+    return static_cast<std::uint32_t>(configuration_.GetChangeCount());
+}
+
+StorageDataServices::Gains ModuleServices::DisplayGains(int record) const
+{
+    if (record != 2 && record != 3)
+        return {};
+    DisplayProcessingParameters& p = display_.LockChannelParameters(record);
+    Gains g;
+    g.port = static_cast<float>(p.Gain + p.GainOffset) + p.RefGain0;
+    g.starboard = static_cast<float>(p.Gain2 + p.GainOffset2) + p.RefGain1;
+    display_.UnlockChannelParameters(record);
+    return g;
+}
+
+std::int32_t ModuleServices::MarkNumber() const { return general_.MarkNumber; }
+
+void ModuleServices::RefreshExpectedConfiguration() { configuration_.RefreshExpected(); }
+void ModuleServices::ClearFishOutOfWaterAcknowledgement() { state_.fishOutOfWaterAcknowledged = 0; }
+void ModuleServices::SetSinglePulse(int on) { state_.singlePulse = on; }
+
+}  // namespace nerivade

@@ -1,0 +1,93 @@
+#pragma once
+// What each worker module uses of the others, implemented once over the
+// program's real modules: the display processing's host and line outputs,
+// the navigation host, the recording services and the sonar controller's
+// host. Every call reaches the module that owns the answer;
+// a module the program does not have yet keeps the interface's neutral
+// answer.
+
+#include "core/SonarControlHost.h"
+#include "display/DisplayServices.h"
+#include "navigation/NavigationHost.h"
+#include "recording/StorageDataServices.h"
+
+namespace nerivade {
+
+class ApplicationModules;
+class DisplayParameterStore;
+class GeneralSettings;
+class MessageProcessor;
+class NetworkLinks;
+class StorageDataProcessor;
+class SystemConfiguration;
+struct ApplicationState;
+
+class ModuleServices final : public DisplayHost,
+                             public LineOutputs,
+                             public NavigationHost,
+                             public StorageDataServices,
+                             public SonarControlHost {
+public:
+    ModuleServices(ApplicationState& state, ApplicationModules& modules, NetworkLinks& links,
+                   GeneralSettings& general, SystemConfiguration& configuration, DisplayParameterStore& display);
+
+    // Set once the recording engine exists (it needs these services first).
+    void SetStorage(StorageDataProcessor* storage) { storage_ = storage; }
+
+    // Shared by every interface.
+    int SystemType() const override;
+    float WaterSoundSpeed() const override;
+
+    // DisplayHost
+    bool WorkersRunning() const override;
+    int PlaybackStatus() const override;
+    int RecordMode() const override;
+    bool SlotEnabled(int slot) const override;
+    bool GetLiveSubsystem(int index, LiveSubsystem& out) const override;
+    bool Verified() const override;
+    void SetVerified() override;
+    void ClearSystemChecked() override;
+    int DisplaySplitChoice() const override;
+    void SetDisplaySplitChoice(int mask) override;
+    void SetRestartRequired() override;
+    bool PostToDataHub(std::vector<std::uint8_t>& message, int source) override;
+    int TimeSetAllowed() const override;
+    void SetTimeSetAllowed(int allowed) override;
+
+    // LineOutputs: the export lines go to the recording engine.
+    void WriteXtfSingleLine(const SonarDataHeader& header, const std::uint8_t* samples, int bytes) override;
+    void WriteXtfDualLine(const SonarDataHeader& h0, const std::uint8_t* s0, int b0, const SonarDataHeader& h1,
+                          const std::uint8_t* s1, int b1) override;
+    void WriteXtfProcessedLine(const SonarDataHeader& header, const std::uint8_t* bytes, int count) override;
+
+    // NavigationHost
+    bool GetSubsystem(int index, int& subSystem, int& channelOffset) const override;
+    NavigationInstallation Installation() const override;
+    void SetMarkNumber(std::int32_t mark) override;
+    void MarkChanged() override;
+    bool PlaybackActive() const override;
+    bool PostToDataHub(SonarMessage* message, int source) override;
+
+    // StorageDataServices
+    bool SonarOn(int settingsIndex) const override;
+    std::optional<int> SubsystemChannelOffset(int subsystem) const override;
+    std::uint32_t SystemConfigurationCounter() const override;
+    Gains DisplayGains(int record) const override;
+    std::int32_t MarkNumber() const override;
+
+    // SonarControlHost
+    void RefreshExpectedConfiguration() override;
+    void ClearFishOutOfWaterAcknowledgement() override;
+    void SetSinglePulse(int on) override;
+
+private:
+    ApplicationState& state_;
+    ApplicationModules& modules_;
+    NetworkLinks& links_;
+    GeneralSettings& general_;
+    SystemConfiguration& configuration_;
+    DisplayParameterStore& display_;
+    StorageDataProcessor* storage_ = nullptr;
+};
+
+}  // namespace nerivade

@@ -1,0 +1,233 @@
+#include "core/app/NerivadeModules.h"
+
+#include <atomic>
+
+#include "core/MessageProcessor.h"
+#include "core/NetworkIO.h"
+#include "core/NetworkLinks.h"
+#include "core/SonarIF.h"
+#include "core/SonarSocketMessageHandler.h"
+#include "core/TimeSyncStatistics.h"
+#include "core/app/ApplicationState.h"
+#include "core/app/ModuleServices.h"
+#include "core/app/SonarCommandRoute.h"
+#include "core/app/SystemTypes.h"
+#include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
+#include "display/SystemConfiguration.h"
+#include "navigation/NavigationInput.h"
+#include "navigation/NmeaOutput.h"
+#include "platform/profile/WindowsPath.h"
+#include "platform/serial/ComPort.h"
+#include "recording/StorageDataProcessor.h"
+#include "recording/StorageSettingsStore.h"
+
+namespace nerivade {
+
+namespace {
+// The link-down hook is a plain function: it reaches the live configuration here.
+std::atomic<SystemConfiguration*> liveConfiguration{nullptr};
+}  // namespace
+
+void NerivadeModules::OnSonarLinkDown()
+{
+    if (SystemConfiguration* c = liveConfiguration.load())
+        c->ClearLive();
+}
+
+NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& modules,
+                                 const std::string& baseSettingsFile, const std::string& baseFolder)
+    : state_(state), modules_(modules), links_(NetworkLinks::Instance())
+{
+    const int type = state_.SystemType.load();
+    bathymetric_ = SystemTypeHasBathymetricModules(type);
+
+    platform::serial::LoadComPortMap(baseSettingsFile);
+    MessageProcessor::UseRunningCounter(&modules_.RunningCounter());
+    links_.SetSystemType(type);
+    SonarSocketMessageHandler::SetSideScanSubsystemSwap(type == 34);
+    SonarSocketMessageHandler::SetLinkDownHook(&NerivadeModules::OnSonarLinkDown);
+
+    general_ = std::make_unique<GeneralSettings>();
+    configuration_ = std::make_unique<SystemConfiguration>();
+    display_ = std::make_unique<DisplayParameterStore>(*general_, *configuration_);
+    services_ = std::make_unique<ModuleServices>(state_, modules_, links_, *general_, *configuration_, *display_);
+    commandRoute_ = std::make_unique<SonarCommandRoute>(links_);
+
+    general_->SetHost(services_.get());
+    SetSystemCheckPrompter(nullptr);
+    configuration_->SetGeneralSettings(general_.get());
+    configuration_->SetSystemTypeFile(platform::profile::NativePath(SystemTypeFilePath(baseFolder, "systemType.ncf")));
+    liveConfiguration = configuration_.get();
+
+    SonarIF& sonar = SonarIF::Instance();
+    sonar.SetHost(services_.get());
+    sonar.SetLink(commandRoute_.get());
+
+    navigation_ = std::make_unique<NavigationInput>(*services_, &links_.DataHub());
+
+    StorageSettingsStore& storage = StorageSettingsStore::Instance();
+    storage.SetSystemType(type);
+    storage_ = std::make_unique<StorageDataProcessor>(storage, &links_.DataHub(), *services_);
+    storage.SetRegistrant(storage_.get());
+    services_->SetStorage(storage_.get());
+
+    NmeaOutputSettings::Instance().SetDataHub(&links_.DataHub());
+
+    BuildSequences();
+}
+
+NerivadeModules::~NerivadeModules()
+{
+    Shutdown();
+    // Nothing may reach the objects below once they are gone.
+    liveConfiguration = nullptr;
+    SonarSocketMessageHandler::SetLinkDownHook(nullptr);
+    StorageSettingsStore::Instance().SetRegistrant(nullptr);
+    SonarIF::Instance().SetLink(nullptr);
+    SonarIF::Instance().SetHost(nullptr);
+    NmeaOutputSettings::Instance().SetDataHub(nullptr);
+    modules_.SetSteps(ApplicationModules::Sequence::Start, {});
+    modules_.SetSteps(ApplicationModules::Sequence::Stop, {});
+    modules_.SetSteps(ApplicationModules::Sequence::Load, {});
+    modules_.SetSteps(ApplicationModules::Sequence::Save, {});
+}
+
+void NerivadeModules::SetSystemCheckPrompter(SystemCheckPrompter* prompter)
+{
+    prompter_ = prompter;
+    DisplayServices services;
+    services.host = services_.get();
+    services.outputs = services_.get();
+    services.prompter = prompter_;
+    display_->SetServices(services);
+    configuration_->SetServices(&display_->Services());
+}
+
+void NerivadeModules::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    // The stop-all sequence left these to the running counter and the
+    // program's end; they are ended and joined here instead.
+    modules_.SetRunningCounter(0);
+    NetworkIO::StopSocketThread();
+    navigation_->Stop();
+    links_.DataHub().RemoveObserver(storage_.get());
+    NetworkSettings settings = links_.GetSettings();
+    if (settings.enableNetworkIO != 0) {
+        settings.enableNetworkIO = 0;  // drops the sonar links
+        links_.SetSettings(settings);
+    }
+    links_.CommandHub().Stop();
+    links_.DataHub().Stop();
+}
+
+void NerivadeModules::BuildSequences()
+{
+    using Step = ApplicationModules::Step;
+    using Sequence = ApplicationModules::Sequence;
+    SonarIF& sonar = SonarIF::Instance();
+    StorageSettingsStore& storage = StorageSettingsStore::Instance();
+    NmeaOutputSettings& nmea = NmeaOutputSettings::Instance();
+    const bool bathy = bathymetric_;
+    // Steps without an action belong to modules this program does not have
+    // yet; each joins here, in its place, when it lands.
+    const std::function<void()> notYet;
+
+    auto loadBinning = [this] {
+        display_->Binning().Load(services_->BathyMaxSwath());
+        binningLoaded_ = true;
+    };
+
+    std::vector<Step> start = {
+        {"GeneralSettings::Start", [this] { general_->Start(); }},
+        {"DisplayParameterStore::Start", [this] { display_->Start(&links_.DataHub()); }},
+        {"NavigationInput::Start", [this] { navigation_->Start(); }},
+        {"SonarIF::Start", [&sonar] { sonar.Start(); }},
+        {"StorageSettingsStore::Start", [&storage] { storage.Start(); }},
+        {"StatusSettingsStore::Start", notYet},
+        {"PrintManager::Start", notYet},
+        {"ImageCaptureHandler::Start", notYet},
+        {"SystemConfiguration::BuildExpected", [this] { configuration_->BuildExpected(); }},
+        {"RemoteSerialRelay::Start", notYet},
+        {"NmeaOutputSettings::Start", [&nmea] { nmea.Start(); }},
+        {"Alerter", notYet},
+        {"TopsideServer::StartProcessors", notYet},
+        {"TargetOutputLink::Start", notYet},
+        {"CoverageMapperLink::Start", notYet},
+        {"DiagInterfaceLink::Start", notYet},
+        {"CableCounterInput::Start", notYet},
+    };
+    if (bathy) {
+        start.push_back({"BathyLink::Start", notYet});
+        start.push_back({"BathyBinningParameters::Start", [this, loadBinning] {
+                             if (!binningLoaded_)
+                                 loadBinning();
+                         }});
+    }
+
+    std::vector<Step> stop = {
+        {"CableCounterInput::Stop", notYet},
+        {"KPInput::Stop", notYet},
+        {"DisplayParameterStore::Stop", [this] { display_->Stop(); }},
+        {"RemoteSerialRelay::Stop", notYet},
+        {"NmeaOutputSettings::Stop", [&nmea] { nmea.Stop(); }},
+        {"Alerter::Delete", notYet},
+        {"TopsideServer::DeleteProcessors", notYet},
+        {"TargetOutputLink::Stop", notYet},
+        {"CoverageMapperLink::Stop", notYet},
+        {"DiagInterfaceLink::Stop", notYet},
+        {"PrintManager::Stop", notYet},
+        {"ImageCaptureHandler::Stop", notYet},
+    };
+    if (bathy)
+        stop.push_back({"BathyLink::Stop", notYet});
+
+    std::vector<Step> load = {
+        {"GeneralSettings::Load", [this] {
+             general_->Load();
+             TimeSyncStatistics::Instance().SetTimeSyncSource(general_->TimeSyncSource);
+         }},
+        {"DisplayParameterStore::LoadAll", [this] { display_->LoadAll(); }},
+        {"NavigationInput::LoadSettings", [this] { navigation_->LoadSettings(); }},
+        {"SonarIF::LoadSettings", [&sonar] { sonar.LoadSettings(); }},
+        {"NetworkLinks::LoadSettings", [this] { links_.LoadSettings(); }},
+        {"StorageSettingsStore::LoadSettings", [&storage] { storage.LoadSettings(); }},
+        {"StatusSettingsStore::LoadAlertSettings", notYet},
+        {"PrintManager::LoadSettings", notYet},
+        {"ImageCaptureHandler::LoadSettings", notYet},
+        {"RemoteSerialRelay::LoadSettings", notYet},
+        {"NmeaOutputSettings::LoadSettings", [&nmea] { nmea.LoadSettings(); }},
+    };
+    if (bathy) {
+        load.push_back({"BathymetricParameters::Load", notYet});
+        load.push_back({"BathyBinningParameters::Load", loadBinning});
+    }
+
+    std::vector<Step> save = {
+        {"DisplayParameterStore::SaveAll", [this] { display_->SaveAll(); }},
+        {"StorageSettingsStore::SaveSettings", [&storage] { storage.SaveSettings(); }},
+        {"StatusSettingsStore::SaveAlertSettings", notYet},
+        {"GeneralSettings::Save", [this] { general_->Save(); }},
+        {"NavigationInput::SaveSettings", [this] { navigation_->SaveSettings(); }},
+        {"SonarIF::SaveSettings", [&sonar] { sonar.SaveSettings(); }},
+        {"NetworkLinks::SaveSettings", [this] { links_.SaveSettings(); }},
+        {"PrintManager::SaveSettings", notYet},
+        {"ImageCaptureHandler::SaveSettings", notYet},
+        {"RemoteSerialRelay::SaveSettings", notYet},
+        {"NmeaOutputSettings::SaveSettings", [&nmea] { nmea.SaveSettings(); }},
+    };
+    if (bathy) {
+        save.push_back({"BathymetricParameters::Save", notYet});
+        save.push_back({"BathyBinningParameters::Save", [this] { display_->Binning().Save(); }});
+    }
+
+    modules_.SetSteps(Sequence::Start, std::move(start));
+    modules_.SetSteps(Sequence::Stop, std::move(stop));
+    modules_.SetSteps(Sequence::Load, std::move(load));
+    modules_.SetSteps(Sequence::Save, std::move(save));
+}
+
+}  // namespace nerivade

@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in sonar for development and the end-to-end tests: TCP servers on
+// 127.0.0.1 at the sonar's command and data ports. The command port answers
+// keep-alives and queries; the data port streams dual-frequency side-scan
+// pings (type-80 sonar data, channels 2 and 3 low frequency, 4 and 5 high
+// frequency, 16-bit samples) that look like a seafloor: a quiet water
+// column, the bottom return at the towfish altitude, speckle falling off
+// with range, and a few targets with their acoustic shadows.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nerivade::tools {
+
+class SeafloorSonar {
+public:
+    struct Options {
+        int commandPort = 0;     // 0: any free port
+        int dataPort = 0;
+        int pingsPerSecond = 10;
+        int samples = 2000;      // per side and frequency
+        float altitude = 12.0f;  // metres above the seafloor
+        float range = 75.0f;     // metres of slant range per side
+    };
+
+    explicit SeafloorSonar(const Options& options);
+    ~SeafloorSonar();  // stops and joins both servers
+    SeafloorSonar(const SeafloorSonar&) = delete;
+    SeafloorSonar& operator=(const SeafloorSonar&) = delete;
+
+    // False when a port could not be opened (then nothing runs).
+    bool Running() const { return running_; }
+    int CommandPort() const { return commandPort_; }
+    int DataPort() const { return dataPort_; }
+
+    int CommandConnections() const { return commandConnections_.load(); }
+    int DataConnections() const { return dataConnections_.load(); }
+    std::uint64_t PingsSent() const { return pings_.load(); }
+    std::uint64_t CommandsReceived() const { return commands_.load(); }
+
+    // One ping's message for a channel (2..5): header and samples; used by
+    // the server and by tests that check the picture.
+    std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel) const;
+
+private:
+    void Serve(int listener, bool data);
+    bool HandleIncoming(int client, std::vector<std::uint8_t>& in);
+
+    Options options_;
+    int commandListener_ = -1;
+    int dataListener_ = -1;
+    int commandPort_ = 0;
+    int dataPort_ = 0;
+    bool running_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> commandConnections_{0};
+    std::atomic<int> dataConnections_{0};
+    std::atomic<std::uint64_t> pings_{0};
+    std::atomic<std::uint64_t> commands_{0};
+    std::thread commandThread_;
+    std::thread dataThread_;
+};
+
+}  // namespace nerivade::tools

@@ -1,0 +1,41 @@
+// The seafloor sonar as a program: serves the sonar's command and data ports
+// on 127.0.0.1 until it is ended (SIGINT or SIGTERM) or its time limit passes.
+//
+//   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "tools/SeafloorSonar.h"
+
+namespace {
+std::atomic<bool> ended{false};
+void OnSignal(int) { ended = true; }
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    nerivade::tools::SeafloorSonar::Options options;
+    options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1600;
+    options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1601;
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    nerivade::tools::SeafloorSonar sonar(options);
+    if (!sonar.Running()) {
+        std::fprintf(stderr, "fixture-sonar: cannot listen on 127.0.0.1 ports %d and %d\n", options.commandPort,
+                     options.dataPort);
+        return 1;
+    }
+    std::printf("fixture-sonar: command port %d, data port %d\n", sonar.CommandPort(), sonar.DataPort());
+    std::fflush(stdout);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::printf("fixture-sonar: %llu pings sent\n", static_cast<unsigned long long>(sonar.PingsSent()));
+    return 0;
+}
