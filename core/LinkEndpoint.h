@@ -6,7 +6,7 @@
 
 namespace nerivade {
 
-class SettingsSection;
+struct SettingsSection;
 
 class LinkEndpoint {
 public:
