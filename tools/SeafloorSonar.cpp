@@ -115,7 +115,9 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     const std::int64_t ms = platform::clock::WallTimeMilliseconds();
     h.TimeSince1970 = static_cast<std::int32_t>(ms / 1000);
     h.PingNumber = ping;
-    h.ChannelNumber = channel;
+    // The channel within the subsystem (0 port, 1 starboard); the program adds
+    // the subsystem's channel offset to make the display-channel key.
+    h.ChannelNumber = starboard ? 1 : 0;
     h.DataFormat = 0;  // 16-bit samples
     h.SetSampleCount(static_cast<std::uint32_t>(n));
     h.SampleIntervalInNS = static_cast<std::uint32_t>(metresPerSample * 2.0f / 1500.0f * 1e9f);
@@ -158,7 +160,7 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
         payload[at] = static_cast<std::uint8_t>(v & 0xFF);
         payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
-    return Message(MessageTypeSonarData, CommandTypeSet, high ? 21 : 20, static_cast<std::uint8_t>(channel), payload);
+    return Message(MessageTypeSonarData, CommandTypeSet, high ? 21 : 20, starboard ? 1 : 0, payload);
 }
 
 bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)

@@ -2,10 +2,11 @@
 // A stand-in sonar for development and the end-to-end tests: TCP servers on
 // 127.0.0.1 at the sonar's command and data ports. The command port answers
 // keep-alives and queries; the data port streams dual-frequency side-scan
-// pings (type-80 sonar data, channels 2 and 3 low frequency, 4 and 5 high
-// frequency, 16-bit samples) that look like a seafloor: a quiet water
-// column, the bottom return at the towfish altitude, speckle falling off
-// with range, and a few targets with their acoustic shadows.
+// pings that look like a seafloor: a quiet water column, the bottom return
+// at the towfish altitude, speckle falling off with range, and a few targets
+// with their acoustic shadows. Each ping is four type-80 sonar data messages
+// of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
+// channel 0 port and 1 starboard.
 
 #include <atomic>
 #include <cstdint>
@@ -41,8 +42,8 @@ public:
     std::uint64_t PingsSent() const { return pings_.load(); }
     std::uint64_t CommandsReceived() const { return commands_.load(); }
 
-    // One ping's message for a channel (2..5): header and samples; used by
-    // the server and by tests that check the picture.
+    // One ping's message for a display channel (2, 3 low frequency port and
+    // starboard; 4, 5 high frequency): header and samples.
     std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel) const;
 
 private:

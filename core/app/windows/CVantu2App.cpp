@@ -1,0 +1,390 @@
+#include "core/app/windows/CVantu2App.h"
+
+#include <atomic>
+#include <filesystem>
+
+#include "core/NetworkLinks.h"
+#include "core/SettingsSection.h"
+#include "core/app/NerivadeModules.h"
+#include "core/app/SystemTypes.h"
+#include "core/app/windows/CAboutDlg.h"
+#include "display/DisplayParameterStore.h"
+#include "display/windows/SystemCheckWindows.h"
+#include "mainframe/CMainFrame.h"
+#include "mainframe/MainFrameMenus.h"
+#include "platform/process/MessageBox.h"
+#include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
+#include "platform/ui/CommonDialogs.h"
+#include "recording/clock/ClockKeeping.h"
+
+namespace nerivade {
+
+namespace {
+
+namespace process = platform::process;
+namespace profile = platform::profile;
+using platform::ui::WindowPlacement;
+
+std::atomic<CVantu2App*> current{nullptr};
+
+constexpr const char* kPositionSections[6] = {
+    "Position", "InterferometryPosition", "BinningPosition", "SeafloorPosition", "BathyParametersPosition",
+    "AdvBathyParametersPosition",
+};
+
+// The eleven placement keys, in the order written.
+WindowPlacement ReadPlacement(SettingsSection& s, int defaultStatus)
+{
+    WindowPlacement p;
+    p.length = SettingsReadInt(s, "length", 44);
+    p.flags = SettingsReadInt(s, "flags", 0);
+    p.showCmd = SettingsReadInt(s, "status", defaultStatus);
+    p.ptMaxPosition = {SettingsReadInt(s, "maxX", -1), SettingsReadInt(s, "maxY", -1)};
+    p.ptMinPosition = {SettingsReadInt(s, "minX", -1), SettingsReadInt(s, "minY", -1)};
+    p.rcNormalPosition = {SettingsReadInt(s, "left", -1), SettingsReadInt(s, "top", -1), SettingsReadInt(s, "right", -1),
+                          SettingsReadInt(s, "bottom", -1)};
+    return p;
+}
+
+void WritePlacement(SettingsSection& s, const WindowPlacement& p)
+{
+    SettingsWriteInt(s, "length", p.length);
+    SettingsWriteInt(s, "flags", p.flags);
+    SettingsWriteInt(s, "status", p.showCmd);
+    SettingsWriteInt(s, "maxX", p.ptMaxPosition.x);
+    SettingsWriteInt(s, "maxY", p.ptMaxPosition.y);
+    SettingsWriteInt(s, "minX", p.ptMinPosition.x);
+    SettingsWriteInt(s, "minY", p.ptMinPosition.y);
+    SettingsWriteInt(s, "left", p.rcNormalPosition.left);
+    SettingsWriteInt(s, "top", p.rcNormalPosition.top);
+    SettingsWriteInt(s, "right", p.rcNormalPosition.right);
+    SettingsWriteInt(s, "bottom", p.rcNormalPosition.bottom);
+}
+
+// Runs `work` with the application profile switched to `file`, then switches back.
+template <class Work>
+void WithProfile(const std::string& file, Work&& work)
+{
+    const std::string previous = profile::ApplicationProfile();
+    profile::SetApplicationProfile(file);
+    work();
+    profile::SetApplicationProfile(previous);
+}
+
+std::optional<std::string> ChooseConfiguration(bool save, const std::string& initialName)
+{
+    using namespace platform::ui;
+    FileDialogRequest request;
+    request.save = save;
+    request.title = "Select A Nerivade Configuration";
+    request.filters = {{"Nerivade Default Values", "*.Qnf"}};
+    request.defaultExtension = "Qnf";
+    request.initialFolder = ".";
+    request.initialName = initialName;
+    request.flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!save)
+        request.flags |= OFN_FILEMUSTEXIST;
+    std::optional<FileDialogResult> result = ChooseFile(request);
+    if (!result || result->names.empty())
+        return std::nullopt;
+    return result->Path();
+}
+
+}  // namespace
+
+CVantu2App::CVantu2App()
+{
+    current = this;
+    modules_.SetChooser(&ChooseConfiguration);
+}
+
+CVantu2App::~CVantu2App()
+{
+    ShutdownModules();
+    frame_.reset();
+    workers_.reset();
+    CVantu2App* self = this;
+    current.compare_exchange_strong(self, nullptr);
+}
+
+CVantu2App* CVantu2App::Current() { return current.load(); }
+
+bool CVantu2App::ReadSystemType()
+{
+    // The base settings file names the base folder.
+    profile::SetApplicationProfile(kBaseSettingsFile);
+    baseFolder_ = SystemTypeBaseFolder(&baseProfile_);
+    if (baseProfile_ != kBaseSettingsFile)
+        profile::SetApplicationProfile(baseProfile_);
+
+    int type = SystemTypeRead(baseFolder_);
+    const SystemTypeInfo* row = &SystemTypeLookup(type);
+    const char* refusal = nullptr;
+    switch (row->action) {
+    case SystemTypeAction::Discontinued:
+        refusal = "Discontinued Nerivade Type\nSystem Not Supported";
+        break;
+    case SystemTypeAction::Unimplemented:
+        refusal = "Unimplemented Nerivade Type\nType Not Supported";
+        break;
+    case SystemTypeAction::Illegal:
+        refusal = "Illegal Nerivade Type\nType Not Supported";
+        break;
+    case SystemTypeAction::RunsAsOther:
+        type = row->runsAs;
+        row = &SystemTypeLookup(type);
+        break;
+    case SystemTypeAction::Runs:
+        break;
+    }
+    if (refusal) {
+        process::MessageBoxThenExit(refusal, "Configuration Error", process::MB_OK | process::MB_ICONSTOP,
+                                    kConfigurationErrorExit);
+        return false;
+    }
+    state_.SystemType = type;
+
+    // A second instance ends here without a word. Besides the table's check
+    // titles, the type's own window title is looked for, so that types whose
+    // check title differs from their window title are refused too.
+    for (const std::string& title : row->checkTitles)
+        if (process::WindowTitleRegistry::IsRegistered(title))
+            return false;
+    if (process::WindowTitleRegistry::IsRegistered(row->windowTitle))
+        return false;
+    return true;
+}
+
+void CVantu2App::MakeWorkers()
+{
+    // The worker modules exist once the type is fixed.
+    workers_ = std::make_unique<NerivadeModules>(state_, modules_, profile::NativePath(baseProfile_), baseFolder_);
+    static SystemCheckWindows prompter;
+    workers_->SetSystemCheckPrompter(&prompter);
+}
+
+bool CVantu2App::CreateMainFrame()
+{
+    const SystemTypeInfo& row = SystemTypeLookup(state_.SystemType.load());
+    MainFrameRegisterResources();
+    frame_ = std::make_unique<CMainFrame>(*this);
+    if (!frame_->LoadFrame(row.frameResource)) {
+        frame_.reset();
+        process::MessageBoxThenExit("Can't Load Resources", "Resource Error", process::MB_OK | process::MB_ICONSTOP,
+                                    kResourceErrorExit);
+        return false;
+    }
+    if (row.titleSet) {
+        frame_->SetWindowText(row.windowTitle);
+        state_.windowTitle = row.windowTitle;
+    }
+    if (!row.portDriver)
+        wantPortDriver_ = false;
+    state_.applicationTitle = frame_->GetWindowText();
+    return true;
+}
+
+void CVantu2App::ChooseSettingsFiles()
+{
+    const SystemTypeInfo& row = SystemTypeLookup(state_.SystemType.load());
+    state_.defaultsPath = SystemTypeFilePath(baseFolder_, row.factoryFile);
+    state_.lastUsedPath = SystemTypeFilePath(baseFolder_, row.currentFile);
+}
+
+void CVantu2App::LoadStartConfiguration()
+{
+    profile::SetApplicationProfile(modules_.GetConfigurationFile());
+    // The current settings file is looked for where it is loaded from: in the
+    // base folder (the same file as the bare name when the base folder is ".").
+    std::error_code error;
+    if (!std::filesystem::exists(profile::NativePath(state_.lastUsedPath), error)) {
+        OpenConfiguration(true);
+        return;
+    }
+    LoadConfigurationFile(state_.lastUsedPath);
+    modules_.SetConfigurationFile(state_.lastUsedPath);
+    profile::SetApplicationProfile(state_.lastUsedPath);
+}
+
+bool CVantu2App::InitInstance(const std::string& fileParameter)
+{
+    // 1 to 3: fields, the clock, the port access mode. Direct port access
+    // belongs to the parallel port layer; the application never asks for it.
+    state_.ratioFreeze = 1;
+    state_.exitRequest = 0;
+    state_.portAccessMode = 2;
+    ClockSelectSource(0);
+    ClockResynchronise();
+
+    // 4 to 6
+    if (!ReadSystemType())
+        return false;
+
+    MakeWorkers();
+
+    // 8 to 11
+    if (!CreateMainFrame())
+        return false;
+    ChooseSettingsFiles();
+
+    // 13 to 15
+    LoadStartConfiguration();
+    modules_.StartAll();
+
+    // 16, 17
+    DisplayParameterStore& display = workers_->Display();
+    for (int i = 0; i < 4; ++i)
+        display.AddDisplay();
+    SetUpDisplayChannels();
+
+    // 18 to 21. The display window joins here (created and handed to the
+    // frame) once the display windows exist.
+    frame_->ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
+    RestoreWindowPositions();
+    const platform::ui::Rect r = frame_->GetWindowRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    frame_->MoveWindow({1, 1, 1 + w - 1, 1 + h - 1});
+    frame_->MoveWindow({0, 0, w, h});
+
+    // 23, 24
+    NetworkLinks::Instance().Start();
+    state_.ratioFreeze = 0;
+    state_.exitRequest = 0;
+
+    // 25, 26
+    HonourCommandLine(fileParameter);
+    RestoreByType();
+    return true;
+}
+
+void CVantu2App::SetUpDisplayChannels()
+{
+    DisplayParameterStore& display = workers_->Display();
+    const auto setup = SystemTypeChannelSetup(SystemTypeLookup(state_.SystemType.load()).channels);
+    for (int i = 0; i < 4; ++i) {
+        DisplayProcessingParameters& p = display.LockChannelParameters(i);
+        const DisplayChannelSetup& c = setup[static_cast<std::size_t>(i)];
+        p.Channel = c.channel;
+        p.Channel2 = c.channel2;
+        p.ExportSuppress = c.exportSuppress;
+        p.PairingMode = c.pairingMode;
+        display.MarkChannelChanged(p);
+        display.UnlockChannelParameters(i);
+    }
+}
+
+void CVantu2App::HonourCommandLine(const std::string& fileParameter)
+{
+    if (fileParameter.empty())
+        return;
+    if (fileParameter == "minimized") {
+        frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
+        state_.startedMinimized = true;
+    }
+    // A recording to play back ("...qdx") needs the display window's playback
+    // page, which starts it; without the display window it is ignored.
+}
+
+void CVantu2App::RestoreByType()
+{
+    const int type = state_.SystemType.load();
+    switch (SystemTypeLookup(type).restore) {
+    case SystemTypeRestore::Placement:
+        if (!state_.startedMinimized && !main_.flag) {
+            const platform::ui::Rect& n = main_.placement.rcNormalPosition;
+            if (n.right - n.left >= 100 && n.bottom - n.top >= 100)
+                frame_->SetWindowPlacement(main_.placement);
+            else
+                frame_->ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
+        }
+        // The bathymetry windows reopen here once they exist.
+        break;
+    case SystemTypeRestore::Minimized:
+        frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
+        break;
+    case SystemTypeRestore::Nothing:
+        break;
+    }
+}
+
+int CVantu2App::ExitInstance()
+{
+    ShutdownModules();
+    return 0;
+}
+
+void CVantu2App::RestoreWindowPositions()
+{
+    const int type = state_.SystemType.load();
+    WithProfile(modules_.GetConfigurationFile(), [&] {
+        SettingsSection s;
+        SettingsOpenSection(s, kPositionSections[0]);
+        main_.flag = SettingsReadInt(s, "maximized", SystemTypeIsPlacementGroup(type) ? 0 : 1) != 0;
+        main_.placement = ReadPlacement(s, 3);
+        specialDisplay_ = SettingsReadInt(s, "specialDisplay", 0) != 0;
+        for (std::size_t i = 0; i < bathymetry_.size(); ++i) {
+            SettingsSection b;
+            SettingsOpenSection(b, kPositionSections[i + 1]);
+            bathymetry_[i].flag = SettingsReadInt(b, "visible", 0) != 0;
+            bathymetry_[i].placement = ReadPlacement(b, 1);
+        }
+    });
+}
+
+void CVantu2App::LoadConfigurationFile(const std::string& path)
+{
+    // The display window reloads its settings here once it exists.
+    WithProfile(path, [&] { modules_.LoadAllSettings(); });
+}
+
+void CVantu2App::SaveConfigurationFile(const std::string& path)
+{
+    WithProfile(path, [&] {
+        SettingsSection s;
+        SettingsOpenSection(s, kPositionSections[0]);
+        SettingsWriteInt(s, "maximized", main_.flag ? 1 : 0);
+        WritePlacement(s, frame_ ? frame_->GetWindowPlacement() : WindowPlacement{});
+        SettingsWriteInt(s, "specialDisplay", specialDisplay_ ? 1 : 0);
+        // No bathymetry window is held by the frame yet: each is saved closed.
+        for (int i = 1; i < 6; ++i) {
+            SettingsSection b;
+            SettingsOpenSection(b, kPositionSections[i]);
+            SettingsWriteInt(b, "visible", 0);
+        }
+        modules_.SaveAllSettings();
+    });
+}
+
+void CVantu2App::SaveConfiguration() { SaveConfigurationFile(state_.lastUsedPath); }
+
+void CVantu2App::SaveConfigurationAs()
+{
+    if (modules_.ChooseConfigurationFile(true, modules_.GetConfigurationFile()))
+        SaveConfigurationFile(modules_.GetConfigurationFile());
+}
+
+void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)
+{
+    if (modules_.ChooseConfigurationFile(false, state_.defaultsPath))
+        LoadConfigurationFile(modules_.GetConfigurationFile());
+    else if (loadDefaultsOnCancel)
+        LoadConfigurationFile(state_.defaultsPath);
+}
+
+void CVantu2App::UseTemporaryProfile() { profile::SetApplicationProfile(kTemporaryProfile); }
+
+void CVantu2App::OnAppAbout()
+{
+    CAboutDlg about(state_.SystemType.load());
+    about.DoModal();
+}
+
+void CVantu2App::ShutdownModules()
+{
+    if (workers_)
+        workers_->Shutdown();
+}
+
+}  // namespace nerivade

@@ -1,0 +1,25 @@
+#pragma once
+// What the main frame uses of the application object: its shared fields, the
+// module sequences, and the configuration file operations its exits and
+// commands run. The application object implements it.
+
+namespace nerivade {
+
+class ApplicationModules;
+struct ApplicationState;
+
+class MainFrameHost {
+public:
+    virtual ~MainFrameHost() = default;
+    virtual ApplicationState& State() = 0;
+    virtual ApplicationModules& Modules() = 0;
+    virtual void SaveConfiguration() = 0;
+    virtual void SaveConfigurationAs() = 0;
+    virtual void OpenConfiguration(bool loadDefaultsOnCancel) = 0;
+    virtual void UseTemporaryProfile() = 0;
+    virtual void OnAppAbout() = 0;
+    // The end of the shut-down sequence: every module thread ended and joined.
+    virtual void ShutdownModules() = 0;
+};
+
+}  // namespace nerivade
