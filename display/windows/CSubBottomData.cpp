@@ -1,0 +1,342 @@
+#include "display/windows/CSubBottomData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/SettingsSection.h"
+#include "display/DisplayMessage.h"
+#include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
+#include "display/windows/CWaterFallView.h"
+#include "display/windows/CWaveFormView.h"
+#include "display/windows/DisplayWindowHost.h"
+#include "platform/clock/Clock.h"
+
+namespace nerivade {
+
+namespace {
+
+bool In(int t, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), t) != set.end(); }
+
+bool NoLayout(int t) {
+    return In(t, {2, 3, 7, 8, 9, 11, 21, 23, 24, 25, 31, 35, 36}) || t > 53;
+}
+
+constexpr std::array<const char*, 6> kZoomKeys{"zoomLowPort", "zoomLowStarboard", "zoomHighPort",
+                                               "zoomHighStarboard", "zoomSB", "zoomSBC1"};
+constexpr std::array<const char*, 6> kLinesKeys{"linesLowPort", "linesLowStarboard", "linesHighPort",
+                                                "linesHighStarboard", "linesSB", "linesSBC1"};
+
+} // namespace
+
+std::int32_t DisplayZoomSnap(std::int32_t code) {
+    if (code > 799) return 800;
+    if (code >= 100) return code / 100 * 100;
+    if (code >= 75) return 75;
+    if (code >= 2) return code;
+    return 100;
+}
+
+std::int32_t DisplayLineRateFromPercent(std::int32_t percent) {
+    if (percent >= 100) return std::min(800, percent / 100 * 100);
+    if (percent <= 1) return 75;
+    const int samplesPerPixel = static_cast<int>(std::lround(100.0 / percent));
+    return samplesPerPixel < 2 ? 100 : std::min(75, samplesPerPixel);
+}
+
+bool DisplayTypeHasLayout(int systemType) { return systemType >= 0 && !NoLayout(systemType); }
+
+CSubBottomData::CSubBottomData(DisplayWindowHost& host) : host_(host) {
+    settingsTimeStamp = platform::clock::TickCount();
+}
+
+CSubBottomData::~CSubBottomData() {
+    const auto waterfalls = waterfalls_;
+    const auto traces = traces_;
+    for (auto* v : waterfalls) if (v != nullptr) v->AttachDocument(nullptr);
+    for (auto* v : traces) if (v != nullptr) v->AttachDocument(nullptr);
+}
+
+int CSubBottomData::SystemType() const { return host_.App().SystemType.load(); }
+
+CSubBottomData::Views CSubBottomData::ViewsOf() const {
+    const int t = SystemType();
+    if (t < 0 || NoLayout(t) || In(t, {5, 48, 49, 17, 19})) return Views::None;
+    if (In(t, {1, 12, 18, 27, 30, 33})) return Views::LowPair;
+    return Views::BothPairs;
+}
+
+bool CSubBottomData::RegisterWaterfall(CWaterFallView* view) {
+    // Creation order fills high port, high starboard, low port, low starboard.
+    for (int slot : {2, 3, 0, 1}) {
+        if (waterfalls_[static_cast<std::size_t>(slot)] == nullptr) {
+            waterfalls_[static_cast<std::size_t>(slot)] = view;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSubBottomData::RegisterTrace(CWaveFormView* view) {
+    for (int slot : {2, 3, 0, 1}) {
+        if (traces_[static_cast<std::size_t>(slot)] == nullptr) {
+            traces_[static_cast<std::size_t>(slot)] = view;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSubBottomData::Unregister(const void* view) {
+    for (auto& v : waterfalls_) if (v == view) v = nullptr;
+    for (auto& v : traces_) if (v == view) v = nullptr;
+    if (cursorView == view) cursorView = nullptr;
+}
+
+void CSubBottomData::TouchSettings() { settingsTimeStamp = platform::clock::TickCount(); }
+
+int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
+    if (line == nullptr) {
+        UpdateAllViews();
+        return 0;
+    }
+    std::unique_ptr<DisplayMessage> owned(line);
+    if (line->SampleCount() < 1) return 1;
+    currentLine = line;
+    const int key = line->header.ChannelNumber;
+    const int t = SystemType();
+    int record = 2;
+    if (key == 0) record = 0;
+    else if (key == 1) record = 1;
+    else if (key == 4 || key == 5) record = In(t, {1, 10, 12, 16, 18, 27, 30, 33}) ? 2 : 3;
+    const DisplayProcessingParameters& p = host_.Store().GetChannelParameters(record);
+    trackEnable = p.TrackEnable != 0 ? 1 : 0;
+    trackThreshold = static_cast<std::int32_t>(p.TrackThreshold);
+    trackWindowStart = line->trackWindowStart;
+    trackWindowEnd = line->trackWindowEnd;
+    if (key >= 0 && key < 64) signalLevels[static_cast<std::size_t>(key)] = line->header.ADCMax;
+    if (!NoLayout(t) && t != 6) Annotate(*line, key);
+
+    // Only side-scan keys reach views here; the sub-bottom views are not part of this window yet.
+    const Views views = ViewsOf();
+    int slot = key - 2;
+    const bool shown = (views == Views::BothPairs && slot >= 0 && slot < 4) ||
+                       (views == Views::LowPair && (slot == 0 || slot == 1));
+    if (shown) {
+        if (!line->rawDisplayBytes.empty() && traces_[static_cast<std::size_t>(slot)] != nullptr)
+            traces_[static_cast<std::size_t>(slot)]->DocumentUpdate(kHintNewLine);
+        if (!line->displayBytes.empty() && waterfalls_[static_cast<std::size_t>(slot)] != nullptr)
+            waterfalls_[static_cast<std::size_t>(slot)]->DocumentUpdate(kHintNewLine);
+    }
+    currentLine = nullptr;
+    return 1;
+}
+
+void CSubBottomData::Annotate(DisplayMessage& line, int key) {
+    SonarDataHeader& h = line.header;
+    time = h.TimeSince1970;
+    sourceX = h.SourceCoordX;
+    sourceY = h.SourceCoordY;
+    groupX = h.GroupCoordX;
+    groupY = h.GroupCoordY;
+    coordinateUnits = h.CoordUnits;
+    validityBit0 = h.ValidityFlags & 1;
+    heading = h.Heading100Degrees;
+    pitch = static_cast<std::uint16_t>(h.Pitch);
+    roll = static_cast<std::uint16_t>(h.Roll);
+    temperature = static_cast<std::uint16_t>(h.Temperature10DegC);
+    waterTemperature = h.WaterTemperature;
+    year = h.Year;
+    day = h.Day;
+    hour = h.Hour;
+    minute = h.Minute;
+    second = h.Second;
+    // The line's sound speed is used for this line only: the configured value
+    // stays what the operator set, and it is what the settings file keeps.
+    course = static_cast<float>(h.NMEACourse + ((h.LSB1 >> 8) & 0xFF) / 100.0);
+    speed = static_cast<float>(h.NMEASpeed / 10.0 + (h.LSB2 & 0xF) / 100.0);
+    if (key >= 0 && key < 64) {
+        const std::int64_t d = static_cast<std::int64_t>(h.MillisecondsToday) - lastMilliseconds[static_cast<std::size_t>(key)];
+        if (d >= 1 && d <= 19999) distancePerPing = static_cast<float>(speed * 0.514444 * static_cast<double>(d) / 1000.0);
+        lastMilliseconds[static_cast<std::size_t>(key)] = static_cast<std::int32_t>(h.MillisecondsToday);
+    }
+    pressure = h.PressurePSI1000;
+    validityBit4 = (h.ValidityFlags >> 4) & 1;
+    altitude = h.Altitude;
+    if (trackEnable != 0 && host_.General().AltitudeOverride == 0 && (h.ValidityFlags & 0x40) == 0) {
+        altitude = static_cast<std::int32_t>(line.altitude * 1000.0f);
+        h.Altitude = altitude;
+    }
+    depth = static_cast<float>(h.DepthmM / 1000.0);
+    validityBit9 = (h.ValidityFlags >> 9) & 1;
+    if ((h.ValidityFlags & 0x1000) != 0) {
+        KP = h.KP;
+        KPValid = 1;
+    } else {
+        KP = 0;
+        KPValid = 0;
+    }
+}
+
+void CSubBottomData::UpdateAllViews() {
+    UpdateWaterfallViews();
+    UpdateTraceViews();
+}
+
+void CSubBottomData::UpdateWaterfallViews() {
+    const Views v = ViewsOf();
+    if (v == Views::None) return;
+    for (int slot : {2, 3, 0, 1}) {
+        if (v == Views::LowPair && slot > 1) continue;
+        if (auto* w = waterfalls_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
+    }
+}
+
+void CSubBottomData::UpdateTraceViews() {
+    const Views v = ViewsOf();
+    if (v == Views::None) return;
+    for (int slot : {2, 3, 0, 1}) {
+        if (v == Views::LowPair && slot > 1) continue;
+        if (auto* w = traces_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
+    }
+}
+
+void CSubBottomData::RefreshViews() {
+    const Views v = ViewsOf();
+    if (v == Views::None) return;
+    for (int pair : {1, 0}) {   // high pair, then low pair
+        if (v == Views::LowPair && pair == 1) continue;
+        for (int side = 0; side < 2; ++side)
+            if (auto* t = traces_[static_cast<std::size_t>(pair * 2 + side)]) t->CopyToScreen(false);
+        for (int side = 0; side < 2; ++side)
+            if (auto* w = waterfalls_[static_cast<std::size_t>(pair * 2 + side)]) w->CopyToScreen(false);
+    }
+}
+
+void CSubBottomData::SetPalette(int display, const std::string& name) {
+    const int t = SystemType();
+    auto apply = [this](int pair, const std::string& n) {
+        for (int side = 0; side < 2; ++side)
+            if (auto* w = waterfalls_[static_cast<std::size_t>(pair * 2 + side)]) w->SetPaletteName(n);
+    };
+    if (In(t, {5, 48, 49})) {
+        if (display == 0) paletteSB = name;
+        if (display == 3) paletteSBC1 = name;
+    } else if (In(t, {17, 19})) {
+        if (display == 0) paletteSB = name;
+    } else if (t == 10) {
+        paletteLow = paletteHigh = name;
+        apply(0, name);
+        apply(1, name);
+    } else if (!NoLayout(t)) {
+        if (display == 0 && t == 6) paletteSB = name;
+        if (display == 1) {
+            paletteLow = name;
+            apply(0, name);
+        }
+        if (display == 2) {
+            paletteHigh = name;
+            apply(1, name);
+        }
+    }
+}
+
+void CSubBottomData::LoadSettings() {
+    SettingsSection s;
+    SettingsOpenSection(s, "Motif");
+    auto clampInt = [&](const char* key, int def, int lo, int hi) { return std::clamp(SettingsReadInt(s, key, def), lo, hi); };
+    UserUnitsLow = clampInt("UserUnitsLow", 0, 0, 4);
+    UserUnitsHigh = clampInt("UserUnitsHigh", 0, 0, 4);
+    UserUnitsSB = clampInt("UserUnitsSB", 0, 0, 4);
+    horizontalGridLow = clampInt("horizontalGridLow", 50, 1, 500);
+    horizontalGridHigh = clampInt("horizontalGridHigh", 50, 1, 500);
+    horizontalGridSB = clampInt("horizontalGridSB", 50, 1, 500);
+    verticalGridLow = clampInt("verticalGridLow", 50, 1, 500);
+    verticalGridHigh = clampInt("verticalGridHigh", 50, 1, 500);
+    verticalGridSB = clampInt("verticalGridSB", 50, 1, 500);
+    WaterSoundSpeed = std::clamp(SettingsReadFloat(s, "WaterSoundSpeed", 1500.0f), 1400.0f, 1700.0f);
+    auto flag = [&](const char* key) { return static_cast<std::uint8_t>(SettingsReadInt(s, key, 0) != 0 ? 1 : 0); };
+    horizontalGridOnLow = flag("horizontalGridOnLow");
+    horizontalGridOnHigh = flag("horizontalGridOnHigh");
+    horizontalGridOnSB = flag("horizontalGridOnSB");
+    verticalGridOnLow = flag("verticalGridOnLow");
+    verticalGridOnHigh = flag("verticalGridOnHigh");
+    verticalGridOnSB = flag("verticalGridOnSB");
+    SettingsOpenSection(s, "Bottom");
+    bottomIndicatorOffset = SettingsReadInt(s, "bottomIndicatorOffset", 0);
+    bottomIndicator = SettingsReadInt(s, "bottomIndicator", 0) != 0 ? 1 : 0;
+    SettingsOpenSection(s, "Format");
+    for (std::size_t i = 0; i < 6; ++i) {
+        zoom[i] = DisplayZoomSnap(SettingsReadInt(s, kZoomKeys[i], 100));
+        lines[i] = SettingsReadInt(s, kLinesKeys[i], 1);
+    }
+    absoluteDepthDisplaySB = SettingsReadInt(s, "absoluteDepthDisplaySB", 0);
+    absoluteDepthDisplaySBC1 = SettingsReadInt(s, "absoluteDepthDisplaySBC1", 0);
+    linkedLow = SettingsReadInt(s, "linkedLow", 1);
+    linkedHigh = SettingsReadInt(s, "linkedHigh", 1);
+    std::string names[4];
+    const char* paletteKeys[4] = {"paletteLow", "paletteHigh", "paletteSB", "paletteSBC1"};
+    for (int i = 0; i < 4; ++i) names[i] = SettingsReadString(s, paletteKeys[i], " ");
+    SettingsOpenSection(s, "Display");
+    slantRangeLow = SettingsReadInt(s, "slantRangeLow", 0);
+    slantRangeHigh = SettingsReadInt(s, "slantRangeHigh", 0);
+    speedCorrectLow = SettingsReadInt(s, "speedCorrectLow", 0);
+    speedCorrectHigh = SettingsReadInt(s, "speedCorrectHigh", 0);
+    speedCorrectSB = SettingsReadInt(s, "speedCorrectSB", 0);
+    speedCorrectSBC1 = SettingsReadInt(s, "speedCorrectSBC1", 0);
+    PixelDisplay = SettingsReadInt(s, "PixelDisplay", 2);
+    PixelDisplay2 = SettingsReadInt(s, "PixelDisplay2", 2);
+    if (SystemType() == 10) names[1] = names[0];
+    SetPalette(0, names[2]);
+    SetPalette(3, names[3]);
+    SetPalette(1, names[0]);
+    SetPalette(2, names[1]);
+    if (host_.Store().GetChannelParameters(3).Channel == 1000) slantRangeHigh = 0;
+    TouchSettings();
+}
+
+void CSubBottomData::SaveSettings() {
+    SettingsSection s;
+    SettingsOpenSection(s, "Motif");
+    SettingsWriteInt(s, "UserUnitsLow", UserUnitsLow);
+    SettingsWriteInt(s, "UserUnitsHigh", UserUnitsHigh);
+    SettingsWriteInt(s, "UserUnitsSB", UserUnitsSB);
+    SettingsWriteInt(s, "horizontalGridLow", horizontalGridLow);
+    SettingsWriteInt(s, "horizontalGridHigh", horizontalGridHigh);
+    SettingsWriteInt(s, "horizontalGridSB", horizontalGridSB);
+    SettingsWriteInt(s, "verticalGridLow", verticalGridLow);
+    SettingsWriteInt(s, "verticalGridHigh", verticalGridHigh);
+    SettingsWriteInt(s, "verticalGridSB", verticalGridSB);
+    SettingsWriteFloat(s, "WaterSoundSpeed", WaterSoundSpeed);
+    SettingsWriteInt(s, "horizontalGridOnLow", horizontalGridOnLow);
+    SettingsWriteInt(s, "horizontalGridOnHigh", horizontalGridOnHigh);
+    SettingsWriteInt(s, "horizontalGridOnSB", horizontalGridOnSB);
+    SettingsWriteInt(s, "verticalGridOnLow", verticalGridOnLow);
+    SettingsWriteInt(s, "verticalGridOnHigh", verticalGridOnHigh);
+    SettingsWriteInt(s, "verticalGridOnSB", verticalGridOnSB);
+    SettingsOpenSection(s, "Bottom");
+    SettingsWriteInt(s, "bottomIndicatorOffset", bottomIndicatorOffset);
+    SettingsWriteInt(s, "bottomIndicator", bottomIndicator);
+    SettingsOpenSection(s, "Format");
+    for (std::size_t i = 0; i < 6; ++i) SettingsWriteInt(s, kZoomKeys[i], zoom[i]);
+    for (std::size_t i = 0; i < 6; ++i) SettingsWriteInt(s, kLinesKeys[i], lines[i]);
+    SettingsWriteInt(s, "absoluteDepthDisplaySB", absoluteDepthDisplaySB);
+    SettingsWriteInt(s, "absoluteDepthDisplaySBC1", absoluteDepthDisplaySBC1);
+    SettingsWriteInt(s, "linkedLow", linkedLow);
+    SettingsWriteInt(s, "linkedHigh", linkedHigh);
+    SettingsWriteString(s, "paletteLow", paletteLow);
+    SettingsWriteString(s, "paletteHigh", paletteHigh);
+    SettingsWriteString(s, "paletteSB", paletteSB);
+    SettingsWriteString(s, "paletteSBC1", paletteSBC1);
+    SettingsOpenSection(s, "Display");
+    SettingsWriteInt(s, "slantRangeLow", slantRangeLow);
+    SettingsWriteInt(s, "slantRangeHigh", slantRangeHigh);
+    SettingsWriteInt(s, "speedCorrectLow", speedCorrectLow);
+    SettingsWriteInt(s, "speedCorrectHigh", speedCorrectHigh);
+    SettingsWriteInt(s, "speedCorrectSB", speedCorrectSB);
+    SettingsWriteInt(s, "speedCorrectSBC1", speedCorrectSBC1);
+    SettingsWriteInt(s, "PixelDisplay", PixelDisplay);
+    SettingsWriteInt(s, "PixelDisplay2", PixelDisplay2);
+}
+
+} // namespace nerivade

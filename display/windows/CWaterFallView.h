@@ -1,0 +1,139 @@
+#pragma once
+
+// The side-scan waterfall of one side of one frequency. Each line becomes one
+// or more rows at the top of the image under a 17-pixel annotation strip;
+// older rows move down. Port images are mirrored (sample 0 at the right
+// edge). The view keeps the last 5000 lines so that a change of zoom, range
+// mode or size redraws the image, and so that a marked target can be sent
+// with the lines around it. It draws into its own memory bitmap, which works
+// with or without a window; the display window's timer copies it to the
+// screen once per tick.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SonarDataHeader.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/ui/View.h"
+
+namespace nerivade {
+
+class CSubBottomData;
+
+// The view's record of one received line.
+struct WaterfallLine {
+    std::int32_t side = 0;           // 1 starboard, 0 port
+    std::uint8_t newSegment = 0;
+    std::uint32_t sampleCount = 0;
+    std::int32_t firstSample = 0;    // start depth of the line
+    std::uint32_t interval = 0;      // ns
+    std::uint8_t track = 0;
+    std::uint8_t bottomIndicator = 0;
+    std::int32_t bottomOffset = 0;
+    std::int32_t bottomSample = 0;
+    std::int32_t mark = 0;
+    std::int32_t key = 0;
+    SonarDataHeader header;
+    std::vector<std::uint8_t> samples;
+};
+
+class CWaterFallView : public platform::ui::View {
+public:
+    static constexpr int kStrip = 17;
+    static constexpr int kHistory = 5000;
+    // One entry per image row. Sized for the tallest screens: a ring shorter
+    // than the image would name the wrong lines under the lower rows.
+    static constexpr int kRowMap = 4096;
+    static constexpr platform::draw::COLORREF kNoData = platform::draw::RGB(4, 12, 100);
+    static constexpr platform::draw::COLORREF kSegment = platform::draw::RGB(64, 239, 64);
+
+    CWaterFallView();
+    ~CWaterFallView() override;
+
+    // Registers with the document (first free slot: high port, high
+    // starboard, low port, low starboard); null detaches.
+    void AttachDocument(CSubBottomData* document);
+    CSubBottomData* Document() const { return document_; }
+    // Display channel 0..3: low port, low starboard, high port, high starboard.
+    void SetChannel(int channel);
+    int Channel() const { return channel_; }
+    void DocumentUpdate(int hint);
+    void SetPaletteName(const std::string& name);
+    const platform::draw::ColourTable& Palette() const { return palette_; }
+    const platform::draw::Bitmap& Image() const { return image_; }
+    // Stores in the document the ping under the last mouse position (-1 none).
+    void UpdateCursorPing();
+
+    // The line drawn into a row below the strip (0 the newest), or null.
+    const WaterfallLine* LineAtRow(int row) const;
+    int HistoryIndexAtRow(int row, bool last = false) const;
+    const WaterfallLine* HistoryLine(int index) const;
+    int Zoom() const { return zoom_; }
+    int StartSample() const { return start_; }
+
+    // Window messages (public so the framework, the owner and tests drive them).
+    void OnSize(int type, int cx, int cy) override;
+    void OnDraw(platform::draw::DrawingContext& dc) override;
+    void OnMouseMove(unsigned flags, platform::draw::Point p) override;
+    void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
+    void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
+    void OnLButtonDblClk(unsigned flags, platform::draw::Point p) override;
+    void OnRButtonUp(unsigned flags, platform::draw::Point p) override;
+    void OnHScroll(int code, int pos) override;
+
+private:
+    bool SyncSettings();
+    void AddLine(std::unique_ptr<WaterfallLine> line);
+    int RowsPerLine(const WaterfallLine& line) const;
+    // Draws the line's rows starting at image row y (client coordinates); returns rows drawn.
+    int DrawRows(const WaterfallLine& line, int y, int rows);
+    int ComposeRow(const WaterfallLine& line);
+    void Relayout();
+    void RedrawFromHistory();
+    void DrawAnnotation();
+    void ResetView();
+    void UpdateScrollBar();
+    void MarkTarget(int x, int y);
+    void PushRow(int historyIndex);
+    double MetresPerSample(const WaterfallLine& line) const;
+    int Width() const { return image_.Width(); }
+    int Height() const { return image_.Height(); }
+    bool Port() const { return side_ == 0; }
+
+    CSubBottomData* document_ = nullptr;
+    int channel_ = 0;
+    bool high_ = false;
+    int side_ = -1;   // -1 until the first line
+    int lastKey_ = -1;
+    std::array<std::unique_ptr<WaterfallLine>, kHistory> history_;
+    int next_ = 0;
+    int newest_ = -1;
+    struct RowEntry {
+        int first = -1, last = -1;
+    };
+    std::vector<RowEntry> rowMap_;
+    int nextRow_ = 0;
+    platform::draw::Bitmap image_;
+    platform::draw::ColourTable palette_{};
+    platform::draw::ColourTable noData_{};
+    std::string paletteName_;
+    std::vector<std::uint8_t> row_;
+    // Settings mirrored from the document.
+    int zoom_ = 100, start_ = 0, lines_ = 1, pixelMode_ = 2, groundRange_ = 0, groundStart_ = 0;
+    double metresPerPixel_ = 0.2;
+    int units_ = 0;
+    float soundSpeed_ = 1500.0f;
+    bool zoomLocal_ = false, startLocal_ = false, linesLocal_ = false, groundLocal_ = false;
+    int seenLinkCounter_ = 0;
+    bool relayoutPending_ = false, annotationWanted_ = true;
+    int lastMark_ = 0;
+    std::uint32_t layoutWidth_ = 0, candidate_ = 0;
+    int candidateCount_ = 0;
+    platform::draw::Point press_{-1, -1}, mouse_{-1, -1};
+    platform::draw::COLORREF stripColour_ = platform::draw::RGB(223, 223, 223);
+};
+
+} // namespace nerivade

@@ -1,0 +1,363 @@
+// The display document, palettes, the side-scan waterfall and trace views
+// drawing into their bitmaps, and target marking.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/CWaterFallView.h"
+#include "display/windows/CWaveFormView.h"
+#include "display/windows/Palette.h"
+#include "display/windows/TargetMarking.h"
+#include "display/windows/tests/DisplayWindowTestSupport.h"
+
+namespace nerivade {
+namespace {
+
+using namespace platform::draw;
+using test::SideLine;
+using test::WindowHost;
+
+// A working folder of the test's own (palette files are found relative to it).
+class ScopedFolder {
+public:
+    ScopedFolder() : before_(std::filesystem::current_path()) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("display-windows-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir_ / "palettes");
+        std::filesystem::current_path(dir_);
+    }
+    ~ScopedFolder() {
+        std::filesystem::current_path(before_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void Palette(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / "palettes" / name) << text;
+    }
+
+private:
+    std::filesystem::path before_, dir_;
+};
+
+COLORREF Grey(int v) { return RGB(v, v, v); }
+
+TEST(Palette, ControlPointsInterpolateOverTheStartTable) {
+    ScopedFolder folder;
+    struct Case {
+        const char* text;
+        int entry;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"0 255 0 0", 0, RGB(255, 0, 0)},
+        {"10 110 220 55", 0, RGB(10, 20, 5)},           // ramps up from black
+        {"10 110 220 55", 10, RGB(110, 220, 55)},
+        {"0 0 0 0\n255 255 255 255", 77, Grey(77)},     // reproduces the ramp
+        {"0 0 0 0 100 200 0 0", 50, RGB(100, 0, 0)},
+        {"0 0 0 0 100 200 0 0", 200, Grey(200)},        // after the last point: grey
+        {"0 0 0 0 100 200 0 0 150 256 0 0 255 9 9 9", 150, Grey(150)},  // 256 stops reading
+        {"0 0 0 0 100 200 0 0 150 -1 0 0", 120, Grey(120)},
+        {"0 10 10 10 0 0 0 90 90 0 0 0", 0, Grey(10)},  // same index: fills nothing
+        {"0 10 10 10 0 0 0 90 90 0 0 0", 45, RGB(0, 0, 45)},  // but starts the next ramp
+        {"0 9 9", 0, Grey(0)},                           // incomplete point
+    };
+    for (const Case& c : cases) {
+        folder.Palette("p.qsp", c.text);
+        const ColourTable t = PaletteLoad("p.qsp");
+        EXPECT_EQ(FromQuad(t[static_cast<std::size_t>(c.entry)]), c.expected) << c.text << " entry " << c.entry;
+    }
+    EXPECT_EQ(PaletteLoad(""), GreyRamp());
+    EXPECT_EQ(PaletteLoad("missing.qsp"), GreyRamp());
+    EXPECT_EQ(PaletteLoad("../p.qsp"), GreyRamp());
+    EXPECT_EQ(FromQuad(PaletteLoad("", InvertedGreyRamp())[0]), Grey(255));
+}
+
+TEST(DisplayDocument, LoadLimitsAndSnapsTheStoredSettings) {
+    WindowHost host(0);
+    CSubBottomData doc(host);
+    {
+        test::TempProfile profile(
+            "[Format]\nzoomSB=250\nzoomSBC1=1\nzoomLowPort=80\nzoomLowStarboard=50\nzoomHighPort=950\n"
+            "[Motif]\nverticalGridLow=0\nWaterSoundSpeed=1800\nUserUnitsLow=9\nhorizontalGridOnLow=7\n");
+        doc.LoadSettings();
+        EXPECT_EQ(doc.zoom[CSubBottomData::SB], 200);
+        EXPECT_EQ(doc.zoom[CSubBottomData::SBC1], 100);
+        EXPECT_EQ(doc.zoom[CSubBottomData::LowPort], 75);
+        EXPECT_EQ(doc.zoom[CSubBottomData::LowStarboard], 50);
+        EXPECT_EQ(doc.zoom[CSubBottomData::HighPort], 800);
+        EXPECT_EQ(doc.verticalGridLow, 1);
+        EXPECT_FLOAT_EQ(doc.WaterSoundSpeed, 1700.0f);
+        EXPECT_EQ(doc.UserUnitsLow, 4);
+        EXPECT_EQ(doc.horizontalGridOnLow, 1);
+        EXPECT_EQ(doc.linkedLow, 1);
+        // What is saved loads back the same.
+        doc.zoom[CSubBottomData::HighStarboard] = 300;
+        doc.paletteHigh = "sea.qsp";
+        doc.SaveSettings();
+        CSubBottomData again(host);
+        again.LoadSettings();
+        EXPECT_EQ(again.zoom[CSubBottomData::HighStarboard], 300);
+        EXPECT_EQ(again.paletteHigh, "sea.qsp");
+        EXPECT_FLOAT_EQ(again.WaterSoundSpeed, 1700.0f);
+    }
+    EXPECT_EQ(doc.heading, 36001);
+}
+
+TEST(DisplayDocument, AnnotationKeepsTheLastLineAndTheDistancePerPing) {
+    WindowHost host(0);
+    CSubBottomData doc(host);
+    EXPECT_EQ(doc.year, 0xFFFF);
+    auto line = [](std::uint32_t ms, std::int16_t speed) {
+        DisplayMessage* m = SideLine(3, 1, std::vector<std::uint8_t>(8, 1));
+        m->header.MillisecondsToday = ms;
+        m->header.NMEASpeed = speed;
+        m->header.Heading100Degrees = 9000;
+        m->header.DepthmM = 12500;
+        return m;
+    };
+    EXPECT_EQ(doc.AddDisplayMessage(line(1000, 100)), 1);
+    const float before = doc.distancePerPing;
+    EXPECT_EQ(doc.AddDisplayMessage(line(21000, 50)), 1);  // 20000 ms later: kept
+    EXPECT_FLOAT_EQ(doc.distancePerPing, before);
+    doc.AddDisplayMessage(line(40999, 100));                 // 19999 ms: 10 kn over 19.999 s
+    EXPECT_NEAR(doc.distancePerPing, 10 * 0.514444 * 19.999, 1e-3);
+    EXPECT_EQ(doc.heading, 9000);
+    EXPECT_FLOAT_EQ(doc.depth, 12.5f);
+    EXPECT_FLOAT_EQ(doc.WaterSoundSpeed, 1500.0f);  // a line's sound speed never replaces the setting
+    EXPECT_EQ(doc.AddDisplayMessage(nullptr), 0);
+}
+
+// Two high-frequency waterfalls (port then starboard) of a dual-frequency type.
+struct WaterfallRig {
+    explicit WaterfallRig(int width = 200, int height = 100) : host(0), doc(host) {
+        port.AttachDocument(&doc);
+        starboard.AttachDocument(&doc);
+        doc.settingsTimeStamp -= 1000;
+        port.OnSize(0, width, height);
+        starboard.OnSize(0, width, height);
+    }
+    void Feed(int key, std::uint32_t ping, const std::vector<std::uint8_t>& bytes) {
+        doc.AddDisplayMessage(SideLine(key, ping, bytes));
+    }
+    WindowHost host;
+    CSubBottomData doc;
+    CWaterFallView port, starboard;
+};
+
+std::vector<std::uint8_t> Bytes(int count, int level, int brightAt = -1) {
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(count), static_cast<std::uint8_t>(level));
+    if (brightAt >= 0) b[static_cast<std::size_t>(brightAt)] = 255;
+    return b;
+}
+
+TEST(SideScanWaterfall, LinesLandAtTheTopAndScrollDownOneRow) {
+    WaterfallRig r;
+    ASSERT_EQ(r.port.Channel(), CSubBottomData::HighPort);
+    ASSERT_EQ(r.starboard.Channel(), CSubBottomData::HighStarboard);
+    r.Feed(5, 1, Bytes(64, 10, 20));
+    const Bitmap& s = r.starboard.Image();
+    const int top = CWaterFallView::kStrip;
+    EXPECT_EQ(s.GetPixel(20, top), Grey(255));  // the bright sample, range to the right
+    EXPECT_EQ(s.GetPixel(19, top), Grey(10));
+    EXPECT_EQ(s.GetPixel(100, top), CWaterFallView::kNoData);  // beyond the line
+    r.Feed(5, 2, Bytes(64, 50));
+    EXPECT_EQ(s.GetPixel(20, top + 1), Grey(255));  // moved down by one line
+    EXPECT_EQ(s.GetPixel(20, top), Grey(50));
+    ASSERT_NE(r.starboard.LineAtRow(1), nullptr);
+    EXPECT_EQ(r.starboard.LineAtRow(1)->header.PingNumber, 1u);
+    // Port is mirrored: sample 0 at the right edge.
+    r.Feed(4, 1, Bytes(64, 10, 20));
+    EXPECT_EQ(r.port.Image().GetPixel(199 - 20, top), Grey(255));
+    // A ping number lower than the last starts a segment: a green row under the line.
+    r.Feed(5, 1, Bytes(64, 30));
+    EXPECT_EQ(s.GetPixel(5, top), Grey(30));
+    EXPECT_EQ(s.GetPixel(5, top + 1), CWaterFallView::kSegment);
+    EXPECT_EQ(s.GetPixel(20, top + 3), Grey(255));
+}
+
+TEST(SideScanWaterfall, ZoomAndPaletteShapeTheRow) {
+    ScopedFolder folder;
+    folder.Palette("fire.qsp", "0 255 0 0\n255 0 0 255\n");
+    WaterfallRig r;
+    r.doc.SetPalette(2, "fire.qsp");
+    r.doc.zoom[CSubBottomData::HighStarboard] = 4;  // four samples per pixel, their maximum
+    r.doc.settingsTimeStamp -= 1000;
+    r.doc.UpdateAllViews();
+    r.Feed(5, 1, Bytes(64, 0, 22));
+    const Bitmap& s = r.starboard.Image();
+    const int top = CWaterFallView::kStrip;
+    EXPECT_EQ(s.GetPixel(5, top), RGB(0, 0, 255));   // 255 as the file says
+    EXPECT_EQ(s.GetPixel(4, top), RGB(255, 0, 0));   // 0
+    EXPECT_EQ(s.GetPixel(16, top), CWaterFallView::kNoData);
+    EXPECT_EQ(FromQuad(r.starboard.Palette()[128]), RGB(127, 0, 128));
+    // Two pixels per sample.
+    r.doc.zoom[CSubBottomData::HighStarboard] = 200;
+    r.doc.UpdateAllViews();
+    r.Feed(5, 2, Bytes(64, 0, 22));
+    EXPECT_EQ(s.GetPixel(44, top), RGB(0, 0, 255));
+    EXPECT_EQ(s.GetPixel(45, top), RGB(0, 0, 255));
+    EXPECT_EQ(s.GetPixel(46, top), RGB(255, 0, 0));
+    // The redraw after the change drew the older line again at the new zoom.
+    EXPECT_EQ(s.GetPixel(44, top + 1), RGB(0, 0, 255));
+    EXPECT_EQ(s.GetPixel(5, top + 1), RGB(255, 0, 0));
+}
+
+TEST(SideScanWaterfall, SeventhLineOfANewLengthFitsTheZoomToTheWidth) {
+    WaterfallRig r;
+    for (std::uint32_t p = 1; p <= 6; ++p) r.Feed(5, p, Bytes(800, 40));
+    EXPECT_EQ(r.starboard.Zoom(), 100);
+    r.Feed(5, 7, Bytes(800, 40));
+    EXPECT_EQ(r.starboard.Zoom(), 4);  // 800 samples over 200 pixels
+    EXPECT_EQ(r.doc.zoom[CSubBottomData::HighStarboard], 4);
+    EXPECT_EQ(r.doc.zoom[CSubBottomData::HighPort], 100);  // not linked
+    // A linked pair shares what one side changes.
+    r.doc.linkedHigh = 1;
+    r.starboard.OnLButtonDown(0, Point{50, 40});
+    r.starboard.OnLButtonUp(0, Point{150, 40});   // 400 samples over the width: 2 per pixel
+    EXPECT_EQ(r.starboard.Zoom(), 2);
+    EXPECT_EQ(r.starboard.StartSample(), 200);
+    r.doc.UpdateAllViews();
+    EXPECT_EQ(r.port.Zoom(), 2);
+    EXPECT_EQ(r.port.StartSample(), 200);
+}
+
+TEST(SideScanTrace, TraceFollowsTheNewestLine) {
+    WindowHost host(0);
+    CSubBottomData doc(host);
+    CWaveFormView port, starboard;
+    port.AttachDocument(&doc);
+    starboard.AttachDocument(&doc);
+    starboard.OnSize(0, 100, 259);  // 1 pixel per level
+    doc.AddDisplayMessage(SideLine(5, 1, Bytes(64, 0, 30)));
+    const Bitmap& t = starboard.Image();
+    EXPECT_EQ(t.GetPixel(30, 255 - 255), RGB(0, 0, 0));  // the peak at the top
+    EXPECT_EQ(t.GetPixel(10, 255), RGB(0, 0, 0));        // level 0 at height - 4
+    EXPECT_EQ(t.GetPixel(10, 100), CWaveFormView::kBackground);
+    EXPECT_EQ(t.GetPixel(10, 258), RGB(255, 255, 255));
+    // A line without samples keeps the trace.
+    DisplayMessage* empty = SideLine(5, 2, Bytes(4, 0));
+    empty->header.SetSampleCount(0);
+    doc.AddDisplayMessage(empty);
+    EXPECT_EQ(t.GetPixel(30, 0), RGB(0, 0, 0));
+}
+
+TEST(SideScanTrace, DoubleClickSetsTheThresholdOnTheTrackingChannelOnly) {
+    WindowHost host(0);
+    host.rig.general.SetTrackSource(1);
+    host.rig.general.SetTrackFrequency(1);  // high frequency
+    CSubBottomData doc(host);
+    CWaveFormView port, starboard;
+    port.AttachDocument(&doc);
+    starboard.AttachDocument(&doc);
+    port.OnSize(0, 100, 259);
+    starboard.OnSize(0, 100, 259);
+    doc.AddDisplayMessage(SideLine(4, 1, Bytes(64, 3)));
+    doc.AddDisplayMessage(SideLine(5, 1, Bytes(64, 3)));
+    struct Case {
+        int y;
+        float percent;
+    };
+    for (Case c : {Case{255, 0.0f}, Case{0, 100.0f}, Case{-40, 100.0f}, Case{258, 0.0f}, Case{128, 50.0f}}) {
+        starboard.OnLButtonDblClk(0, Point{10, c.y});
+        EXPECT_NEAR(host.rig.store.GetChannelParameters(3).TrackThreshold, c.percent, 0.3) << c.y;
+    }
+    host.rig.store.GetChannelParameters(3).TrackThreshold = 7;
+    port.OnLButtonDblClk(0, Point{10, 0});
+    EXPECT_FLOAT_EQ(host.rig.store.GetChannelParameters(3).TrackThreshold, 7.0f);
+}
+
+// The messages a marked target produced: types in order.
+std::vector<int> Types(const std::vector<SonarMessage*>& messages) {
+    std::vector<int> t;
+    for (SonarMessage* m : messages) t.push_back(SonarMessageType(m));
+    return t;
+}
+
+TEST(TargetMarking, RowWindowFollowsTheClick) {
+    struct Case {
+        int height, y, window;
+        bool valid;
+        int lowest, count;
+    };
+    const Case cases[] = {
+        {500, 10, 200, false, 0, 0},   // in the strip
+        {56, 30, 200, false, 0, 0},    // image lower than 40 rows
+        {57, 30, 200, true, 39, 39},   // lower than the window: all of it
+        {500, 480, 200, true, 482, 200},  // near the bottom: the oldest rows
+        {500, 300, 200, true, 383, 200},
+        {500, 40, 200, true, 200, 200},   // near the top: the newest rows
+    };
+    for (const Case& c : cases) {
+        const TargetRows r = ChooseTargetRows(c.height, c.y, c.window);
+        EXPECT_EQ(r.valid, c.valid) << c.height << "/" << c.y;
+        if (r.valid) {
+            EXPECT_EQ(r.lowest, c.lowest) << c.y;
+            EXPECT_EQ(r.count, c.count) << c.y;
+        }
+    }
+    for (int w : {40, 1000}) EXPECT_FALSE(TargetMarkingEnabled(1, w));
+    for (int w : {41, 999}) EXPECT_TRUE(TargetMarkingEnabled(1, w));
+    EXPECT_FALSE(TargetMarkingEnabled(0, 200));
+}
+
+TEST(TargetMarking, RightClickSendsStartLinesAndEnd) {
+    WaterfallRig r(200, 17 + 100);
+    r.host.rig.general.TargetLogging = 1;
+    r.host.rig.general.TargetWindow = 41;
+    r.host.offsets.AftOffset = 2.0f;
+    r.host.fileName = "survey-001.qdx";
+    for (std::uint32_t p = 1; p <= 150; ++p) {
+        DisplayMessage* m = SideLine(5, p, Bytes(64, 20, 33));
+        m->header.LaybackFloat = 1.5f;
+        m->bottomSample = 12;
+        r.doc.AddDisplayMessage(m);
+    }
+    r.starboard.OnRButtonUp(0, Point{40, 5});  // in the strip
+    EXPECT_TRUE(r.host.targets.empty());
+    r.starboard.OnRButtonUp(0, Point{40, 17 + 50});
+    EXPECT_EQ(r.host.loggerChecks, 2);
+    const std::vector<int> types = Types(r.host.targets);
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), MessageTypeTargetStart);
+    EXPECT_EQ(types.back(), MessageTypeTargetEnd);
+    const int lines = static_cast<int>(types.size()) - 2;
+    EXPECT_EQ(lines, 41);
+    for (int i = 1; i <= lines; ++i) EXPECT_EQ(types[static_cast<std::size_t>(i)], MessageTypeSonarData);
+
+    auto start = SonarMessagePayload(r.host.targets.front());
+    ASSERT_EQ(start.size(), TargetStartBody::Size);
+    const SonarMessageHeader h = SonarMessageGetHeader(r.host.targets.front());
+    EXPECT_EQ(h.clientLink, 240);
+    EXPECT_EQ(h.commandType, 2);
+    EXPECT_EQ(h.subsystem, 20);
+    EXPECT_EQ(h.channel, 1);
+    EXPECT_EQ(LeReadI32(start, 0), 41);
+    EXPECT_EQ(LeReadI32(start, 4), 150 - 50);   // row 50 below the newest
+    EXPECT_EQ(LeReadI32(start, 8), 13);         // 64 samples fitted to 200 pixels: 3 pixels each
+    EXPECT_EQ(LeReadI32(start, 12), 300);
+    EXPECT_EQ(LeReadI32(start, 16), 1500);
+    EXPECT_FLOAT_EQ(LeReadFloat(start, 100), 3.5f);  // aft offset plus layback
+    EXPECT_EQ(start[108 + 200], 200);               // the grey palette
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(start.data() + 876)), "survey-001.qdx");
+
+    // The lines run oldest first, each with its samples widened to 16 bits.
+    auto first = SonarMessagePayload(r.host.targets[1]);
+    SonarDataHeader line;
+    ASSERT_TRUE(line.Read(first));
+    EXPECT_EQ(line.ChannelNumber, 1);
+    EXPECT_EQ(line.FoundBottomOffset, 12);
+    EXPECT_EQ(first.size(), SonarDataHeader::Size + 2 * 64);
+    EXPECT_EQ(LeRead16(first, SonarDataHeader::Size + 2 * 33), 255);
+    SonarDataHeader last;
+    ASSERT_TRUE(last.Read(SonarMessagePayload(r.host.targets[static_cast<std::size_t>(lines)])));
+    EXPECT_EQ(last.PingNumber, line.PingNumber + 40);
+    EXPECT_EQ(LeReadI32(SonarMessagePayload(r.host.targets.back()), 0), lines);
+}
+
+} // namespace
+} // namespace nerivade
