@@ -1,0 +1,166 @@
+// Nerivade from start to shut-down, one system type per child process (the
+// link manager and its hubs are process-wide and start once): the child
+// starts a seafloor sonar on loopback, prepares a base folder, runs the whole
+// start-up, sees both sonar links come up and data flow, closes the main
+// window and checks that every module thread has ended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/MessageProcessor.h"
+#include "core/NetworkLinks.h"
+#include "core/app/SystemTypes.h"
+#include "core/app/windows/CVantu2App.h"
+#include "mainframe/CMainFrame.h"
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/Program.h"
+#include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/StatusBar.h"
+#include "tools/SeafloorSonar.h"
+
+namespace nerivade {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Application;
+
+int ThreadCount()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> Sections(const std::string& file)
+{
+    return platform::profile::GetPrivateProfileSectionNames(file);
+}
+
+bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// The child's part: one whole run of the type in NERIVADE_E2E_TYPE.
+TEST(NerivadeEndToEnd, OneType)
+{
+    const char* typeText = std::getenv("NERIVADE_E2E_TYPE");
+    if (!typeText)
+        GTEST_SKIP() << "run by NerivadeEndToEnd.SeveralTypes";
+    const int fileType = std::atoi(typeText);
+    const fs::path folder = fs::temp_directory_path() / ("nerivade-e2e-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "base");
+    fs::create_directories(folder / "registry");
+    fs::current_path(folder);
+    ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
+    platform::profile::SetDriveRoot((folder / "drives").string());
+
+    tools::SeafloorSonar::Options options;
+    options.pingsPerSecond = 20;
+    options.samples = 500;
+    tools::SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+
+    const std::string base = (folder / "base").string();
+    std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << base << "\n";
+    std::ofstream(folder / "base" / "systemType.ncf") << fileType << "\n";
+    const int type = SystemTypeLookup(fileType).action == SystemTypeAction::RunsAsOther ? SystemTypeLookup(fileType).runsAs
+                                                                                        : fileType;
+    const SystemTypeInfo& row = SystemTypeLookup(type);
+    const std::string current = (folder / "base" / row.currentFile).string();
+    {
+        std::ofstream f(current);
+        f << "[Message]\nEnableNetworkIO=1\n"
+          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
+          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+    }
+
+    const int threadsBefore = ThreadCount();
+    platform::process::MessageBoxRecorder boxes;
+    {
+        CVantu2App app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.State().SystemType.load(), type);
+        ASSERT_NE(app.MainFrame(), nullptr);
+        EXPECT_EQ(app.MainFrame()->GetWindowText(), row.windowTitle);
+        EXPECT_EQ(app.State().lastUsedPath, base + "\\" + row.currentFile);
+        EXPECT_EQ(app.Modules().GetConfigurationFile(), app.State().lastUsedPath);
+        EXPECT_EQ(app.Modules().GetRunningCounter(), 1);
+
+        // Load-all before start-all, each in its order.
+        const auto trace = app.Modules().Trace();
+        const auto at = [&](const char* name) { return std::find(trace.begin(), trace.end(), name) - trace.begin(); };
+        EXPECT_LT(at("GeneralSettings::Load"), at("NetworkLinks::LoadSettings"));
+        EXPECT_LT(at("NmeaOutputSettings::LoadSettings"), at("GeneralSettings::Start"));
+        EXPECT_LT(at("GeneralSettings::Start"), at("DisplayParameterStore::Start"));
+        EXPECT_LT(at("DisplayParameterStore::Start"), at("NavigationInput::Start"));
+        EXPECT_LT(at("NavigationInput::Start"), at("SonarIF::Start"));
+        EXPECT_LT(at("SystemConfiguration::BuildExpected"), at("NmeaOutputSettings::Start"));
+        EXPECT_EQ(Has(trace, "BathyBinningParameters::Start"), SystemTypeHasBathymetricModules(type));
+
+        // Both sonar links come up and the sonar's pings arrive on the data hub.
+        NetworkLinks& links = NetworkLinks::Instance();
+        NetworkStatus status;
+        const bool up = Application::PumpUntil([&] {
+            links.GetLinkState(status);
+            return (status.command.connectionCounter & 1) && (status.data.connectionCounter & 1) &&
+                   status.data.messagesIn > 20;
+        }, std::chrono::seconds(30));
+        EXPECT_TRUE(up) << "command " << status.command.connectionCounter << " data " << status.data.connectionCounter
+                        << " in " << status.data.messagesIn;
+        EXPECT_GE(sonar.CommandConnections(), 1);
+        EXPECT_GE(sonar.DataConnections(), 1);
+        // The periodic update shows the command link.
+        EXPECT_TRUE(Application::PumpUntil(
+            [&] { return app.MainFrame()->MainStatusBar()->GetPaneText(0) == "NET: ON "; }, std::chrono::seconds(10)));
+
+        // The close box: saves to the current settings file, then shuts down.
+        app.State().exitRequest = 1;
+        EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(app.Modules().GetRunningCounter(), 0);
+        EXPECT_EQ(links.CommandHub().GetState(), MessageProcessor::Ended);
+        EXPECT_EQ(links.DataHub().GetState(), MessageProcessor::Ended);
+        EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // Every thread the start-up made has ended.
+    EXPECT_TRUE(Application::PumpUntil([&] { return ThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+
+    const auto sections = Sections(current);
+    for (const char* s : {"Position", "InterferometryPosition", "AdvBathyParametersPosition", "General", "Message",
+                          "MessageSonarCommand", "Storage"})
+        EXPECT_TRUE(Has(sections, s)) << s;
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", current),
+              std::to_string(sonar.DataPort()));
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+}
+
+// The parent: one child process per system type.
+TEST(NerivadeEndToEnd, SeveralTypes)
+{
+    if (std::getenv("NERIVADE_E2E_TYPE"))
+        GTEST_SKIP();
+    // Dual-frequency side-scan, its alias, a multi-pulse, a bathymetric type.
+    for (int type : {4, 11, 13, 27}) {
+        ::setenv("NERIVADE_E2E_TYPE", std::to_string(type).c_str(), 1);
+        auto child = platform::process::StartProgram("nerivade_app_windows_tests",
+                                                     {"--gtest_filter=NerivadeEndToEnd.OneType"});
+        ::unsetenv("NERIVADE_E2E_TYPE");
+        ASSERT_TRUE(child.has_value());
+        const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+        ASSERT_TRUE(status.has_value()) << "type " << type << " did not end";
+        EXPECT_EQ(*status, 0) << "type " << type;
+    }
+}
+
+}  // namespace
+}  // namespace nerivade
