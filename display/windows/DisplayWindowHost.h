@@ -13,6 +13,9 @@
 
 namespace nerivade {
 
+class CSubBottomData;
+class CSubBottomWindow;
+class DisplayControlPage;
 class DisplayParameterStore;
 class GeneralSettings;
 struct SonarMessage;
@@ -60,6 +63,14 @@ public:
     virtual std::string DataFileName() const { return {}; }
     virtual void EnsureTargetLogger();
     virtual int PostTarget(SonarMessage* message);
+
+    // The control page of a page slot (1..44, see CSubBottomWindow), built
+    // for the display window, which owns it; null when that page does not
+    // exist. captureChannel is the image capture page's channel (0 or 1).
+    virtual DisplayControlPage* CreatePage(int /*slot*/, int /*captureChannel*/, CSubBottomWindow& /*window*/,
+                                           CSubBottomData& /*document*/) { return nullptr; }
+    // The sonar's pulse-table version of a subsystem index.
+    virtual int PulseTableVersion(int /*subsystem*/) const { return 0; }
 };
 
 } // namespace nerivade

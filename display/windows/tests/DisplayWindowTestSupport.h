@@ -58,26 +58,49 @@ inline DisplayMessage* SideLine(int key, std::uint32_t ping, const std::vector<s
     return m;
 }
 
+// Smooth noise in 0..1 over a grid of random values, interpolated.
+inline double SeafloorNoise(double x, double y) {
+    auto hash = [](long long ix, long long iy) {
+        std::uint64_t h = static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(iy) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<double>(h & 0xFFFF) / 65535.0;
+    };
+    const long long ix = static_cast<long long>(std::floor(x)), iy = static_cast<long long>(std::floor(y));
+    const double fx = x - static_cast<double>(ix), fy = y - static_cast<double>(iy);
+    const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const double top = hash(ix, iy) + (hash(ix + 1, iy) - hash(ix, iy)) * sx;
+    const double bottom = hash(ix, iy + 1) + (hash(ix + 1, iy + 1) - hash(ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
 // A ping over a seafloor: dark water column down to the altitude, a bright
-// bottom return, speckled seabed fading with range, and now and then a target
-// with its acoustic shadow.
+// bottom return, speckled seabed with patches and sand ripples fading with
+// range, and now and then a target with its acoustic shadow.
 inline std::vector<std::uint8_t> SeafloorPing(std::uint32_t ping, int samples, int bottom, std::mt19937& random) {
     std::vector<std::uint8_t> s(static_cast<std::size_t>(samples));
     std::normal_distribution<double> speckle(0.0, 1.0);
-    const int wobble = static_cast<int>(6 * std::sin(ping / 25.0));
-    const int b = bottom + wobble;
-    const bool target = (ping / 40) % 3 == 1 && ping % 40 < 8;
-    const int at = samples * (3 + static_cast<int>(ping / 120 % 4)) / 8;
+    const int b = bottom + static_cast<int>(10 * std::sin(ping / 60.0) + 4 * std::sin(ping / 13.0));
+    const int cycle = static_cast<int>(ping % 150);
+    const bool target = cycle >= 60 && cycle < 72;
+    const int at = samples * (3 + static_cast<int>(ping / 150 % 4)) / 9;
+    const double p = ping;
     for (int i = 0; i < samples; ++i) {
-        double v = 8 + 4 * std::abs(speckle(random));
+        double v = 6 + 3 * std::abs(speckle(random));
         if (i >= b) {
             const double range = (i - b + 1.0) / samples;
-            const double texture = 0.75 + 0.25 * std::sin(i / 37.0 + ping / 11.0) * std::sin(i / 11.0);
-            v = (175.0 * std::exp(-2.2 * range) + 25) * texture * (0.6 + 0.4 * std::abs(speckle(random)));
-            if (i < b + samples / 200 + 3) v = 240;
+            const double patches = 0.55 + 0.6 * SeafloorNoise(i / 90.0, p / 45.0);
+            const double ripples = 1.0 + 0.18 * std::sin(i / 7.0 + 3 * SeafloorNoise(i / 200.0, p / 20.0)) *
+                                             SeafloorNoise(i / 300.0 + 7, p / 80.0);
+            v = (150.0 * std::exp(-1.6 * range) + 30) * patches * ripples * (0.55 + 0.45 * std::abs(speckle(random)));
+            if (i < b + 4) v = 245;
         }
-        if (target && i >= at && i < at + samples / 120) v = 255;
-        if (target && i >= at + samples / 120 && i < at + samples / 18) v *= 0.15;
+        if (target) {
+            const int length = samples / 90, shadow = samples / 14;
+            if (i >= at && i < at + length) v = 250;
+            if (i >= at + length && i < at + length + shadow) v *= 0.12;
+        }
         s[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
     }
     return s;

@@ -1,0 +1,239 @@
+#include "display/windows/CSplitterFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/CWaterFallView.h"
+#include "display/windows/CWaveFormView.h"
+#include "display/windows/DisplayWindowHost.h"
+#include "platform/ui/Splitter.h"
+
+namespace nerivade {
+
+namespace {
+
+constexpr int kMinimum = 10;
+
+bool In(int t, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), t) != set.end(); }
+
+// Rows of a side-scan section of height h with trace fraction t.
+std::array<int, 2> Section(int h, float t) {
+    const int row0 = static_cast<int>(static_cast<float>(h - 10) * t);
+    return {row0, h - row0 - 10};
+}
+
+} // namespace
+
+DisplayLayout DisplayLayoutOf(int t) {
+    if (In(t, {17, 19})) return DisplayLayout::A;
+    if (In(t, {1, 12, 18, 27, 30, 33})) return DisplayLayout::B;
+    if (In(t, {5, 48, 49})) return DisplayLayout::C;
+    if (In(t, {0, 4, 10, 13, 14, 15, 16, 20, 22, 26, 28, 32, 34, 52, 53}) || (t >= 37 && t <= 47))
+        return DisplayLayout::D;
+    if (In(t, {50, 51})) return DisplayLayout::E;
+    if (In(t, {6, 29})) return DisplayLayout::F;
+    return DisplayLayout::None;
+}
+
+std::array<float, 5> FractionsFromPaneSizes(const ApplicationState& app) {
+    const auto& th = app.traceHeights;
+    const auto& wh = app.waterfallHeights;
+    const auto& ww = app.waterfallWidths;
+    const float m = static_cast<float>(th[2] + wh[2]);
+    const float l = static_cast<float>(th[0] + wh[0]);
+    std::array<float, 5> f{};
+    f[0] = l + m < 1 ? 0.0f : m / (l + m);
+    f[1] = m < 1 ? 0.0f : static_cast<float>(th[2]) / m;
+    f[2] = l < 1 ? 0.0f : static_cast<float>(th[0]) / l;
+    const float upper = static_cast<float>(ww[2] + ww[3]);
+    const float lower = static_cast<float>(ww[0] + ww[1]);
+    f[3] = upper < 1 ? 0.0f : static_cast<float>(ww[2]) / upper;
+    f[4] = lower < 1 ? 0.0f : static_cast<float>(ww[0]) / lower;
+    return f;
+}
+
+SplitterSizes ComputeSplitterSizes(const SizingInputs& in) {
+    SplitterSizes s;
+    const int W = in.width, H = in.height;
+    const DisplayLayout layout = DisplayLayoutOf(in.systemType);
+    if (W <= 0 || H <= 0 || layout == DisplayLayout::None) return s;
+    const float split = in.fractions[0], upperTrace = in.fractions[1], lowerTrace = in.fractions[2];
+    auto columns = [&] {
+        const int w = W - 11;
+        s.s1Cols[0] = static_cast<int>(in.fractions[3] * static_cast<float>(w));
+        s.s1Cols[1] = W - s.s1Cols[0] - 11;
+        s.s3Cols[0] = static_cast<int>(in.fractions[4] * static_cast<float>(w));
+        s.s3Cols[1] = W - s.s3Cols[0] - 11;
+    };
+    switch (layout) {
+    case DisplayLayout::A:
+    case DisplayLayout::C:
+        s.s5Col0 = static_cast<int>(W * 0.875);
+        return s;
+    case DisplayLayout::B:
+    case DisplayLayout::D: {
+        const bool lowerOnly = layout == DisplayLayout::B || (in.splitChoice == 1 && in.systemType != 16);
+        const bool upperOnly = layout == DisplayLayout::D && in.splitChoice == 2 && in.systemType != 16;
+        if (lowerOnly) {
+            s.s0Rows = {0, H, -1};
+            s.s1Rows = {0, 0};
+            s.s3Rows = Section(H, lowerTrace);
+        } else if (upperOnly) {
+            s.s0Rows = {H, 0, -1};
+            s.s1Rows = Section(H, upperTrace);
+            s.s3Rows = {0, 0};
+        } else {
+            const int top = static_cast<int>(static_cast<float>(H - 10) * split);
+            const int bottom = H - top - 10;
+            if (top >= 0) s.s0Rows[0] = top;
+            if (bottom >= 0) s.s0Rows[1] = bottom;
+            if (top >= 10) s.s1Rows = Section(top, upperTrace);
+            if (bottom >= 10) s.s3Rows = Section(bottom, lowerTrace);
+        }
+        columns();
+        return s;
+    }
+    case DisplayLayout::E:
+    case DisplayLayout::F: {
+        const double f = layout == DisplayLayout::F ? 0.8 : 0.7;
+        int top = 0, middle = 0, bottom = 0;
+        switch (in.specialDisplay) {
+        case 1: top = H - 10; break;
+        case 2: middle = H - 10; break;
+        case 3: bottom = H - 10; break;
+        default: {
+            const double g = (H - 10) * f;
+            top = static_cast<int>(split * static_cast<float>(g));
+            middle = static_cast<int>(g - top);
+            bottom = H - top - middle - 10;
+        }
+        }
+        const std::array<int, 3> rows{top, middle, bottom};
+        for (std::size_t i = 0; i < 3; ++i)
+            if (rows[i] >= 0) s.s0Rows[i] = rows[i];
+        if (top >= 10) s.s1Rows = in.specialDisplay == 0 ? Section(top, upperTrace) : std::array<int, 2>{0, top - 10};
+        if (middle >= 10) s.s3Rows = in.specialDisplay == 0 ? Section(middle, lowerTrace) : std::array<int, 2>{0, middle - 10};
+        columns();
+        s.s5Col0 = static_cast<int>(W * 0.875);
+        return s;
+    }
+    default:
+        return s;
+    }
+}
+
+CSplitterFrame::CSplitterFrame(DisplayWindowHost& host) : host_(host) {}
+
+CSplitterFrame::~CSplitterFrame() {
+    // Views go before the splitters that hold their windows.
+    waterfalls_.clear();
+    traces_.clear();
+    for (int i = 7; i >= 0; --i) splitters_[static_cast<std::size_t>(i)].reset();
+}
+
+platform::ui::Window* CSplitterFrame::Outer() const { return splitters_[0].get(); }
+
+bool CSplitterFrame::BuildSection(int index, int row, unsigned style, CSubBottomData& document) {
+    auto section = std::make_unique<platform::ui::Splitter>();
+    if (!section->CreateStatic(*splitters_[0], row, 0, 2, 2, style)) return false;
+    for (int col = 0; col < 2; ++col) {
+        auto trace = std::make_unique<CWaveFormView>();
+        trace->AttachDocument(&document);
+        if (!section->CreateView(0, col, *trace)) return false;
+        traces_.push_back(std::move(trace));
+    }
+    for (int col = 0; col < 2; ++col) {
+        auto waterfall = std::make_unique<CWaterFallView>();
+        waterfall->AttachDocument(&document);
+        if (!section->CreateView(1, col, *waterfall)) return false;
+        waterfalls_.push_back(std::move(waterfall));
+    }
+    section->SetRowInfo(0, 0, kMinimum);
+    section->SetRowInfo(1, 0, kMinimum);
+    section->SetColumnInfo(0, 0, kMinimum);
+    section->SetColumnInfo(1, 0, kMinimum);
+    splitters_[static_cast<std::size_t>(index)] = std::move(section);
+    return true;
+}
+
+bool CSplitterFrame::Create(QWidget* parent, CSubBottomData& document) {
+    const DisplayLayout layout = DisplayLayoutOf(host_.App().SystemType.load());
+    // The sub-bottom views are not part of this window yet: layouts A and C
+    // have nothing to show, and E and F leave their sub-bottom row empty.
+    if (layout == DisplayLayout::None || layout == DisplayLayout::A || layout == DisplayLayout::C) return false;
+    const int rows = layout == DisplayLayout::E || layout == DisplayLayout::F ? 3 : 2;
+    const unsigned upperStyle = layout == DisplayLayout::B ? 0u : platform::ui::WS_HSCROLL;
+    auto outer = std::make_unique<platform::ui::Splitter>();
+    bool ok = outer->CreateStatic(parent, rows, 1);
+    if (ok) {
+        splitters_[0] = std::move(outer);
+        for (int r = 0; r < rows; ++r) splitters_[0]->SetRowInfo(r, 0, kMinimum);
+        ok = BuildSection(1, 0, upperStyle, document) && BuildSection(3, 1, platform::ui::WS_HSCROLL, document);
+    }
+    if (!ok) {
+        waterfalls_.clear();
+        traces_.clear();
+        for (auto& s : splitters_) s.reset();
+        return false;
+    }
+    created_ = 1;
+    return true;
+}
+
+void CSplitterFrame::Place(const platform::draw::Rect& rect) {
+    if (!splitters_[0]) return;
+    splitters_[0]->MoveWindow(rect);
+    OnSize(0, rect.Width(), rect.Height());
+}
+
+void CSplitterFrame::OnSize(int type, int width, int height) {
+    if (type != 0 && type != 2) return;
+    lastWidth_ = width;
+    lastHeight_ = height;
+    ApplicationState& app = host_.App();
+    if (app.ratioFreeze.load() == 0) {
+        app.layoutInProgress = 1;
+        app.splitFraction = FractionsFromPaneSizes(app);
+    }
+    Relayout();
+    app.layoutInProgress = 0;
+}
+
+void CSplitterFrame::Relayout() {
+    if (created_ == 0 || lastWidth_ <= 0 || lastHeight_ <= 0) return;
+    ApplicationState& app = host_.App();
+    SizingInputs in;
+    in.systemType = app.SystemType.load();
+    in.width = lastWidth_;
+    in.height = lastHeight_;
+    in.fractions = app.splitFraction;
+    in.splitChoice = app.SideScanOnMask.load();
+    in.specialDisplay = host_.SpecialDisplay();
+    const std::uint8_t before = app.layoutInProgress.load();
+    app.layoutInProgress = 1;
+    Apply(ComputeSplitterSizes(in));
+    app.layoutInProgress = before;
+}
+
+void CSplitterFrame::Apply(const SplitterSizes& s) {
+    auto rows = [](platform::ui::Splitter* sp, const auto& sizes) {
+        if (sp == nullptr) return;
+        for (std::size_t i = 0; i < sizes.size() && static_cast<int>(i) < sp->GetRowCount(); ++i)
+            if (sizes[i] >= 0) sp->SetRowInfo(static_cast<int>(i), sizes[i], kMinimum);
+    };
+    auto cols = [](platform::ui::Splitter* sp, const auto& sizes) {
+        if (sp == nullptr) return;
+        for (std::size_t i = 0; i < sizes.size() && static_cast<int>(i) < sp->GetColumnCount(); ++i)
+            if (sizes[i] >= 0) sp->SetColumnInfo(static_cast<int>(i), sizes[i], kMinimum);
+    };
+    rows(Splitter(0), s.s0Rows);
+    rows(Splitter(1), s.s1Rows);
+    rows(Splitter(3), s.s3Rows);
+    cols(Splitter(1), s.s1Cols);
+    cols(Splitter(3), s.s3Cols);
+    for (int i : {0, 1, 3})
+        if (auto* sp = Splitter(i)) sp->RecalcLayout();
+}
+
+} // namespace nerivade

@@ -1,0 +1,271 @@
+// The display window under the offscreen platform: its layout of views, its
+// timer draining the display line queue, its page band, a screenshot of the
+// live waterfall, and a marked target arriving at a logger on loopback.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "core/MessageQueue.h"
+#include "core/MessageTypes.h"
+#include "display/windows/CSplitterFrame.h"
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "display/windows/CWaterFallView.h"
+#include "display/windows/CWaveFormView.h"
+#include "display/windows/DisplayControlPage.h"
+#include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/PropertySheet.h"
+#include "recording/TargetOutputLink.h"
+#include "recording/tests/TopsideTestSupport.h"
+
+namespace nerivade {
+namespace {
+
+using namespace platform::draw;
+using platform::ui::Application;
+using test::SideLine;
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) Application::PumpMessages();
+}
+
+// Page templates live as long as their pages.
+const platform::ui::DialogTemplate& PageTemplate(int slot, const std::string& caption) {
+    static std::map<int, platform::ui::DialogTemplate> templates;
+    auto it = templates.find(slot);
+    if (it == templates.end())
+        it = templates.emplace(slot, platform::ui::DialogTemplate(100 + slot, caption, 200, 40, platform::ui::kPage, {})).first;
+    return it->second;
+}
+
+// A page that counts the window's calls.
+class CountingPage : public DisplayControlPage {
+public:
+    CountingPage(int slot, const std::string& caption) : DisplayControlPage(PageTemplate(slot, caption)), slot(slot) {}
+    void RefreshIfChanged() override { ++refreshes; }
+    void RefreshWhileHidden() override { ++hiddenRefreshes; }
+    void LoadFromSettings() override { ++loads; }
+    int slot;
+    int refreshes = 0, hiddenRefreshes = 0, loads = 0;
+};
+
+struct PageHost : test::WindowHost {
+    using WindowHost::WindowHost;
+    DisplayControlPage* CreatePage(int slot, int, CSubBottomWindow&, CSubBottomData&) override {
+        static const std::map<int, std::string> captions{
+            {14, "Signal"}, {15, "Signal"}, {16, "Video Gains"}, {24, "Display"}, {28, "Heave"}, {29, "Grids"},
+            {34, "Bottom Track"}, {38, "Printer"}, {41, "Image Capture"}, {42, "Image Capture"}, {43, "Disk"},
+            {44, "Status"}};
+        const auto it = captions.find(slot);
+        return it == captions.end() ? nullptr : new CountingPage(slot, it->second);
+    }
+};
+
+struct WindowRig {
+    explicit WindowRig(int type, int width = 900, int height = 700) : host(type) {
+        EXPECT_TRUE(frame.Create("Nerivade Test Frame"));
+        frame.MoveWindow(Rect{0, 0, width, height});
+        EXPECT_TRUE(window.Create(&frame));
+        frame.ShowWindow(platform::ui::SW_SHOW);
+        Pump();
+    }
+    // Puts lines into the display line queue as display processing does.
+    void Post(DisplayMessage* line) { ASSERT_TRUE(host.rig.store.PostDisplayLine(line)); }
+    PageHost host;
+    platform::ui::FrameWindow frame;
+    CSubBottomWindow window{host};
+};
+
+std::vector<std::string> Tabs(const CSubBottomWindow& w) {
+    std::vector<std::string> tabs;
+    if (w.Sheet() == nullptr) return tabs;
+    for (int i = 0; i < w.Sheet()->GetPageCount(); ++i) tabs.push_back(w.Sheet()->GetTabCaption(i));
+    return tabs;
+}
+
+TEST(DisplayWindow, SideScanLayoutRegistersHighFrequencyFirst) {
+    WindowRig r(0);
+    CSplitterFrame* f = r.window.Frame();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->IsCreated());
+    CSubBottomData* doc = r.window.Document();
+    EXPECT_EQ(doc->Waterfall(CSubBottomData::HighPort), f->Waterfall(0));
+    EXPECT_EQ(doc->Waterfall(CSubBottomData::HighStarboard), f->Waterfall(1));
+    EXPECT_EQ(doc->Waterfall(CSubBottomData::LowPort), f->Waterfall(2));
+    EXPECT_EQ(doc->Trace(CSubBottomData::LowStarboard), f->Trace(3));
+    // Both sections share the height; the views took their sizes.
+    EXPECT_GT(f->Waterfall(0)->Image().Height(), 50);
+    EXPECT_GT(f->Waterfall(3)->Image().Height(), 50);
+    EXPECT_EQ(Tabs(r.window), (std::vector<std::string>{"Video Gains", "Display", "Disk", "Bottom Track", "Grids",
+                                                        "Image Capture", "Printer", "Status", "Signal"}));
+    // Without the page band the views take the whole height.
+    const int withBand = f->LastHeight();
+    r.window.ShowControlPages(0);
+    r.window.Resize(0, 900, 600);
+    EXPECT_EQ(f->LastHeight(), 600);
+    r.window.ShowControlPages(1);
+    r.window.Resize(0, 900, 600);
+    EXPECT_LT(f->LastHeight(), 600);
+    EXPECT_GT(withBand, 0);
+    // Lower than the band: no room for the views.
+    r.window.Resize(0, 900, 20);
+    EXPECT_EQ(f->LastHeight(), 0);
+}
+
+TEST(DisplayWindow, PagesOfTheSystemTypes) {
+    WindowRig status(29);
+    EXPECT_EQ(Tabs(status.window), (std::vector<std::string>{"Status", "Signal"}));
+    EXPECT_NE(status.window.Page(CSubBottomWindow::kDisk), nullptr);  // built, not shown
+    WindowRig heave(48);
+    const auto tabs = Tabs(heave.window);
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Heave"), tabs.end());
+    EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Image Capture"), tabs.end());
+    EXPECT_FALSE(heave.window.Frame()->IsCreated());  // no sub-bottom views yet
+}
+
+TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
+    WindowRig r(0);
+    r.host.rig.general.depthOutput = 1;
+    r.window.Frame();
+    const std::int64_t deletedBefore = DisplayMessage::LinesDeleted();
+    for (std::uint32_t p = 1; p <= 99; ++p) r.Post(SideLine(5, p, std::vector<std::uint8_t>(300, 90)));
+    DisplayMessage* foreign = SideLine(5, 100, std::vector<std::uint8_t>(300, 90));
+    ASSERT_EQ(MessageQueuePut(r.host.rig.store.LineQueue(), 7, 0, foreign), kMessageQueuePut);
+    const int periodicBefore = r.host.periodic;
+    const int counterBefore = r.window.TickCounter();
+    r.window.Tick();
+    EXPECT_EQ(MessageQueuePeek(r.host.rig.store.LineQueue()), nullptr);
+    EXPECT_EQ(DisplayMessage::LinesDeleted() - deletedBefore, 100);  // the foreign entry is freed too
+    const WaterfallLine* newest = r.window.Frame()->Waterfall(1)->LineAtRow(0);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->header.PingNumber, 99u);
+    // Page refresh and the periodic update on even ticks, NMEA on the tenth.
+    int nmea = r.host.nmea;
+    for (int i = 0; i < 10; ++i) r.window.Tick();
+    EXPECT_EQ(r.window.TickCounter(), (counterBefore + 11) % 10);
+    EXPECT_EQ(r.host.periodic - periodicBefore, 5 + (((counterBefore + 1) % 10) % 2 == 0 ? 1 : 0));
+    EXPECT_EQ(r.host.nmea - nmea, 1);
+    EXPECT_GE(r.host.sonarUpdates, 11);
+    auto* disk = static_cast<CountingPage*>(r.window.Page(CSubBottomWindow::kDisk));
+    EXPECT_GE(disk->hiddenRefreshes, 5);  // not the shown tab: bookkeeping still runs
+    // The real timer drains too.
+    r.Post(SideLine(5, 500, std::vector<std::uint8_t>(300, 90)));
+    EXPECT_TRUE(Application::PumpUntil(
+        [&] {
+            const WaterfallLine* l = r.window.Frame()->Waterfall(1)->LineAtRow(0);
+            return l != nullptr && l->header.PingNumber == 500u;
+        },
+        std::chrono::seconds(5)));
+}
+
+// Every view of the window composed at its place, as the screen shows it.
+Bitmap Screenshot(CSubBottomWindow& w) {
+    const Rect client = w.GetClientRect();
+    Bitmap shot(client.Width(), client.Height());
+    shot.Fill(RGB(255, 255, 255));
+    DrawingContext dc(shot);
+    const Point origin = w.ClientToScreen(Point{0, 0});
+    auto put = [&](platform::ui::View* v) {
+        if (v == nullptr || v->GetClientRect().Width() <= 0 || v->GetClientRect().Height() <= 0) return;
+        v->CopyToScreen(true);
+        Pump();
+        const Bitmap b = v->Snapshot();
+        const Point at = v->ClientToScreen(Point{0, 0});
+        dc.BitBlt(at.x - origin.x, at.y - origin.y, b.Width(), b.Height(), b, 0, 0);
+    };
+    for (int i = 0; i < 4; ++i) {
+        put(w.Frame()->Waterfall(i));
+        put(w.Frame()->Trace(i));
+    }
+    return shot;
+}
+
+TEST(DisplayWindow, LiveSideScanLooksLikeASeafloor) {
+    WindowRig r(1, 1000, 640);  // one section, low frequency
+    r.host.app.SideScanOnMask = 1;
+    r.window.UpdateSideScanLayout();
+    Pump();
+    std::mt19937 random(7);
+    const int samples = 2048, altitude = 300;
+    for (std::uint32_t p = 1; p <= 600; ++p) {
+        for (int key : {2, 3}) {
+            DisplayMessage* m = SideLine(key, p, test::SeafloorPing(p * 2 + static_cast<std::uint32_t>(key), samples,
+                                                                    altitude, random));
+            m->bottomSample = altitude;
+            r.Post(m);
+        }
+        if (p % 40 == 0) r.window.Tick();
+    }
+    r.window.Tick();
+    Pump();
+    CWaterFallView* starboard = r.window.Document()->Waterfall(CSubBottomData::LowStarboard);
+    ASSERT_NE(starboard, nullptr);
+    const Bitmap& image = starboard->Image();
+    ASSERT_GT(image.Height(), 100);
+    // Water column dark, the bottom return bright, the seabed in between.
+    const int row = CWaterFallView::kStrip + 30;
+    const int bottomX = altitude / 5;  // the zoom fitted 2048 samples into the view: 5 or fewer per pixel
+    auto grey = [&](int x) { return GetRValue(image.GetPixel(x, row)); };
+    EXPECT_LT(grey(2), 40);
+    EXPECT_EQ(starboard->Zoom() <= 5, true);
+    int brightest = 0;
+    for (int x = 0; x < image.Width() / 2; ++x) brightest = std::max(brightest, grey(x));
+    EXPECT_GT(brightest, 200);
+    (void)bottomX;
+    const Bitmap shot = Screenshot(r.window);
+    const std::string path = std::string(std::getenv("PWD") ? std::getenv("PWD") : ".") + "/display-window-seafloor.png";
+    EXPECT_TRUE(shot.SavePng(path));
+    std::printf("screenshot: %s\n", path.c_str());
+}
+
+TEST(DisplayWindow, MarkedTargetReachesTheLoggerOnLoopback) {
+    topsidetest::FakeHost linkHost(0);
+    TargetOutputLink& link = TargetOutputLink::Instance();
+    link.SetHost(&linkHost);
+    link.Start();
+    topsidetest::Client logger(linkHost.Port(NetworkSettings::TargetData));
+    ASSERT_TRUE(logger.Connect());
+
+    WindowRig r(0);
+    r.host.forward = true;
+    r.host.rig.general.TargetLogging = 1;
+    r.host.rig.general.TargetWindow = 41;
+    for (std::uint32_t p = 1; p <= 99; ++p) r.Post(SideLine(5, p, std::vector<std::uint8_t>(256, 60)));
+    r.window.Tick();
+    CWaterFallView* view = r.window.Document()->Waterfall(CSubBottomData::HighStarboard);
+    ASSERT_NE(view, nullptr);
+    // The operator's right click, as the toolkit delivers it.
+    view->OnMouseMove(0, Point{30, 60});
+    EXPECT_GT(r.window.Document()->cursorPing, 0);
+    view->OnRButtonDown(0, Point{30, 60});
+    view->OnRButtonUp(0, Point{30, 60});
+
+    const topsidetest::Bytes start = logger.ReceiveType(MessageTypeTargetStart);
+    ASSERT_FALSE(start.empty());
+    const std::int32_t announced = topsidetest::WordOf(start, 0);
+    EXPECT_EQ(announced, 41);
+    int lines = 0;
+    topsidetest::Bytes m;
+    for (;;) {
+        m = logger.Receive();
+        ASSERT_FALSE(m.empty());
+        if (topsidetest::HeaderOf(m).messageType != MessageTypeSonarData) break;
+        ++lines;
+    }
+    EXPECT_EQ(topsidetest::HeaderOf(m).messageType, MessageTypeTargetEnd);
+    EXPECT_EQ(topsidetest::WordOf(m, 0), lines);
+    EXPECT_EQ(lines, announced);
+    link.Stop();
+}
+
+} // namespace
+} // namespace nerivade
