@@ -1,0 +1,77 @@
+// The sizing rules of the splitter layouts and the fractions taken from the
+// operator's pane sizes.
+
+#include <gtest/gtest.h>
+
+#include "core/app/ApplicationState.h"
+#include "display/windows/CSplitterFrame.h"
+
+namespace nerivade {
+namespace {
+
+TEST(SplitterLayout, LayoutsOfTheSystemTypes) {
+    struct Case {
+        int type;
+        DisplayLayout layout;
+    };
+    for (Case c : {Case{17, DisplayLayout::A}, Case{1, DisplayLayout::B}, Case{33, DisplayLayout::B},
+                   Case{49, DisplayLayout::C}, Case{0, DisplayLayout::D}, Case{47, DisplayLayout::D},
+                   Case{50, DisplayLayout::E}, Case{29, DisplayLayout::F}, Case{8, DisplayLayout::None},
+                   Case{54, DisplayLayout::None}})
+        EXPECT_EQ(DisplayLayoutOf(c.type), c.layout) << c.type;
+}
+
+TEST(SplitterLayout, SizingRulesShareTheHeightAndWidth) {
+    const std::array<float, 5> f{0.5f, 0.2f, 0.1f, 0.5f, 0.25f};
+    struct Case {
+        const char* what;
+        int type, choice, special;
+        std::array<int, 3> s0;
+        std::array<int, 2> s1, s3;
+    };
+    const Case cases[] = {
+        {"both sections", 0, 0, 0, {300, 300, -1}, {58, 232}, {29, 261}},
+        {"lower only", 0, 1, 0, {0, 610, -1}, {0, 0}, {60, 540}},
+        {"upper only", 0, 2, 0, {610, 0, -1}, {120, 480}, {0, 0}},
+        {"type 16 ignores the choice", 16, 1, 0, {300, 300, -1}, {58, 232}, {29, 261}},
+        {"single section type", 1, 2, 0, {0, 610, -1}, {0, 0}, {60, 540}},
+        {"combined, normal", 29, 0, 0, {240, 240, 120}, {46, 184}, {23, 207}},
+        {"combined, middle only", 29, 0, 2, {0, 600, 0}, {-1, -1}, {0, 590}},
+    };
+    for (const Case& c : cases) {
+        SizingInputs in;
+        in.systemType = c.type;
+        in.width = 1011;
+        in.height = 610;
+        in.fractions = f;
+        in.splitChoice = c.choice;
+        in.specialDisplay = c.special;
+        const SplitterSizes s = ComputeSplitterSizes(in);
+        EXPECT_EQ(s.s0Rows, c.s0) << c.what;
+        EXPECT_EQ(s.s1Rows, c.s1) << c.what;
+        EXPECT_EQ(s.s3Rows, c.s3) << c.what;
+        EXPECT_EQ(s.s1Cols, (std::array<int, 2>{500, 500})) << c.what;
+        EXPECT_EQ(s.s3Cols, (std::array<int, 2>{250, 750})) << c.what;
+    }
+    SizingInputs none;
+    none.systemType = 0;
+    none.height = 600;
+    EXPECT_EQ(ComputeSplitterSizes(none).s0Rows, (std::array<int, 3>{-1, -1, -1}));
+}
+
+TEST(SplitterLayout, FractionsFollowTheRecordedPaneSizes) {
+    ApplicationState app;
+    EXPECT_EQ(FractionsFromPaneSizes(app), (std::array<float, 5>{}));
+    app.traceHeights = {50, 50, 100, 100};
+    app.waterfallHeights = {250, 250, 300, 300};
+    app.waterfallWidths = {300, 700, 400, 400};
+    const auto f = FractionsFromPaneSizes(app);
+    EXPECT_FLOAT_EQ(f[0], 400.0f / 700.0f);
+    EXPECT_FLOAT_EQ(f[1], 0.25f);
+    EXPECT_FLOAT_EQ(f[2], 50.0f / 300.0f);
+    EXPECT_FLOAT_EQ(f[3], 0.5f);
+    EXPECT_FLOAT_EQ(f[4], 0.3f);
+}
+
+} // namespace
+} // namespace nerivade
