@@ -18,6 +18,7 @@ std::atomic<const std::atomic<int>*> g_runningCounter{nullptr};
 
 constexpr int DefaultQueueSize = 4000;
 constexpr std::uint32_t IdleIntervalMs = 50;
+constexpr int SpinPeeks = 8000; // about 20 microseconds
 
 int ReadProcessorQueueSize()
 {
@@ -124,6 +125,7 @@ void MessageProcessor::Run()
     // registration from another thread never waits on a long burst (or on an
     // observer that is waiting for that thread).
     std::uint32_t lastIdle = platform::clock::TickCount() - IdleIntervalMs;
+    bool busy = false;
     while (keepRunning()) {
         if (MessageQueueEntry* entry = MessageQueuePeek(queue)) {
             auto* message = static_cast<SonarMessage*>(entry->data);
@@ -134,7 +136,18 @@ void MessageProcessor::Run()
                 Dispatch(message, source, value);
             }
             MessageQueuePop(queue, 0);
+            busy = true;
             continue;
+        }
+        if (busy) {
+            // A stream seldom leaves the queue empty for long: look again for
+            // a few microseconds before sleeping, so that a steady stream does
+            // not pay a sleep and a wake-up per message. Once per burst only:
+            // an idle hub sleeps at once. The idle call below stays due; the
+            // wait returns at once when something came.
+            busy = false;
+            for (int i = 0; i < SpinPeeks && !MessageQueuePeek(queue); ++i) {
+            }
         }
         std::uint32_t since = platform::clock::TickCount() - lastIdle;
         if (since >= IdleIntervalMs) {

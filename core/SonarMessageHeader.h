@@ -73,6 +73,9 @@ struct SonarMessage;
 // A zero-filled block of totalBytes (at least 16); null when totalBytes is out
 // of range or memory is lacking. The header is left zero: callers write it.
 SonarMessage* SonarMessageAllocate(std::size_t totalBytes);
+// As SonarMessageAllocate, but the bytes are left as they are: for a caller
+// that writes every byte before anyone reads one (a copy, a socket read).
+SonarMessage* SonarMessageAllocateUnfilled(std::size_t totalBytes);
 // A block holding `header` (its payload count set to payload.size()) and a copy
 // of `payload`; null on failure.
 SonarMessage* SonarMessageCreate(SonarMessageHeader header, std::span<const std::uint8_t> payload);

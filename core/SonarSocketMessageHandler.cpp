@@ -134,7 +134,9 @@ std::span<std::uint8_t> SonarSocketMessageHandler::GetReceiveBuffer(std::int64_t
         error = true;
         return {};
     }
-    received_ = SonarMessageAllocate(static_cast<std::size_t>(totalBytes));
+    // The socket layer fills every byte (header, then payload) before the
+    // block is handed on, so it is not cleared first.
+    received_ = SonarMessageAllocateUnfilled(static_cast<std::size_t>(totalBytes));
     if (!received_)
         return {}; // asked again on a later pass
     receivedTotal_ = totalBytes;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -59,6 +60,40 @@ TEST(SonarMessageBlock, PayloadNeverReachesPastTheAllocation)
     EXPECT_EQ(SonarMessageAllocate(15), nullptr);
     EXPECT_EQ(SonarMessageAllocate(SonarMessageMaxBlockBytes + 1), nullptr);
     EXPECT_EQ(SonarMessagePayload(static_cast<SonarMessage*>(nullptr)).size(), 0u);
+}
+
+// Large blocks are reused after a free: a reused one must still come back
+// sized exactly as asked and, from SonarMessageAllocate, cleared.
+TEST(SonarMessageBlock, ReusedBlocksAreSizedAsAskedAndCleared)
+{
+    const std::array<std::pair<std::size_t, std::size_t>, 4> sizes{{
+        {65536, 65536},       // the same size again
+        {65536, 65536 - 100}, // a nearly equal size
+        {16400, 16416},       // a slightly larger one
+        {2u << 20, 2u << 20}, // beyond the link's largest message
+    }};
+    for (const auto& [first, second] : sizes) {
+        SCOPED_TRACE(first);
+        SonarMessage* m = SonarMessageAllocate(first);
+        ASSERT_NE(m, nullptr);
+        std::ranges::fill(SonarMessageBytes(m), std::uint8_t{0xA5});
+        SonarMessageFree(m);
+
+        SonarMessage* again = SonarMessageAllocate(second);
+        ASSERT_NE(again, nullptr);
+        auto bytes = SonarMessageBytes(again);
+        EXPECT_EQ(bytes.size(), second);
+        EXPECT_TRUE(std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; }));
+
+        // A header announcing more than was asked for is cut to the size asked.
+        SonarMessageSetHeader(again, SonarMessageHeader::Make(MessageTypeSonarData, 0, 20, 0, 0xFFFFFFFFu));
+        EXPECT_EQ(SonarMessagePayload(again).size(), second - SonarMessageHeader::Size);
+        SonarMessage* copy = SonarMessageClone(again);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(std::ranges::equal(SonarMessageBytes(copy), bytes));
+        SonarMessageFree(copy);
+        SonarMessageFree(again);
+    }
 }
 
 TEST(SonarDataHeader, FieldsLandAtTheirOffsets)
