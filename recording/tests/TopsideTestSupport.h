@@ -252,6 +252,8 @@ public:
         return s;
     }
     int Port(NetworkSettings::Link link) const { return table_[link].port; }
+    // The link table the links are opened from (change it before they start).
+    NetworkSettings& Table() { return table_; }
 
     std::atomic<int> updates{0};
     std::atomic<int> transmit{0};
