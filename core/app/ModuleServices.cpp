@@ -12,6 +12,7 @@
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
+#include "navigation/NavigationInput.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/StorageSettingsStore.h"
 
@@ -222,5 +223,44 @@ std::int32_t ModuleServices::MarkNumber() const { return general_.MarkNumber; }
 void ModuleServices::RefreshExpectedConfiguration() { configuration_.RefreshExpected(); }
 void ModuleServices::ClearFishOutOfWaterAcknowledgement() { state_.fishOutOfWaterAcknowledged = 0; }
 void ModuleServices::SetSinglePulse(int on) { state_.singlePulse = on; }
+
+std::uint64_t ModuleServices::FreeDiskBytes() const { return StorageSettingsStore::Instance().GetFileStatus().FreeDiskBytes; }
+
+int ModuleServices::NavigationState() const { return navigation_ ? navigation_->GetStatus() : 0; }
+
+int ModuleServices::PortAccessMode() const { return state_.portAccessMode; }
+
+DisplayParameterStore* ModuleServices::DisplayStore() { return &display_; }
+
+NetworkSettings ModuleServices::LinkTable() const { return links_.GetSettings(); }
+
+GeneralSettings& ModuleServices::General() { return general_; }
+
+MessageProcessor* ModuleServices::CommandHub() { return &links_.CommandHub(); }
+
+MessageProcessor* ModuleServices::DataHub() { return &links_.DataHub(); }
+
+int ModuleServices::SonarCommandLinkCounter() const
+{
+    NetworkStatus status;
+    links_.GetLinkState(status);
+    return status.command.connectionCounter;
+}
+
+bool ModuleServices::GetSonarSettings(int slot, SubsystemSettings& out)
+{
+    if (slot < 0 || slot >= SubsystemSettings::Slots)
+        return false;
+    SonarIF::Instance().GetSettings(out, slot);
+    return true;
+}
+
+void ModuleServices::SetSonarSettings(int slot, const SubsystemSettings& settings)
+{
+    if (slot >= 0 && slot < SubsystemSettings::Slots)
+        SonarIF::Instance().SetSettings(settings, slot);
+}
+
+void ModuleServices::UpdateSonar() { SonarIF::Instance().Update(); }
 
 }  // namespace nerivade

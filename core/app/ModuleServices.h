@@ -1,20 +1,25 @@
 #pragma once
 // What each worker module uses of the others, implemented once over the
 // program's real modules: the display processing's host and line outputs,
-// the navigation host, the recording services and the sonar controller's
-// host. Every call reaches the module that owns the answer;
+// the navigation host, the recording services, the sonar controller's host,
+// the status check's host, the printer's and image capture's host and the
+// topside links' host. Every call reaches the module that owns the answer;
 // a module the program does not have yet keeps the interface's neutral
 // answer.
 
 #include "core/SonarControlHost.h"
+#include "core/StatusHost.h"
 #include "display/DisplayServices.h"
 #include "navigation/NavigationHost.h"
+#include "recording/PrintHost.h"
 #include "recording/StorageDataServices.h"
+#include "recording/TopsideHost.h"
 
 namespace nerivade {
 
 class ApplicationModules;
 class DisplayParameterStore;
+class NavigationInput;
 class GeneralSettings;
 class MessageProcessor;
 class NetworkLinks;
@@ -26,13 +31,17 @@ class ModuleServices final : public DisplayHost,
                              public LineOutputs,
                              public NavigationHost,
                              public StorageDataServices,
-                             public SonarControlHost {
+                             public SonarControlHost,
+                             public StatusHost,
+                             public PrintHost,
+                             public TopsideHost {
 public:
     ModuleServices(ApplicationState& state, ApplicationModules& modules, NetworkLinks& links,
                    GeneralSettings& general, SystemConfiguration& configuration, DisplayParameterStore& display);
 
     // Set once the recording engine exists (it needs these services first).
     void SetStorage(StorageDataProcessor* storage) { storage_ = storage; }
+    void SetNavigation(NavigationInput* navigation) { navigation_ = navigation; }
 
     // Shared by every interface.
     int SystemType() const override;
@@ -80,6 +89,24 @@ public:
     void ClearFishOutOfWaterAcknowledgement() override;
     void SetSinglePulse(int on) override;
 
+    // StatusHost
+    std::uint64_t FreeDiskBytes() const override;
+    int NavigationState() const override;
+
+    // PrintHost
+    int PortAccessMode() const override;
+    DisplayParameterStore* DisplayStore() override;
+
+    // TopsideHost
+    NetworkSettings LinkTable() const override;
+    GeneralSettings& General() override;
+    MessageProcessor* CommandHub() override;
+    MessageProcessor* DataHub() override;
+    int SonarCommandLinkCounter() const override;
+    bool GetSonarSettings(int slot, SubsystemSettings& out) override;
+    void SetSonarSettings(int slot, const SubsystemSettings& settings) override;
+    void UpdateSonar() override;
+
 private:
     ApplicationState& state_;
     ApplicationModules& modules_;
@@ -88,6 +115,7 @@ private:
     SystemConfiguration& configuration_;
     DisplayParameterStore& display_;
     StorageDataProcessor* storage_ = nullptr;
+    NavigationInput* navigation_ = nullptr;
 };
 
 }  // namespace nerivade

@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include "core/Alerter.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
 #include "core/SonarIF.h"
 #include "core/SonarSocketMessageHandler.h"
+#include "core/StatusSettingsStore.h"
 #include "core/TimeSyncStatistics.h"
 #include "core/app/ApplicationState.h"
 #include "core/app/ModuleServices.h"
@@ -15,12 +17,21 @@
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
+#include "navigation/CableCounterInput.h"
 #include "navigation/NavigationInput.h"
 #include "navigation/NmeaOutput.h"
+#include "navigation/RemoteSerialRelay.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/serial/ComPort.h"
+#include "recording/CoverageMapperLink.h"
+#include "recording/DiagInterfaceLink.h"
+#include "recording/ImageCaptureHandler.h"
+#include "recording/KPInput.h"
+#include "recording/PrintManager.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/StorageSettingsStore.h"
+#include "recording/TargetOutputLink.h"
+#include "recording/TopsideServer.h"
 
 namespace nerivade {
 
@@ -65,6 +76,7 @@ NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& mo
     sonar.SetLink(commandRoute_.get());
 
     navigation_ = std::make_unique<NavigationInput>(*services_, &links_.DataHub());
+    services_->SetNavigation(navigation_.get());
 
     StorageSettingsStore& storage = StorageSettingsStore::Instance();
     storage.SetSystemType(type);
@@ -73,6 +85,18 @@ NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& mo
     services_->SetStorage(storage_.get());
 
     NmeaOutputSettings::Instance().SetDataHub(&links_.DataHub());
+    RemoteSerialRelay::Instance().SetServices(commandRoute_.get(), &links_.DataHub(), type);
+    StatusSettingsStore::Instance().SetDataHub(&links_.DataHub());
+    StatusSettingsStore::Instance().SetHost(services_.get());
+    PrintManager::Instance().SetHost(services_.get());
+    ImageCaptureHandler::Instance().SetHost(services_.get());
+    TopsideServer::Instance().SetHost(services_.get());
+    TargetOutputLink::Instance().SetHost(services_.get());
+    CoverageMapperLink::Instance().SetHost(services_.get());
+    DiagInterfaceLink::Instance().SetHost(services_.get());
+    KPInput::Instance().SetHost(services_.get());
+    // The cable counter's reader runs from its construction, as a global object's would.
+    cableCounter_ = std::make_unique<CableCounterInput>(*services_);
 
     BuildSequences();
 }
@@ -84,6 +108,14 @@ NerivadeModules::~NerivadeModules()
     liveConfiguration = nullptr;
     SonarSocketMessageHandler::SetLinkDownHook(nullptr);
     StorageSettingsStore::Instance().SetRegistrant(nullptr);
+    StatusSettingsStore::Instance().SetDataHub(nullptr);
+    StatusSettingsStore::Instance().SetHost(nullptr);
+    TopsideServer::Instance().SetHost(nullptr);
+    TargetOutputLink::Instance().SetHost(nullptr);
+    CoverageMapperLink::Instance().SetHost(nullptr);
+    DiagInterfaceLink::Instance().SetHost(nullptr);
+    KPInput::Instance().SetHost(nullptr);
+    RemoteSerialRelay::Instance().SetServices(nullptr, nullptr, 0);
     SonarIF::Instance().SetLink(nullptr);
     SonarIF::Instance().SetHost(nullptr);
     NmeaOutputSettings::Instance().SetDataHub(nullptr);
@@ -109,11 +141,19 @@ void NerivadeModules::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    // A program that ends without the main frame's exits has not stopped its modules yet.
+    if (modules_.GetRunningCounter() != 0) {
+        modules_.SetRunningCounter(0);
+        modules_.StopAll();
+    }
     // The stop-all sequence left these to the running counter and the
     // program's end; they are ended and joined here instead.
     modules_.SetRunningCounter(0);
     NetworkIO::StopSocketThread();
     navigation_->Stop();
+    cableCounter_->Stop();
+    KPInput::Instance().Stop();
+    Alerter::Delete();
     links_.DataHub().RemoveObserver(storage_.get());
     NetworkSettings settings = links_.GetSettings();
     if (settings.enableNetworkIO != 0) {
@@ -131,6 +171,15 @@ void NerivadeModules::BuildSequences()
     SonarIF& sonar = SonarIF::Instance();
     StorageSettingsStore& storage = StorageSettingsStore::Instance();
     NmeaOutputSettings& nmea = NmeaOutputSettings::Instance();
+    RemoteSerialRelay& relay = RemoteSerialRelay::Instance();
+    StatusSettingsStore& status = StatusSettingsStore::Instance();
+    PrintManager& print = PrintManager::Instance();
+    ImageCaptureHandler& capture = ImageCaptureHandler::Instance();
+    TopsideServer& topside = TopsideServer::Instance();
+    TargetOutputLink& target = TargetOutputLink::Instance();
+    CoverageMapperLink& mapper = CoverageMapperLink::Instance();
+    DiagInterfaceLink& diagnostic = DiagInterfaceLink::Instance();
+    KPInput& kp = KPInput::Instance();
     const bool bathy = bathymetric_;
     // Steps without an action belong to modules this program does not have
     // yet; each joins here, in its place, when it lands.
@@ -147,18 +196,20 @@ void NerivadeModules::BuildSequences()
         {"NavigationInput::Start", [this] { navigation_->Start(); }},
         {"SonarIF::Start", [&sonar] { sonar.Start(); }},
         {"StorageSettingsStore::Start", [&storage] { storage.Start(); }},
-        {"StatusSettingsStore::Start", notYet},
-        {"PrintManager::Start", notYet},
-        {"ImageCaptureHandler::Start", notYet},
+        {"StatusSettingsStore::Start", [&status] { status.Start(); }},
+        {"PrintManager::Start", [&print] { print.Start(); }},
+        {"ImageCaptureHandler::Start", [&capture] { capture.Start(); }},
         {"SystemConfiguration::BuildExpected", [this] { configuration_->BuildExpected(); }},
-        {"RemoteSerialRelay::Start", notYet},
+        {"RemoteSerialRelay::Start", [&relay] { relay.Start(); }},
         {"NmeaOutputSettings::Start", [&nmea] { nmea.Start(); }},
-        {"Alerter", notYet},
-        {"TopsideServer::StartProcessors", notYet},
-        {"TargetOutputLink::Start", notYet},
-        {"CoverageMapperLink::Start", notYet},
-        {"DiagInterfaceLink::Start", notYet},
-        {"CableCounterInput::Start", notYet},
+        {"Alerter::Create", [] { Alerter::Create(); }},
+        {"TopsideServer::StartProcessors", [&topside] { topside.StartProcessors(); }},
+        {"TargetOutputLink::Start", [&target] { target.Start(); }},
+        {"CoverageMapperLink::Start", [&mapper] { mapper.Start(); }},
+        {"DiagInterfaceLink::Start", [&diagnostic] { diagnostic.Start(); }},
+        {"CableCounterInput::Start", [this] { cableCounter_->Start(); }},
+        // The kilometre-post input reads its port settings once they are loaded.
+        {"KPInput::Start", [&kp] { kp.Start(); }},
     };
     if (bathy) {
         start.push_back({"BathyLink::Start", notYet});
@@ -169,18 +220,18 @@ void NerivadeModules::BuildSequences()
     }
 
     std::vector<Step> stop = {
-        {"CableCounterInput::Stop", notYet},
-        {"KPInput::Stop", notYet},
+        {"CableCounterInput::Stop", [this] { cableCounter_->Stop(); }},
+        {"KPInput::Stop", [&kp] { kp.Stop(); }},
         {"DisplayParameterStore::Stop", [this] { display_->Stop(); }},
-        {"RemoteSerialRelay::Stop", notYet},
+        {"RemoteSerialRelay::Stop", [&relay] { relay.Stop(); }},
         {"NmeaOutputSettings::Stop", [&nmea] { nmea.Stop(); }},
-        {"Alerter::Delete", notYet},
-        {"TopsideServer::DeleteProcessors", notYet},
-        {"TargetOutputLink::Stop", notYet},
-        {"CoverageMapperLink::Stop", notYet},
-        {"DiagInterfaceLink::Stop", notYet},
-        {"PrintManager::Stop", notYet},
-        {"ImageCaptureHandler::Stop", notYet},
+        {"Alerter::Delete", [] { Alerter::Delete(); }},
+        {"TopsideServer::DeleteProcessors", [&topside] { topside.DeleteProcessors(); }},
+        {"TargetOutputLink::Stop", [&target] { target.Stop(); }},
+        {"CoverageMapperLink::Stop", [&mapper] { mapper.Stop(); }},
+        {"DiagInterfaceLink::Stop", [&diagnostic] { diagnostic.Stop(); }},
+        {"PrintManager::Stop", [&print] { print.Stop(); }},
+        {"ImageCaptureHandler::Stop", [&capture] { capture.Stop(); }},
     };
     if (bathy)
         stop.push_back({"BathyLink::Stop", notYet});
@@ -195,10 +246,10 @@ void NerivadeModules::BuildSequences()
         {"SonarIF::LoadSettings", [&sonar] { sonar.LoadSettings(); }},
         {"NetworkLinks::LoadSettings", [this] { links_.LoadSettings(); }},
         {"StorageSettingsStore::LoadSettings", [&storage] { storage.LoadSettings(); }},
-        {"StatusSettingsStore::LoadAlertSettings", notYet},
-        {"PrintManager::LoadSettings", notYet},
-        {"ImageCaptureHandler::LoadSettings", notYet},
-        {"RemoteSerialRelay::LoadSettings", notYet},
+        {"StatusSettingsStore::LoadAlertSettings", [&status] { status.LoadAlertSettings(); }},
+        {"PrintManager::LoadSettings", [&print] { print.LoadSettings(); }},
+        {"ImageCaptureHandler::LoadSettings", [&capture] { capture.LoadSettings(); }},
+        {"RemoteSerialRelay::LoadSettings", [&relay] { relay.LoadSettings(); }},
         {"NmeaOutputSettings::LoadSettings", [&nmea] { nmea.LoadSettings(); }},
     };
     if (bathy) {
@@ -209,14 +260,14 @@ void NerivadeModules::BuildSequences()
     std::vector<Step> save = {
         {"DisplayParameterStore::SaveAll", [this] { display_->SaveAll(); }},
         {"StorageSettingsStore::SaveSettings", [&storage] { storage.SaveSettings(); }},
-        {"StatusSettingsStore::SaveAlertSettings", notYet},
+        {"StatusSettingsStore::SaveAlertSettings", [&status] { status.SaveAlertSettings(); }},
         {"GeneralSettings::Save", [this] { general_->Save(); }},
         {"NavigationInput::SaveSettings", [this] { navigation_->SaveSettings(); }},
         {"SonarIF::SaveSettings", [&sonar] { sonar.SaveSettings(); }},
         {"NetworkLinks::SaveSettings", [this] { links_.SaveSettings(); }},
-        {"PrintManager::SaveSettings", notYet},
-        {"ImageCaptureHandler::SaveSettings", notYet},
-        {"RemoteSerialRelay::SaveSettings", notYet},
+        {"PrintManager::SaveSettings", [&print] { print.SaveSettings(); }},
+        {"ImageCaptureHandler::SaveSettings", [&capture] { capture.SaveSettings(); }},
+        {"RemoteSerialRelay::SaveSettings", [&relay] { relay.SaveSettings(); }},
         {"NmeaOutputSettings::SaveSettings", [&nmea] { nmea.SaveSettings(); }},
     };
     if (bathy) {

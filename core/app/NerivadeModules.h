@@ -2,9 +2,11 @@
 // Nerivade's worker modules, built in their fixed order and wired to each
 // other: the objects the program owns (general settings, system
 // configuration, display parameter store, navigation input, recording
-// engine), the process-wide ones (link manager, sonar settings, storage
-// settings, NMEA output, time synchronisation), the services each module
-// uses of the others, and the four sequences of ApplicationModules.
+// engine, cable counter), the process-wide ones (link manager, sonar
+// settings, storage settings, status check, printing, image capture, NMEA
+// output, serial relay, topside server and auxiliary links, time
+// synchronisation), the services each module uses of the others, and the
+// four sequences of ApplicationModules.
 //
 // Shutdown() ends what the sequences leave running: after the stop-all
 // sequence it stops the navigation readers, drops the sonar links and stops
@@ -17,6 +19,7 @@
 
 namespace nerivade {
 
+class CableCounterInput;
 class DisplayParameterStore;
 class GeneralSettings;
 class ModuleServices;
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<SonarCommandRoute> commandRoute_;
     std::unique_ptr<NavigationInput> navigation_;
     std::unique_ptr<StorageDataProcessor> storage_;
+    std::unique_ptr<CableCounterInput> cableCounter_;
     SystemCheckPrompter* prompter_ = nullptr;
 };
 

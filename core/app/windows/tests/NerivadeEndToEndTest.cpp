@@ -78,7 +78,16 @@ TEST(NerivadeEndToEnd, OneType)
         std::ofstream f(current);
         f << "[Message]\nEnableNetworkIO=1\n"
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
+          // The diagnostic link reaches for nothing outside this machine.
+          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
+        // The program's servers take ports of this run's own, away from the
+        // defaults, so that runs never collide.
+        int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
+        for (const char* link : {"TopsideCommand", "TopsideData", "SituationData", "NMEAData", "SBTopsideCommand",
+                                  "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
+                                  "CoverageMap", "BathyCommand", "BathyDataOut", "BathyDataIn"})
+            f << "[Message" << link << "]\nPort=" << port++ << "\n";
     }
 
     const int threadsBefore = ThreadCount();
