@@ -109,7 +109,7 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     const bool high = channel >= 4;
     const bool starboard = channel % 2 == 1;
     const float metresPerSample = options_.range / static_cast<float>(n);
-    const int bottom = std::clamp(static_cast<int>(options_.altitude / metresPerSample), 1, n - 1);
+    const int bottom = std::clamp(static_cast<int>(std::lround(options_.altitude / metresPerSample)), 1, n - 1);
 
     SonarDataHeader h;
     const std::int64_t ms = platform::clock::WallTimeMilliseconds();
