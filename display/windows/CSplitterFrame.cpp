@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/windows/CSBWaterFallView.h"
+#include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CWaterFallView.h"
 #include "display/windows/CWaveFormView.h"
@@ -68,9 +70,18 @@ SplitterSizes ComputeSplitterSizes(const SizingInputs& in) {
     };
     switch (layout) {
     case DisplayLayout::A:
-    case DisplayLayout::C:
-        s.s5Col0 = static_cast<int>(W * 0.875);
+        s.s0Col0 = static_cast<int>(W * 0.875);
         return s;
+    case DisplayLayout::C: {
+        const int top = in.singlePulse ? 0 : (H - 10) / 2;
+        const int bottom = H - top - 10;
+        s.s0Rows = {top, bottom, -1};
+        s.s2Row0 = in.specialDisplay == 0 ? top : static_cast<int>(top * 0.75);
+        s.s4Row0 = in.specialDisplay == 0 ? bottom : static_cast<int>(bottom * 0.75);
+        s.s1Cols = {static_cast<int>(W * 0.875), -1};
+        s.s3Cols = {static_cast<int>(W * 0.875), -1};
+        return s;
+    }
     case DisplayLayout::B:
     case DisplayLayout::D: {
         const bool lowerOnly = layout == DisplayLayout::B || (in.splitChoice == 1 && in.systemType != 16);
@@ -115,7 +126,15 @@ SplitterSizes ComputeSplitterSizes(const SizingInputs& in) {
         if (top >= 10) s.s1Rows = in.specialDisplay == 0 ? Section(top, upperTrace) : std::array<int, 2>{0, top - 10};
         if (middle >= 10) s.s3Rows = in.specialDisplay == 0 ? Section(middle, lowerTrace) : std::array<int, 2>{0, middle - 10};
         columns();
-        s.s5Col0 = static_cast<int>(W * 0.875);
+        if (layout == DisplayLayout::F) {
+            s.s5Col0 = static_cast<int>(W * 0.875);
+        } else {
+            const int half = in.singlePulse ? 0 : bottom / 2;
+            s.s5Rows = {half, bottom - half};
+            s.s2Row0 = in.specialDisplay == 0 ? half : static_cast<int>(half * 0.75);
+            s.s4Row0 = in.specialDisplay == 0 ? bottom - half : static_cast<int>((bottom - half) * 0.75);
+            s.s6Col0 = s.s7Col0 = static_cast<int>(W * 0.875);
+        }
         return s;
     }
     default:
@@ -129,6 +148,9 @@ CSplitterFrame::~CSplitterFrame() {
     // Views go before the splitters that hold their windows.
     waterfalls_.clear();
     traces_.clear();
+    sbWaterfalls_.clear();
+    sbTraces_.clear();
+    reflections_.clear();
     for (int i = 7; i >= 0; --i) splitters_[static_cast<std::size_t>(i)].reset();
 }
 
@@ -157,24 +179,99 @@ bool CSplitterFrame::BuildSection(int index, int row, unsigned style, CSubBottom
     return true;
 }
 
+platform::ui::Splitter* CSplitterFrame::Nest(int index, int parent, int row, int col, int rows, int cols,
+                                             unsigned style) {
+    auto sp = std::make_unique<platform::ui::Splitter>();
+    if (!splitters_[static_cast<std::size_t>(parent)] ||
+        !sp->CreateStatic(*splitters_[static_cast<std::size_t>(parent)], row, col, rows, cols, style))
+        return nullptr;
+    for (int r = 0; r < rows; ++r) sp->SetRowInfo(r, 0, kMinimum);
+    for (int c = 0; c < cols; ++c) sp->SetColumnInfo(c, 0, kMinimum);
+    splitters_[static_cast<std::size_t>(index)] = std::move(sp);
+    return splitters_[static_cast<std::size_t>(index)].get();
+}
+
+bool CSplitterFrame::AddSubBottomWaterfall(int splitter, int row, int col, CSubBottomData& document) {
+    auto view = std::make_unique<CSBWaterFallView>();
+    view->AttachDocument(&document);
+    if (!splitters_[static_cast<std::size_t>(splitter)]->CreateView(row, col, *view)) return false;
+    sbWaterfalls_.push_back(std::move(view));
+    return true;
+}
+
+bool CSplitterFrame::AddSubBottomTrace(int splitter, int row, int col, CSubBottomData& document) {
+    auto view = std::make_unique<CSBWaveFormView>();
+    view->AttachDocument(&document);
+    if (!splitters_[static_cast<std::size_t>(splitter)]->CreateView(row, col, *view)) return false;
+    sbTraces_.push_back(std::move(view));
+    return true;
+}
+
+bool CSplitterFrame::AddReflection(int splitter, int row, int col, CSubBottomData& document) {
+    auto view = std::make_unique<CReflectionView>();
+    view->AttachDocument(&document);
+    if (!splitters_[static_cast<std::size_t>(splitter)]->CreateView(row, col, *view)) return false;
+    reflections_.push_back(std::move(view));
+    return true;
+}
+
 bool CSplitterFrame::Create(QWidget* parent, CSubBottomData& document) {
+    using platform::ui::WS_HSCROLL;
+    using platform::ui::WS_VSCROLL;
     const DisplayLayout layout = DisplayLayoutOf(host_.App().SystemType.load());
-    // The sub-bottom views are not part of this window yet: layouts A and C
-    // have nothing to show, and E and F leave their sub-bottom row empty.
-    if (layout == DisplayLayout::None || layout == DisplayLayout::A || layout == DisplayLayout::C) return false;
-    const int rows = layout == DisplayLayout::E || layout == DisplayLayout::F ? 3 : 2;
-    const unsigned upperStyle = layout == DisplayLayout::B ? 0u : platform::ui::WS_HSCROLL;
+    if (layout == DisplayLayout::None) return false;
+    const int rows = layout == DisplayLayout::A ? 1 : layout == DisplayLayout::E || layout == DisplayLayout::F ? 3 : 2;
+    const int cols = layout == DisplayLayout::A ? 2 : 1;
     auto outer = std::make_unique<platform::ui::Splitter>();
-    bool ok = outer->CreateStatic(parent, rows, 1);
+    bool ok = outer->CreateStatic(parent, rows, cols, layout == DisplayLayout::A ? WS_VSCROLL : 0u);
     if (ok) {
         splitters_[0] = std::move(outer);
         for (int r = 0; r < rows; ++r) splitters_[0]->SetRowInfo(r, 0, kMinimum);
-        ok = BuildSection(1, 0, upperStyle, document) && BuildSection(3, 1, platform::ui::WS_HSCROLL, document);
+        for (int c = 0; c < cols; ++c) splitters_[0]->SetColumnInfo(c, 0, kMinimum);
+    }
+    // A sub-bottom section: waterfall over reflection on the left, the trace on the right.
+    auto sectionR = [&](int outerIndex, int waterfalls, int parentIndex, int row) {
+        return Nest(outerIndex, parentIndex, row, 0, 1, 2) != nullptr &&
+               Nest(waterfalls, outerIndex, 0, 0, 2, 1, WS_VSCROLL) != nullptr;
+    };
+    switch (layout) {
+    case DisplayLayout::A:
+        ok = ok && AddSubBottomWaterfall(0, 0, 0, document) && AddSubBottomTrace(0, 0, 1, document);
+        break;
+    case DisplayLayout::B:
+        ok = ok && BuildSection(1, 0, 0, document) && BuildSection(3, 1, WS_HSCROLL, document);
+        break;
+    case DisplayLayout::D:
+        ok = ok && BuildSection(1, 0, WS_HSCROLL, document) && BuildSection(3, 1, WS_HSCROLL, document);
+        break;
+    case DisplayLayout::C:
+        ok = ok && sectionR(1, 2, 0, 0) && sectionR(3, 4, 0, 1) && AddSubBottomWaterfall(4, 0, 0, document) &&
+             AddReflection(4, 1, 0, document) && AddSubBottomTrace(3, 0, 1, document) &&
+             AddSubBottomWaterfall(2, 0, 0, document) && AddReflection(2, 1, 0, document) &&
+             AddSubBottomTrace(1, 0, 1, document);
+        break;
+    case DisplayLayout::E:
+        ok = ok && BuildSection(1, 0, WS_HSCROLL, document) && BuildSection(3, 1, WS_HSCROLL, document) &&
+             Nest(5, 0, 2, 0, 2, 1) != nullptr && sectionR(6, 2, 5, 0) && sectionR(7, 4, 5, 1) &&
+             AddSubBottomWaterfall(4, 0, 0, document) && AddReflection(4, 1, 0, document) &&
+             AddSubBottomTrace(7, 0, 1, document) && AddSubBottomWaterfall(2, 0, 0, document) &&
+             AddReflection(2, 1, 0, document) && AddSubBottomTrace(6, 0, 1, document);
+        break;
+    case DisplayLayout::F:
+        ok = ok && BuildSection(1, 0, WS_HSCROLL, document) && BuildSection(3, 1, WS_HSCROLL, document) &&
+             Nest(5, 0, 2, 0, 1, 2) != nullptr && AddSubBottomWaterfall(5, 0, 0, document) &&
+             AddSubBottomTrace(5, 0, 1, document);
+        break;
+    default:
+        ok = false;
     }
     if (!ok) {
         waterfalls_.clear();
         traces_.clear();
-        for (auto& s : splitters_) s.reset();
+        sbWaterfalls_.clear();
+        sbTraces_.clear();
+        reflections_.clear();
+        for (int i = 7; i >= 0; --i) splitters_[static_cast<std::size_t>(i)].reset();
         return false;
     }
     created_ = 1;
@@ -210,6 +307,7 @@ void CSplitterFrame::Relayout() {
     in.fractions = app.splitFraction;
     in.splitChoice = app.SideScanOnMask.load();
     in.specialDisplay = host_.SpecialDisplay();
+    in.singlePulse = host_.SubBottomSinglePulse();
     const std::uint8_t before = app.layoutInProgress.load();
     app.layoutInProgress = 1;
     Apply(ComputeSplitterSizes(in));
@@ -227,12 +325,31 @@ void CSplitterFrame::Apply(const SplitterSizes& s) {
         for (std::size_t i = 0; i < sizes.size() && static_cast<int>(i) < sp->GetColumnCount(); ++i)
             if (sizes[i] >= 0) sp->SetColumnInfo(static_cast<int>(i), sizes[i], kMinimum);
     };
+    auto one = [](platform::ui::Splitter* sp, bool row, int size) {
+        if (sp == nullptr || size < 0) return;
+        if (row) sp->SetRowInfo(0, size, kMinimum);
+        else sp->SetColumnInfo(0, size, kMinimum);
+    };
+    const DisplayLayout layout = DisplayLayoutOf(host_.App().SystemType.load());
+    const bool sectionsQ = layout != DisplayLayout::C;  // in layout C, S1 and S3 are sub-bottom sections
     rows(Splitter(0), s.s0Rows);
-    rows(Splitter(1), s.s1Rows);
-    rows(Splitter(3), s.s3Rows);
-    cols(Splitter(1), s.s1Cols);
-    cols(Splitter(3), s.s3Cols);
-    for (int i : {0, 1, 3})
+    if (sectionsQ) {
+        rows(Splitter(1), s.s1Rows);
+        rows(Splitter(3), s.s3Rows);
+        cols(Splitter(1), s.s1Cols);
+        cols(Splitter(3), s.s3Cols);
+    } else {
+        one(Splitter(1), false, s.s1Cols[0]);
+        one(Splitter(3), false, s.s3Cols[0]);
+    }
+    one(Splitter(0), false, s.s0Col0);
+    one(Splitter(2), true, s.s2Row0);
+    one(Splitter(4), true, s.s4Row0);
+    rows(Splitter(5), s.s5Rows);
+    one(Splitter(5), false, s.s5Col0);
+    one(Splitter(6), false, s.s6Col0);
+    one(Splitter(7), false, s.s7Col0);
+    for (int i = 0; i < 8; ++i)
         if (auto* sp = Splitter(i)) sp->RecalcLayout();
 }
 

@@ -22,6 +22,9 @@ class Window;
 
 namespace nerivade {
 
+class CReflectionView;
+class CSBWaterFallView;
+class CSBWaveFormView;
 class CSubBottomData;
 class CWaterFallView;
 class CWaveFormView;
@@ -37,7 +40,10 @@ struct SplitterSizes {
     std::array<int, 3> s0Rows{-1, -1, -1};
     std::array<int, 2> s1Rows{-1, -1}, s3Rows{-1, -1};
     std::array<int, 2> s1Cols{-1, -1}, s3Cols{-1, -1};
-    int s5Col0 = -1;
+    int s0Col0 = -1;            // layout A
+    int s2Row0 = -1, s4Row0 = -1;  // sub-bottom waterfall rows (the reflection takes the rest)
+    std::array<int, 2> s5Rows{-1, -1};
+    int s5Col0 = -1, s6Col0 = -1, s7Col0 = -1;
 };
 
 // The inputs of a sizing rule.
@@ -48,6 +54,8 @@ struct SizingInputs {
     std::array<float, 5> fractions{};
     int splitChoice = 0;
     int specialDisplay = 0;
+    // Sub-bottom subsystem 0 transmits without an alternate pulse.
+    bool singlePulse = false;
 };
 SplitterSizes ComputeSplitterSizes(const SizingInputs& in);
 
@@ -75,6 +83,8 @@ public:
     platform::ui::Window* Outer() const;
 
     CWaterFallView* Waterfall(int i) const { return i >= 0 && i < static_cast<int>(waterfalls_.size()) ? waterfalls_[static_cast<std::size_t>(i)].get() : nullptr; }
+    CSBWaterFallView* SubBottomWaterfall(int i) const { return i >= 0 && i < static_cast<int>(sbWaterfalls_.size()) ? sbWaterfalls_[static_cast<std::size_t>(i)].get() : nullptr; }
+    CSBWaveFormView* SubBottomTrace(int i) const { return i >= 0 && i < static_cast<int>(sbTraces_.size()) ? sbTraces_[static_cast<std::size_t>(i)].get() : nullptr; }
     CWaveFormView* Trace(int i) const { return i >= 0 && i < static_cast<int>(traces_.size()) ? traces_[static_cast<std::size_t>(i)].get() : nullptr; }
     platform::ui::Splitter* Splitter(int i) const { return i >= 0 && i < 8 ? splitters_[static_cast<std::size_t>(i)].get() : nullptr; }
     int LastWidth() const { return lastWidth_; }
@@ -82,6 +92,10 @@ public:
 
 private:
     bool BuildSection(int index, int row, unsigned style, CSubBottomData& document);
+    platform::ui::Splitter* Nest(int index, int parent, int row, int col, int rows, int cols, unsigned style = 0);
+    bool AddSubBottomWaterfall(int splitter, int row, int col, CSubBottomData& document);
+    bool AddSubBottomTrace(int splitter, int row, int col, CSubBottomData& document);
+    bool AddReflection(int splitter, int row, int col, CSubBottomData& document);
     void Apply(const SplitterSizes& sizes);
 
     DisplayWindowHost& host_;
@@ -89,6 +103,9 @@ private:
     std::array<std::unique_ptr<platform::ui::Splitter>, 8> splitters_;
     std::vector<std::unique_ptr<CWaveFormView>> traces_;
     std::vector<std::unique_ptr<CWaterFallView>> waterfalls_;
+    std::vector<std::unique_ptr<CSBWaterFallView>> sbWaterfalls_;
+    std::vector<std::unique_ptr<CSBWaveFormView>> sbTraces_;
+    std::vector<std::unique_ptr<CReflectionView>> reflections_;
     int lastWidth_ = -1, lastHeight_ = -1;
 };
 

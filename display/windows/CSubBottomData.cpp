@@ -7,6 +7,8 @@
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
+#include "display/windows/CSBWaterFallView.h"
+#include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CWaterFallView.h"
 #include "display/windows/CWaveFormView.h"
 #include "display/windows/DisplayWindowHost.h"
@@ -53,8 +55,13 @@ CSubBottomData::CSubBottomData(DisplayWindowHost& host) : host_(host) {
 CSubBottomData::~CSubBottomData() {
     const auto waterfalls = waterfalls_;
     const auto traces = traces_;
+    const auto sbWaterfalls = sbWaterfalls_;
+    const auto sbTraces = sbTraces_;
     for (auto* v : waterfalls) if (v != nullptr) v->AttachDocument(nullptr);
     for (auto* v : traces) if (v != nullptr) v->AttachDocument(nullptr);
+    for (auto* v : sbWaterfalls) if (v != nullptr) v->AttachDocument(nullptr);
+    for (auto* v : sbTraces) if (v != nullptr) v->AttachDocument(nullptr);
+    if (reflection_ != nullptr) reflection_->AttachDocument(nullptr);
 }
 
 int CSubBottomData::SystemType() const { return host_.App().SystemType.load(); }
@@ -64,6 +71,46 @@ CSubBottomData::Views CSubBottomData::ViewsOf() const {
     if (t < 0 || NoLayout(t) || In(t, {5, 48, 49, 17, 19})) return Views::None;
     if (In(t, {1, 12, 18, 27, 30, 33})) return Views::LowPair;
     return Views::BothPairs;
+}
+
+int CSubBottomData::SubBottomViewsOf() const {
+    const int t = SystemType();
+    if (In(t, {5, 48, 49})) return 2;
+    if (In(t, {6, 29, 17, 19})) return 1;
+    return 0;
+}
+
+namespace {
+
+// The display number a sub-bottom view in a registry slot is told; 2 (never told) otherwise.
+int SubBottomDisplayIndex(int t, int slot) {
+    if (In(t, {5, 6, 17, 19}) && slot == 0) return 0;
+    if (In(t, {48, 49})) return slot;
+    return 2;
+}
+
+} // namespace
+
+bool CSubBottomData::RegisterSubBottomWaterfall(CSBWaterFallView* view) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (sbWaterfalls_[static_cast<std::size_t>(slot)] == nullptr) {
+            sbWaterfalls_[static_cast<std::size_t>(slot)] = view;
+            view->SetDisplayIndex(SubBottomDisplayIndex(SystemType(), slot));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSubBottomData::RegisterSubBottomTrace(CSBWaveFormView* view) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (sbTraces_[static_cast<std::size_t>(slot)] == nullptr) {
+            sbTraces_[static_cast<std::size_t>(slot)] = view;
+            view->SetDisplayIndex(SubBottomDisplayIndex(SystemType(), slot));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CSubBottomData::RegisterWaterfall(CWaterFallView* view) {
@@ -90,6 +137,9 @@ bool CSubBottomData::RegisterTrace(CWaveFormView* view) {
 void CSubBottomData::Unregister(const void* view) {
     for (auto& v : waterfalls_) if (v == view) v = nullptr;
     for (auto& v : traces_) if (v == view) v = nullptr;
+    for (auto& v : sbWaterfalls_) if (v == view) v = nullptr;
+    for (auto& v : sbTraces_) if (v == view) v = nullptr;
+    if (reflection_ == view) reflection_ = nullptr;
     if (cursorView == view) cursorView = nullptr;
 }
 
@@ -117,7 +167,12 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     if (key >= 0 && key < 64) signalLevels[static_cast<std::size_t>(key)] = line->header.ADCMax;
     if (!NoLayout(t) && t != 6) Annotate(*line, key);
 
-    // Only side-scan keys reach views here; the sub-bottom views are not part of this window yet.
+    const int subBottom = SubBottomViewsOf();
+    if (key >= 0 && key < subBottom) {
+        const auto k = static_cast<std::size_t>(key);
+        if (!line->rawDisplayBytes.empty() && sbTraces_[k] != nullptr) sbTraces_[k]->DocumentUpdate(kHintNewLine);
+        if (!line->displayBytes.empty() && sbWaterfalls_[k] != nullptr) sbWaterfalls_[k]->DocumentUpdate(kHintNewLine);
+    }
     const Views views = ViewsOf();
     int slot = key - 2;
     const bool shown = (views == Views::BothPairs && slot >= 0 && slot < 4) ||
@@ -185,32 +240,40 @@ void CSubBottomData::UpdateAllViews() {
 
 void CSubBottomData::UpdateWaterfallViews() {
     const Views v = ViewsOf();
-    if (v == Views::None) return;
     for (int slot : {2, 3, 0, 1}) {
-        if (v == Views::LowPair && slot > 1) continue;
+        if (v == Views::None || (v == Views::LowPair && slot > 1)) continue;
         if (auto* w = waterfalls_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
     }
+    for (int slot = 0; slot < SubBottomViewsOf(); ++slot)
+        if (auto* w = sbWaterfalls_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
 }
 
 void CSubBottomData::UpdateTraceViews() {
     const Views v = ViewsOf();
-    if (v == Views::None) return;
     for (int slot : {2, 3, 0, 1}) {
-        if (v == Views::LowPair && slot > 1) continue;
+        if (v == Views::None || (v == Views::LowPair && slot > 1)) continue;
         if (auto* w = traces_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
     }
+    for (int slot = 0; slot < SubBottomViewsOf(); ++slot)
+        if (auto* w = sbTraces_[static_cast<std::size_t>(slot)]) w->DocumentUpdate(kHintSettings);
 }
 
 void CSubBottomData::RefreshViews() {
     const Views v = ViewsOf();
-    if (v == Views::None) return;
     for (int pair : {1, 0}) {   // high pair, then low pair
-        if (v == Views::LowPair && pair == 1) continue;
+        if (v == Views::None || (v == Views::LowPair && pair == 1)) continue;
         for (int side = 0; side < 2; ++side)
             if (auto* t = traces_[static_cast<std::size_t>(pair * 2 + side)]) t->CopyToScreen(false);
         for (int side = 0; side < 2; ++side)
             if (auto* w = waterfalls_[static_cast<std::size_t>(pair * 2 + side)]) w->CopyToScreen(false);
     }
+    // The sub-bottom traces, then their waterfalls (type 6 too: its views would
+    // otherwise reach the screen only when the window paints).
+    const int subBottom = SubBottomViewsOf();
+    for (int slot = 0; slot < subBottom; ++slot)
+        if (auto* t = sbTraces_[static_cast<std::size_t>(slot)]) t->CopyToScreen(false);
+    for (int slot = 0; slot < subBottom; ++slot)
+        if (auto* w = sbWaterfalls_[static_cast<std::size_t>(slot)]) w->CopyToScreen(false);
 }
 
 void CSubBottomData::SetPalette(int display, const std::string& name) {
@@ -219,17 +282,32 @@ void CSubBottomData::SetPalette(int display, const std::string& name) {
         for (int side = 0; side < 2; ++side)
             if (auto* w = waterfalls_[static_cast<std::size_t>(pair * 2 + side)]) w->SetPaletteName(n);
     };
+    auto subBottom = [this](int slot, const std::string& n) {
+        if (auto* w = sbWaterfalls_[static_cast<std::size_t>(slot)]) w->SetPaletteName(n);
+    };
     if (In(t, {5, 48, 49})) {
-        if (display == 0) paletteSB = name;
-        if (display == 3) paletteSBC1 = name;
+        if (display == 0) {
+            paletteSB = name;
+            subBottom(0, name);
+        }
+        if (display == 3) {
+            paletteSBC1 = name;
+            subBottom(1, name);
+        }
     } else if (In(t, {17, 19})) {
-        if (display == 0) paletteSB = name;
+        if (display == 0) {
+            paletteSB = name;
+            subBottom(0, name);
+        }
     } else if (t == 10) {
         paletteLow = paletteHigh = name;
         apply(0, name);
         apply(1, name);
     } else if (!NoLayout(t)) {
-        if (display == 0 && t == 6) paletteSB = name;
+        if (display == 0 && t == 6) {
+            paletteSB = name;
+            subBottom(0, name);
+        }
         if (display == 1) {
             paletteLow = name;
             apply(0, name);

@@ -15,6 +15,9 @@ namespace nerivade {
 
 class DisplayMessage;
 class DisplayWindowHost;
+class CReflectionView;
+class CSBWaterFallView;
+class CSBWaveFormView;
 class CWaterFallView;
 class CWaveFormView;
 
@@ -54,7 +57,14 @@ public:
     // Side-scan slots by key - 2: low port, low starboard, high port, high starboard.
     bool RegisterWaterfall(CWaterFallView* view);
     bool RegisterTrace(CWaveFormView* view);
+    // Sub-bottom slots by key: 0 the first channel, 1 the second.
+    bool RegisterSubBottomWaterfall(CSBWaterFallView* view);
+    bool RegisterSubBottomTrace(CSBWaveFormView* view);
+    void RegisterReflection(CReflectionView* view) { reflection_ = view; }
     void Unregister(const void* view);
+    CSBWaterFallView* SubBottomWaterfall(int slot) const { return slot == 0 || slot == 1 ? sbWaterfalls_[static_cast<std::size_t>(slot)] : nullptr; }
+    CSBWaveFormView* SubBottomTrace(int slot) const { return slot == 0 || slot == 1 ? sbTraces_[static_cast<std::size_t>(slot)] : nullptr; }
+    CReflectionView* Reflection() const { return reflection_; }
     CWaterFallView* Waterfall(int slot) const { return slot >= 0 && slot < 4 ? waterfalls_[static_cast<std::size_t>(slot)] : nullptr; }
     CWaveFormView* Trace(int slot) const { return slot >= 0 && slot < 4 ? traces_[static_cast<std::size_t>(slot)] : nullptr; }
 
@@ -110,14 +120,18 @@ public:
     std::uint8_t KPValid = 0;
 
 private:
-    // Which views a system type shows.
+    // Which views a system type feeds: side-scan pairs and sub-bottom channels.
     enum class Views { None, LowPair, BothPairs };
     Views ViewsOf() const;
+    int SubBottomViewsOf() const;
     void Annotate(DisplayMessage& line, int key);
 
     DisplayWindowHost& host_;
     std::array<CWaterFallView*, 4> waterfalls_{};
     std::array<CWaveFormView*, 4> traces_{};
+    std::array<CSBWaterFallView*, 2> sbWaterfalls_{};
+    std::array<CSBWaveFormView*, 2> sbTraces_{};
+    CReflectionView* reflection_ = nullptr;
 };
 
 // Zoom codes as the settings file may hold them, snapped to the codes the views draw.

@@ -13,6 +13,8 @@
 
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
+#include "display/windows/CSBWaterFallView.h"
+#include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CSplitterFrame.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
@@ -129,7 +131,16 @@ TEST(DisplayWindow, PagesOfTheSystemTypes) {
     const auto tabs = Tabs(heave.window);
     EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Heave"), tabs.end());
     EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Image Capture"), tabs.end());
-    EXPECT_FALSE(heave.window.Frame()->IsCreated());  // no sub-bottom views yet
+    // Layout C: the lower section is created first and holds the first channel.
+    CSplitterFrame* f = heave.window.Frame();
+    ASSERT_TRUE(f->IsCreated());
+    CSubBottomData* doc = heave.window.Document();
+    EXPECT_EQ(doc->SubBottomWaterfall(0), f->SubBottomWaterfall(0));
+    EXPECT_EQ(doc->SubBottomWaterfall(1), f->SubBottomWaterfall(1));
+    EXPECT_EQ(f->SubBottomWaterfall(0)->DisplayIndex(), 0);
+    EXPECT_EQ(f->SubBottomTrace(1)->DisplayIndex(), 1);
+    EXPECT_NE(doc->Reflection(), nullptr);
+    EXPECT_GT(f->SubBottomWaterfall(0)->Image().Height(), 50);
 }
 
 TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
