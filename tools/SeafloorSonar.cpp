@@ -163,6 +163,24 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     return Message(MessageTypeSonarData, CommandTypeSet, high ? 21 : 20, starboard ? 1 : 0, payload);
 }
 
+int SeafloorSonar::ReceivedCount(std::uint16_t type) const
+{
+    std::lock_guard<std::mutex> hold(receivedLock_);
+    auto it = received_.find(type);
+    return it == received_.end() ? 0 : it->second.count;
+}
+
+std::vector<std::uint8_t> SeafloorSonar::LastPayload(std::uint16_t type, int* subsystem) const
+{
+    std::lock_guard<std::mutex> hold(receivedLock_);
+    auto it = received_.find(type);
+    if (it == received_.end())
+        return {};
+    if (subsystem)
+        *subsystem = it->second.subsystem;
+    return it->second.payload;
+}
+
 bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
 {
     std::uint8_t buffer[4096];
@@ -189,6 +207,13 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
         std::vector<std::uint8_t> payload(in.begin() + SonarMessageHeader::Size, in.begin() + static_cast<long>(whole));
         in.erase(in.begin(), in.begin() + static_cast<long>(whole));
         ++commands_;
+        {
+            std::lock_guard<std::mutex> hold(receivedLock_);
+            Received& r = received_[header.messageType];
+            ++r.count;
+            r.subsystem = header.subsystem;
+            r.payload = payload;
+        }
         if (header.messageType == MessageTypeKeepAlive && header.commandType == CommandTypeQuery)
             SendAll(client, Message(MessageTypeKeepAlive, CommandTypeReply, header.subsystem, header.channel, payload),
                     stop_);

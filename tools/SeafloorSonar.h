@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     int DataConnections() const { return dataConnections_.load(); }
     std::uint64_t PingsSent() const { return pings_.load(); }
     std::uint64_t CommandsReceived() const { return commands_.load(); }
+    // Messages received of a type, and the payload and subsystem of the last one.
+    int ReceivedCount(std::uint16_t type) const;
+    std::vector<std::uint8_t> LastPayload(std::uint16_t type, int* subsystem = nullptr) const;
 
     // One ping's message for a display channel (2, 3 low frequency port and
     // starboard; 4, 5 high frequency): header and samples.
@@ -61,6 +65,13 @@ private:
     std::atomic<int> dataConnections_{0};
     std::atomic<std::uint64_t> pings_{0};
     std::atomic<std::uint64_t> commands_{0};
+    struct Received {
+        int count = 0;
+        int subsystem = 0;
+        std::vector<std::uint8_t> payload;
+    };
+    mutable std::mutex receivedLock_;
+    std::map<std::uint16_t, Received> received_;
     std::thread commandThread_;
     std::thread dataThread_;
 };

@@ -15,6 +15,7 @@
 
 #include "core/MessageProcessor.h"
 #include "core/NetworkLinks.h"
+#include "core/SonarIF.h"
 #include "core/app/SystemTypes.h"
 #include "core/app/windows/CVantu2App.h"
 #include "mainframe/CMainFrame.h"
@@ -81,6 +82,11 @@ TEST(NerivadeEndToEnd, OneType)
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
           // The diagnostic link reaches for nothing outside this machine.
           << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
+        // The placement types open maximised unless the saved normal rectangle
+        // is at least 100 by 100: 27 has one 99 wide, 33 one 100 wide.
+        if (type == 27 || type == 33)
+            f << "[Position]\nmaximized=0\nstatus=1\nleft=10\ntop=10\nright=" << (type == 27 ? 109 : 110)
+              << "\nbottom=410\n";
         // The program's servers take ports of this run's own, away from the
         // defaults, so that runs never collide.
         int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
@@ -101,6 +107,9 @@ TEST(NerivadeEndToEnd, OneType)
         EXPECT_EQ(app.State().lastUsedPath, base + "\\" + row.currentFile);
         EXPECT_EQ(app.Modules().GetConfigurationFile(), app.State().lastUsedPath);
         EXPECT_EQ(app.Modules().GetRunningCounter(), 1);
+        if (type == 27 || type == 33) {
+            EXPECT_EQ(app.MainFrame()->IsZoomed(), type == 27);
+        }
 
         // Load-all before start-all, each in its order.
         const auto trace = app.Modules().Trace();
@@ -129,10 +138,28 @@ TEST(NerivadeEndToEnd, OneType)
         EXPECT_TRUE(Application::PumpUntil(
             [&] { return app.MainFrame()->MainStatusBar()->GetPaneText(0) == "NET: ON "; }, std::chrono::seconds(10)));
 
+        // The operator switched the low-frequency sonar on; at exit it is told
+        // to stop. A subsystem the program does not control is left alone.
+        SonarIF& sonarIF = SonarIF::Instance();
+        SubsystemSettings on = sonarIF.GetSettings(1);
+        on.EnableControl = 1;
+        on.SonarOn = 1;
+        sonarIF.SetSettings(on, 1);
+        SubsystemSettings uncontrolled = sonarIF.GetSettings(2);
+        uncontrolled.EnableControl = 0;
+        uncontrolled.SonarOn = 1;
+        sonarIF.SetSettings(uncontrolled, 2);
+        const int offBefore = sonar.ReceivedCount(120);
+
         // The close box: saves to the current settings file, then shuts down.
         app.State().exitRequest = 1;
         EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(30)));
         EXPECT_EQ(app.Modules().GetRunningCounter(), 0);
+        EXPECT_EQ(sonar.ReceivedCount(120), offBefore + 1);
+        int subsystem = -1;
+        EXPECT_EQ(sonar.LastPayload(120, &subsystem), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+        EXPECT_EQ(subsystem, on.SubSystem);
+        EXPECT_EQ(sonarIF.GetSettings(1).SonarOn, 1);  // the live settings stay as they were
         EXPECT_EQ(links.CommandHub().GetState(), MessageProcessor::Ended);
         EXPECT_EQ(links.DataHub().GetState(), MessageProcessor::Ended);
         EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
@@ -158,8 +185,9 @@ TEST(NerivadeEndToEnd, SeveralTypes)
 {
     if (std::getenv("NERIVADE_E2E_TYPE"))
         GTEST_SKIP();
-    // Dual-frequency side-scan, its alias, a multi-pulse, a bathymetric type.
-    for (int type : {4, 11, 13, 27}) {
+    // Dual-frequency side-scan, its alias, a multi-pulse type, and two
+    // bathymetric types with their window placements.
+    for (int type : {4, 11, 13, 27, 33}) {
         ::setenv("NERIVADE_E2E_TYPE", std::to_string(type).c_str(), 1);
         auto child = platform::process::StartProgram("nerivade_app_windows_tests",
                                                      {"--gtest_filter=NerivadeEndToEnd.OneType"});
