@@ -67,8 +67,10 @@ public:
     // The control page of a page slot (1..44, see CSubBottomWindow), built
     // for the display window, which owns it; null when that page does not
     // exist. captureChannel is the image capture page's channel (0 or 1).
-    virtual DisplayControlPage* CreatePage(int /*slot*/, int /*captureChannel*/, CSubBottomWindow& /*window*/,
-                                           CSubBottomData& /*document*/) { return nullptr; }
+    // The default builds the image capture pages on the program's capture
+    // worker; the other pages come with their own modules.
+    virtual DisplayControlPage* CreatePage(int slot, int captureChannel, CSubBottomWindow& window,
+                                           CSubBottomData& document);
     // The sonar's pulse-table version of a subsystem index.
     virtual int PulseTableVersion(int /*subsystem*/) const { return 0; }
 };

@@ -59,6 +59,34 @@ TEST(SplitterLayout, SizingRulesShareTheHeightAndWidth) {
     EXPECT_EQ(ComputeSplitterSizes(none).s0Rows, (std::array<int, 3>{-1, -1, -1}));
 }
 
+TEST(SplitterLayout, SubBottomSectionsShareTheirHeight) {
+    SizingInputs in;
+    in.width = 800;
+    in.height = 610;
+    in.fractions = {0.5f, 0.2f, 0.1f, 0.5f, 0.25f};
+    in.systemType = 17;
+    EXPECT_EQ(ComputeSplitterSizes(in).s0Col0, 700);   // the trace takes the last eighth
+    in.systemType = 49;
+    SplitterSizes c = ComputeSplitterSizes(in);
+    EXPECT_EQ(c.s0Rows, (std::array<int, 3>{300, 300, -1}));
+    EXPECT_EQ(c.s2Row0, 300);   // no reflection strip
+    EXPECT_EQ(c.s1Cols[0], 700);
+    in.specialDisplay = 1;
+    c = ComputeSplitterSizes(in);
+    EXPECT_EQ(c.s2Row0, 225);   // the reflection strip gets a quarter
+    in.singlePulse = true;       // the second channel's section disappears
+    c = ComputeSplitterSizes(in);
+    EXPECT_EQ(c.s0Rows, (std::array<int, 3>{0, 600, -1}));
+    in.systemType = 50;
+    in.specialDisplay = 0;
+    in.singlePulse = false;
+    const SplitterSizes e = ComputeSplitterSizes(in);
+    // (610 - 10) x 0.7 = 420 for side-scan, half of it above; 180 for the sub-bottom sections.
+    EXPECT_EQ(e.s0Rows, (std::array<int, 3>{210, 210, 180}));
+    EXPECT_EQ(e.s5Rows, (std::array<int, 2>{90, 90}));
+    EXPECT_EQ(e.s6Col0, 700);
+}
+
 TEST(SplitterLayout, FractionsFollowTheRecordedPaneSizes) {
     ApplicationState app;
     EXPECT_EQ(FractionsFromPaneSizes(app), (std::array<float, 5>{}));
