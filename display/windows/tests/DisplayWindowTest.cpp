@@ -233,7 +233,7 @@ TEST(DisplayWindow, LiveSideScanLooksLikeASeafloor) {
     EXPECT_GT(brightest, 200);
     (void)bottomX;
     const Bitmap shot = Screenshot(r.window);
-    const std::string path = std::string(std::getenv("PWD") ? std::getenv("PWD") : ".") + "/display-window-seafloor.png";
+    const std::string path = (std::filesystem::current_path() / "display-window-seafloor.png").string();
     EXPECT_TRUE(shot.SavePng(path));
     std::printf("screenshot: %s\n", path.c_str());
 }
