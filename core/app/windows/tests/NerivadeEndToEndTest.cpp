@@ -21,6 +21,7 @@
 #include "mainframe/CMainFrame.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
+#include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
@@ -104,6 +105,8 @@ TEST(NerivadeEndToEnd, OneType)
         EXPECT_EQ(app.State().SystemType.load(), type);
         ASSERT_NE(app.MainFrame(), nullptr);
         EXPECT_EQ(app.MainFrame()->GetWindowText(), row.windowTitle);
+        // A second start of the type would find this window.
+        EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered(row.windowTitle));
         EXPECT_EQ(app.State().lastUsedPath, base + "\\" + row.currentFile);
         EXPECT_EQ(app.Modules().GetConfigurationFile(), app.State().lastUsedPath);
         EXPECT_EQ(app.Modules().GetRunningCounter(), 1);
@@ -155,6 +158,7 @@ TEST(NerivadeEndToEnd, OneType)
         app.State().exitRequest = 1;
         EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(30)));
         EXPECT_EQ(app.Modules().GetRunningCounter(), 0);
+        EXPECT_FALSE(platform::process::WindowTitleRegistry::IsRegistered(row.windowTitle));
         EXPECT_EQ(sonar.ReceivedCount(120), offBefore + 1);
         int subsystem = -1;
         EXPECT_EQ(sonar.LastPayload(120, &subsystem), (std::vector<std::uint8_t>{0, 0, 0, 0}));
