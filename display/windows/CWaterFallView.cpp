@@ -134,6 +134,13 @@ bool CWaterFallView::SyncSettings() {
     adopt(pixelMode_, f == 1 ? d.PixelDisplay2 : d.PixelDisplay);
     adopt(units_, f == 1 ? d.UserUnitsHigh : d.UserUnitsLow);
     adopt(soundSpeed_, d.WaterSoundSpeed);
+    adopt(speedCorrect_, (f == 1 ? d.speedCorrectHigh : d.speedCorrectLow) != 0);
+    adopt(gridOn_, (f == 1 ? d.horizontalGridOnHigh : d.horizontalGridOnLow) != 0);
+    const int spacing = f == 1 ? d.horizontalGridHigh : d.horizontalGridLow;
+    if (spacing != gridSpacing_) {
+        gridSpacing_ = spacing;
+        if (gridOn_) changed = true;
+    }
     const int ground = (f == 1 ? d.slantRangeHigh : d.slantRangeLow) != 0 ? 1 : 0;
     if (ground != groundRange_) {
         groundRange_ = ground;
@@ -226,9 +233,99 @@ int CWaterFallView::RowsPerLine(const WaterfallLine& line) const {
     return rows;
 }
 
-void CWaterFallView::PushRow(int historyIndex) {
-    rowMap_[static_cast<std::size_t>(nextRow_)] = RowEntry{historyIndex, historyIndex};
+void CWaterFallView::PushRow(int first, int last) {
+    rowMap_[static_cast<std::size_t>(nextRow_)] = RowEntry{first, last};
     nextRow_ = (nextRow_ + 1) % kRowMap;
+}
+
+double CWaterFallView::AcrossMetresPerPixel(const WaterfallLine& line) const {
+    if (groundRange_ != 0) return metresPerPixel_;
+    const double samplesPerPixel = zoom_ >= 100 ? 100.0 / zoom_ : zoom_;
+    return MetresPerSample(line) * samplesPerPixel;
+}
+
+bool CWaterFallView::GridRowDue(const WaterfallLine& line) {
+    const std::int64_t ms = line.header.MillisecondsToday;
+    if (!gridOn_ || ms == lastGridMs_ || line.header.NMEASpeed < 1) return false;
+    std::int64_t interval = 0;
+    if (units_ == 1) {
+        interval = static_cast<std::int64_t>(gridSpacing_) * 1000;
+    } else {
+        const double knots = line.header.NMEASpeed / 10.0 + (line.header.LSB2 & 0xF) / 100.0;
+        const double k = units_ == 2 ? 0.16878 : units_ == 4 ? 0.05626 : 0.05144;
+        interval = static_cast<std::int64_t>(gridSpacing_ / (knots * k) * 1000);
+    }
+    if (lastGridMs_ >= 0 && std::llabs(ms - lastGridMs_) <= interval) return false;
+    lastGridMs_ = ms;
+    const std::uint32_t ping = line.header.PingNumber;
+    const bool due = ping >= lastGridPing_ + 6 || ping + 6 <= lastGridPing_;
+    if (due) lastGridPing_ = ping;
+    return due;
+}
+
+template <class Emit>
+void CWaterFallView::Place(const WaterfallLine& line, int index, std::int64_t otherMs, Emit emit) {
+    const bool grid = GridRowDue(line);
+    if (!speedCorrect_) {
+        emit(line, RowsPerLine(line), index, index, line.newSegment != 0, grid);
+        return;
+    }
+    bool segment = line.newSegment != 0;
+    double c = 1.0;
+    const std::int16_t speedField = line.header.NMEASpeed;
+    if (otherMs >= 0) {
+        double knots = speedField / 10.0 + (line.header.LSB2 & 0xF) / 100.0;
+        if (speedField <= 0) knots = 0.1;
+        if (speedField >= 151) knots = 15.0;
+        const std::int64_t dt = std::llabs(static_cast<std::int64_t>(line.header.MillisecondsToday) - otherMs);
+        double distance = 0;
+        if (dt > 4000) {
+            segment = true;
+            distance = knots * 2.0576;
+        } else if (dt <= 19) {
+            distance = knots * 0.010288;
+        } else {
+            distance = static_cast<double>(dt) * knots * 0.0005144;
+        }
+        const double across = AcrossMetresPerPixel(line);
+        c = std::clamp(across > 0 ? distance / across : 0.0, 0.04, 10.0);
+    }
+    accumulator_ += static_cast<float>(speedField == 0 || segment ? 1.0 : c);
+    Combination& k = combination_;
+    if (!k.line && accumulator_ < 1) {
+        k.line = std::make_unique<WaterfallLine>(line);
+        k.sums.assign(line.samples.begin(), line.samples.end());
+        k.count = 1;
+        k.first = index;
+        k.line->newSegment = segment ? 1 : 0;
+    } else if (k.line) {
+        const std::size_t n = std::min(k.line->samples.size(), line.samples.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t v = line.samples[i];
+            switch (pixelMode_) {
+            case 0: k.line->samples[i] = v; break;
+            case 1: k.sums[i] += v; break;
+            case 3: k.line->samples[i] = std::min(k.line->samples[i], v); break;
+            default: k.line->samples[i] = std::max(k.line->samples[i], v); break;
+            }
+        }
+        ++k.count;
+        if (line.mark != 0) k.line->mark = line.mark;
+        if (segment) k.line->newSegment = 1;
+    }
+    if (accumulator_ < 1) return;
+    const int rows = static_cast<int>(accumulator_);
+    accumulator_ -= static_cast<float>(rows);
+    if (k.line) {
+        if (pixelMode_ == 1)
+            for (std::size_t i = 0; i < k.line->samples.size() && i < k.sums.size(); ++i)
+                k.line->samples[i] = static_cast<std::uint8_t>(k.sums[i] / static_cast<float>(k.count));
+        emit(*k.line, rows, k.first, index, k.line->newSegment != 0, grid);
+        k.line.reset();
+        k.first = -1;
+    } else {
+        emit(line, rows, index, index, segment, grid);
+    }
 }
 
 void CWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
@@ -238,18 +335,26 @@ void CWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
     if (groundRange_ == 0 && units_ != 1 && l.bottomSample > 0 && slot % 20 == 0) annotationWanted_ = true;
     newest_ = slot;
     next_ = (next_ + 1) % kHistory;
+    const std::int64_t previous = previousMs_;
+    previousMs_ = l.header.MillisecondsToday;
     if (image_.IsNull() || Height() <= kStrip) return;
     DrawingContext dc(image_);
     const Rect area{0, kStrip, Width(), Height()};
-    if (l.newSegment != 0) {
-        dc.ScrollRect(area, 0, 1);
-        dc.FillSolidRect(Rect{0, kStrip, Width(), kStrip + 1}, kSegment);
-        PushRow(slot);
-    }
-    const int rows = RowsPerLine(l);
-    dc.ScrollRect(area, 0, rows);
-    DrawRows(l, kStrip, rows);
-    for (int i = 0; i < rows; ++i) PushRow(slot);
+    Place(l, slot, previous, [&](const WaterfallLine& shown, int rows, int first, int last, bool segment, bool grid) {
+        if (segment) {
+            dc.ScrollRect(area, 0, 1);
+            dc.FillSolidRect(Rect{0, kStrip, Width(), kStrip + 1}, kSegment);
+            PushRow(first, last);
+        }
+        if (grid) {
+            dc.ScrollRect(area, 0, 1);
+            dc.FillSolidRect(Rect{0, kStrip, Width(), kStrip + 1}, RGB(255, 159, 223));
+            PushRow(first, last);
+        }
+        dc.ScrollRect(area, 0, rows);
+        DrawRows(shown, kStrip, rows);
+        for (int i = 0; i < rows; ++i) PushRow(first, last);
+    });
 }
 
 int CWaterFallView::ComposeRow(const WaterfallLine& line) {
@@ -377,31 +482,60 @@ void CWaterFallView::RedrawFromHistory() {
     std::fill(rowMap_.begin(), rowMap_.end(), RowEntry{});
     nextRow_ = 0;
     lastMark_ = 0;
+    accumulator_ = 0;
+    combination_ = Combination{};
+    lastGridMs_ = -1;
     if (newest_ < 0 || Height() <= kStrip) return;
     const int area = Height() - kStrip;
-    std::vector<int> rows;  // history index of each row, top first
+    std::vector<RowEntry> rows;  // the row map, top row first
     int index = newest_;
     int y = kStrip;
+    std::int64_t newerMs = -1;
+    std::int64_t newestGridMs = -1;
+    std::uint32_t newestGridPing = 0;
     for (int n = 0; n < kHistory && y < Height(); ++n) {
         const WaterfallLine* line = history_[static_cast<std::size_t>(index)].get();
         if (line == nullptr) break;
-        const int rpl = RowsPerLine(*line);
-        if (n == 0 && area / rpl < 2) break;
-        const int drawn = DrawRows(*line, y, rpl);
-        rows.insert(rows.end(), static_cast<std::size_t>(drawn), index);
-        y += drawn;
-        if (line->newSegment != 0 && y < Height()) {
-            DrawingContext(image_).FillSolidRect(Rect{0, y, Width(), y + 1}, kSegment);
-            rows.push_back(index);
-            ++y;
+        if (!speedCorrect_) {
+            const int rpl = RowsPerLine(*line);
+            if (n == 0 && area / rpl < 2) break;
+            if (n >= area / rpl) break;
         }
+        Place(*line, index, newerMs, [&](const WaterfallLine& shown, int count, int first, int last, bool segment, bool grid) {
+            // Walking back in time, the line placed last is the oldest of a merge.
+            const RowEntry entry{last, first};
+            if (grid && newestGridMs < 0) {
+                newestGridMs = shown.header.MillisecondsToday;
+                newestGridPing = shown.header.PingNumber;
+            }
+            const int drawn = DrawRows(shown, y, count);
+            rows.insert(rows.end(), static_cast<std::size_t>(drawn), entry);
+            y += drawn;
+            DrawingContext dc(image_);
+            if (segment && y < Height()) {
+                dc.FillSolidRect(Rect{0, y, Width(), y + 1}, kSegment);
+                rows.push_back(entry);
+                ++y;
+            }
+            if (grid && y < Height()) {
+                dc.FillSolidRect(Rect{0, y, Width(), y + 1}, RGB(255, 159, 223));
+                rows.push_back(entry);
+                ++y;
+            }
+        });
+        newerMs = line->header.MillisecondsToday;
         index = (index - 1 + kHistory) % kHistory;
     }
+    accumulator_ = 0;
+    combination_ = Combination{};
+    lastGridMs_ = newestGridMs < 0 ? 0 : newestGridMs;
+    lastGridPing_ = newestGridMs < 0 ? 0 : newestGridPing;
+    const WaterfallLine& newest = *history_[static_cast<std::size_t>(newest_)];
+    previousMs_ = newest.header.MillisecondsToday;
     const int count = std::min<int>(static_cast<int>(rows.size()), kRowMap);
     nextRow_ = count % kRowMap;
     for (int k = 0; k < count; ++k)
-        rowMap_[static_cast<std::size_t>((nextRow_ - 1 - k + 2 * kRowMap) % kRowMap)] =
-            RowEntry{rows[static_cast<std::size_t>(k)], rows[static_cast<std::size_t>(k)]};
+        rowMap_[static_cast<std::size_t>((nextRow_ - 1 - k + 2 * kRowMap) % kRowMap)] = rows[static_cast<std::size_t>(k)];
 }
 
 void CWaterFallView::DrawAnnotation() {

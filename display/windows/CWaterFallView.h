@@ -97,7 +97,14 @@ private:
     void ResetView();
     void UpdateScrollBar();
     void MarkTarget(int x, int y);
-    void PushRow(int historyIndex);
+    void PushRow(int first, int last);
+    // Rows a line gets: speed correction may merge it into the next row or
+    // give it several; the grid may add a row. Calls emit(line, rows, first,
+    // last history index, new segment, grid row) when rows are due.
+    template <class Emit>
+    void Place(const WaterfallLine& line, int index, std::int64_t otherMs, Emit emit);
+    bool GridRowDue(const WaterfallLine& line);
+    double AcrossMetresPerPixel(const WaterfallLine& line) const;
     double MetresPerSample(const WaterfallLine& line) const;
     int Width() const { return image_.Width(); }
     int Height() const { return image_.Height(); }
@@ -130,6 +137,19 @@ private:
     int seenLinkCounter_ = 0;
     bool relayoutPending_ = false, annotationWanted_ = true;
     int lastMark_ = 0;
+    // Horizontal grid and speed correction.
+    bool gridOn_ = false, speedCorrect_ = false;
+    int gridSpacing_ = 25;
+    std::int64_t lastGridMs_ = -1;
+    std::uint32_t lastGridPing_ = 0;
+    float accumulator_ = 0;
+    std::int64_t previousMs_ = -1;
+    struct Combination {
+        std::unique_ptr<WaterfallLine> line;
+        std::vector<float> sums;
+        int count = 0;
+        int first = -1;
+    } combination_;
     std::uint32_t layoutWidth_ = 0, candidate_ = 0;
     int candidateCount_ = 0;
     platform::draw::Point press_{-1, -1}, mouse_{-1, -1};

@@ -226,6 +226,69 @@ TEST(SideScanWaterfall, SeventhLineOfANewLengthFitsTheZoomToTheWidth) {
     EXPECT_EQ(r.port.StartSample(), 200);
 }
 
+TEST(SideScanWaterfall, SpeedCorrectionMergesOrStretchesPings) {
+    WaterfallRig r;
+    auto line = [](std::uint32_t ping, std::uint32_t ms, std::int16_t speed, int bright) {
+        DisplayMessage* m = SideLine(5, ping, Bytes(64, 10, bright));
+        m->header.MillisecondsToday = ms;
+        m->header.NMEASpeed = speed;
+        return m;
+    };
+    for (std::uint32_t p = 0; p < 7; ++p) r.doc.AddDisplayMessage(line(p, p * 100, 10, 5));
+    // Four samples per pixel: 0.03 m per sample, 0.12 m across a pixel.
+    r.doc.zoom[CSubBottomData::HighStarboard] = 4;
+    r.doc.speedCorrectHigh = 1;
+    r.doc.UpdateAllViews();
+    ASSERT_EQ(r.starboard.Zoom(), 4);
+    struct Step {
+        std::uint32_t ms;
+        std::int16_t speed;  // tenths of a knot
+        int rowsAdded;
+    };
+    const Step steps[] = {
+        {700, 30, 1}, {800, 30, 1}, {900, 30, 1},  // 3 kn for 100 ms: 1.29 rows a ping
+        {1000, 10, 1},                               // 1 kn: 0.43 rows, the fraction carried over
+        {1100, 10, 0}, {1200, 10, 1},                // merged into one row
+        {9000, 10, 2},                               // a gap of over 4 s: a new segment and its green row
+        {9100, 0, 1},                                // no speed: one row
+    };
+    int previousTop = r.starboard.HistoryIndexAtRow(0, true);
+    std::uint32_t ping = 7;
+    for (const Step& s : steps) {
+        r.doc.AddDisplayMessage(line(ping, s.ms, s.speed, ping == 11 ? 40 : ping == 12 ? 60 : 5));
+        int rows = 0;
+        while (r.starboard.LineAtRow(rows) != nullptr && r.starboard.HistoryIndexAtRow(rows, true) != previousTop) ++rows;
+        EXPECT_EQ(rows, s.rowsAdded) << "ping " << ping;
+        previousTop = r.starboard.HistoryIndexAtRow(0, true);
+        ++ping;
+    }
+    const int top = CWaterFallView::kStrip;
+    EXPECT_EQ(r.starboard.Image().GetPixel(1, top + 2), CWaterFallView::kSegment);
+    // The merged row carries the brightest of both pings.
+    EXPECT_EQ(r.starboard.Image().GetPixel(10, top + 3), Grey(255));
+    EXPECT_EQ(r.starboard.Image().GetPixel(15, top + 3), Grey(255));
+    EXPECT_EQ(r.starboard.LineAtRow(3)->header.PingNumber, 11u);
+    EXPECT_EQ(r.starboard.HistoryLine(r.starboard.HistoryIndexAtRow(3, true))->header.PingNumber, 12u);
+}
+
+TEST(SideScanWaterfall, HorizontalGridRowsFollowTheDistanceRun) {
+    WaterfallRig r;
+    r.doc.horizontalGridOnHigh = 1;
+    r.doc.horizontalGridHigh = 1;  // 1 m at 10 kn: a row every 1944 ms
+    r.doc.UpdateAllViews();
+    for (std::uint32_t p = 1; p <= 60; ++p) {
+        DisplayMessage* m = SideLine(5, p, Bytes(64, 10));
+        m->header.NMEASpeed = p <= 40 ? 100 : 0;  // no grid without speed
+        r.doc.AddDisplayMessage(m);
+    }
+    std::vector<int> gridRows;
+    for (int y = CWaterFallView::kStrip; y < r.starboard.Image().Height(); ++y)
+        if (r.starboard.Image().GetPixel(3, y) == RGB(255, 159, 223)) gridRows.push_back(y);
+    // A grid row after every 20 pings (100 ms apart) while the speed field is set.
+    ASSERT_EQ(gridRows.size(), 2u);
+    EXPECT_EQ(gridRows[1] - gridRows[0], 21);
+}
+
 TEST(SideScanTrace, TraceFollowsTheNewestLine) {
     WindowHost host(0);
     CSubBottomData doc(host);
