@@ -136,6 +136,12 @@ bool CWaterFallView::SyncSettings() {
     adopt(soundSpeed_, d.WaterSoundSpeed);
     adopt(speedCorrect_, (f == 1 ? d.speedCorrectHigh : d.speedCorrectLow) != 0);
     adopt(gridOn_, (f == 1 ? d.horizontalGridOnHigh : d.horizontalGridOnLow) != 0);
+    adopt(verticalGridOn_, (f == 1 ? d.verticalGridOnHigh : d.verticalGridOnLow) != 0);
+    const int across = f == 1 ? d.verticalGridHigh : d.verticalGridLow;
+    if (across != verticalSpacing_) {
+        verticalSpacing_ = across;
+        if (verticalGridOn_) changed = true;
+    }
     const int spacing = f == 1 ? d.horizontalGridHigh : d.horizontalGridLow;
     if (spacing != gridSpacing_) {
         gridSpacing_ = spacing;
@@ -434,6 +440,23 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
         px = std::max(0, px - line.bottomOffset);
         if (px < w) bottomX = port ? w - 1 - px : px;
     }
+    // Vertical grid: dots at every multiple of the spacing across track.
+    std::vector<int> dots;
+    const double mpp = AcrossMetresPerPixel(line);
+    if (verticalGridOn_ && mpp > 0 && verticalSpacing_ > 0) {
+        double step = verticalSpacing_;  // metres (and samples, when the units are samples)
+        if (units_ == 2) step *= 0.3048;
+        else if (units_ == 4) step *= 0.9144;
+        else if (units_ == 1) step *= soundSpeed_ / 2000.0;
+        const double origin = groundRange_ != 0 ? groundStart_ : std::max(start_, 0) * MetresPerSample(line);
+        if (step / mpp > 10) {
+            for (double d = std::ceil(origin / step) * step; ; d += step) {
+                const int px = static_cast<int>((d - origin) / mpp);
+                if (px >= w) break;
+                if (px >= 0) dots.push_back(port ? w - 1 - px : px);
+            }
+        }
+    }
     int drawn = 0;
     for (int i = 0; i < rows && y + i < Height(); ++i, ++drawn) {
         const int yy = y + i;
@@ -444,6 +467,7 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
             dc.DrawIndexedRow(0, yy, row_.data(), data, palette_);
             if (data < w) dc.DrawIndexedRow(data, yy, row_.data() + data, w - data, noData_);
         }
+        for (int dx : dots) dc.SetPixel(dx, yy, RGB(255, 159, 223));
         if (bottomX >= 0) dc.SetPixel(bottomX, yy, line.track != 0 ? RGB(255, 64, 64) : kSegment);
     }
     if (!text.empty()) {

@@ -138,8 +138,8 @@ private:
     bool relayoutPending_ = false, annotationWanted_ = true;
     int lastMark_ = 0;
     // Horizontal grid and speed correction.
-    bool gridOn_ = false, speedCorrect_ = false;
-    int gridSpacing_ = 25;
+    bool gridOn_ = false, speedCorrect_ = false, verticalGridOn_ = false;
+    int gridSpacing_ = 25, verticalSpacing_ = 25;
     std::int64_t lastGridMs_ = -1;
     std::uint32_t lastGridPing_ = 0;
     float accumulator_ = 0;

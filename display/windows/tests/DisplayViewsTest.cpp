@@ -287,6 +287,16 @@ TEST(SideScanWaterfall, HorizontalGridRowsFollowTheDistanceRun) {
     // A grid row after every 20 pings (100 ms apart) while the speed field is set.
     ASSERT_EQ(gridRows.size(), 2u);
     EXPECT_EQ(gridRows[1] - gridRows[0], 21);
+    // Vertical grid: three pixels per 0.03 m sample, so a dot every metre is 100 pixels apart.
+    r.doc.verticalGridOnHigh = 1;
+    r.doc.verticalGridHigh = 1;
+    r.doc.UserUnitsHigh = 0;
+    r.doc.UpdateAllViews();
+    r.doc.AddDisplayMessage(SideLine(5, 61, Bytes(64, 10)));
+    std::vector<int> dots;
+    for (int x = 0; x < 200; ++x)
+        if (r.starboard.Image().GetPixel(x, CWaterFallView::kStrip) == RGB(255, 159, 223)) dots.push_back(x);
+    EXPECT_EQ(dots, (std::vector<int>{0, 100}));
 }
 
 TEST(SideScanTrace, TraceFollowsTheNewestLine) {
