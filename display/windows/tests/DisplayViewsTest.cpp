@@ -180,6 +180,24 @@ TEST(SideScanWaterfall, LinesLandAtTheTopAndScrollDownOneRow) {
     EXPECT_EQ(s.GetPixel(20, top + 3), Grey(255));
 }
 
+TEST(SideScanWaterfall, EventMarksLightTheNadirFifthOnce) {
+    WaterfallRig r;
+    struct Step {
+        int mark;
+        bool drawn;
+    };
+    // The same mark on consecutive lines is drawn once; the restart marker and numbers from 1,048,500 never.
+    const Step steps[] = {{7, true}, {7, false}, {8, true}, {0, false}, {1048500, false}, {9, true}};
+    std::uint32_t ping = 1;
+    for (const Step& s : steps) {
+        DisplayMessage* m = SideLine(5, ping++, Bytes(64, 10));
+        m->mark = s.mark;
+        r.doc.AddDisplayMessage(m);
+        const COLORREF nadir = r.starboard.Image().GetPixel(39, CWaterFallView::kStrip);  // within width / 5
+        EXPECT_EQ(nadir == Grey(255), s.drawn) << s.mark;
+    }
+}
+
 TEST(SideScanWaterfall, ZoomAndPaletteShapeTheRow) {
     ScopedFolder folder;
     folder.Palette("fire.qsp", "0 255 0 0\n255 0 0 255\n");
