@@ -101,7 +101,10 @@ TEST(NerivadeEndToEnd, OneType)
     platform::process::MessageBoxRecorder boxes;
     {
         CVantu2App app;
-        ASSERT_TRUE(app.InitInstance());
+        const char* argument = std::getenv("NERIVADE_E2E_ARGUMENT");
+        ASSERT_TRUE(app.InitInstance(argument ? argument : ""));
+        // Only "minimized" spelt so starts the window minimised.
+        EXPECT_EQ(app.MainFrame()->IsIconic(), argument && std::string(argument) == "minimized");
         EXPECT_EQ(app.State().SystemType.load(), type);
         ASSERT_NE(app.MainFrame(), nullptr);
         EXPECT_EQ(app.MainFrame()->GetWindowText(), row.windowTitle);
@@ -191,11 +194,15 @@ TEST(NerivadeEndToEnd, SeveralTypes)
         GTEST_SKIP();
     // Dual-frequency side-scan, its alias, a multi-pulse type, and two
     // bathymetric types with their window placements.
-    for (int type : {4, 11, 13, 27, 33}) {
+    struct Run { int type; const char* argument; };
+    for (const Run run : {Run{4, "minimized"}, Run{11, "MINIMIZED"}, Run{13, ""}, Run{27, ""}, Run{33, ""}}) {
+        const int type = run.type;
         ::setenv("NERIVADE_E2E_TYPE", std::to_string(type).c_str(), 1);
+        ::setenv("NERIVADE_E2E_ARGUMENT", run.argument, 1);
         auto child = platform::process::StartProgram("nerivade_app_windows_tests",
                                                      {"--gtest_filter=NerivadeEndToEnd.OneType"});
         ::unsetenv("NERIVADE_E2E_TYPE");
+        ::unsetenv("NERIVADE_E2E_ARGUMENT");
         ASSERT_TRUE(child.has_value());
         const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
         ASSERT_TRUE(status.has_value()) << "type " << type << " did not end";
