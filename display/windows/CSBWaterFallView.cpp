@@ -358,7 +358,45 @@ void CSBWaterFallView::DrawScale() {
         dc.MoveTo(w - kScale, y);
         dc.LineTo(w - 50, y);
     }
+    UpdateScrollBar();
     MarkChanged();
+}
+
+void CSBWaterFallView::UpdateScrollBar() {
+    if (!HasWindow() || image_.IsNull()) return;
+    const int h = image_.Height();
+    auto pixels = [this](int samples) { return zoom_ < 100 ? samples / std::max(1, zoom_) : samples * zoom_ / 100; };
+    platform::ui::ScrollInfo info;
+    info.nPage = static_cast<unsigned>(h);
+    if (newest_ < 0) {
+        info.nMax = h + 1;
+        info.nPos = 0;
+    } else {
+        info.nMax = std::max(pixels(Extent()), h);
+        info.nPos = pixels(start_);
+    }
+    SetScrollInfo(platform::ui::SB_VERT, info);
+}
+
+void CSBWaterFallView::OnVScroll(int code, int pos) {
+    if (document_ == nullptr || image_.IsNull()) return;
+    const platform::ui::ScrollInfo info = GetScrollInfo(platform::ui::SB_VERT);
+    const int page = static_cast<int>(info.nPage);
+    int at = info.nPos;
+    switch (code) {
+    case platform::ui::SB_LINEUP: at -= page / 4; break;
+    case platform::ui::SB_LINEDOWN: at += page / 4; break;
+    case platform::ui::SB_PAGEUP: at -= page; break;
+    case platform::ui::SB_PAGEDOWN: at += page; break;
+    case platform::ui::SB_THUMBPOSITION:
+    case platform::ui::SB_THUMBTRACK: at = pos; break;
+    default: return;
+    }
+    at = std::clamp(at, info.nMin, std::max(info.nMin, info.nMax));
+    start_ = zoom_ < 100 ? at * std::max(1, zoom_) : at / std::max(1, zoom_ / 100);
+    startLocal_ = true;
+    SyncSettings();
+    Relayout();
 }
 
 void CSBWaterFallView::ResetView() {

@@ -57,6 +57,7 @@ public:
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
     void OnLButtonDblClk(unsigned flags, platform::draw::Point p) override;
     void OnRButtonUp(unsigned flags, platform::draw::Point p) override;
+    void OnVScroll(int code, int pos) override;
 
 private:
     bool SyncSettings();
@@ -67,6 +68,7 @@ private:
     void DrawScale();
     void ResetView();
     int Extent() const;
+    void UpdateScrollBar();
     void MarkTarget(int x, int y);
     int ColumnSlot(int x) const;
     void PushColumn(int historyIndex);

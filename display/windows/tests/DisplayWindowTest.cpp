@@ -143,6 +143,26 @@ TEST(DisplayWindow, PagesOfTheSystemTypes) {
     EXPECT_GT(f->SubBottomWaterfall(0)->Image().Height(), 50);
 }
 
+TEST(DisplayWindow, SubBottomScrollBarMovesTheStartSample) {
+    WindowRig r(49);
+    for (std::uint32_t p = 1; p <= 8; ++p) r.Post(SideLine(0, p, std::vector<std::uint8_t>(4000, 120)));
+    r.window.Tick();
+    CSBWaterFallView* view = r.window.Document()->SubBottomWaterfall(0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetScrollBarCtrl(platform::ui::SB_VERT), nullptr);
+    const int zoom = view->Zoom();
+    ASSERT_LT(zoom, 100);   // the whole line fitted to the height
+    view->DocumentUpdate(CSubBottomData::kHintSettings);
+    // Zoom into the upper part by a drag, then page down through the line.
+    view->OnLButtonDown(0, Point{10, 0});
+    view->OnLButtonUp(0, Point{10, view->Image().Height() / 4});
+    const int zoomed = view->Zoom();
+    EXPECT_LT(zoomed, zoom);
+    view->OnVScroll(platform::ui::SB_PAGEDOWN, 0);
+    EXPECT_GT(view->StartSample(), 0);
+    EXPECT_EQ(r.window.Document()->startSample[CSubBottomData::SB], view->StartSample());
+}
+
 TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
     WindowRig r(0);
     r.host.rig.general.depthOutput = 1;
