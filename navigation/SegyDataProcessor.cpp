@@ -36,10 +36,6 @@ std::uint32_t NowTick() {
 
 }  // namespace
 
-bool IsBathymetricSystemType(int t) {
-    return t == 27 || t == 33 || (t >= 41 && t <= 46) || (t >= 50 && t <= 53);
-}
-
 SegyDataProcessor::SegyDataProcessor(NavigationHost& host, std::function<NavigationInputSettings()> settings)
     : host_(host), settingsSource_(std::move(settings)) {
     lastStampedMark_.fill(host_.Installation().markNumber);

@@ -7,6 +7,7 @@
 // computes the towfish depth from pressure.
 
 #include "core/MessageObserver.h"
+#include "core/SystemTypeGroups.h"
 #include "navigation/NavigationInputSettings.h"
 #include "navigation/NavigationLock.h"
 #include "navigation/NavigationRecord.h"
@@ -72,9 +73,5 @@ private:
     std::array<std::uint8_t, 24> analog_ {};
     std::array<std::int32_t, 63> lastStampedMark_ {};
 };
-
-// System types whose bathymetry processing takes NMEA text and the sonar's
-// attitude, pressure, altitude and KP messages itself.
-bool IsBathymetricSystemType(int systemType);
 
 }  // namespace nerivade

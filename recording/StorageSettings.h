@@ -2,6 +2,8 @@
 // Everything that controls recording, playback and export: one value record,
 // copied whole in and out of the StorageSettingsStore.
 
+#include "core/SystemTypeGroups.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -34,8 +36,6 @@ const char* RecordSlotEnding(int slot);
 enum PlaybackModeValue : std::int32_t { kPlay = 1, kPlaybackStopped = 2, kPaused = 3, kEndOfFile = 4 };
 enum RecordModeValue : std::int32_t { kRecord = 0, kRecordStopped = 2 };
 
-// The bathymetric system types share recording rules.
-bool IsBathymetricSystemType(int systemType);
 
 struct StorageSettings {
   static constexpr int kPlaybackListSize = 100;
