@@ -36,6 +36,18 @@ bool Expired(std::uint32_t now, std::uint32_t since, std::int64_t intervalMs)
     return now < since || static_cast<std::int64_t>(now - since) > intervalMs;
 }
 
+// How long one wait for room in the send buffer may take: at most 50 ms,
+// and no longer than what is left of the write's time-out, by the tick and
+// by the time already spent waiting (the tick may stand still).
+int RoomWaitMs(std::uint32_t start, int timeoutMs, std::int64_t waitedMs)
+{
+    constexpr std::int64_t longest = 50;
+    const std::uint32_t now = Now();
+    const std::int64_t elapsed = now < start ? timeoutMs : static_cast<std::int64_t>(now - start);
+    const std::int64_t left = std::min<std::int64_t>(timeoutMs - elapsed, timeoutMs - waitedMs) + 1;
+    return static_cast<int>(std::clamp<std::int64_t>(left, 1, longest));
+}
+
 bool IsOneOf(int error, std::initializer_list<int> errors)
 {
     return std::find(errors.begin(), errors.end(), error) != errors.end();
@@ -309,6 +321,8 @@ void ESocket::OpenServer()
     net::SocketSet r, e;
     r.Add(listenSocket_);
     e.Add(listenSocket_);
+    // Only a glance (100 µs): the owner's loop calls Open again and again,
+    // and must not be held up while no client comes.
     int n = net::Select(&r, nullptr, &e, 100);
     const char* failure = nullptr;
     int error = 0;
@@ -586,9 +600,12 @@ int ESocket::Write(const void* data, int length, int timeoutMs)
             return written;
         int budget = std::min(PacingBudget(), length - written);
         if (budget > 0) {
+            // Wait for room rather than sleeping: the socket wakes us as soon
+            // as the peer has taken some, so a fast link is not held back.
+            const int waitMs = onePass ? 0 : RoomWaitMs(start, timeoutMs, waitedMs);
             net::SocketSet w;
             w.Add(dataSocket_);
-            int ready = net::Select(nullptr, &w, nullptr, 0);
+            int ready = net::Select(nullptr, &w, nullptr, waitMs * 1000);
             if (ready < 0) {
                 Report(LogError, " Socket %d %d write select error: %i r %i\n", handlerType_, port_,
                        net::LastError(), ready);
@@ -606,8 +623,7 @@ int ESocket::Write(const void* data, int length, int timeoutMs)
                     bucket_ += n;
                 }
             } else {
-                Pause(50);
-                waitedMs += 50;
+                waitedMs += std::max(waitMs, 1);
             }
         } else {
             int wait = PacingWaitMs();

@@ -18,8 +18,6 @@ namespace nerivade {
 namespace {
 
 constexpr int SendSliceMs = 250;
-constexpr int SendPieceBytes = 16 * 1024;
-constexpr int RoomWaitUs = 200;
 
 } // namespace
 
@@ -161,22 +159,12 @@ bool AuxiliaryLink::Send(std::span<const std::uint8_t> bytes, int timeoutMs)
     const std::uint32_t start = platform::clock::TickCount();
     int done = 0;
     int idleMs = 0; // bounds the send when the tick stands still (test clock)
-    std::int64_t idleUs = 0;
     while (done < length) {
         if (stop_.load())
             return false;
-        // Wait for room here, briefly, rather than inside the endpoint's
-        // write, which pauses 50 ms whenever the socket buffer is full; and
-        // write in pieces that fit the room a writable socket has.
-        if (socket_.IsOpen() && socket_.IsWritable() == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(RoomWaitUs));
-            idleUs += RoomWaitUs;
-            if (idleUs >= std::int64_t{timeoutMs} * 1000)
-                return false;
-            continue;
-        }
-        idleUs = 0;
-        const int n = socket_.Write(bytes.data() + done, std::min(length - done, SendPieceBytes), SendSliceMs);
+        // The endpoint's write waits for room in the socket itself; a short
+        // slice lets the stop flag be seen while a client is not reading.
+        const int n = socket_.Write(bytes.data() + done, length - done, SendSliceMs);
         if (n < 0)
             return false;
         done += n;

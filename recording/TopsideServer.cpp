@@ -199,7 +199,21 @@ void TopsideServer::DropClient(int link)
 {
     if (link < 0 || link >= ClientLinks)
         return;
-    states_[link].DropSubscriptions();
+    TopsideState& state = states_[link];
+    if (link != 1) {
+        state.DropSubscriptions();
+    } else {
+        // Client link 1 keeps subsystems 0, 100 and 101 whether or not a
+        // client is there (its command link subscribes them again at once);
+        // leaving them on here means no message for them is lost meanwhile.
+        for (int subsystem = 0; subsystem < TopsideState::Subsystems; ++subsystem) {
+            if (subsystem == 0 || subsystem == 100 || subsystem == 101)
+                continue;
+            for (int channel = 0; channel < TopsideState::Channels; ++channel)
+                if (state.GetState(subsystem, channel) == 1)
+                    state.Unsubscribe(subsystem, channel);
+        }
+    }
     if (link == 0)
         SetAdmission(NotAdmitted, 0);
 }

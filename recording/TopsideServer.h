@@ -97,7 +97,8 @@ public:
     void SetAdmission(int state, int kind);
     // The known clients of the admission exchange.
     TopsideAdmission& Admission() { return clients_; }
-    // Unsubscribes everything the client subscribed to; for client link 0
+    // Unsubscribes everything the client subscribed to, except the
+    // subsystems client link 1 always takes (0, 100, 101); for client link 0
     // also clears the admission state.
     void DropClient(int link);
 

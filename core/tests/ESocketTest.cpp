@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,46 @@ TEST(ESocket, ListenerHandsOutAcceptedEndpoints)
 
     SonarMessageHandler holder(accepted.release());
     EXPECT_TRUE(holder.GetSocket()->IsOpen());
+}
+
+// A peer that stops reading fills the socket: the write ends at its time-out
+// with the count that really went out, and the link stays up. Also with the
+// tick standing still, where only the time spent waiting can end it.
+TEST(ESocket, WriteToAPeerThatStopsReadingEndsWithWhatWentOut)
+{
+    for (bool tickStandsStill : {false, true}) {
+        SCOPED_TRACE(tickStandsStill ? "tick standing still" : "real tick");
+        std::optional<platform::clock::ScopedTestClock> clock;
+        if (tickStandsStill)
+            clock.emplace();
+        int port = UnusedPort();
+        auto listener = Endpoint(ESocket::TcpListener, port);
+        listener->Open();
+        ASSERT_TRUE(listener->IsListening());
+        auto client = Endpoint(ESocket::TcpClient, port);
+        client->Open();
+        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return listener->PollListen() == 1; }));
+        std::unique_ptr<ESocket> peer(listener->Accept());
+        ASSERT_NE(peer, nullptr);
+
+        Bytes block(32 << 20, 0x5A);
+        const int size = static_cast<int>(block.size());
+        const int written = client->Write(block.data(), size, 200);
+        EXPECT_GT(written, 0);
+        EXPECT_LT(written, size);
+        EXPECT_TRUE(client->IsOpen());
+
+        client->Close(true);
+        Bytes got(1 << 16);
+        std::int64_t received = 0;
+        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+            int n = 0;
+            while ((n = peer->ReadAvailable(got.data(), static_cast<int>(got.size()))) > 0)
+                received += n;
+            return n < 0; // the client's close, after everything it sent
+        }, 20000));
+        EXPECT_EQ(received, written);
+    }
 }
 
 TEST(ESocket, DatagramsGoToTheDestinationAndTellTheSender)
