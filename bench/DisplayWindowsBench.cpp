@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/MessageQueue.h"
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
@@ -114,24 +115,13 @@ void SurfaceBaseline(benchmark::State& state) {
 }
 BENCHMARK(SurfaceBaseline)->Name("SurfaceBaseline");
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::ui::Application app(argc, argv, "bench");  // the annotation's fonts need it
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds["WaterfallPing"];
     const double plain = reporter.seconds["SurfaceBaseline"];

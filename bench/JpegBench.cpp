@@ -15,6 +15,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/BenchSupport.h"
 #include "platform/jpeg/Jpeg.h"
 
 namespace {
@@ -92,25 +93,11 @@ void LibraryEncode(benchmark::State& state) {
 }
 BENCHMARK(LibraryEncode)->Name("LibraryEncode")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;  // real time per iteration
-  std::map<std::string, double> cpu;      // processor time per iteration
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        cpu[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  nerivade::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.seconds["SuiteEncode"];
   const double plain = reporter.seconds["LibraryEncode"];

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
 constexpr uint32_t kCapacity = 4000;  // a message hub's default
@@ -131,32 +133,12 @@ BENCHMARK_TEMPLATE(Transfer, PlainQueue)->Arg(1)->UseRealTime()->Repetitions(7)-
 BENCHMARK_TEMPLATE(Transfer, OurQueue)->Arg(1)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)->Name("MessageQueueLocked");
 BENCHMARK_TEMPLATE(Transfer, OurQueue)->Arg(0)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)->Name("MessageQueueLockless");
 
-// Keeps the items per second of each run so that the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end()) {
-                continue;
-            }
-            // The median when runs are repeated, else the single run.
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1) {
-                rates[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    nerivade::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double baseline = 0;
     for (const auto& [name, rate] : reporter.rates) {

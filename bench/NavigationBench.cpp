@@ -4,6 +4,7 @@
 // fields and converts each with strtod. Prints sentences per second and the
 // ratio of the two.
 
+#include "bench/BenchSupport.h"
 #include "navigation/NavigationRecord.h"
 
 #include <benchmark/benchmark.h>
@@ -100,25 +101,11 @@ void PlainSplitAndStrtod(benchmark::State& state) {
 BENCHMARK(PlainSplitAndStrtod)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(OurParser)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end()) continue;
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1)
-                rates[run.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    nerivade::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.rates["OurParser"], plain = reporter.rates["PlainSplitAndStrtod"];
     if (ours > 0) std::printf("sentences per second, navigation record: %.0f (goal 1000000)\n", ours);

@@ -3,6 +3,7 @@
 // block, the data hub hands it to an observer. The baseline reads the same
 // stream with a plain blocking receive loop. Prints both rates and the ratio.
 
+#include "bench/BenchSupport.h"
 #include "core/LittleEndian.h"
 #include "core/MessageObserver.h"
 #include "core/MessageProcessor.h"
@@ -175,29 +176,13 @@ BENCHMARK(PlainReadLoop)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTim
 BENCHMARK(SelectThreadToHub)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(SelectThreadOnly)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end())
-                continue;
-            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : run.repetitions <= 1)
-                rates[run.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 } // namespace nerivade
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    nerivade::RatioReporter reporter;
+    nerivade::RateReporter reporter("bytes_per_second");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.rates["SelectThreadToHub"];
     const double plain = reporter.rates["PlainReadLoop"];
