@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
-#include "core/MessageQueue.h"
 #include "recording/PrintFormating.h"
 #include "recording/PrintHost.h"
 #include "recording/PrinterMessage.h"
@@ -47,11 +45,6 @@ ImageCaptureHandler::ImageCaptureHandler(PrintHost* host)
 ImageCaptureHandler::~ImageCaptureHandler()
 {
     Stop();
-    while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
-        delete static_cast<PrinterMessage*>(entry->data);
-        MessageQueuePop(queue_, 0);
-    }
-    MessageQueueFree(queue_);
 }
 
 void ImageCaptureHandler::SetHost(PrintHost* host)
@@ -74,42 +67,25 @@ ImageCaptureParameters ImageCaptureHandler::GetParameters(int channel)
 
 void ImageCaptureHandler::Start()
 {
-    if (flags_.load() & 1)
-        return;
-    flags_ |= 1;
-    if (!(flags_.load() & 2))
-        LoadSettings();
-    queue_ = MessageQueueCreate(1, kQueueEntries);
-    if (!queue_)
-        return;
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        MessageQueueFree(queue_);
-        queue_ = nullptr;
-    }
+    PrintLineWorker::Steps steps;
+    steps.begin = [this] { Begin(); };
+    steps.poll = [this] { Poll(); };
+    steps.handle = [this](PrinterMessage& message) { Handle(message); };
+    steps.end = [this] { Finish(); };
+    worker_.Start([this] { LoadSettings(); }, std::move(steps));
 }
 
 void ImageCaptureHandler::Stop()
 {
-    if (!(flags_.load() & 1))
-        return;
-    stop_ = true;
-    flags_ &= ~3u;
-    if (thread_.joinable())
-        thread_.join();
+    worker_.Stop();
 }
 
 int ImageCaptureHandler::PostLine(std::unique_ptr<PrinterMessage> message, bool /*blocking*/)
 {
-    if (!message || !queue_)
-        return -1;
-    PrinterMessage* raw = message.release();
-    if (MessageQueuePut(queue_, 0, 0, raw) == kMessageQueuePut)
-        return 0;
-    delete raw;
-    ++dropped_;
-    return -1;
+    const int result = worker_.Post(std::move(message), false);
+    if (result == PrintLineWorker::kQueueFull)
+        ++dropped_;
+    return result == 0 ? 0 : -1;
 }
 
 void ImageCaptureHandler::LoadSettings()
@@ -118,12 +94,12 @@ void ImageCaptureHandler::LoadSettings()
     std::lock_guard<std::mutex> g(parametersLock_);
     for (int i = 0; i < kChannels; ++i)
         parameters_[static_cast<std::size_t>(i)].Load(i, systemType);
-    flags_ |= 2;
+    worker_.MarkLoaded();
 }
 
 void ImageCaptureHandler::SaveSettings()
 {
-    if (!(flags_.load() & 2))
+    if (!worker_.IsLoaded())
         return;
     for (int i = 0; i < kChannels; ++i) {
         const ImageCaptureParameters p = GetParameters(i);
@@ -182,68 +158,56 @@ void ImageCaptureHandler::Handle(PrinterMessage& message)
     Publish(channel);
 }
 
-void ImageCaptureHandler::Run()
+void ImageCaptureHandler::Begin()
 {
     for (int i = 0; i < kChannels; ++i) {
         const ImageCaptureParameters p = GetParameters(i);
         formatters_[static_cast<std::size_t>(i)]->SetParameters(p);
         channels_[static_cast<std::size_t>(i)].SetParameters(p);
     }
-    while (!stop_.load()) {
-        const int arrived = MessageQueueWait(queue_, 100);
-        for (int i = 0; i < kChannels; ++i) {
-            const auto n = static_cast<std::size_t>(i);
-            ImageCaptureParameters p;
-            bool parametersMoved = false, outputMoved = false;
-            {
-                std::lock_guard<std::mutex> g(parametersLock_);
-                const ImageCaptureParameters& live = parameters_[n];
-                if (!live.InUse)
-                    continue;
-                parametersMoved = live.parameterChanges != parameterChangesSeen_[n];
-                outputMoved = live.outputChanges != outputChangesSeen_[n];
-                parameterChangesSeen_[n] = live.parameterChanges;
-                outputChangesSeen_[n] = live.outputChanges;
-                if (parametersMoved || outputMoved)
-                    p = live;
-            }
-            if (parametersMoved) {
-                channels_[n].SetParameters(p);
-                formatters_[n]->SetParameters(p);
-            }
-            if (outputMoved) {
-                if (started_[n]) {
-                    started_[n] = false;
-                    channels_[n].Finish();
-                }
-                if (p.PrinterOn == 1) {
-                    channels_[n].Start(p);
-                    formatters_[n]->Reset();
-                    started_[n] = true;
-                }
-            }
-            if (started_[n])
-                channels_[n].CheckFolder();
-            Publish(i);
+}
+
+void ImageCaptureHandler::Poll()
+{
+    for (int i = 0; i < kChannels; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        ImageCaptureParameters p;
+        bool parametersMoved = false, outputMoved = false;
+        {
+            std::lock_guard<std::mutex> g(parametersLock_);
+            const ImageCaptureParameters& live = parameters_[n];
+            if (!live.InUse)
+                continue;
+            parametersMoved = live.parameterChanges != parameterChangesSeen_[n];
+            outputMoved = live.outputChanges != outputChangesSeen_[n];
+            parameterChangesSeen_[n] = live.parameterChanges;
+            outputChangesSeen_[n] = live.outputChanges;
+            if (parametersMoved || outputMoved)
+                p = live;
         }
-        if (arrived != 1)
-            continue;
-        MessageQueueEntry* entry = MessageQueuePeek(queue_);
-        if (!entry)
-            continue;
-        std::unique_ptr<PrinterMessage> message(static_cast<PrinterMessage*>(entry->data));
-        if (message)
-            Handle(*message);
-        message.reset();
-        MessageQueuePop(queue_, 0);
-    }
-    while (MessageQueueWait(queue_, 10) == 1) {
-        while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
-            delete static_cast<PrinterMessage*>(entry->data);
-            MessageQueuePop(queue_, 0);
+        if (parametersMoved) {
+            channels_[n].SetParameters(p);
+            formatters_[n]->SetParameters(p);
         }
+        if (outputMoved) {
+            if (started_[n]) {
+                started_[n] = false;
+                channels_[n].Finish();
+            }
+            if (p.PrinterOn == 1) {
+                channels_[n].Start(p);
+                formatters_[n]->Reset();
+                started_[n] = true;
+            }
+        }
+        if (started_[n])
+            channels_[n].CheckFolder();
+        Publish(i);
     }
-    MessageQueueStop(queue_);
+}
+
+void ImageCaptureHandler::Finish()
+{
     for (int i = 0; i < kChannels; ++i) {
         const auto n = static_cast<std::size_t>(i);
         if (started_[n]) {

@@ -18,14 +18,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "recording/ImageCaptureChannel.h"
 #include "recording/ImageCaptureParameters.h"
+#include "recording/PrintLineWorker.h"
 
 namespace nerivade {
 
-struct MessageQueue;
 class PrintFormating;
 class PrintHost;
 class PrinterMessage;
@@ -79,23 +78,21 @@ public:
 
     std::int64_t DroppedLines() const { return dropped_.load(); }
     std::int64_t LinesCaptured() const { return captured_.load(); }
-    bool IsStarted() const { return (flags_.load() & 1) != 0; }
+    bool IsStarted() const { return worker_.IsStarted(); }
 
 private:
-    void Run();
+    void Begin();
+    void Poll();
+    void Finish();
     void Handle(PrinterMessage& message);
     void Publish(int channel);
 
     PrintHost* host_;
-    std::atomic<std::uint32_t> flags_{0};  // bit 0 started, bit 1 settings loaded
     std::mutex parametersLock_;
     std::array<ImageCaptureParameters, kChannels> parameters_;
     std::array<ImageCaptureChannel, kChannels> channels_;
     std::array<std::unique_ptr<PrintFormating>, kChannels> formatters_;
     std::unique_ptr<std::uint8_t[]> line_;
-    MessageQueue* queue_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     std::array<bool, kChannels> started_{};
     std::array<std::int32_t, kChannels> parameterChangesSeen_{};
     std::array<std::int32_t, kChannels> outputChangesSeen_{};
@@ -105,6 +102,8 @@ private:
     std::array<int, kChannels> lastResults_{};
     std::atomic<std::int64_t> dropped_{0};
     std::atomic<std::int64_t> captured_{0};
+    // Declared last, so destroyed first: its thread ends before what it uses.
+    PrintLineWorker worker_{kQueueEntries};
 };
 
 } // namespace nerivade

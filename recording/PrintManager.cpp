@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/MessageQueue.h"
 #include "core/SettingsSection.h"
 #include "display/DisplayParameterStore.h"
 #include "recording/PrintFormating.h"
@@ -69,8 +68,6 @@ PrintManager::PrintManager(PrintHost* host)
 PrintManager::~PrintManager()
 {
     Stop();
-    Drain();
-    MessageQueueFree(queue_);
 }
 
 void PrintManager::SetHost(PrintHost* host)
@@ -81,31 +78,18 @@ void PrintManager::SetHost(PrintHost* host)
 
 void PrintManager::Start()
 {
-    if (flags_.load() & 1)
-        return;
-    flags_ |= 1;
-    if (!(flags_.load() & 2))
-        LoadSettings();
-    queue_ = MessageQueueCreate(1, kQueueEntries);
-    if (!queue_)
-        return;
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        MessageQueueFree(queue_);
-        queue_ = nullptr;
-    }
+    PrintLineWorker::Steps steps;
+    steps.poll = [this] { Poll(); };
+    steps.handle = [this](PrinterMessage& message) {
+        HandleMessage(message, PrinterPort::RowBytes(printer_->GetModel()));
+    };
+    steps.end = [this] { ClosePrinter(); };
+    worker_.Start([this] { LoadSettings(); }, std::move(steps));
 }
 
 void PrintManager::Stop()
 {
-    if (!(flags_.load() & 1))
-        return;
-    stop_ = true;
-    flags_ &= ~3u;
-    if (thread_.joinable())
-        thread_.join();
-    Drain();
+    worker_.Stop();
 }
 
 PrinterParameters PrintManager::GetParameters()
@@ -116,31 +100,7 @@ PrinterParameters PrintManager::GetParameters()
 
 int PrintManager::PostMessage(std::unique_ptr<PrinterMessage> message, bool blocking)
 {
-    if (!message || !queue_)
-        return -1;
-    PrinterMessage* raw = message.release();
-    if (!blocking) {
-        if (MessageQueuePut(queue_, 0, 0, raw) == kMessageQueuePut)
-            return 0;
-        delete raw;
-        return -1;
-    }
-    const int result = MessageQueuePostAndWait(queue_, 0, 0, raw);
-    if (result == kMessageQueueFull || result == kMessageQueueNull) {
-        // Never queued (the thread has ended): the message is still ours.
-        if (result == kMessageQueueFull)
-            delete raw;
-        return -1;
-    }
-    return result < 0 ? -1 : 0;
-}
-
-void PrintManager::Drain()
-{
-    while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
-        delete static_cast<PrinterMessage*>(entry->data);
-        MessageQueuePop(queue_, 0);
-    }
+    return worker_.Post(std::move(message), blocking) == 0 ? 0 : -1;
 }
 
 // ---- Settings ----
@@ -197,12 +157,12 @@ void PrintManager::LoadSettings()
     // The printer itself takes these at its next opening (an output change).
     p.MarkParametersChanged();
     p.MarkOutputChanged();
-    flags_ |= 2;
+    worker_.MarkLoaded();
 }
 
 void PrintManager::SaveSettings()
 {
-    if (!(flags_.load() & 2))
+    if (!worker_.IsLoaded())
         return;
     const PrinterParameters p = GetParameters();
     SettingsSection s;
@@ -329,53 +289,30 @@ void PrintManager::HandleMessage(PrinterMessage& message, int rowLength)
         SwitchPrintingOff();
 }
 
-void PrintManager::Run()
+void PrintManager::Poll()
 {
-    while (!stop_.load()) {
-        const int arrived = MessageQueueWait(queue_, 100);
-        bool outputChanged = false;
-        bool parametersChanged = false;
-        PrinterParameters copy;
-        {
-            std::lock_guard<std::mutex> g(parametersLock_);
-            outputChanged = parameters_.outputChanges != outputChangesSeen_;
-        }
-        if (outputChanged)
-            ApplyOutputChange();
-        {
-            std::lock_guard<std::mutex> g(parametersLock_);
-            if (parameters_.parameterChanges != parameterChangesSeen_) {
-                parametersChanged = true;
-                parameterChangesSeen_ = parameters_.parameterChanges;
-                copy = parameters_;
-            }
-        }
-        if (parametersChanged) {
-            formatter_->SetParameters(copy);
-            invertPrint_ = copy.InvertPrint;
-            frequency_ = copy.Frequency;
-        }
-        const int rowLength = PrinterPort::RowBytes(printer_->GetModel());
-        if (arrived != 1)
-            continue;
-        MessageQueueEntry* entry = MessageQueuePeek(queue_);
-        if (!entry)
-            continue;
-        std::unique_ptr<PrinterMessage> message(static_cast<PrinterMessage*>(entry->data));
-        if (message)
-            HandleMessage(*message, rowLength);
-        message.reset();
-        MessageQueuePop(queue_, 0);
+    bool outputChanged = false;
+    bool parametersChanged = false;
+    PrinterParameters copy;
+    {
+        std::lock_guard<std::mutex> g(parametersLock_);
+        outputChanged = parameters_.outputChanges != outputChangesSeen_;
     }
-    // Whatever is still coming in is dropped; later blocking posts return at once.
-    while (MessageQueueWait(queue_, 10) == 1) {
-        while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
-            delete static_cast<PrinterMessage*>(entry->data);
-            MessageQueuePop(queue_, 0);
+    if (outputChanged)
+        ApplyOutputChange();
+    {
+        std::lock_guard<std::mutex> g(parametersLock_);
+        if (parameters_.parameterChanges != parameterChangesSeen_) {
+            parametersChanged = true;
+            parameterChangesSeen_ = parameters_.parameterChanges;
+            copy = parameters_;
         }
     }
-    MessageQueueStop(queue_);
-    ClosePrinter();
+    if (parametersChanged) {
+        formatter_->SetParameters(copy);
+        invertPrint_ = copy.InvertPrint;
+        frequency_ = copy.Frequency;
+    }
 }
 
 } // namespace nerivade

@@ -15,13 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "recording/PrintLineWorker.h"
 #include "recording/PrinterParameters.h"
 
 namespace nerivade {
 
-struct MessageQueue;
 class PrintFormating;
 class PrintHost;
 class PrinterMessage;
@@ -63,28 +62,23 @@ public:
     PrinterParameters& Parameters() { return parameters_; }
     PrinterParameters GetParameters();
 
-    bool IsStarted() const { return (flags_.load() & 1) != 0; }
-    bool IsLoaded() const { return (flags_.load() & 2) != 0; }
+    bool IsStarted() const { return worker_.IsStarted(); }
+    bool IsLoaded() const { return worker_.IsLoaded(); }
     // The print thread's state, for status displays and tests.
     bool PrinterIsOpen() const { return open_.load() != 0; }
     int Failures() const { return failures_.load(); }
     std::int64_t RowsPrinted() const { return rowsPrinted_.load(); }
 
 private:
-    void Run();
+    void Poll();
     void ApplyOutputChange();
     void HandleMessage(PrinterMessage& message, int rowLength);
     void SwitchPrintingOff();
     void ClosePrinter();
-    void Drain();
 
     PrintHost* host_;
-    std::atomic<std::uint32_t> flags_{0};  // bit 0 started, bit 1 settings loaded
     std::mutex parametersLock_;
     PrinterParameters parameters_;
-    std::thread thread_;
-    MessageQueue* queue_ = nullptr;
-    std::atomic<bool> stop_{false};
     std::unique_ptr<PrinterPort> printer_;
     std::unique_ptr<PrintFormating> formatter_;
     std::unique_ptr<std::uint8_t[]> row_;
@@ -96,6 +90,8 @@ private:
     std::int32_t invertPrint_ = 0;
     std::int32_t frequency_ = 20;
     std::int32_t method_ = 1;
+    // Declared last, so destroyed first: its thread ends before what it uses.
+    PrintLineWorker worker_{kQueueEntries};
 };
 
 } // namespace nerivade

@@ -1,0 +1,106 @@
+#include "recording/PrintLineWorker.h"
+
+#include <system_error>
+
+#include "core/MessageQueue.h"
+#include "recording/PrinterMessage.h"
+
+namespace nerivade {
+
+PrintLineWorker::PrintLineWorker(std::uint32_t queueEntries) : queueEntries_(queueEntries) {}
+
+PrintLineWorker::~PrintLineWorker()
+{
+    Stop();
+    Drain();
+    MessageQueueFree(queue_);
+}
+
+void PrintLineWorker::Start(const std::function<void()>& loadSettings, Steps steps)
+{
+    if (flags_.load() & 1)
+        return;
+    flags_ |= 1;
+    if (!(flags_.load() & 2) && loadSettings)
+        loadSettings();
+    steps_ = std::move(steps);
+    queue_ = MessageQueueCreate(1, queueEntries_);
+    if (!queue_)
+        return;
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        MessageQueueFree(queue_);
+        queue_ = nullptr;
+    }
+}
+
+void PrintLineWorker::Stop()
+{
+    if (!(flags_.load() & 1))
+        return;
+    stop_ = true;
+    flags_ &= ~3u;
+    if (thread_.joinable())
+        thread_.join();
+    Drain();
+}
+
+int PrintLineWorker::Post(std::unique_ptr<PrinterMessage> message, bool blocking)
+{
+    if (!message || !queue_)
+        return -1;
+    PrinterMessage* raw = message.release();
+    if (!blocking) {
+        if (MessageQueuePut(queue_, 0, 0, raw) == kMessageQueuePut)
+            return 0;
+        delete raw;
+        return kQueueFull;
+    }
+    const int result = MessageQueuePostAndWait(queue_, 0, 0, raw);
+    if (result == kMessageQueueFull || result == kMessageQueueNull) {
+        // Never queued (the thread has ended): the message is still ours.
+        if (result == kMessageQueueFull)
+            delete raw;
+        return -1;
+    }
+    return result < 0 ? -1 : 0;
+}
+
+void PrintLineWorker::Drain()
+{
+    while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
+        delete static_cast<PrinterMessage*>(entry->data);
+        MessageQueuePop(queue_, 0);
+    }
+}
+
+void PrintLineWorker::Run()
+{
+    if (steps_.begin)
+        steps_.begin();
+    while (!stop_.load()) {
+        const int arrived = MessageQueueWait(queue_, 100);
+        if (steps_.poll)
+            steps_.poll();
+        if (arrived != 1)
+            continue;
+        MessageQueueEntry* entry = MessageQueuePeek(queue_);
+        if (!entry)
+            continue;
+        // Popped only once handled: a blocking poster waits for the line's end.
+        std::unique_ptr<PrinterMessage> message(static_cast<PrinterMessage*>(entry->data));
+        if (message && steps_.handle)
+            steps_.handle(*message);
+        message.reset();
+        MessageQueuePop(queue_, 0);
+    }
+    // Whatever is still coming in is dropped; later blocking posts return at once.
+    while (MessageQueueWait(queue_, 10) == 1)
+        Drain();
+    MessageQueueStop(queue_);
+    if (steps_.end)
+        steps_.end();
+}
+
+} // namespace nerivade
