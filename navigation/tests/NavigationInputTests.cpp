@@ -6,6 +6,7 @@
 #include "navigation/NavigationPort.h"
 #include "navigation/tests/NavigationTestHost.h"
 #include "navigation/tests/SentenceTestSupport.h"
+#include "navigation/tests/TestProfile.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/tests/PtyPair.h"
@@ -20,45 +21,12 @@
 #include <thread>
 
 using namespace nerivade;
+using navtest::ProfileFile;
+using navtest::WaitFor;
 using navtest::WithChecksum;
 using serialtest::PtyPair;
 
 namespace {
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// A settings file of the test's own, made the current profile.
-class ProfileFile {
-public:
-    explicit ProfileFile(const std::string& text) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("navigation-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".ini");
-        std::ofstream(path_) << text;
-        previous_ = SettingsGetProfileFile();
-        SettingsSetProfileFile(path_.string());
-    }
-    ~ProfileFile() {
-        SettingsSetProfileFile(previous_);
-        std::filesystem::remove(path_);
-    }
-    std::string Read() const {
-        std::ifstream in(path_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-    std::string previous_;
-};
 
 // Keeps the stamped header of each sonar data message, as a third-pass reader sees it.
 class DataCatcher : public MessageObserver {

@@ -5,6 +5,7 @@
 #include "core/SonarMessageHeader.h"
 #include "navigation/RemoteSerialRelay.h"
 #include "navigation/SerialIOController.h"
+#include "navigation/tests/TestProfile.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
@@ -19,18 +20,10 @@
 #include <vector>
 
 using namespace nerivade;
+using navtest::ProfileFile;
+using navtest::WaitFor;
 
 namespace {
-
-template <typename Predicate>
-bool WaitFor(Predicate done, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class RecordingLink : public SonarCommandLink {
 public:
@@ -72,10 +65,7 @@ SonarMessage* FromSonar(std::uint16_t type, std::uint8_t commandType, std::uint8
 std::string Bytes(const RecordingLink::Sent& s) { return std::string(s.payload.begin() + 12, s.payload.end()); }
 
 TEST(RemoteSerialRelayTest, SettingsAndSetters) {
-    const auto path = std::filesystem::temp_directory_path() / ("relay-" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(path) << "[REMOTESERIAL1]\nport=3\nlogicalPort=7\nbaud=4800\nparity=3\ndataBits=7\ninterval=50\n";
-    const std::string previous = SettingsGetProfileFile();
-    SettingsSetProfileFile(path.string());
+    ProfileFile file("[REMOTESERIAL1]\nport=3\nlogicalPort=7\nbaud=4800\nparity=3\ndataBits=7\ninterval=50\n");
     RemoteSerialRelay relay;
     relay.SaveSettings();  // nothing before a load
     relay.LoadSettings();
@@ -106,8 +96,6 @@ TEST(RemoteSerialRelayTest, SettingsAndSetters) {
     SettingsOpenSection(section, "REMOTESERIAL2");
     EXPECT_EQ(SettingsReadInt(section, "baud", 0), 14400);
     EXPECT_EQ(SettingsReadInt(section, "logicalPort", 0), -5);
-    SettingsSetProfileFile(previous);
-    std::filesystem::remove(path);
 }
 
 TEST(RemoteSerialRelayTest, BytesBothWaysBetweenALocalLineAndALogicalPort) {

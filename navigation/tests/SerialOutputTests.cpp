@@ -1,6 +1,7 @@
 #include "core/SettingsSection.h"
 #include "navigation/NmeaOutput.h"
 #include "navigation/SerialPort.h"
+#include "navigation/tests/TestProfile.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 
 using namespace nerivade;
+using navtest::ProfileFile;
 using serialtest::PtyPair;
 
 namespace {
@@ -40,29 +42,11 @@ TEST(NmeaOutputTest, TelegramTexts) {
     EXPECT_EQ(NmeaOutputSendHdg(-0.01f), 0);
 }
 
-class SettingsFile {
-public:
-    explicit SettingsFile(const std::string& text) {
-        path_ = std::filesystem::temp_directory_path() / ("serial-output-" + std::to_string(::getpid()) + ".ini");
-        std::ofstream(path_) << text;
-        previous_ = SettingsGetProfileFile();
-        SettingsSetProfileFile(path_.string());
-    }
-    ~SettingsFile() {
-        SettingsSetProfileFile(previous_);
-        std::filesystem::remove(path_);
-    }
-
-private:
-    std::filesystem::path path_;
-    std::string previous_;
-};
-
 TEST(NmeaOutputTest, TelegramsAreWrittenToTheOutputPortByteForByte) {
     PtyPair pty;
     ASSERT_TRUE(pty.Valid());
     platform::serial::SetComPortDevice(46, pty.SlavePath());
-    SettingsFile file("[OUTPUTSERIAL0]\nport=46\nbaud=4800\ninterval=20\n");
+    ProfileFile file("[OUTPUTSERIAL0]\nport=46\nbaud=4800\ninterval=20\n");
     NmeaOutputSettings& out = NmeaOutputSettings::Instance();
     out.LoadSettings();
     out.Start();
