@@ -91,17 +91,11 @@ void PlainReadLoop(benchmark::State& state)
     net::Close(s);
 }
 
-void SelectThreadToHub(benchmark::State& state)
+// Streams from the fixture sonar through a select thread into the handler,
+// each iteration waiting until `arrived` has counted the iteration's messages.
+void StreamThroughSelectThread(benchmark::State& state, FixtureSonar& sonar, SocketMessageHandler& handler,
+                               const std::atomic<std::uint64_t>& arrived)
 {
-    FixtureSonar sonar;
-    MessageProcessor hub;
-    hub.Start(4000);
-    CountingObserver observer;
-    hub.AddObserver(&observer);
-    SonarSocketMessageHandler::Link link;
-    link.hub = &hub;
-    link.linkId = 2;
-    SonarSocketMessageHandler handler(link);
     SocketIOManager manager;
     manager.StartThread();
     SocketIO* connection = manager.OpenClient("127.0.0.1", sonar.Port(), 1000, 500000, &handler, 10000, 0);
@@ -113,7 +107,7 @@ void SelectThreadToHub(benchmark::State& state)
     for (auto _ : state) {
         expected += kMessagesPerIteration;
         sonar.StreamData(kMessagesPerIteration, kPayloadBytes);
-        if (!WaitUntil([&] { return observer.messages.load() >= expected; })) {
+        if (!WaitUntil([&] { return arrived.load() >= expected; })) {
             state.SkipWithError("messages did not arrive");
             break;
         }
@@ -121,6 +115,20 @@ void SelectThreadToHub(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessagesPerIteration * kMessageBytes));
     manager.Release(connection);
     manager.StopThread();
+}
+
+void SelectThreadToHub(benchmark::State& state)
+{
+    FixtureSonar sonar;
+    MessageProcessor hub;
+    hub.Start(4000);
+    CountingObserver observer;
+    hub.AddObserver(&observer);
+    SonarSocketMessageHandler::Link link;
+    link.hub = &hub;
+    link.linkId = 2;
+    SonarSocketMessageHandler handler(link);
+    StreamThroughSelectThread(state, sonar, handler, observer.messages);
     hub.Stop();
     hub.RemoveObserver(&observer);
 }
@@ -151,25 +159,7 @@ void SelectThreadOnly(benchmark::State& state)
 {
     FixtureSonar sonar;
     ReusedBufferHandler handler;
-    SocketIOManager manager;
-    manager.StartThread();
-    SocketIO* connection = manager.OpenClient("127.0.0.1", sonar.Port(), 1000, 500000, &handler, 10000, 0);
-    if (!connection || !WaitUntil([&] { return sonar.Connected(); })) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    std::uint64_t expected = 0;
-    for (auto _ : state) {
-        expected += kMessagesPerIteration;
-        sonar.StreamData(kMessagesPerIteration, kPayloadBytes);
-        if (!WaitUntil([&] { return handler.messages.load() >= expected; })) {
-            state.SkipWithError("messages did not arrive");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMessagesPerIteration * kMessageBytes));
-    manager.Release(connection);
-    manager.StopThread();
+    StreamThroughSelectThread(state, sonar, handler, handler.messages);
 }
 
 BENCHMARK(PlainReadLoop)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
