@@ -188,9 +188,7 @@ SonarMessage* CableCounterInput::BuildMessage(const CableCounterReading& reading
 }
 
 CableCounterInput::CableCounterInput(NavigationHost& host, bool startThread) : host_(host) {
-    if (!startThread) return;
-    threaded_ = true;
-    thread_ = std::thread([this] { Run(); });
+    if (startThread) thread_.Start([this] { RunPass(); }, [this] { Close(); });
 }
 
 CableCounterInput::~CableCounterInput() {
@@ -198,14 +196,7 @@ CableCounterInput::~CableCounterInput() {
     Close();
 }
 
-void CableCounterInput::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
+void CableCounterInput::Stop() { thread_.Stop(); }
 
 int CableCounterInput::GetStatus(std::int32_t* time) const {
     if (!time) return StatusNotConfigured;
@@ -213,11 +204,7 @@ int CableCounterInput::GetStatus(std::int32_t* time) const {
     return status_.load();
 }
 
-void CableCounterInput::Pause(int milliseconds) {
-    if (!threaded_) return;
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop_; });
-}
+void CableCounterInput::Pause(int milliseconds) { thread_.Pause(milliseconds); }
 
 void CableCounterInput::Close() { line_.reset(); }
 
@@ -327,17 +314,6 @@ void CableCounterInput::RunPass() {
     }
     Pause(50);
     Pause(50);
-}
-
-void CableCounterInput::Run() {
-    while (true) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_) break;
-        }
-        RunPass();
-    }
-    Close();
 }
 
 }  // namespace nerivade

@@ -3,17 +3,16 @@
 // formats and posted to the data hub as a cable counter message (type 2100),
 // from which the navigation merge takes the cable out and cable speed.
 
+#include "navigation/PassThread.h"
 #include "navigation/SerialLineRing.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace platform::serial {
 class Port;
@@ -78,7 +77,6 @@ public:
 private:
     enum class State { NoData, Idle, Good, Bad, Stale };
 
-    void Run();
     void Open();
     void Close();
     void Pause(int milliseconds);
@@ -101,11 +99,8 @@ private:
     std::atomic<int> status_ {StatusCannotOpen};
     std::atomic<std::int32_t> events_ {0};
     std::atomic<bool> reopen_ {false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    bool threaded_ = false;
-    std::thread thread_;
+    // Declared last, so destroyed first: its thread ends before what it uses.
+    PassThread thread_;
 };
 
 }  // namespace nerivade

@@ -70,18 +70,11 @@ SerialMuxMonitor::ScreenResult SerialMuxMonitor::ParseScreen(std::string_view te
 }
 
 SerialMuxMonitor::SerialMuxMonitor(NavigationHost& host, bool startThread) : host_(host), buffer_(ReceiveBufferSize) {
-    if (!startThread) return;
-    threaded_ = true;
-    thread_ = std::thread([this] { Run(); });
+    if (startThread) thread_.Start([this] { RunPass(); }, [this] { line_.reset(); });
 }
 
 SerialMuxMonitor::~SerialMuxMonitor() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    thread_.Stop();
     line_.reset();
 }
 
@@ -99,11 +92,7 @@ void SerialMuxMonitor::StoreValues(const PallantLinkStatus& values) {
     values_ = values;
 }
 
-void SerialMuxMonitor::Pause(int milliseconds) {
-    if (!threaded_) return;
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop_; });
-}
+void SerialMuxMonitor::Pause(int milliseconds) { thread_.Pause(milliseconds); }
 
 bool SerialMuxMonitor::Write(std::string_view bytes) {
     return line_ && line_->Write(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
@@ -242,15 +231,5 @@ void SerialMuxMonitor::RunPass() {
     }
 }
 
-void SerialMuxMonitor::Run() {
-    while (true) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_) break;
-        }
-        RunPass();
-    }
-    line_.reset();
-}
 
 }  // namespace nerivade

@@ -4,14 +4,14 @@
 // it prints, picks the six link-quality values out of the screen text and
 // keeps a status code for the diagnostic page and the periodic checks.
 
+#include "navigation/PassThread.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace platform::serial {
@@ -74,7 +74,6 @@ public:
     void RunPass();
 
 private:
-    void Run();
     void Open();
     void Pause(int milliseconds);
     bool Write(std::string_view bytes);
@@ -95,11 +94,8 @@ private:
     std::atomic<std::int32_t> activity_ {0};
     std::atomic<bool> reset_ {false};
     std::atomic<bool> reopen_ {false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    bool threaded_ = false;
-    std::thread thread_;
+    // Declared last, so destroyed first: its thread ends before what it uses.
+    PassThread thread_;
 };
 
 }  // namespace nerivade
