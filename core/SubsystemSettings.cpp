@@ -216,25 +216,16 @@ void SubsystemSettings::ApplySystemTypeOverrides(int slot, int systemType)
             agc(1);
             manualPulseOverride = 0;
         }
-    } else if (OneOf(t, {17, 19})) {
+    } else if (OneOf(t, {5, 17, 19, 48, 49})) {
+        // One controlled subsystem; 17 and 19 also fix its receiver and ping.
         if (slot == 0) {
-            ADCDepth = 100.0f;
-            ADCGain[0] = 1.0f;
-            AGC[0] = 0;
-            PingRate = 6.0f;
-            Trigger = 0;
-            OverallPulsePower = 100.0f;
-            PulsePower[0] = 100.0f;
-            RangeOrRate = 0;
-            DataType = 1;
-            EnableControl = 1;
-            Installed = 1;
-        } else {
-            off();
-            DataType = 0;
-        }
-    } else if (OneOf(t, {5, 48, 49})) {
-        if (slot == 0) {
+            if (OneOf(t, {17, 19})) {
+                ADCDepth = 100.0f;
+                ADCGain[0] = 1.0f;
+                AGC[0] = 0;
+                PingRate = 6.0f;
+                Trigger = 0;
+            }
             OverallPulsePower = 100.0f;
             PulsePower[0] = 100.0f;
             RangeOrRate = 0;
