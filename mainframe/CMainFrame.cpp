@@ -10,7 +10,9 @@
 #include "core/SonarIF.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
+#include "mainframe/CColorStatusBar.h"
 #include "mainframe/MainFrameHost.h"
+#include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
@@ -47,6 +49,8 @@ CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
     OnCommand(32855, [this] { ResetLayout(false); });
     OnCommand(57664, [this] { host_.OnAppAbout(); });
     OnMessage(kDestroyMessage, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        if (toolBars_)
+            toolBars_->ReleaseButtons();  // the frame's idle update must not reach the bars' deleted buttons
         DestroyWindow();
         platform::ui::Application::Quit(0);
         return 0;
@@ -64,15 +68,28 @@ int CMainFrame::OnCreate()
 {
     if (MdiFrameWindow::OnCreate() != 0)
         return -1;
-    // The main status bar; the tool-bar builders of the system types fill its panes.
-    m_wndStatusBar = CreateStatusBar({platform::ui::ID_SEPARATOR});
-    m_wndStatusBar2 = CreateStatusBar({platform::ui::ID_SEPARATOR}, 0xE802);
-    if (!m_wndStatusBar || !m_wndStatusBar2)
+    // The tool bars and the main status bar of the system type's layout.
+    toolBars_ = std::make_unique<MainFrameToolBars>();
+    if (const int result = toolBars_->Create(*this, host_.State().SystemType.load()); result != 0)
+        return result;
+    m_wndToolBar1 = toolBars_->Bar(0).Bar();
+    m_wndToolBar2 = toolBars_->Bar(1).Bar();
+    m_wndToolBar3 = toolBars_->Bar(2).Bar();
+    m_wndToolBar4 = toolBars_->Bar(3).Bar();
+    m_wndStatusBar = toolBars_->StatusBar();
+    const int second[] = {platform::ui::ID_SEPARATOR};
+    auto* bar2 = static_cast<CColorStatusBar*>(AddStatusBar(std::make_unique<CColorStatusBar>(), second, 0xE802));
+    if (!m_wndStatusBar || !bar2)
         return -1;
+    bar2->AddDefaultPaneInfos();
+    m_wndStatusBar2 = bar2;
+    EnableToolTips();
     m_wndStatusBar->SetPaneText(0, "NET: OFF ");
     SetTimer(kStandInTimer, 200);
     return 0;
 }
+
+std::string CMainFrame::OnToolTipText(int controlId) { return MainFrameToolTip(controlId); }
 
 void CMainFrame::OnTimer(unsigned id)
 {

@@ -6,6 +6,8 @@
 // commands open.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "platform/ui/MdiFrameWindow.h"
 
@@ -18,6 +20,7 @@ namespace nerivade {
 
 class CSubBottomWindow;
 class MainFrameHost;
+class MainFrameToolBars;
 
 class CMainFrame : public platform::ui::MdiFrameWindow {
 public:
@@ -46,6 +49,8 @@ public:
     bool ToolbarsShown() const { return m_bToolbarsShown != 0; }
     platform::ui::StatusBar* MainStatusBar() const { return m_wndStatusBar; }
     platform::ui::StatusBar* SecondStatusBar() const { return m_wndStatusBar2; }
+    // The tool bars and edit boxes of the system type's layout.
+    const MainFrameToolBars* ToolBars() const { return toolBars_.get(); }
     // True once the shut-down sequence has run.
     bool ShutDown() const { return shutDown_; }
 
@@ -54,6 +59,8 @@ protected:
     void OnSize(int type, int cx, int cy) override;
     void OnClose() override;
     void OnTimer(unsigned id) override;
+    // Edit boxes on the tool bars take their tips from their strings.
+    std::string OnToolTipText(int controlId) override;
 
 private:
     void ShutdownSequence();
@@ -66,6 +73,7 @@ private:
     platform::ui::ToolBar* m_wndToolBar2 = nullptr;
     platform::ui::ToolBar* m_wndToolBar3 = nullptr;
     platform::ui::ToolBar* m_wndToolBar4 = nullptr;
+    std::unique_ptr<MainFrameToolBars> toolBars_;
     float m_shownValue1 = -1.0f;
     float m_shownValue2 = -1.0f;
     std::int32_t m_lastGain = 0;

@@ -1,0 +1,43 @@
+#pragma once
+// The main window's status bar: every pane carries its own background, text
+// colour and font, so that status panes can turn red, yellow or green. The
+// bar paints itself whole: borders, panes and size grip.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainframe/CStatusPaneInfo.h"
+#include "platform/ui/StatusBar.h"
+
+namespace nerivade {
+
+class CColorStatusBar : public platform::ui::StatusBar {
+public:
+    CColorStatusBar();
+    ~CColorStatusBar() override;
+
+    // Appends the colours of the next pane (pane i takes entry i).
+    void AddPaneInfo(std::unique_ptr<CStatusPaneInfo> info);
+    // One entry per pane with the menu colours and a pane font of its own,
+    // as the frame sets its bars up.
+    void AddDefaultPaneInfos();
+    int PaneInfoCount() const { return static_cast<int>(infos_.size()); }
+    // Null outside the list; callers change the entry and then set the text.
+    CStatusPaneInfo* GetStatusPaneInfo(int index);
+    // Copies background, text colour and font from info; null restores the menu colours.
+    void SetPaneColors(int index, const CStatusPaneInfo* info);
+    void SetPaneTextAndColors(int index, const std::string& text, const CStatusPaneInfo* info);
+    void SetBackgroundCopy(bool on) { backgroundCopy_ = on; }
+
+protected:
+    void OnPaint(platform::draw::DrawingContext& dc) override;
+    void DrawPane(int index, platform::draw::DrawingContext& dc) override;
+
+private:
+    std::vector<std::unique_ptr<CStatusPaneInfo>> infos_;
+    platform::draw::Font defaultFont_;
+    bool backgroundCopy_ = false;
+};
+
+}  // namespace nerivade
