@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "display/DisplayDiagnostics.h"
 #include "display/DisplayMessage.h"
@@ -79,6 +81,40 @@ constexpr int kPrintInterval[13] = {150, 100, 150, 150, 150, 150, 150, 150, 150,
 
 constexpr float kSmoothWeights[20] = {0.25f, 0.15f, 0.15f, 0.15f, 0.10f, 0.05f, 0.05f, 0.01f, 0.01f, 0.01f,
                                       0.01f, 0.01f, 0.01f, 0.01f, 0.005f, 0.005f, 0.005f, 0.005f, 0.005f, 0.005f};
+
+// The strongest sample of the line's last fifth past the TVG start sample a
+// (index 0 when none is above zero), which the automatic TVG lifts to full scale.
+struct StrongestSample {
+    float value = 0.0f;
+    int index = 0;
+};
+
+StrongestSample StrongestInTail(const std::vector<float>& line, int a) {
+    const int n = static_cast<int>(line.size());
+    const int from = std::clamp(SafeInt(std::trunc((n - a) * 0.8 + a)), 0, n);
+    StrongestSample strongest;
+    for (int i = from; i < n; ++i) {
+        if (line[i] > strongest.value) {
+            strongest.value = line[i];
+            strongest.index = i;
+        }
+    }
+    return strongest;
+}
+
+// The TVG (per 100 m) that lifts that sample to full scale; none without one.
+std::optional<double> TvgForStrongest(const DisplayProcessingParameters& p, float largest, int index) {
+    if (largest <= 0.01f || index == 0) {
+        return std::nullopt;
+    }
+    const double limit = p.TVGLimit;
+    const double g = std::clamp(20.0 * std::log10(216.0 / largest), -limit, limit);
+    const double f = index * static_cast<double>(p.SoundSpeed) / (p.SampleRate * 2.0);
+    if (!(f != 0.0) || !std::isfinite(f)) {
+        return std::nullopt;
+    }
+    return g / f * 100.0;
+}
 
 } // namespace
 
@@ -269,26 +305,9 @@ float VantuDisplayChannelProcessor::EstimateTvgSingle() const {
         return kNoEstimate;
     }
     const int a = p.TVGOrigin == 1 ? 0 : p.SamplesForRange(std::fabs(p.TVGStart)) - lineStart_;
-    int from = SafeInt(std::trunc((n - a) * 0.8 + a));
-    from = std::clamp(from, 0, n);
-    float largest = 0.0f;
-    int index = 0;
-    for (int i = from; i < n; ++i) {
-        if (line[i] > largest) {
-            largest = line[i];
-            index = i;
-        }
-    }
-    if (largest <= 0.01f || index == 0) {
-        return kNoEstimate;
-    }
-    const double limit = p.TVGLimit;
-    const double g = std::clamp(20.0 * std::log10(216.0 / largest), -limit, limit);
-    const double f = index * static_cast<double>(p.SoundSpeed) / (p.SampleRate * 2.0);
-    if (!(f != 0.0) || !std::isfinite(f)) {
-        return kNoEstimate;
-    }
-    return static_cast<float>(g / f * 100.0);
+    const StrongestSample strongest = StrongestInTail(line, a);
+    const std::optional<double> tvg = TvgForStrongest(p, strongest.value, strongest.index);
+    return tvg ? static_cast<float>(*tvg) : kNoEstimate;
 }
 
 float VantuDisplayChannelProcessor::EstimateTvgDual() const {
@@ -302,26 +321,17 @@ float VantuDisplayChannelProcessor::EstimateTvgDual() const {
         if (n < 1) {
             return kNoEstimate;
         }
-        const int from = std::clamp(SafeInt(std::trunc((n - a) * 0.8 + a)), 0, n);
-        for (int i = from; i < n; ++i) {
-            if (line[i] > largest[s]) {
-                largest[s] = line[i];
-                index[s] = i;
-            }
-        }
+        const StrongestSample strongest = StrongestInTail(line, a);
+        largest[s] = strongest.value;
+        index[s] = strongest.index;
     }
     const float mean = (largest[0] + largest[1]) / 2.0f;
     const int meanIndex = (index[0] + index[1]) / 2;
-    if (mean <= 0.01f || meanIndex == 0) {
+    const std::optional<double> tvg = TvgForStrongest(p, mean, meanIndex);
+    if (!tvg) {
         return kNoEstimate;
     }
-    const double limit = p.TVGLimit;
-    const double g = std::clamp(20.0 * std::log10(216.0 / mean), -limit, limit);
-    const double f = meanIndex * static_cast<double>(p.SoundSpeed) / (p.SampleRate * 2.0);
-    if (!(f != 0.0) || !std::isfinite(f)) {
-        return kNoEstimate;
-    }
-    double result = g / f * 100.0;
+    double result = *tvg;
     if (SystemType() == 18) {
         result *= 1.0936;
     }
