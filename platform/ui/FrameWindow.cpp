@@ -116,7 +116,8 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   w->resize(640, 480);
   d_->idle = new QTimer(&Impl());
   QObject::connect(d_->idle, &QTimer::timeout, &Impl(), [this] {
-    if (!Impl().alive) return;
+    // Once the window is destroyed its bars' buttons are gone with it.
+    if (!Impl().alive || !Impl().ready) return;
     for (auto& bar : d_->toolBars) bar->UpdateButtons();
   });
   d_->idle->start(250);
@@ -217,6 +218,7 @@ void FrameWindow::PrepareMenu(const Menu& menu) {
 }
 
 void FrameWindow::UpdateCommandUI() {
+  if (!Impl().alive || !Impl().ready) return;
   std::vector<QWidget*> menus;
   if (QWidget* bar = GetMenu().Widget()) menus.push_back(bar);
   for (std::size_t i = 0; i < menus.size(); ++i) {

@@ -404,6 +404,19 @@ TEST_F(Framework, ToolBarButtonsEmbeddedEditAndBarState) {
   std::filesystem::remove(profile);
 }
 
+TEST_F(Framework, AFrameDestroyedBeforeItsObjectNoLongerUpdatesItsBars) {
+  // The idle update must not reach tool bar buttons that went with the window.
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOW);
+  Pump();
+  frame.DestroyWindow();
+  EXPECT_FALSE(frame.HasWindow());
+  int ticks = 0;
+  Application::PumpUntil([&] { return ++ticks > 1000000; }, std::chrono::milliseconds(600));
+  frame.UpdateCommandUI();
+}
+
 TEST_F(Framework, StatusPanesTakeTheirWidthFromTheirTextsAndPaintTheirOwnColours) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
