@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 
 namespace nerivade {
 
@@ -19,6 +20,13 @@ struct SonarDefaults {
 
 constexpr const char* Loopback = "127.0.0.1";
 constexpr const char* AllInterfaces = "0.0.0.0";
+
+std::mutex listenLock;
+std::string& ListenAddressValue()
+{
+    static std::string address = AllInterfaces;
+    return address;
+}
 
 const SonarDefaults* SonarDefaultsFor(int systemType)
 {
@@ -131,13 +139,25 @@ void NetworkSettings::Load(int systemType)
         e.server = d.server;
         e.noDelay = d.noDelay;
         if (d.server)
-            e.hostName = AllInterfaces;
+            e.hostName = ListenAddress();
         if (d.link == SBTopsideData) {
             SettingsSection m;
             SettingsOpenSection(m, SectionName);
             nerivadeSB = SettingsReadInt(m, "NerivadeSB", 0);
         }
     }
+}
+
+void NetworkSettings::SetListenAddress(const std::string& address)
+{
+    std::lock_guard<std::mutex> hold(listenLock);
+    ListenAddressValue() = address;
+}
+
+std::string NetworkSettings::ListenAddress()
+{
+    std::lock_guard<std::mutex> hold(listenLock);
+    return ListenAddressValue();
 }
 
 void NetworkSettings::Save() const

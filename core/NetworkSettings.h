@@ -49,6 +49,12 @@ public:
     // True when the system type has sonar link defaults.
     static bool HasSonarDefaults(int systemType);
 
+    // The address every listening link binds to, process-wide: "0.0.0.0"
+    // (all interfaces) unless changed, which tests do to stay on loopback.
+    // Read by Load.
+    static void SetListenAddress(const std::string& address);
+    static std::string ListenAddress();
+
     bool operator==(const NetworkSettings&) const = default;
 };
 

@@ -13,6 +13,10 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "navigation/NavigationInput.h"
+#include "recording/CoverageMapperLink.h"
+#include "recording/ImageCaptureHandler.h"
+#include "recording/PrintManager.h"
+#include "recording/PrinterMessage.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/StorageSettingsStore.h"
 
@@ -137,6 +141,72 @@ void ModuleServices::WriteXtfProcessedLine(const SonarDataHeader& header, const 
     std::span<const std::uint8_t> in = Samples(bytes, count);
     std::vector<float> samples(in.begin(), in.end());
     storage_->StorageWriteXtfProcessedLine(HeaderBytes(header), samples);
+}
+
+bool ModuleServices::PrintSettings(int& type, int& replication) const
+{
+    PrintManager& printer = PrintManager::Instance();
+    if (!printer.IsStarted())
+        return false;
+    const PrinterParameters p = printer.GetParameters();
+    type = p.Type;
+    replication = p.Replication;
+    return true;
+}
+
+bool ModuleServices::PostPrint(std::unique_ptr<DisplayMessage>& first, std::unique_ptr<DisplayMessage>& second,
+                               bool blocking)
+{
+    if (!first)
+        return false;
+    auto message = std::make_unique<PrinterMessage>(std::move(first), std::move(second));
+    return PrintManager::Instance().PostMessage(std::move(message), blocking) == 0;
+}
+
+void ModuleServices::PrinterOff()
+{
+    PrintManager& printer = PrintManager::Instance();
+    auto hold = printer.LockParameters();
+    printer.Parameters().PrinterOn = 0;
+    printer.Parameters().MarkOutputChanged();
+}
+
+// Capture channels 0 to 2 are the handler's channels of the same number.
+int ModuleServices::CaptureReplication(int captureChannel) const
+{
+    if (captureChannel < 0 || captureChannel >= ImageCaptureHandler::kChannels)
+        return 1;
+    return std::max(1, ImageCaptureHandler::Instance().GetParameters(captureChannel).Replication);
+}
+
+bool ModuleServices::PostCapture(int captureChannel, std::unique_ptr<DisplayMessage>& first,
+                                 std::unique_ptr<DisplayMessage>& second)
+{
+    if (!first || captureChannel < 0 || captureChannel >= ImageCaptureHandler::kChannels)
+        return false;
+    auto message = std::make_unique<PrinterMessage>(std::move(first), std::move(second));
+    return ImageCaptureHandler::Instance().PostLine(std::move(message), true) == 0;
+}
+
+void ModuleServices::CaptureOff(int captureChannel)
+{
+    if (captureChannel < 0 || captureChannel >= ImageCaptureHandler::kChannels)
+        return;
+    ImageCaptureHandler& capture = ImageCaptureHandler::Instance();
+    auto hold = capture.LockParameters();
+    capture.Parameters(captureChannel).PrinterOn = 0;
+    capture.Parameters(captureChannel).MarkOutputChanged();
+}
+
+void ModuleServices::PostCoverageRecord(std::vector<std::uint8_t> record)
+{
+    SonarMessageHeader header;
+    if (!header.Read(record))
+        return;
+    const std::span<const std::uint8_t> payload =
+        std::span<const std::uint8_t>(record).subspan(SonarMessageHeader::Size);
+    if (SonarMessage* message = SonarMessageCreate(header, payload))
+        CoverageMapperLinkPost(message);  // frees it when refused
 }
 
 bool ModuleServices::GetSubsystem(int index, int& subSystem, int& channelOffset) const

@@ -68,6 +68,17 @@ public:
     void WriteXtfDualLine(const SonarDataHeader& h0, const std::uint8_t* s0, int b0, const SonarDataHeader& h1,
                           const std::uint8_t* s1, int b1) override;
     void WriteXtfProcessedLine(const SonarDataHeader& header, const std::uint8_t* bytes, int count) override;
+    // The printer and image capture lines go to their workers, the coverage
+    // records to the coverage mapper link.
+    bool PrintSettings(int& type, int& replication) const override;
+    bool PostPrint(std::unique_ptr<DisplayMessage>& first, std::unique_ptr<DisplayMessage>& second,
+                   bool blocking) override;
+    void PrinterOff() override;
+    int CaptureReplication(int captureChannel) const override;
+    bool PostCapture(int captureChannel, std::unique_ptr<DisplayMessage>& first,
+                     std::unique_ptr<DisplayMessage>& second) override;
+    void CaptureOff(int captureChannel) override;
+    void PostCoverageRecord(std::vector<std::uint8_t> record) override;
 
     // NavigationHost
     bool GetSubsystem(int index, int& subSystem, int& channelOffset) const override;

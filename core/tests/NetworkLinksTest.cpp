@@ -152,6 +152,16 @@ TEST(NetworkSettings, StoredValuesWinExceptTheListeningHost)
     EXPECT_EQ(s[NetworkSettings::SonarData].queueSize, 0);
     EXPECT_EQ(s[NetworkSettings::TopsideCommand].hostName, "0.0.0.0");
     EXPECT_EQ(s[NetworkSettings::TopsideCommand].port, 2900);
+
+    // A test keeps the listening links on loopback; the sonar links keep their stored host.
+    NetworkSettings::SetListenAddress("127.0.0.1");
+    NetworkSettings local;
+    local.Load(1);
+    NetworkSettings::SetListenAddress("0.0.0.0");
+    EXPECT_EQ(local[NetworkSettings::TopsideCommand].hostName, "127.0.0.1");
+    EXPECT_EQ(local[NetworkSettings::BathyDataIn].hostName, "127.0.0.1");
+    EXPECT_EQ(local[NetworkSettings::SonarData].hostName, "10.1.2.3");
+    EXPECT_EQ(NetworkSettings::ListenAddress(), "0.0.0.0");
 }
 
 TEST(NetworkSettings, SavingWritesEverySectionAndReadsBackEqual)

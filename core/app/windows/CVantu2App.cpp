@@ -8,7 +8,9 @@
 #include "core/app/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
 #include "core/app/windows/CAboutDlg.h"
+#include "core/app/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
+#include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/MainFrameMenus.h"
@@ -239,9 +241,10 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
         display.AddDisplay();
     SetUpDisplayChannels();
 
-    // 18 to 21. The display window joins here (created and handed to the
-    // frame) once the display windows exist.
+    // 18 to 21
     frame_->ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
+    if (!CreateDisplayWindow())
+        return false;
     RestoreWindowPositions();
     const platform::ui::Rect r = frame_->GetWindowRect();
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -256,6 +259,20 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
     // 25, 26
     HonourCommandLine(fileParameter);
     RestoreByType();
+    return true;
+}
+
+bool CVantu2App::CreateDisplayWindow()
+{
+    displayHost_ = std::make_unique<NerivadeDisplayHost>(state_, workers_->Display(), *frame_, specialDisplay_);
+    display_ = std::make_unique<CSubBottomWindow>(*displayHost_);
+    // From here the display window's timer drives the frame's periodic update.
+    frame_->SetDisplayWindow(display_.get());
+    if (!display_->Create(frame_.get())) {
+        frame_->SetDisplayWindow(nullptr);
+        display_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -319,6 +336,8 @@ void CVantu2App::RestoreWindowPositions()
 {
     const int type = state_.SystemType.load();
     WithProfile(modules_.GetConfigurationFile(), [&] {
+        if (display_)
+            display_->ReloadSettings();
         SettingsSection s;
         SettingsOpenSection(s, kPositionSections[0]);
         main_.flag = SettingsReadInt(s, "maximized", SystemTypeIsPlacementGroup(type) ? 0 : 1) != 0;
@@ -335,13 +354,18 @@ void CVantu2App::RestoreWindowPositions()
 
 void CVantu2App::LoadConfigurationFile(const std::string& path)
 {
-    // The display window reloads its settings here once it exists.
-    WithProfile(path, [&] { modules_.LoadAllSettings(); });
+    WithProfile(path, [&] {
+        modules_.LoadAllSettings();
+        if (display_)
+            display_->ReloadSettings();
+    });
 }
 
 void CVantu2App::SaveConfigurationFile(const std::string& path)
 {
     WithProfile(path, [&] {
+        if (display_)
+            display_->SaveDisplaySettings();
         SettingsSection s;
         SettingsOpenSection(s, kPositionSections[0]);
         SettingsWriteInt(s, "maximized", main_.flag ? 1 : 0);
@@ -383,6 +407,13 @@ void CVantu2App::OnAppAbout()
 
 void CVantu2App::ShutdownModules()
 {
+    // The display window goes first, while the frame's window still holds
+    // its views and before the modules it reads stop; the frame takes its
+    // periodic update back (it ends there once the frame has shut down).
+    if (frame_)
+        frame_->SetDisplayWindow(nullptr);
+    display_.reset();
+    displayHost_.reset();
     if (workers_)
         workers_->Shutdown();
 }

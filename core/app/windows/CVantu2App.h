@@ -19,6 +19,8 @@
 namespace nerivade {
 
 class CMainFrame;
+class CSubBottomWindow;
+class NerivadeDisplayHost;
 class NerivadeModules;
 
 class CVantu2App final : public MainFrameHost {
@@ -67,6 +69,8 @@ public:
     void ShutdownModules() override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
+    // The display window, null until start-up has created it.
+    CSubBottomWindow* DisplayWindow() const { return display_.get(); }
     NerivadeModules* Workers() const { return workers_.get(); }
     const std::string& BaseFolder() const { return baseFolder_; }
 
@@ -81,6 +85,7 @@ public:
 
 private:
     bool CreateMainFrame();
+    bool CreateDisplayWindow();
     void SetUpDisplayChannels();
     void HonourCommandLine(const std::string& fileParameter);
     void RestoreByType();
@@ -89,6 +94,10 @@ private:
     ApplicationModules modules_;
     std::unique_ptr<NerivadeModules> workers_;
     std::unique_ptr<CMainFrame> frame_;
+    // The display window and what it uses of the program; it goes before the
+    // frame and the modules it reads.
+    std::unique_ptr<NerivadeDisplayHost> displayHost_;
+    std::unique_ptr<CSubBottomWindow> display_;
     std::string baseFolder_ = ".";
     std::string baseProfile_ = kBaseSettingsFile;
     bool wantPortDriver_ = true;

@@ -15,9 +15,13 @@
 
 #include "core/MessageProcessor.h"
 #include "core/NetworkLinks.h"
+#include "core/NetworkSettings.h"
 #include "core/SonarIF.h"
 #include "core/app/SystemTypes.h"
 #include "core/app/windows/CVantu2App.h"
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "display/windows/CWaterFallView.h"
 #include "mainframe/CMainFrame.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
@@ -34,11 +38,18 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::Application;
 
+// Threads of the process, without the toolkit's own image worker pool: the
+// views' drawing wakes it, and the toolkit ends those workers itself.
 int ThreadCount()
 {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
-        ++n;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)")
+            ++n;
+    }
     return n;
 }
 
@@ -62,6 +73,8 @@ TEST(NerivadeEndToEnd, OneType)
     fs::current_path(folder);
     ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
     platform::profile::SetDriveRoot((folder / "drives").string());
+    // The program's servers stay on this machine.
+    NetworkSettings::SetListenAddress("127.0.0.1");
 
     tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 20;
@@ -140,6 +153,21 @@ TEST(NerivadeEndToEnd, OneType)
                         << " in " << status.data.messagesIn;
         EXPECT_GE(sonar.CommandConnections(), 1);
         EXPECT_GE(sonar.DataConnections(), 1);
+        // The display window fills the frame and drives its periodic update;
+        // on the side-scan types the sonar's lines reach the waterfalls.
+        CSubBottomWindow* display = app.DisplayWindow();
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(display->HasWindow());
+        EXPECT_EQ(app.MainFrame()->GetDisplayWindow(), display);
+        if (type == 4 || type == 15) {
+            const bool lines = Application::PumpUntil([&] {
+                for (int slot = 0; slot < 4; ++slot)
+                    if (CWaterFallView* v = display->Document()->Waterfall(slot); v && v->HistoryLine(0))
+                        return true;
+                return false;
+            }, std::chrono::seconds(30));
+            EXPECT_TRUE(lines) << "no line reached a waterfall";
+        }
         // The periodic update shows the command link.
         EXPECT_TRUE(Application::PumpUntil(
             [&] { return app.MainFrame()->MainStatusBar()->GetPaneText(0) == "NET: ON "; }, std::chrono::seconds(10)));
@@ -178,7 +206,7 @@ TEST(NerivadeEndToEnd, OneType)
         << ThreadCount() << " threads, " << threadsBefore << " before";
 
     const auto sections = Sections(current);
-    for (const char* s : {"Position", "InterferometryPosition", "AdvBathyParametersPosition", "General", "Message",
+    for (const char* s : {"Position", "Motif", "InterferometryPosition", "AdvBathyParametersPosition", "General", "Message",
                           "MessageSonarCommand", "Storage"})
         EXPECT_TRUE(Has(sections, s)) << s;
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", current),

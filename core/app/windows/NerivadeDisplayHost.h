@@ -1,0 +1,40 @@
+#pragma once
+// The display window's view of the running program: the application's shared
+// fields, the started display parameter store, the main frame's periodic
+// update, the sonar settings update and pulse tables, and the NMEA outputs.
+// Target marking posts on the target output link (the interface's default).
+// Made by the application object just before the display window and kept
+// until after it.
+
+#include "display/windows/DisplayWindowHost.h"
+
+namespace nerivade {
+
+class CMainFrame;
+class DisplayParameterStore;
+
+class NerivadeDisplayHost final : public DisplayWindowHost {
+public:
+    // specialDisplay: the "specialDisplay" flag of the window positions.
+    NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store, CMainFrame& frame,
+                        const bool& specialDisplay);
+
+    ApplicationState& App() override { return state_; }
+    DisplayParameterStore& Store() override { return store_; }
+    int SpecialDisplay() const override;
+    void SonarUpdate() override;
+    void PeriodicUpdate() override;
+    void SendDepth(float metres) override;
+    void SendDepth2(float metres) override;
+    void SendAltitude(double metres) override;
+    void SendHeading(double degrees) override;
+    int PulseTableVersion(int subsystem) const override;
+
+private:
+    ApplicationState& state_;
+    DisplayParameterStore& store_;
+    CMainFrame& frame_;
+    const bool& specialDisplay_;
+};
+
+}  // namespace nerivade
