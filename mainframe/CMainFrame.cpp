@@ -66,7 +66,10 @@ CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate()
 {
-    if (MdiFrameWindow::OnCreate() != 0)
+    // The display window fills the client area and Nerivade opens no child
+    // documents, so the frame builds no child-window area: one beside the
+    // display window would only take its room.
+    if (FrameWindow::OnCreate() != 0)
         return -1;
     // The tool bars and the main status bar of the system type's layout.
     toolBars_ = std::make_unique<MainFrameToolBars>();
