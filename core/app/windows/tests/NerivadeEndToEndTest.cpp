@@ -159,6 +159,12 @@ TEST(NerivadeEndToEnd, OneType)
         ASSERT_NE(display, nullptr);
         EXPECT_TRUE(display->HasWindow());
         EXPECT_EQ(app.MainFrame()->GetDisplayWindow(), display);
+        // It has the frame's client area to itself, not a sliver beside another child.
+        const platform::ui::Rect area = app.MainFrame()->GetClientArea();
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            const platform::ui::Rect r = display->GetClientRect();
+            return r.Height() > 0 && r.Height() == area.Height() && r.Width() == area.Width();
+        }, std::chrono::seconds(10))) << display->GetClientRect().Height() << " of " << area.Height();
         if (type == 4 || type == 15) {
             const bool lines = Application::PumpUntil([&] {
                 for (int slot = 0; slot < 4; ++slot)
