@@ -153,9 +153,11 @@ void FourSubscribedClients(benchmark::State& state)
     };
     for (auto _ : state) {
         const std::uint64_t target = posted + kMessagesPerIteration;
-        while (posted < target) {
+        bool stalled = false;
+        while (posted < target && !stalled) {
             if (posted - slowest() >= kWindow) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                // A client that lost a message never catches up: give up rather than hang.
+                stalled = !WaitFor([&] { return posted - slowest() < kWindow; }, 10000);
                 continue;
             }
             if (host.DataHub()->Post(Block(message), MessageSourceDataLink, 0) != 0) {
@@ -164,7 +166,7 @@ void FourSubscribedClients(benchmark::State& state)
             }
             ++posted;
         }
-        if (!WaitFor([&] { return slowest() >= posted; }, 10000)) {
+        if (stalled || !WaitFor([&] { return slowest() >= posted; }, 10000)) {
             state.SkipWithError("a client lost messages");
             break;
         }

@@ -2,6 +2,10 @@
 
 add_library(suite_options INTERFACE)
 target_compile_options(suite_options INTERFACE -Wall -Wextra)
+# GCC 12 reports false -Wrestrict overlaps inside std::string when optimising.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(suite_options INTERFACE -Wno-restrict)
+endif()
 if(NERIVADE_WERROR)
   target_compile_options(suite_options INTERFACE -Werror)
 endif()
