@@ -150,9 +150,11 @@ void SerialIOController::Run(int i) {
             w.reopen.store(false);
             continue;
         }
-        const bool connected = link_ && (link_->GetConnectionCounter() & 1) != 0;
         int brk = 0;
         const int n = SerialPortRead(line, w.receive.data(), ReceiveBufferSize, &brk);
+        // The link's state is taken once the bytes are in hand, so bytes that
+        // arrive after the link came up are never judged by its earlier state.
+        const bool connected = link_ && (link_->GetConnectionCounter() & 1) != 0;
         if (connected) {
             if (n > 0) Send(w.receive.data(), n, kTypeSerialData, channel);
             if (brk) Send(nullptr, 0, kTypeSerialBreak, channel);
