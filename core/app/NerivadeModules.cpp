@@ -12,7 +12,7 @@
 #include "core/TimeSyncStatistics.h"
 #include "core/app/ApplicationState.h"
 #include "core/app/ModuleServices.h"
-#include "core/app/SonarCommandRoute.h"
+#include "core/NetworkCommandLink.h"
 #include "core/app/SystemTypes.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
@@ -63,7 +63,7 @@ NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& mo
     configuration_ = std::make_unique<SystemConfiguration>();
     display_ = std::make_unique<DisplayParameterStore>(*general_, *configuration_);
     services_ = std::make_unique<ModuleServices>(state_, modules_, links_, *general_, *configuration_, *display_);
-    commandRoute_ = std::make_unique<SonarCommandRoute>(links_);
+    commandRoute_ = std::make_unique<NetworkCommandLink>(links_);
 
     general_->SetHost(services_.get());
     SetSystemCheckPrompter(nullptr);

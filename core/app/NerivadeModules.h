@@ -25,7 +25,7 @@ class GeneralSettings;
 class ModuleServices;
 class NavigationInput;
 class NetworkLinks;
-class SonarCommandRoute;
+class NetworkCommandLink;
 class StorageDataProcessor;
 class SystemCheckPrompter;
 class SystemConfiguration;
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<SystemConfiguration> configuration_;
     std::unique_ptr<DisplayParameterStore> display_;
     std::unique_ptr<ModuleServices> services_;
-    std::unique_ptr<SonarCommandRoute> commandRoute_;
+    std::unique_ptr<NetworkCommandLink> commandRoute_;
     std::unique_ptr<NavigationInput> navigation_;
     std::unique_ptr<StorageDataProcessor> storage_;
     std::unique_ptr<CableCounterInput> cableCounter_;

@@ -189,6 +189,11 @@ TEST(NerivadeEndToEnd, OneType)
         uncontrolled.EnableControl = 0;
         uncontrolled.SonarOn = 1;
         sonarIF.SetSettings(uncontrolled, 2);
+        // The switch-on itself reaches the sonar first; count from after it.
+        const int onBefore = sonar.ReceivedCount(120);
+        sonarIF.Update();
+        EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(120) > onBefore; }, std::chrono::seconds(10)));
+        Application::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
         const int offBefore = sonar.ReceivedCount(120);
 
         // The close box: saves to the current settings file, then shuts down.
