@@ -49,8 +49,6 @@ CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
     OnCommand(32855, [this] { ResetLayout(false); });
     OnCommand(57664, [this] { host_.OnAppAbout(); });
     OnMessage(kDestroyMessage, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        if (toolBars_)
-            toolBars_->ReleaseButtons();  // the frame's idle update must not reach the bars' deleted buttons
         DestroyWindow();
         platform::ui::Application::Quit(0);
         return 0;

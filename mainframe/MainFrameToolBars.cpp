@@ -387,15 +387,6 @@ int MainFrameToolBars::CreateBar(FrameWindow& frame, int index, const ToolBarPla
     return 0;
 }
 
-void MainFrameToolBars::ReleaseButtons()
-{
-    for (CToolBarNew& b : bars_)
-        if (ToolBar* bar = b.Bar())
-            for (int i = 0; i < bar->GetCount(); ++i)
-                if (!(bar->GetButtonStyle(i) & platform::ui::TBBS_SEPARATOR))
-                    bar->SetButtonInfo(i, 0, platform::ui::TBBS_SEPARATOR, 8);
-}
-
 int MainFrameToolBars::Create(FrameWindow& frame, int systemType)
 {
     MainFrameToolBarsRegisterResources();

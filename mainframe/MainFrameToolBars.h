@@ -55,10 +55,6 @@ public:
     CToolBarNew& Bar(int index) { return bars_[static_cast<std::size_t>(index)]; }
     CColorStatusBar* StatusBar() const { return status_; }
     ToolBarLayout Layout() const { return layout_; }
-    // Turns every button into a plain separator, so that nothing updates the
-    // buttons once the window that holds them is destroyed.
-    void ReleaseButtons();
-
 private:
     int CreateBar(platform::ui::FrameWindow& frame, int index, const ToolBarPlan& plan, bool visible);
     std::array<CToolBarNew, 4> bars_{};
