@@ -69,6 +69,34 @@ void AuxiliaryQueueDrain(MessageQueue* queue)
     }
 }
 
+bool AuxiliaryQueueThreadStart(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop,
+                               std::uint32_t capacity, std::function<void()> body)
+{
+    MessageQueue* created = MessageQueueCreate(1, capacity);
+    if (!created)
+        return false;
+    stop = false;
+    queue = created;
+    try {
+        thread = std::thread(std::move(body));
+    } catch (const std::exception&) {
+        queue = nullptr;
+        MessageQueueFree(created);
+        return false;
+    }
+    return true;
+}
+
+void AuxiliaryQueueThreadStop(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop)
+{
+    stop = true;
+    if (thread.joinable())
+        thread.join();
+    MessageQueue* left = queue.exchange(nullptr);
+    AuxiliaryQueueDrain(left);
+    MessageQueueFree(left);
+}
+
 AuxiliaryLink::AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int handlerType, Counters counters,
                              const std::atomic<bool>& stop)
     : counters_(counters), stop_(stop)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace nerivade {
@@ -38,6 +39,13 @@ int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> byt
 // Frees every queued entry's block.
 void AuxiliaryQueueDrain(MessageQueue* queue);
 void AuxiliaryEntryFree(std::int32_t kind, void* data);
+// A link thread that sends what others post to its queue: creates a queue of
+// `capacity`, publishes it in `queue`, clears `stop` and runs `body` on
+// `thread`. False, with nothing left behind, when either cannot be made.
+bool AuxiliaryQueueThreadStart(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop,
+                               std::uint32_t capacity, std::function<void()> body);
+// Ends such a thread, then frees what is still queued and the queue.
+void AuxiliaryQueueThreadStop(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop);
 // The bytes of one whole message of a block: the header and the payload it
 // announces, cut to what the block holds.
 std::span<const std::uint8_t> AuxiliaryMessageBytes(const SonarMessage* message);

@@ -36,27 +36,17 @@ void CoverageMapperLink::Start()
     if (!host_ || host_->SystemType() == 17 || host_->SystemType() == 19 || (flags_ & 1))
         return;
     flags_ |= 1;
-    MessageQueue* queue = MessageQueueCreate(1, QueueSize);
-    if (!queue)
-        return;
     const NetworkSettings table = host_->LinkTable();
-    stop_ = false;
-    queue_ = queue;
-    try {
-        thread_ = std::thread([this, endpoint = table[NetworkSettings::CoverageMap]] {
-            AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
-                               stop_);
-            AuxiliaryLink::LoopOptions options;
-            options.eachPass = [this] {
-                if (state_.connected.load() == 0 && host_->General().CoverageMapping != 0)
-                    StartMapperIfMissing();
-            };
-            link.RunQueueLoop(queue_.load(), options);
-        });
-    } catch (const std::exception&) {
-        queue_ = nullptr;
-        MessageQueueFree(queue);
-    }
+    AuxiliaryQueueThreadStart(queue_, thread_, stop_, QueueSize, [this, endpoint = table[NetworkSettings::CoverageMap]] {
+        AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
+                           stop_);
+        AuxiliaryLink::LoopOptions options;
+        options.eachPass = [this] {
+            if (state_.connected.load() == 0 && host_->General().CoverageMapping != 0)
+                StartMapperIfMissing();
+        };
+        link.RunQueueLoop(queue_.load(), options);
+    });
 }
 
 void CoverageMapperLink::StartMapperIfMissing()
@@ -83,12 +73,7 @@ void CoverageMapperLink::StartMapperIfMissing()
 void CoverageMapperLink::Stop()
 {
     std::lock_guard<std::mutex> lock(lock_);
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    MessageQueue* queue = queue_.exchange(nullptr);
-    AuxiliaryQueueDrain(queue);
-    MessageQueueFree(queue);
+    AuxiliaryQueueThreadStop(queue_, thread_, stop_);
 }
 
 int CoverageMapperLink::Post(SonarMessage* message)

@@ -25,35 +25,20 @@ void TargetOutputLink::Start()
     if ((flags_ & 1) || !host_)
         return;
     flags_ |= 1;
-    MessageQueue* queue = MessageQueueCreate(1, QueueSize);
-    if (!queue)
-        return;
     const NetworkSettings table = host_->LinkTable();
-    stop_ = false;
-    queue_ = queue;
-    try {
-        thread_ = std::thread([this, endpoint = table[NetworkSettings::TargetData]] {
-            AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
-                               stop_);
-            AuxiliaryLink::LoopOptions options;
-            options.holdWhileClosed = true;
-            link.RunQueueLoop(queue_.load(), options);
-        });
-    } catch (const std::exception&) {
-        queue_ = nullptr;
-        MessageQueueFree(queue);
-    }
+    AuxiliaryQueueThreadStart(queue_, thread_, stop_, QueueSize, [this, endpoint = table[NetworkSettings::TargetData]] {
+        AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
+                           stop_);
+        AuxiliaryLink::LoopOptions options;
+        options.holdWhileClosed = true;
+        link.RunQueueLoop(queue_.load(), options);
+    });
 }
 
 void TargetOutputLink::Stop()
 {
     std::lock_guard<std::mutex> lock(lock_);
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    MessageQueue* queue = queue_.exchange(nullptr);
-    AuxiliaryQueueDrain(queue);
-    MessageQueueFree(queue);
+    AuxiliaryQueueThreadStop(queue_, thread_, stop_);
 }
 
 int TargetOutputLink::Post(SonarMessage* message)
