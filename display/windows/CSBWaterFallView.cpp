@@ -520,18 +520,7 @@ void CSBWaterFallView::MarkTarget(int x, int y) {
     body.navigation.AftOffset += line.header.LaybackFloat;
     body.palette = palette_;
     body.fileName = host.DataFileName();
-    const TargetAddress address{0, 0};
-    if (SonarMessage* m = BuildTargetStart(body, address)) host.PostTarget(m);
-    int handled = 0;
-    for (int i = 0; i < count; ++i) {
-        const WaterfallLine* l = history_[static_cast<std::size_t>((startLine + i) % kHistory)].get();
-        if (l == nullptr) break;
-        SonarMessage* m = BuildTargetLine(l->header, 0, l->bottomSample,
-                                          std::span<const std::uint8_t>(l->samples.data(), l->sampleCount), address);
-        if (m != nullptr) host.PostTarget(m);
-        ++handled;
-    }
-    if (SonarMessage* m = BuildTargetEnd(handled, address)) host.PostTarget(m);
+    PostTargetSnippet(host, body, TargetAddress{0, 0}, history_, startLine, count, false);
 }
 
 } // namespace nerivade

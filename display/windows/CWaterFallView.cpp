@@ -14,6 +14,24 @@
 
 namespace nerivade {
 
+void PostTargetSnippet(DisplayWindowHost& host, const TargetStartBody& body, TargetAddress address,
+                       std::span<const std::unique_ptr<WaterfallLine>> history, int first, int count,
+                       bool withSides)
+{
+    if (SonarMessage* m = BuildTargetStart(body, address)) host.PostTarget(m);
+    const int ring = static_cast<int>(history.size());
+    int handled = 0;
+    for (int i = 0; i < count && ring > 0; ++i) {
+        const WaterfallLine* l = history[static_cast<std::size_t>((first + i) % ring)].get();
+        if (l == nullptr) break;
+        SonarMessage* m = BuildTargetLine(l->header, withSides ? l->side : 0, l->bottomSample,
+                                          std::span<const std::uint8_t>(l->samples.data(), l->sampleCount), address);
+        if (m != nullptr) host.PostTarget(m);
+        ++handled;
+    }
+    if (SonarMessage* m = BuildTargetEnd(handled, address)) host.PostTarget(m);
+}
+
 using namespace platform::draw;
 
 namespace {
@@ -857,17 +875,7 @@ void CWaterFallView::MarkTarget(int x, int y) {
     body.fileName = host.DataFileName();
     TargetAddress address;
     address.channel = static_cast<std::uint8_t>(history_[static_cast<std::size_t>(startLine)]->side);
-    if (SonarMessage* m = BuildTargetStart(body, address)) host.PostTarget(m);
-    int handled = 0;
-    for (int i = 0; i < count; ++i) {
-        const WaterfallLine* l = history_[static_cast<std::size_t>((startLine + i) % kHistory)].get();
-        if (l == nullptr) break;
-        SonarMessage* m = BuildTargetLine(l->header, l->side, l->bottomSample,
-                                          std::span<const std::uint8_t>(l->samples.data(), l->sampleCount), address);
-        if (m != nullptr) host.PostTarget(m);
-        ++handled;
-    }
-    if (SonarMessage* m = BuildTargetEnd(handled, address)) host.PostTarget(m);
+    PostTargetSnippet(host, body, address, history_, startLine, count, true);
 }
 
 } // namespace nerivade

@@ -12,10 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/SonarDataHeader.h"
+#include "display/windows/TargetMarking.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/View.h"
 
@@ -39,6 +41,13 @@ struct WaterfallLine {
     SonarDataHeader header;
     std::vector<std::uint8_t> samples;
 };
+
+// Sends a marked target to the target logger: its start record, `count`
+// lines of a view's history ring from index `first` on (each with its own
+// side, or side 0 where `withSides` is false), then its end record.
+void PostTargetSnippet(DisplayWindowHost& host, const TargetStartBody& body, TargetAddress address,
+                       std::span<const std::unique_ptr<WaterfallLine>> history, int first, int count,
+                       bool withSides);
 
 class CWaterFallView : public platform::ui::View {
 public:
