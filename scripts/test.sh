@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/packages.sh
 
+# Folders include only folders below them.
+python3 scripts/check_layers.py
+
 BUILD=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app/windows/CVantu2App.h"
+#include "nerivade/windows/CVantu2App.h"
 #include "mainframe/CMainFrame.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"

@@ -11,7 +11,7 @@
 #include "core/SonarMessageHeader.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
-#include "core/app/ModuleServices.h"
+#include "nerivade/ModuleServices.h"
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"

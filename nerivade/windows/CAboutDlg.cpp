@@ -1,4 +1,4 @@
-#include "core/app/windows/CAboutDlg.h"
+#include "nerivade/windows/CAboutDlg.h"
 
 #include "core/app/SystemTypes.h"
 #include "platform/process/MessageBox.h"

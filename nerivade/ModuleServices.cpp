@@ -1,4 +1,4 @@
-#include "core/app/ModuleServices.h"
+#include "nerivade/ModuleServices.h"
 
 #include <algorithm>
 

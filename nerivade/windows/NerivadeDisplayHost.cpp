@@ -1,4 +1,4 @@
-#include "core/app/windows/NerivadeDisplayHost.h"
+#include "nerivade/windows/NerivadeDisplayHost.h"
 
 #include "core/SonarIF.h"
 #include "mainframe/CMainFrame.h"

@@ -1,4 +1,4 @@
-#include "core/app/NerivadeModules.h"
+#include "nerivade/NerivadeModules.h"
 
 #include <atomic>
 
@@ -11,7 +11,7 @@
 #include "core/StatusSettingsStore.h"
 #include "core/TimeSyncStatistics.h"
 #include "core/app/ApplicationState.h"
-#include "core/app/ModuleServices.h"
+#include "nerivade/ModuleServices.h"
 #include "core/NetworkCommandLink.h"
 #include "core/app/SystemTypes.h"
 #include "display/DisplayParameterStore.h"

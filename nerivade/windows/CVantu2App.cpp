@@ -1,14 +1,14 @@
-#include "core/app/windows/CVantu2App.h"
+#include "nerivade/windows/CVantu2App.h"
 
 #include <atomic>
 #include <filesystem>
 
 #include "core/NetworkLinks.h"
 #include "core/SettingsSection.h"
-#include "core/app/NerivadeModules.h"
+#include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
-#include "core/app/windows/CAboutDlg.h"
-#include "core/app/windows/NerivadeDisplayHost.h"
+#include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"

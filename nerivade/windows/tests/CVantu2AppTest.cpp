@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "core/app/SystemTypes.h"
-#include "core/app/windows/CAboutDlg.h"
-#include "core/app/windows/CVantu2App.h"
+#include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/CVantu2App.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"

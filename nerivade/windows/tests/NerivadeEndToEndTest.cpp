@@ -18,7 +18,7 @@
 #include "core/NetworkSettings.h"
 #include "core/SonarIF.h"
 #include "core/app/SystemTypes.h"
-#include "core/app/windows/CVantu2App.h"
+#include "nerivade/windows/CVantu2App.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/CWaterFallView.h"
@@ -238,7 +238,7 @@ TEST(NerivadeEndToEnd, SeveralTypes)
         const int type = run.type;
         ::setenv("NERIVADE_E2E_TYPE", std::to_string(type).c_str(), 1);
         ::setenv("NERIVADE_E2E_ARGUMENT", run.argument, 1);
-        auto child = platform::process::StartProgram("nerivade_app_windows_tests",
+        auto child = platform::process::StartProgram("nerivade_windows_tests",
                                                      {"--gtest_filter=NerivadeEndToEnd.OneType"});
         ::unsetenv("NERIVADE_E2E_TYPE");
         ::unsetenv("NERIVADE_E2E_ARGUMENT");

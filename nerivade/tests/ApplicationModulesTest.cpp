@@ -7,7 +7,7 @@
 
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
-#include "core/app/NerivadeModules.h"
+#include "nerivade/NerivadeModules.h"
 #include "platform/profile/Profile.h"
 
 namespace nerivade {
