@@ -223,8 +223,9 @@ void Dialog::PaintArea(QWidget* area, draw::Bitmap& surface) {
   QPainter painter(area);
   if (!area->isWindow() && !area->autoFillBackground()) {
     // Over another window's background (a sheet's tab pane): only what the
-    // hook drew; the background colour itself lets the pane show through.
-    const QRegion drawn(QBitmap::fromImage(image.createMaskFromColor(back.rgb(), Qt::MaskOutColor)));
+    // hook drew; the background colour itself lets the pane show through. (As
+    // a bitmap, the pixels the image mask marks "in colour" are the clear ones.)
+    const QRegion drawn(QBitmap::fromImage(image.createMaskFromColor(back.rgb(), Qt::MaskInColor)));
     if (drawn.isEmpty()) return;
     painter.setClipRegion(drawn);
   }
