@@ -11,6 +11,7 @@
 #include "recording/StoragePlayback.h"
 #include "recording/XtfRecords.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "recording/tests/XtfLayoutReader.h"
 
 namespace nerivade {
 namespace {
@@ -271,6 +272,66 @@ TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
   EXPECT_EQ(LeRead16(r, channelA + 64 + 2 * 999), 0);
   EXPECT_EQ(LeRead16(r, channelB + 64 + 2 * 100), static_cast<std::uint16_t>(100 * std::pow(10.0, 6.0 / 20.0)));
   EXPECT_EQ(Bytes(r.begin() + 4384, r.end()), Bytes(32, 0));
+  EXPECT_EQ(test::ReadXtfLayout(file).error, "");
+}
+
+// A two-channel sub-bottom recording writes one XTF file per channel; a reader
+// of the layout must find, in each file, the description of every channel
+// that file's pings name, and read back each ping's samples.
+TEST(XtfRecording, TwoChannelSubBottomFilesDescribeEveryChannelTheirPingsName) {
+  test::TempFolder folder;
+  test::TestServices services;
+  services.systemType = 5;
+  MessageProcessor hub;
+  StorageSettingsStore store;
+  StorageDataProcessor processor(store, &hub, services);
+  StorageSettings s;
+  s.RecordDir = folder.Path();
+  s.RecordFileName = "sb";
+  s.SlotEnable[kSlotXtf] = 1;
+  s.SlotEnable[kSlotXtfA] = 1;
+  s.RecordMode = kRecord;
+  store.SetSettings(s);
+  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  constexpr std::uint32_t kPings = 3;
+  for (std::uint32_t p = 1; p <= kPings; ++p) {
+    for (int channel = 0; channel < 2; ++channel) {
+      const std::uint32_t samples = channel == 0 ? 300 : 200;
+      const Bytes m = test::MakePing(p, channel, samples, {}, static_cast<std::int16_t>(100 * p + 10 * channel));
+      const std::span<const std::uint8_t> payload(m.data() + SonarMessageHeader::Size,
+                                                  m.size() - SonarMessageHeader::Size);
+      processor.StorageWriteXtfSingleLine(payload.first(SonarDataHeader::Size),
+                                          payload.subspan(SonarDataHeader::Size));
+    }
+  }
+  s.RecordMode = kRecordStopped;
+  store.SetSettings(s);
+  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = channel == 0 ? "sb.xtf" : "sbA.xtf";
+    SCOPED_TRACE(name);
+    const Bytes file = test::ReadFile(folder.File(name));
+    const test::XtfLayout xtf = test::ReadXtfLayout(file);
+    ASSERT_EQ(xtf.error, "");
+    ASSERT_EQ(xtf.channels.size(), 1u);
+    EXPECT_EQ(xtf.channels[0].typeOfChannel, 0);  // sub-bottom
+    EXPECT_EQ(xtf.channels[0].bytesPerSample, 2);
+    EXPECT_EQ(xtf.channels[0].name, "subbottom");
+    ASSERT_EQ(xtf.pings.size(), kPings);
+    for (std::uint32_t p = 1; p <= kPings; ++p) {
+      const test::XtfPing& ping = xtf.pings[p - 1];
+      EXPECT_EQ(ping.pingNumber, p);
+      ASSERT_EQ(ping.channels.size(), 1u);
+      EXPECT_EQ(ping.channels[0].channelNumber, 0);
+      const std::uint32_t samples = channel == 0 ? 300 : 200;
+      ASSERT_EQ(ping.channels[0].samples.size(), samples);
+      for (std::uint32_t i = 0; i < samples; i += 50) {
+        EXPECT_EQ(ping.channels[0].samples[i], 100 * p + 10 * static_cast<std::uint32_t>(channel) + i) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

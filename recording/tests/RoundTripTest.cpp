@@ -267,5 +267,46 @@ TEST_F(RoundTripTest, RecordedPingsPlayBackByteForByteAndExportFieldByField) {
   }
 }
 
+// The recorder writes pings of any length; playback gives every one of them
+// back, the short ones included.
+TEST_F(RoundTripTest, PingsOfEveryRecordedLengthPlayBackByteForByte) {
+  const std::uint32_t lengths[] = {50, 99, 100, 4000};
+  std::vector<Bytes> pings;
+  std::uint32_t number = 0;
+  for (std::uint32_t n : lengths) {
+    for (int channel = 0; channel < 2; ++channel) {
+      ++number;
+      pings.push_back(test::MakePing(number, channel, n, SurveyHeader(number), FirstSample(number)));
+    }
+  }
+
+  StorageSettings s;
+  s.RecordDir = folder_.Path();
+  s.RecordFileName = "short";
+  s.SegyOnly = 0;
+  s.SlotEnable[kSlotQdx] = 1;
+  s.RecordMode = kRecord;
+  Apply(s);
+  ASSERT_EQ(store_.GetFileStatus().RecordStatus, 0) << store_.GetFileStatus().StatusText;
+  for (const Bytes& m : pings) Pass(m, MessageSourceDataLink);
+  s.RecordMode = kRecordStopped;
+  Apply(s);
+
+  hub_.Start(4000);
+  s.PlaybackDir = folder_.Path();
+  s.PlaybackFile = "short.qdx";
+  s.PlaybackSpeed = 100000;
+  s.MarkFileStart = 0;
+  s.PlaybackMode = kPlay;
+  store_.SetSettings(s);
+  std::vector<Bytes> played;
+  for (int i = 0; i < 400 && played.size() < pings.size(); ++i) {
+    played = test::OfType(capture_.WaitFor(pings.size() + 1, std::chrono::milliseconds(50)), MessageTypeSonarData);
+  }
+  hub_.Stop();
+  EXPECT_EQ(played, pings);
+  EXPECT_EQ(processor_.Playback().SkippedRecords(), 0u) << processor_.Playback().Diagnostic();
+}
+
 }  // namespace
 }  // namespace nerivade
