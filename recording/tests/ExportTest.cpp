@@ -212,23 +212,39 @@ TEST(XtfRecords, FileHeaderFields) {
   EXPECT_EQ(format.BuiltKind, 8);
 }
 
-TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
+// A storage processor of a system type recording the XTF files of its slots.
+struct XtfRecorder {
+  XtfRecorder(int systemType, const std::string& name, std::initializer_list<int> slots) {
+    services.systemType = systemType;
+    s.RecordDir = folder.Path();
+    s.RecordFileName = name;
+    for (int slot : slots) s.SlotEnable[static_cast<std::size_t>(slot)] = 1;
+  }
+  void Start() {
+    s.RecordMode = kRecord;
+    store.SetSettings(s);
+    processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+  void Stop() {
+    s.RecordMode = kRecordStopped;
+    store.SetSettings(s);
+    processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+
   test::TempFolder folder;
   test::TestServices services;
-  services.systemType = 14;
   MessageProcessor hub;
   StorageSettingsStore store;
-  StorageDataProcessor processor(store, &hub, services);
+  StorageDataProcessor processor{store, &hub, services};
   StorageSettings s;
-  s.RecordDir = folder.Path();
-  s.RecordFileName = "pair";
-  s.SlotEnable[kSlotXtfLow] = 1;
-  s.XTFLinkSSL = 0;
-  s.XTFGainSSL = 0;
-  s.XTFStarboardGainSSL = 6;
-  s.RecordMode = kRecord;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+};
+
+TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
+  XtfRecorder x(14, "pair", {kSlotXtfLow});
+  x.s.XTFLinkSSL = 0;
+  x.s.XTFGainSSL = 0;
+  x.s.XTFStarboardGainSSL = 6;
+  x.Start();
 
   SonarDataHeader a;
   a.ChannelNumber = 2;
@@ -247,13 +263,11 @@ TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
     LeWriteI16(sa, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(4 * i));
     LeWriteI16(sb, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(i));
   }
-  processor.StorageWriteXtfDualLine(ha, sa, hb, sb);
-  EXPECT_EQ(store.GetSettings().LastSampleCount[3], 1000);
-  s.RecordMode = kRecordStopped;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  x.processor.StorageWriteXtfDualLine(ha, sa, hb, sb);
+  EXPECT_EQ(x.store.GetSettings().LastSampleCount[3], 1000);
+  x.Stop();
 
-  const Bytes file = test::ReadFile(folder.File("pairL.xtf"));
+  const Bytes file = test::ReadFile(x.folder.File("pairL.xtf"));
   ASSERT_EQ(file.size(), 1024u + 4416u);
   const std::span<const std::uint8_t> r(file.data() + 1024, 4416);
   EXPECT_EQ(LeRead16(r, 0), 0xFACE);
@@ -279,20 +293,8 @@ TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
 // of the layout must find, in each file, the description of every channel
 // that file's pings name, and read back each ping's samples.
 TEST(XtfRecording, TwoChannelSubBottomFilesDescribeEveryChannelTheirPingsName) {
-  test::TempFolder folder;
-  test::TestServices services;
-  services.systemType = 5;
-  MessageProcessor hub;
-  StorageSettingsStore store;
-  StorageDataProcessor processor(store, &hub, services);
-  StorageSettings s;
-  s.RecordDir = folder.Path();
-  s.RecordFileName = "sb";
-  s.SlotEnable[kSlotXtf] = 1;
-  s.SlotEnable[kSlotXtfA] = 1;
-  s.RecordMode = kRecord;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  XtfRecorder x(5, "sb", {kSlotXtf, kSlotXtfA});
+  x.Start();
 
   constexpr std::uint32_t kPings = 3;
   for (std::uint32_t p = 1; p <= kPings; ++p) {
@@ -301,18 +303,16 @@ TEST(XtfRecording, TwoChannelSubBottomFilesDescribeEveryChannelTheirPingsName) {
       const Bytes m = test::MakePing(p, channel, samples, {}, static_cast<std::int16_t>(100 * p + 10 * channel));
       const std::span<const std::uint8_t> payload(m.data() + SonarMessageHeader::Size,
                                                   m.size() - SonarMessageHeader::Size);
-      processor.StorageWriteXtfSingleLine(payload.first(SonarDataHeader::Size),
-                                          payload.subspan(SonarDataHeader::Size));
+      x.processor.StorageWriteXtfSingleLine(payload.first(SonarDataHeader::Size),
+                                            payload.subspan(SonarDataHeader::Size));
     }
   }
-  s.RecordMode = kRecordStopped;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  x.Stop();
 
   for (int channel = 0; channel < 2; ++channel) {
     const std::string name = channel == 0 ? "sb.xtf" : "sbA.xtf";
     SCOPED_TRACE(name);
-    const Bytes file = test::ReadFile(folder.File(name));
+    const Bytes file = test::ReadFile(x.folder.File(name));
     const test::XtfLayout xtf = test::ReadXtfLayout(file);
     ASSERT_EQ(xtf.error, "");
     ASSERT_EQ(xtf.channels.size(), 1u);
