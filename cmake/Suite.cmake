@@ -15,7 +15,9 @@ if(NERIVADE_SANITIZE)
   target_link_options(suite_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(NERIVADE_FUZZ)
-  target_compile_options(suite_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Any sanitizer report ends the run, so a fuzz run that finds one fails.
+  target_compile_options(suite_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(suite_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(suite_options INTERFACE Threads::Threads)

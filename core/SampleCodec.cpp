@@ -250,7 +250,9 @@ std::uint8_t SampleCodecDecompress(std::span<std::uint8_t> destination,
         || destination.size() < static_cast<std::size_t>(count) * valueBytes)
         return SampleCodecError;
     if (code == 0) {
-        std::memcpy(destination.data(), packed.data(), need);
+        // An empty stream may come with no buffer at all; copying from it is undefined.
+        if (need > 0)
+            std::memcpy(destination.data(), packed.data(), need);
         return 0;
     }
     CodeLayout l;
@@ -261,10 +263,13 @@ std::uint8_t SampleCodecDecompress(std::span<std::uint8_t> destination,
         });
         return 0;
     }
-    const std::int32_t e = LeReadI32(packed, 0);
+    // The exponent word comes from outside: negated wide, as the most
+    // negative 32-bit value has no 32-bit negation (ldexp saturates any size).
+    const std::int64_t e = LeReadI32(packed, 0);
+    const int scale = static_cast<int>(std::clamp<std::int64_t>(-e, -4096, 4096));
     UnpackWords(packed.subspan(4), count, l, [&](std::uint32_t i, std::int64_t v) {
         LeWriteFloat(destination, 4 * static_cast<std::size_t>(i),
-                     static_cast<float>(std::ldexp(static_cast<double>(v), -e)));
+                     static_cast<float>(std::ldexp(static_cast<double>(v), scale)));
     });
     return 0;
 }

@@ -140,6 +140,9 @@ void NavigationRecord::UpdateGridPosition(const UpdateContext& c, std::int32_t t
 void NavigationRecord::UpdateCourseSpeed(const UpdateContext& c, std::int32_t t) {
     NAVIGATION_FOR_EACH_SET(UpdateCourseSpeed(c, t, sensors_))
 }
+void NavigationRecord::UpdateCourse(const UpdateContext& c, std::int32_t t) {
+    NAVIGATION_FOR_EACH_SET(UpdateCourse(c, t, sensors_))
+}
 void NavigationRecord::UpdateSpeed(const UpdateContext& c, std::int32_t t) {
     NAVIGATION_FOR_EACH_SET(UpdateSpeed(c, t, sensors_))
 }

@@ -93,6 +93,7 @@ public:
     void UpdatePosition(const UpdateContext& c, std::int32_t t, std::int32_t sub);
     void UpdateGridPosition(const UpdateContext& c, std::int32_t t, std::int32_t sub);
     void UpdateCourseSpeed(const UpdateContext& c, std::int32_t t);
+    void UpdateCourse(const UpdateContext& c, std::int32_t t);
     void UpdateSpeed(const UpdateContext& c, std::int32_t t);
     void UpdateHeading(const UpdateContext& c, std::int32_t t);
     void UpdatePressure(const UpdateContext& c, std::int32_t t);

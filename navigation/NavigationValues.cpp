@@ -2,6 +2,7 @@
 
 #include "core/SonarDataHeader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,12 +29,10 @@ std::int16_t Low16(std::int32_t v) { return static_cast<std::int16_t>(static_cas
 // Half away from zero, for positions.
 std::int32_t RoundAway(double v) { return ToInt32(v < 0 ? v - 0.5 : v + 0.5); }
 
-std::int32_t NmeaToTenThousandthMinutes(double ddmm, char hemisphere) {
-    const double degrees = std::trunc(ddmm / 100.0);
-    const double minutes = ddmm - degrees * 100.0;
-    std::int32_t v = RoundAway((degrees * 60.0 + minutes) * 10000.0);
-    if (hemisphere == 'S' || hemisphere == 's' || hemisphere == 'W' || hemisphere == 'w') v = -v;
-    return v;
+// An angle the parser took exactly from the digits (1/10000 minute, at most
+// 180 degrees), negative to the south and west.
+std::int32_t WithHemisphere(std::int32_t units, char hemisphere) {
+    return hemisphere == 'S' || hemisphere == 's' || hemisphere == 'W' || hemisphere == 'w' ? -units : units;
 }
 
 std::int32_t DegreesToTenThousandthMinutes(double degrees) { return RoundAway(degrees * 600000.0); }
@@ -170,7 +169,7 @@ void NavigationValues::UpdatePosition(const UpdateContext& c, std::int32_t t, st
         v.fixHour = time.hour;
         v.fixMinute = time.minute;
         v.fixSecondFloat = time.second;
-        v.fixSecond = ToInt32(time.second);
+        v.fixSecond = time.milliseconds / 1000;
     };
     switch (c.kind) {
     case KindSensor3004:
@@ -183,26 +182,26 @@ void NavigationValues::UpdatePosition(const UpdateContext& c, std::int32_t t, st
         v.longitude = DegreesToTenThousandthMinutes(b.situation.longitude);
         break;
     case KindQVC:
-        v.latitude = DegreesToTenThousandthMinutes(b.qvc.latitude);
-        v.longitude = DegreesToTenThousandthMinutes(b.qvc.longitude);
+        v.latitude = b.qvc.latitudeUnits;
+        v.longitude = b.qvc.longitudeUnits;
         setTime(b.qvc.time);
         v.fixDay = b.qvc.day;
         v.fixMonth = b.qvc.month;
         v.fixYear = b.qvc.year;
         break;
     case KindPixsePositi:
-        v.latitude = DegreesToTenThousandthMinutes(b.positi.a);
-        v.longitude = DegreesToTenThousandthMinutes(b.positi.b);
+        v.latitude = b.positiLatitudeUnits;
+        v.longitude = b.positiLongitudeUnits;
         clearFix();
         break;
     case KindRMA:
-        v.latitude = NmeaToTenThousandthMinutes(b.rma.latitude, b.rma.ns);
-        v.longitude = NmeaToTenThousandthMinutes(b.rma.longitude, b.rma.ew);
+        v.latitude = WithHemisphere(b.rma.latitudeUnits, b.rma.ns);
+        v.longitude = WithHemisphere(b.rma.longitudeUnits, b.rma.ew);
         clearFix();
         break;
     case KindRMC:
-        v.latitude = NmeaToTenThousandthMinutes(b.rmc.latitude, b.rmc.ns);
-        v.longitude = NmeaToTenThousandthMinutes(b.rmc.longitude, b.rmc.ew);
+        v.latitude = WithHemisphere(b.rmc.latitudeUnits, b.rmc.ns);
+        v.longitude = WithHemisphere(b.rmc.longitudeUnits, b.rmc.ew);
         setTime(b.rmc.time);
         v.fixDay = b.rmc.day;
         v.fixMonth = b.rmc.month;
@@ -211,8 +210,8 @@ void NavigationValues::UpdatePosition(const UpdateContext& c, std::int32_t t, st
     case KindGLL:
     case KindGGA: {
         const SensorBlock::Gll& g = c.kind == KindGLL ? b.gll : b.gga;
-        v.latitude = NmeaToTenThousandthMinutes(g.latitude, g.ns);
-        v.longitude = NmeaToTenThousandthMinutes(g.longitude, g.ew);
+        v.latitude = WithHemisphere(g.latitudeUnits, g.ns);
+        v.longitude = WithHemisphere(g.longitudeUnits, g.ew);
         clearFix();
         setTime(g.time);
         break;
@@ -252,21 +251,23 @@ void NavigationValues::UpdateGridPosition(const UpdateContext& c, std::int32_t t
 }
 
 void NavigationValues::UpdateCourseSpeed(const UpdateContext& c, std::int32_t t, const SensorBlock& b) {
-    if (AcceptUpdate(c, t, SlotCourse)) {
-        double course = -1;
-        switch (c.kind) {
-        case KindOSD: course = b.osd.course; break;
-        case KindRMA: course = b.rma.course; break;
-        case KindRMC: course = b.rmc.course; break;
-        case KindVTG: course = b.vtg.courseTrue; break;
-        default: break;
-        }
-        if (course >= 0) {
-            values_.course = course;
-            MarkUpdated(SlotCourse);
-        }
-    }
+    UpdateCourse(c, t, b);
     UpdateSpeed(c, t, b);
+}
+
+void NavigationValues::UpdateCourse(const UpdateContext& c, std::int32_t t, const SensorBlock& b) {
+    if (!AcceptUpdate(c, t, SlotCourse)) return;
+    double course = -1;
+    switch (c.kind) {
+    case KindOSD: course = b.osd.course; break;
+    case KindRMA: course = b.rma.course; break;
+    case KindRMC: course = b.rmc.course; break;
+    case KindVTG: course = b.vtg.courseTrue; break;
+    default: return;
+    }
+    if (!(course >= 0)) return;
+    values_.course = course;
+    MarkUpdated(SlotCourse);
 }
 
 void NavigationValues::UpdateSpeed(const UpdateContext& c, std::int32_t t, const SensorBlock& b) {
@@ -487,10 +488,17 @@ void NavigationValues::UpdateTime(const UpdateContext& c, std::int32_t t, std::i
     if (time->minute < 0) return;
     NavigationValueBlock& v = values_;
     v.timeDay = month >= 1 && month <= 12 && day >= 1 && day <= 31 ? DaysFromCivil(year, month, day) : 0;
-    v.timeMilliseconds = (time->hour * 3600 + time->minute * 60) * 1000 + ToInt32(time->second * 1000.0);
-    const std::int32_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
-    v.receiptDay = days;
-    v.receiptMilliseconds = (t - days * 86400) * 1000 + sub;
+    // The parser range-checks every time it passes on; the sums are widened
+    // all the same, so that no outside number can overflow them.
+    const std::int64_t ofDay = (static_cast<std::int64_t>(time->hour) * 3600 + time->minute * 60) * 1000 +
+                               time->milliseconds;
+    v.timeMilliseconds = static_cast<std::int32_t>(std::clamp<std::int64_t>(ofDay, 0, INT32_MAX));
+    // The receipt time with its sub-second part (which outside messages may
+    // give beyond 999) as a day and a millisecond of that day.
+    const std::int64_t receipt = static_cast<std::int64_t>(t) * 1000 + sub;
+    const std::int64_t days = receipt >= 0 ? receipt / 86400000 : (receipt - 86399999) / 86400000;
+    v.receiptDay = static_cast<std::int32_t>(days);
+    v.receiptMilliseconds = static_cast<std::int32_t>(receipt - days * 86400000);
     MarkUpdated(SlotTime);
 }
 
@@ -612,7 +620,9 @@ void NavigationValues::StampSonarHeader(SonarDataHeader& h, int subsystemIndex, 
                 h.HeaveCompensationSamples = 0;
             } else if (h.SampleIntervalInNS != 0) {
                 const double samples = (1e9 / h.SampleIntervalInNS) * (v.heave / 750.0);
-                h.HeaveCompensationSamples = static_cast<std::uint16_t>(-Round(samples));
+                // Negated as a wide integer: the saturated most negative value has no 32-bit negation.
+                h.HeaveCompensationSamples =
+                    static_cast<std::uint16_t>(-static_cast<std::int64_t>(Round(samples)));
             }
             break;
         case SlotWaterTemperature: h.WaterTemperature = valid ? Low16(Round(v.waterTemperature * 10.0)) : 0; break;

@@ -63,6 +63,7 @@ public:
     void UpdatePosition(const UpdateContext& c, std::int32_t time, std::int32_t sub, const SensorBlock& b);
     void UpdateGridPosition(const UpdateContext& c, std::int32_t time, std::int32_t sub, const SensorBlock& b);
     void UpdateCourseSpeed(const UpdateContext& c, std::int32_t time, const SensorBlock& b);
+    void UpdateCourse(const UpdateContext& c, std::int32_t time, const SensorBlock& b);
     void UpdateSpeed(const UpdateContext& c, std::int32_t time, const SensorBlock& b);
     void UpdateHeading(const UpdateContext& c, std::int32_t time, const SensorBlock& b);
     void UpdatePressure(const UpdateContext& c, std::int32_t time, const SensorBlock& b);

@@ -13,6 +13,9 @@ struct SentenceTimeOfDay {
     std::int32_t hour = 0;
     std::int32_t minute = 0;
     float second = 0;
+    // The seconds in whole milliseconds, taken from the digits (digits below
+    // the millisecond are dropped), so that no binary rounding loses one.
+    std::int32_t milliseconds = 0;
 };
 
 struct SensorBlock {
@@ -21,7 +24,10 @@ struct SensorBlock {
         char ns = 0;
         double longitude = 0;  // dddmm.mmmm
         char ew = 0;
+        // The same angles in 1/10000 minute, exact from the digits, unsigned.
+        std::int32_t latitudeUnits = 0, longitudeUnits = 0;
         SentenceTimeOfDay time;
+        bool timeGiven = false;  // the last sentence gave a possible time
         std::int32_t receipt = 0;
     };
     struct Zda {
@@ -32,6 +38,7 @@ struct SensorBlock {
     };
     struct Vtg {
         double courseTrue = 0, courseMagnetic = 0, speedKnots = 0, speedKmh = 0;
+        bool hasCourse = false, hasSpeed = false;  // an empty field leaves its value unset
         std::int32_t receipt = 0;
     };
     struct Grid {  // GXY and GGU
@@ -40,6 +47,7 @@ struct SensorBlock {
         double y = 0;
         char yChar = 0;
         SentenceTimeOfDay time;
+        bool timeGiven = false;
         std::int32_t receipt = 0;
     };
     struct Evt {
@@ -65,7 +73,9 @@ struct SensorBlock {
         char ns = 0;
         double longitude = 0;
         char ew = 0;
+        std::int32_t latitudeUnits = 0, longitudeUnits = 0;  // as in Gll
         double speedKnots = 0, course = 0;
+        bool hasSpeed = false, hasCourse = false;
         std::int32_t day = 0, month = 0, year = 0;  // two-digit year widened; 0 without a date
         double variation = 0;
         char variationDirection = 0;
@@ -77,7 +87,9 @@ struct SensorBlock {
         char ns = 0;
         double longitude = 0;
         char ew = 0;
+        std::int32_t latitudeUnits = 0, longitudeUnits = 0;  // as in Gll
         double timeDifferenceA = 0, timeDifferenceB = 0, speedKnots = 0, course = 0, variation = 0;
+        bool hasSpeed = false, hasCourse = false;
         char variationDirection = 0;
         std::int32_t receipt = 0;
     };
@@ -90,6 +102,7 @@ struct SensorBlock {
         char speedReference = 0;
         double set = 0, drift = 0;
         char speedUnits = 0;
+        bool hasCourse = false, hasSpeed = false;
         std::int32_t receipt = 0;
     };
     struct Value {  // MTW, HDT
@@ -97,7 +110,7 @@ struct SensorBlock {
         std::int32_t receipt = 0;
     };
     struct Dpt {
-        double depth = 0, offset = 0;
+        double depth = 0, offset = 0;  // offset 0 when its field is empty
         std::int32_t receipt = 0;
     };
     struct Dbt {
@@ -109,6 +122,7 @@ struct SensorBlock {
         std::int32_t day = 0, month = 0, year = 0;
         char character = 0;
         double latitude = 0, longitude = 0;  // signed decimal degrees
+        std::int32_t latitudeUnits = 0, longitudeUnits = 0;  // signed, 1/10000 minute, exact from the digits
         double heading = 0, pitch = 0, roll = 0, depth = 0, altitude = 0, speed = 0;
         double field14 = 0, field15 = 0, soundSpeed = 0, field17 = 0, waterTemperature = 0;
         std::uint32_t groups = 0;  // QvcGroup bits complete in the last sentence
@@ -155,6 +169,7 @@ struct SensorBlock {
     Value psimsns;  // field 8
     Three atitud;   // a roll, b pitch
     Three positi;   // a latitude, b longitude, c altitude
+    std::int32_t positiLatitudeUnits = 0, positiLongitudeUnits = 0;  // as in Qvc
     Three logdvl;
     PixseSpeed speed;
     PixseDepin depin;

@@ -43,8 +43,16 @@ public:
     bool Int(int i, std::int32_t& out) const;
     bool Double(int i, double& out) const;
     bool Char(int i, char& out) const;
-    // hhmmss.ss: a two-digit hour, a two-digit minute and a decimal second.
+    // hhmmss.ss: a two-digit hour, a two-digit minute and a decimal second
+    // (unsigned, at most nine whole digits). Reading does not check ranges.
     bool Time(int i, SentenceTimeOfDay& out) const;
+    // An NMEA angle ddmm.mmmm or dddmm.mmmm in 1/10000 minute, exact from the
+    // digits (rounded half away from zero); false unless the minutes are
+    // below 60 and the angle is at most `maxDegrees`.
+    bool NmeaAngle(int i, std::int32_t maxDegrees, std::int32_t& units) const;
+    // Signed decimal degrees in 1/10000 minute, exact from the digits (half
+    // away from zero); false beyond ±maxDegrees.
+    bool DecimalDegrees(int i, std::int32_t maxDegrees, std::int32_t& units) const;
 
 private:
     std::string_view fields_[MaxFields];
@@ -54,5 +62,12 @@ private:
 // Whole-field number scanning shared with the other line formats.
 bool ScanDouble(std::string_view text, double& out);
 bool ScanInt(std::string_view text, std::int32_t& out);
+bool ScanNmeaAngle(std::string_view text, std::int32_t maxDegrees, std::int32_t& units);
+bool ScanDecimalDegrees(std::string_view text, std::int32_t maxDegrees, std::int32_t& units);
+
+// Hour 0..24, minute 0..60, second 0 up to (not including) 60.
+bool TimeInRange(const SentenceTimeOfDay& t);
+// Month 1..12 and a day that its month has (29 February only in leap years).
+bool DateInRange(std::int32_t year, std::int32_t month, std::int32_t day);
 
 }  // namespace nerivade

@@ -13,18 +13,44 @@ namespace {
 
 using Options = std::uint32_t;
 
-bool TimeInRange(const SentenceTimeOfDay& t) {
-    return t.hour >= 0 && t.hour <= 24 && t.minute >= 0 && t.minute <= 60 && t.second >= 0 && t.second < 60;
-}
-
 bool IsOneOf(char c, char upper) { return c == upper || c == upper + 32; }
 
-// Latitude, hemisphere, longitude, hemisphere at f[i..i+3] in NMEA form.
-bool ReadLatLon(const SentenceFields& f, int i, SensorBlock::Gll& g) {
+// Headings and courses run from 0 up to, not including, 360 degrees.
+bool DirectionInRange(double d) { return d >= 0 && d < 360; }
+
+// Latitude, hemisphere, longitude, hemisphere at f[i..i+3] in NMEA form, as
+// written and exactly in 1/10000 minute. Minutes of 60 or more, angles beyond
+// 90 or 180 degrees and other hemisphere letters do not read.
+template <typename Record>
+bool ReadLatLon(const SentenceFields& f, int i, Record& g) {
     if (!f.Double(i, g.latitude) || !f.Char(i + 1, g.ns) || !f.Double(i + 2, g.longitude) || !f.Char(i + 3, g.ew))
         return false;
-    if (g.latitude < 0 || g.latitude > 9000 || g.longitude < 0 || g.longitude > 18000) return false;
+    if (!f.NmeaAngle(i, 90, g.latitudeUnits) || !f.NmeaAngle(i + 2, 180, g.longitudeUnits)) return false;
     return (IsOneOf(g.ns, 'N') || IsOneOf(g.ns, 'S')) && (IsOneOf(g.ew, 'E') || IsOneOf(g.ew, 'W'));
+}
+
+// A value that a receiver may leave empty: an empty or missing field leaves
+// it unset and reads; anything else must be a number.
+bool ReadOptional(const SentenceFields& f, int i, double& value, bool& present) {
+    present = false;
+    if (!f.NonEmpty(i)) return true;
+    if (!f.Double(i, value)) return false;
+    present = true;
+    return true;
+}
+
+// Course and speed, each may be empty; an impossible one refuses the sentence.
+bool ReadCourseSpeed(const SentenceFields& f, int courseField, int speedField, double& course, bool& hasCourse,
+                     double& speed, bool& hasSpeed) {
+    if (!ReadOptional(f, courseField, course, hasCourse) || !ReadOptional(f, speedField, speed, hasSpeed))
+        return false;
+    return (!hasCourse || DirectionInRange(course)) && (!hasSpeed || speed >= 0);
+}
+
+// A receiver without a fix says so by a status of V.
+bool Void(const SentenceFields& f, int i) {
+    char status = 0;
+    return f.Char(i, status) && IsOneOf(status, 'V');
 }
 
 // Event texts: at most 80 printable characters each, a longer text running
@@ -52,9 +78,10 @@ void ReadTexts(const SentenceFields& f, int first, char (*texts)[81], int count)
 
 bool ParseGll(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Gll g = b.gll;
-    if (!ReadLatLon(f, i, g)) return false;
+    if (!ReadLatLon(f, i, g) || Void(f, i + 5)) return false;
     SentenceTimeOfDay t;
-    g.time = f.Time(i + 4, t) && TimeInRange(t) ? t : SentenceTimeOfDay {};
+    g.timeGiven = f.Time(i + 4, t) && TimeInRange(t);
+    g.time = g.timeGiven ? t : SentenceTimeOfDay {};
     g.receipt = receipt;
     b.gll = g;
     return true;
@@ -64,7 +91,10 @@ bool ParseGga(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
     SensorBlock::Gll g = b.gga;
     SentenceTimeOfDay t;
     if (!f.Time(i, t) || !ReadLatLon(f, i + 1, g)) return false;
-    if (TimeInRange(t)) g.time = t;  // an impossible time keeps the previous one
+    std::int32_t quality = 0;
+    if (f.Int(i + 5, quality) && quality == 0) return false;  // fix quality 0: no fix
+    g.timeGiven = TimeInRange(t);
+    if (g.timeGiven) g.time = t;  // an impossible time keeps the previous one
     g.receipt = receipt;
     b.gga = g;
     return true;
@@ -74,21 +104,25 @@ bool ParseZda(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
     SensorBlock::Zda z;
     if (!f.Time(i, z.time) || !TimeInRange(z.time)) return false;
     std::int32_t v = 0;
+    bool yearRead = false;
     do {
         if (!f.Int(i + 1, v)) break;
-        z.day = v >= 1 && v <= 31 ? v : 1;
+        z.day = v;
         if (!f.Int(i + 2, v)) break;
-        z.month = v >= 1 && v <= 12 ? v : 1;
+        z.month = v;
         if (!f.Int(i + 3, v)) break;
         if (v >= 1990 && v <= 2100) z.year = v;
         else if (v >= 90 && v <= 499) z.year = v + 1900;
         else if (v >= 0 && v <= 89) z.year = v + 2000;
         else z.year = 1900;
+        yearRead = true;
         if (!f.Int(i + 4, v) || v < -13 || v > 13) break;
         z.zoneHours = v;
         if (!f.Int(i + 5, v) || v < -59 || v > 59) break;
         z.zoneMinutes = v;
     } while (false);
+    // A day its month does not have is refused; without a year 29 February may be.
+    if (!DateInRange(yearRead ? z.year : 2000, z.month, z.day)) return false;
     z.receipt = receipt;
     b.zda = z;
     return true;
@@ -96,16 +130,37 @@ bool ParseZda(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 
 bool ParseVtg(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     static constexpr char kLetters[4] = {'T', 'M', 'N', 'K'};
+    // Course true, course magnetic, speed in knots, speed in km/h; each with
+    // its unit letter, or, in the older form of exactly four fields, without.
+    const int values = f.Count() - i;
+    const bool lettered = values >= 8;
+    if (!lettered && values != 4) return false;
+    const int step = lettered ? 2 : 1;
     double numbers[4] = {};
+    bool present[4] = {};
     for (int k = 0; k < 4; ++k) {
-        const std::string_view number = f[i + 2 * k], letter = f[i + 2 * k + 1];
+        const std::string_view number = f[i + step * k];
         if (number.size() > SentenceFields::MaxFieldLength) return false;
-        if (!letter.empty() && (letter.size() != 1 || letter[0] != kLetters[k])) return false;
         if (!number.empty() && !ScanDouble(number, numbers[k])) return false;
+        present[k] = !number.empty();
+        if (!lettered) continue;
+        const std::string_view letter = f[i + step * k + 1];
+        if (!letter.empty() && (letter.size() != 1 || letter[0] != kLetters[k])) return false;
+        // A course true or a speed in knots is taken only with its letter.
+        if (present[k] && (k == 0 || k == 2) && letter.empty()) return false;
     }
-    // Course true and speed in knots, with their letters, must be there.
-    if (f[i].empty() || f[i + 1].empty() || f[i + 4].empty() || f[i + 5].empty()) return false;
-    b.vtg = {numbers[0], numbers[1], numbers[2], numbers[3], receipt};
+    // An empty course or speed leaves only that value unset.
+    if (!present[0] && !present[2]) return false;
+    if ((present[0] && !DirectionInRange(numbers[0])) || (present[2] && numbers[2] < 0)) return false;
+    SensorBlock::Vtg v;
+    v.courseTrue = numbers[0];
+    v.courseMagnetic = numbers[1];
+    v.speedKnots = numbers[2];
+    v.speedKmh = numbers[3];
+    v.hasCourse = present[0];
+    v.hasSpeed = present[2];
+    v.receipt = receipt;
+    b.vtg = v;
     return true;
 }
 
@@ -116,7 +171,8 @@ bool ParseGrid(const SentenceFields& f, int i, SensorBlock::Grid& g, std::int32_
     if (!(n.x > -limit && n.x < limit && n.y > -limit && n.y < limit)) return false;
     if (n.xChar < 32 || n.xChar > 126 || n.yChar < 32 || n.yChar > 126) return false;
     SentenceTimeOfDay t;
-    if (f.Time(i + 4, t) && TimeInRange(t)) n.time = t;
+    n.timeGiven = f.Time(i + 4, t) && TimeInRange(t);
+    if (n.timeGiven) n.time = t;
     n.receipt = receipt;
     g = n;
     return true;
@@ -152,7 +208,7 @@ bool ParseEma(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 
 bool ParseHdg(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Hdg h;
-    if (!f.Double(i, h.heading) || h.heading < 0 || h.heading >= 360) return false;
+    if (!f.Double(i, h.heading) || !DirectionInRange(h.heading)) return false;
     h.corrected = h.heading;
     auto apply = [&](double amount, char direction) {
         if (IsOneOf(direction, 'E')) {
@@ -163,20 +219,21 @@ bool ParseHdg(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
             if (h.corrected < 0) h.corrected += 360;
         }
     };
+    // Deviation and variation: each empty (left unset) or an amount 0 up to
+    // 360 with its direction E or W; anything else is refused.
     auto readPair = [&](int k, double& amount, char& direction) -> int {
-        // 0 nothing read, 1 amount without direction, 2 both
+        // 0 refused, 1 empty, 2 both read
+        if (!f.NonEmpty(k) && !f.NonEmpty(k + 1)) return 1;
         if (!f.Double(k, amount) || amount < 0 || amount >= 360) return 0;
-        if (!f.Char(k + 1, direction) || !(IsOneOf(direction, 'E') || IsOneOf(direction, 'W'))) return 1;
+        if (!f.Char(k + 1, direction) || !(IsOneOf(direction, 'E') || IsOneOf(direction, 'W'))) return 0;
         return 2;
     };
     const int deviation = readPair(i + 1, h.deviation, h.deviationDirection);
-    if (deviation == 1) return false;
-    if (deviation == 2) {
-        apply(h.deviation, h.deviationDirection);
-        const int variation = readPair(i + 3, h.variation, h.variationDirection);
-        if (variation == 1) return false;
-        if (variation == 2) apply(h.variation, h.variationDirection);
-    }
+    if (deviation == 0) return false;
+    if (deviation == 2) apply(h.deviation, h.deviationDirection);
+    const int variation = readPair(i + 3, h.variation, h.variationDirection);
+    if (variation == 0) return false;
+    if (variation == 2) apply(h.variation, h.variationDirection);
     h.receipt = receipt;
     b.hdg = h;
     return true;
@@ -184,9 +241,9 @@ bool ParseHdg(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 
 bool ParseRmc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Rmc r;
-    if (!f.Time(i, r.time) || !f.Char(i + 1, r.status) || !f.Double(i + 2, r.latitude) || !f.Char(i + 3, r.ns) ||
-        !f.Double(i + 4, r.longitude) || !f.Char(i + 5, r.ew) || !f.Double(i + 6, r.speedKnots) ||
-        !f.Double(i + 7, r.course))
+    if (!f.Time(i, r.time) || !TimeInRange(r.time) || !f.Char(i + 1, r.status) || Void(f, i + 1) ||
+        !ReadLatLon(f, i + 2, r) ||
+        !ReadCourseSpeed(f, i + 7, i + 6, r.course, r.hasCourse, r.speedKnots, r.hasSpeed))
         return false;
     const std::string_view date = f[i + 8];
     if (date.size() >= 6 && date.size() <= SentenceFields::MaxFieldLength) {
@@ -197,6 +254,7 @@ bool ParseRmc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
             r.month = (date[2] - '0') * 10 + (date[3] - '0');
             const int yy = (date[4] - '0') * 10 + (date[5] - '0');
             r.year = yy < 90 ? 2000 + yy : 1900 + yy;
+            if (!DateInRange(r.year, r.month, r.day)) return false;
         }
     }
     if (f.Double(i + 9, r.variation)) f.Char(i + 10, r.variationDirection);
@@ -207,11 +265,14 @@ bool ParseRmc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 
 bool ParseRma(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Rma r;
-    if (!f.Char(i, r.status) || !f.Double(i + 1, r.latitude) || !f.Char(i + 2, r.ns) ||
-        !f.Double(i + 3, r.longitude) || !f.Char(i + 4, r.ew) || !f.Double(i + 5, r.timeDifferenceA) ||
-        !f.Double(i + 6, r.timeDifferenceB) || !f.Double(i + 7, r.speedKnots) || !f.Double(i + 8, r.course) ||
-        !f.Double(i + 9, r.variation) || !f.Char(i + 10, r.variationDirection))
+    // The time differences (of a Loran receiver) and the variation may be empty.
+    bool present = false;
+    if (!f.Char(i, r.status) || Void(f, i) || !ReadLatLon(f, i + 1, r) ||
+        !ReadOptional(f, i + 5, r.timeDifferenceA, present) || !ReadOptional(f, i + 6, r.timeDifferenceB, present) ||
+        !ReadCourseSpeed(f, i + 8, i + 7, r.course, r.hasCourse, r.speedKnots, r.hasSpeed) ||
+        !ReadOptional(f, i + 9, r.variation, present))
         return false;
+    if (present && !f.Char(i + 10, r.variationDirection)) return false;
     r.receipt = receipt;
     b.rma = r;
     return true;
@@ -219,10 +280,19 @@ bool ParseRma(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 
 bool ParseOsd(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Osd o;
-    if (!f.Double(i, o.heading) || !f.Char(i + 1, o.headingStatus) || !f.Double(i + 2, o.course) ||
-        !f.Char(i + 3, o.courseReference) || !f.Double(i + 4, o.speed) || !f.Char(i + 5, o.speedReference) ||
-        !f.Double(i + 6, o.set) || !f.Double(i + 7, o.drift) || !f.Char(i + 8, o.speedUnits))
+    // Course, speed, set and drift may be empty; a reference or unit letter
+    // is then empty too.
+    bool present = false;
+    if (!f.Double(i, o.heading) || !DirectionInRange(o.heading) || !f.Char(i + 1, o.headingStatus) ||
+        !ReadCourseSpeed(f, i + 2, i + 4, o.course, o.hasCourse, o.speed, o.hasSpeed) ||
+        !ReadOptional(f, i + 6, o.set, present) || !ReadOptional(f, i + 7, o.drift, present))
         return false;
+    f.Char(i + 3, o.courseReference);
+    f.Char(i + 5, o.speedReference);
+    f.Char(i + 8, o.speedUnits);
+    const bool knownUnits = o.speedUnits == 'K' || o.speedUnits == 'N' || o.speedUnits == 'S';
+    // A sentence that would feed no slot is not taken.
+    if (!o.hasCourse && !(o.hasSpeed && knownUnits) && o.headingStatus != 'A') return false;
     o.receipt = receipt;
     b.osd = o;
     return true;
@@ -240,22 +310,31 @@ bool ParseMtw(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 }
 
 bool ParseHdt(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
-    return ParseOneValue(f, i, b.hdt, receipt);
+    double heading = 0;
+    if (!f.Double(i, heading) || !DirectionInRange(heading)) return false;
+    b.hdt = {heading, receipt};
+    return true;
 }
 
 bool ParseDpt(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     double depth = 0, offset = 0;
-    if (!f.Double(i, depth) || !f.Double(i + 1, offset)) return false;
+    bool hasOffset = false;
+    if (!f.Double(i, depth) || depth < 0 || !ReadOptional(f, i + 1, offset, hasOffset)) return false;
     b.dpt = {depth, offset, receipt};
     return true;
 }
 
 bool ParseDbt(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
-    double v[3];
+    // Only the metres feed a slot; the feet and the fathoms may be empty.
+    double v[3] = {};
+    bool present = false;
     char unit;
     for (int k = 0; k < 3; ++k) {
-        if (!f.Double(i + 2 * k, v[k]) || !f.Char(i + 2 * k + 1, unit)) return false;
+        if (k == 1 ? !f.Double(i + 2 * k, v[k]) || !f.Char(i + 2 * k + 1, unit)
+                   : !ReadOptional(f, i + 2 * k, v[k], present) || (present && !f.Char(i + 2 * k + 1, unit)))
+            return false;
     }
+    if (v[1] < 0) return false;
     b.dbt = {v[0], v[1], v[2], receipt};
     return true;
 }
@@ -280,9 +359,13 @@ enum QvcGroup : std::uint32_t {
 bool ParseQvc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Qvc q = b.qvc;
     std::uint32_t groups = 0;
-    if (f.Time(i, q.time)) groups |= QvcTime;
+    SentenceTimeOfDay time;
+    if (f.Time(i, time) && TimeInRange(time)) {
+        q.time = time;
+        groups |= QvcTime;
+    }
     std::int32_t d = 0, m = 0, y = 0;
-    if (f.Int(i + 1, d) && f.Int(i + 2, m) && f.Int(i + 3, y)) {
+    if (f.Int(i + 1, d) && f.Int(i + 2, m) && f.Int(i + 3, y) && DateInRange(y, m, d)) {
         groups |= QvcDate;
         q.day = d;
         q.month = m;
@@ -292,10 +375,14 @@ bool ParseQvc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
     }
     if (f.Char(i + 4, q.character)) groups |= QvcCharacter;
     double lat = 0, lon = 0;
-    if (f.Double(i + 5, lat) && f.Double(i + 6, lon)) {
+    std::int32_t latUnits = 0, lonUnits = 0;
+    if (f.Double(i + 5, lat) && f.Double(i + 6, lon) && f.DecimalDegrees(i + 5, 90, latUnits) &&
+        f.DecimalDegrees(i + 6, 180, lonUnits)) {
         groups |= QvcPosition;
         q.latitude = lat;
         q.longitude = lon;
+        q.latitudeUnits = latUnits;
+        q.longitudeUnits = lonUnits;
     }
     double pitch = 0, roll = 0;
     if (f.Double(i + 8, pitch) && f.Double(i + 9, roll)) {
@@ -317,7 +404,7 @@ bool ParseQvc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
     };
     for (const Single& s : kSingles) {
         double v = 0;
-        if (f.Double(i + s.field, v)) {
+        if (f.Double(i + s.field, v) && (s.group != QvcHeading || DirectionInRange(v))) {
             q.*(s.value) = v;
             groups |= s.group;
         }
@@ -359,7 +446,12 @@ bool ParseAtitud(const SentenceFields& f, int i, SensorBlock& b, std::int32_t re
 }
 
 bool ParsePositi(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
-    return ParseThree(f, i, b.positi, receipt);
+    std::int32_t lat = 0, lon = 0;
+    if (!f.DecimalDegrees(i, 90, lat) || !f.DecimalDegrees(i + 1, 180, lon) || !ParseThree(f, i, b.positi, receipt))
+        return false;
+    b.positiLatitudeUnits = lat;
+    b.positiLongitudeUnits = lon;
+    return true;
 }
 
 bool ParseLogdvl(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
@@ -379,7 +471,7 @@ bool ParseSpeed(const SentenceFields& f, int i, SensorBlock& b, std::int32_t rec
 
 bool ParseDepin(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::PixseDepin d;
-    if (!f.Double(i, d.depth) || !f.Time(i + 1, d.time) || d.depth < 0) return false;
+    if (!f.Double(i, d.depth) || !f.Time(i + 1, d.time) || !TimeInRange(d.time) || d.depth < 0) return false;
     d.receipt = receipt;
     b.depin = d;
     return true;
@@ -387,23 +479,29 @@ bool ParseDepin(const SentenceFields& f, int i, SensorBlock& b, std::int32_t rec
 
 bool ParseTime(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SentenceTimeOfDay t;
-    if (!f.Time(i, t)) return false;
+    if (!f.Time(i, t) || !TimeInRange(t)) return false;
     b.time = {t, receipt};
     return true;
 }
 
 // ---- feeds ---------------------------------------------------------------
 
+// Position sentences give the time too on request, but only a time they
+// carried and that is possible: a missing or impossible one is no time.
 ParseResult FeedPosition(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t sub, Options o) {
     r.UpdatePosition(c, t, sub);
-    if (!(o & NavigationRecord::OptionPositionGivesTime)) return ParsePosition;
+    const SensorBlock& b = r.SensorBlock();
+    const bool timeGiven = c.kind == KindGLL ? b.gll.timeGiven : b.gga.timeGiven;
+    if (!(o & NavigationRecord::OptionPositionGivesTime) || !timeGiven) return ParsePosition;
     r.UpdateTime(c, t, sub);
     return ParsePositionTime;
 }
 
 ParseResult FeedGrid(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t sub, Options o) {
     r.UpdateGridPosition(c, t, sub);
-    if (!(o & NavigationRecord::OptionPositionGivesTime)) return ParsePosition;
+    const SensorBlock& b = r.SensorBlock();
+    const bool timeGiven = c.kind == KindGXY ? b.gxy.timeGiven : b.ggu.timeGiven;
+    if (!(o & NavigationRecord::OptionPositionGivesTime) || !timeGiven) return ParsePosition;
     r.UpdateTime(c, t, sub);
     return ParsePositionTime;
 }
@@ -413,8 +511,15 @@ ParseResult FeedTime(NavigationRecord& r, const UpdateContext& c, std::int32_t t
     return ParseTimeOnly;
 }
 
-ParseResult FeedCourseSpeed(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t, Options) {
-    r.UpdateCourseSpeed(c, t);
+// Course and speed, each only when the sentence gave it.
+void FeedGiven(NavigationRecord& r, const UpdateContext& c, std::int32_t t, bool hasCourse, bool hasSpeed) {
+    if (hasCourse) r.UpdateCourse(c, t);
+    if (hasSpeed) r.UpdateSpeed(c, t);
+}
+
+ParseResult FeedVtg(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t, Options) {
+    const SensorBlock::Vtg& v = r.SensorBlock().vtg;
+    FeedGiven(r, c, t, v.hasCourse, v.hasSpeed);
     return ParseMotion;
 }
 
@@ -429,21 +534,24 @@ ParseResult FeedHeading(NavigationRecord& r, const UpdateContext& c, std::int32_
 }
 
 ParseResult FeedRmc(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t sub, Options) {
+    const SensorBlock::Rmc& rmc = r.SensorBlock().rmc;
     r.UpdatePosition(c, t, sub);
-    r.UpdateCourseSpeed(c, t);
+    FeedGiven(r, c, t, rmc.hasCourse, rmc.hasSpeed);
     r.UpdateTime(c, t, sub);
     return ParsePositionTime;
 }
 
 ParseResult FeedRma(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t sub, Options) {
+    const SensorBlock::Rma& rma = r.SensorBlock().rma;
     r.UpdatePosition(c, t, sub);
-    r.UpdateCourseSpeed(c, t);
+    FeedGiven(r, c, t, rma.hasCourse, rma.hasSpeed);
     return ParsePositionTime;
 }
 
 ParseResult FeedOsd(NavigationRecord& r, const UpdateContext& c, std::int32_t t, std::int32_t, Options) {
-    r.UpdateCourseSpeed(c, t);
-    if (r.SensorBlock().osd.headingStatus == 'A') r.UpdateHeading(c, t);
+    const SensorBlock::Osd& osd = r.SensorBlock().osd;
+    FeedGiven(r, c, t, osd.hasCourse, osd.hasSpeed);
+    if (osd.headingStatus == 'A') r.UpdateHeading(c, t);
     return ParseMotion;
 }
 
@@ -509,7 +617,7 @@ constexpr SentenceType kStandard[] = {
     {"GLL", KindGLL, true, 4, 1, 4, false, ParseGll, FeedPosition},
     {"GGA", KindGGA, true, 5, 1, 5, false, ParseGga, FeedPosition},
     {"ZDA", KindZDA, true, 12, 1, 1, false, ParseZda, FeedTime},
-    {"VTG", KindVTG, true, 7, 1, 8, false, ParseVtg, FeedCourseSpeed},
+    {"VTG", KindVTG, true, 7, 1, 4, false, ParseVtg, FeedVtg},
     {"GXY", KindGXY, true, 10, 1, 4, false, ParseGxy, FeedGrid},
     {"GGU", KindGGU, true, 11, 1, 4, false, ParseGgu, FeedGrid},
     {"EVT", KindEVT, false, 19, 1, 1, true, ParseEvt, FeedEvent},

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint16_t kNavigationOffsets = 181;
 constexpr std::size_t kSideScanHeaderSize = 80;
-constexpr std::uint32_t kMinimumSamples = 100;
 
 // Bytes per sample of a data format, as the recorder's readers size them;
 // an unknown or packed format gives 0, leaving the size to the sample codec.
@@ -289,8 +288,14 @@ int StoragePlayback::StepQdx() {
           size = BytesPerSample(LeRead16(payload, 36));
         }
       }
-      if (payload.size() < headerSize || payload.size() < count * size + headerSize || count < kMinimumSamples) {
-        Skip(bytes.size(), "data message whose samples do not fit its payload");
+      // Every ping the recorder wrote plays, however short; only one whose
+      // header or samples lie beyond its payload is skipped.
+      const char* unfit = payload.size() < headerSize ? "data message shorter than its data header"
+                          : payload.size() < count * size + headerSize
+                              ? "data message whose samples do not fit its payload"
+                              : nullptr;
+      if (unfit != nullptr) {
+        Skip(bytes.size(), unfit);
         SonarMessageFree(message);
         return 0;
       }

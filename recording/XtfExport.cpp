@@ -55,7 +55,6 @@ XtfPingContext XtfExport::Context(std::uint16_t channels, std::uint32_t recordBy
   c.eventNumber = services.MarkNumber();
   c.waterSoundSpeed = services.WaterSoundSpeed();
   c.revisionOption = revision;
-  c.systemType = processor_.SystemType();
   return c;
 }
 

@@ -189,8 +189,11 @@ std::array<std::uint8_t, XtfChannelHeaderSize> XtfChannelHeader(const SonarDataH
                                                                   std::uint32_t samplesWritten) {
   std::array<std::uint8_t, XtfChannelHeaderSize> bytes{};
   std::span<std::uint8_t> h(bytes);
-  const bool singleChannelTypes = c.systemType == 48 || c.systemType == 49;
-  LeWrite16(h, 0, singleChannelTypes ? 0 : static_cast<std::uint16_t>(d.ChannelNumber & 1));
+  // The channel's place among the file header's channel descriptions, so a
+  // reader finds the description of every channel a ping names: in a pair
+  // the side (0 port, 1 starboard); a one-channel record (sub-bottom, one
+  // channel per file) is the file's only channel, 0.
+  LeWrite16(h, 0, c.numChannels == 1 ? 0 : static_cast<std::uint16_t>(d.ChannelNumber & 1));
   const double n = d.SampleCount();
   const double interval = d.SampleIntervalInNS;
   LeWriteFloat(h, 4, static_cast<float>(c.waterSoundSpeed / 2000.0 * (n * interval / 1000000.0)));

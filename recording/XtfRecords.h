@@ -35,7 +35,6 @@ struct XtfPingContext {
   std::int32_t eventNumber = 0;      // the operator's mark number
   float waterSoundSpeed = 1500.0f;   // general setting, m/s
   bool revisionOption = false;       // unscaled samples, weighting factor in Weight
-  int systemType = 0;
 };
 
 // Centre frequency of a ping in kHz.

@@ -131,10 +131,25 @@ TEST(SampleCodec, RefusesWhatDoesNotFit)
     }
     EXPECT_EQ(out[0], 0x55); // untouched
     EXPECT_EQ(SampleCodecDecompress(out, packed, 4, 0), 0);
+    // No samples and no buffers at all: nothing to do, nothing read.
+    EXPECT_EQ(SampleCodecDecompress({}, {}, 0, 0), 0);
     const std::vector<std::uint16_t> in(3, 1);
     std::vector<std::uint8_t> small(3);
     EXPECT_EQ(SampleCodecCompress(small, in, 1, false), SampleCodecError);
     EXPECT_EQ(SampleCodecCompress(packed, in, 4, false), SampleCodecError);
+}
+
+TEST(SampleCodec, OutsideExponentsOfAnySizeUnpack)
+{
+    // Exponent words at the ends of the 32-bit range scale to infinity or zero.
+    for (std::int32_t e : {INT32_MIN, INT32_MIN + 1, INT32_MAX}) {
+        std::vector<std::uint8_t> packed(8, 0);
+        LeWriteI32(packed, 0, e);
+        LeWrite32(packed, 4, 0x001u); // code 7: first value 1, shift 0
+        std::vector<std::uint8_t> out(12);
+        ASSERT_EQ(SampleCodecDecompress(out, packed, 3, 7), 0) << e;
+        EXPECT_EQ(LeReadFloat(out, 0), e < 0 ? INFINITY : 0.0f) << e;
+    }
 }
 
 TEST(SampleCodec, Sizes)

@@ -183,6 +183,26 @@ TEST(StampingTest, PositionDateAndTime) {
     }
 }
 
+TEST(SensorMessageTest, OutsideNumbersOfAnySizeKeepTheirArithmeticDefined) {
+    // A sub-second part of 2147483647 ms from the sonar carries into the days
+    // of the receipt time (the sum of the time update would overflow 32 bits).
+    NavigationRecord r;
+    const std::string zda = WithChecksum("GPZDA,101530.50,07,04,2020,,");
+    ASSERT_EQ(r.DecodeSensorMessage(navtest::NmeaText(zda, T, 0x7FFFFFFFu, 3).get()), ParseTimeOnly);
+    const NavigationValueBlock& v = *r.ValueBlock(0);
+    EXPECT_EQ(v.timeMilliseconds, (10 * 3600 + 15 * 60 + 30) * 1000 + 500);
+    EXPECT_EQ(v.receiptDay, 19700);                // (T × 1000 + 2147483647) ms
+    EXPECT_EQ(v.receiptMilliseconds, 67483647);
+
+    // A heave that saturates to the most negative sample count is negated wide.
+    NavigationRecord heave;
+    heave.DecodeSensorMessage(Message(3001, Payload(32).Time(T, 0).U8(8, 0x02).F32(16, -3e38f)).get());
+    SonarDataHeader h = Ping(T);
+    h.SampleIntervalInNS = 1;
+    heave.StampSonarData(h, 0, 0, 0);
+    EXPECT_EQ(h.HeaveCompensationSamples, static_cast<std::uint16_t>(-(std::int64_t{INT32_MIN})));
+}
+
 TEST(StampingTest, TheSonarsOwnValuesWinExceptOldHeadingAndPressure) {
     NavigationRecord r;
     UpdateContext ctx;

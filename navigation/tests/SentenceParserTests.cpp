@@ -45,7 +45,7 @@ TEST(SentenceParserTest, EverySentenceTypeWithItsRequiredFields) {
         {WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"), ParseMotion},
         {WithChecksum("GPVTG,054.7,T,,M,005.5,N,,K"), ParseMotion},  // empty numbers count as 0
         {WithChecksum("GPGXY,512345.5,E,2143210.2,N,101010"), ParsePositionTime},
-        {WithChecksum("GPGGU,512345.5,E,6543210.2,N"), ParsePositionTime},
+        {WithChecksum("GPGGU,512345.5,E,6543210.2,N"), ParsePosition},  // no time: position only
         {WithChecksum("GPEVT,A,first text,second"), ParseEvent},
         {WithChecksum("GPEMA,42,pipeline crossing"), ParseEvent},
         {WithChecksum("HCHDG,101.5,,,,"), ParseMotion},

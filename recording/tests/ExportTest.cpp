@@ -11,6 +11,7 @@
 #include "recording/StoragePlayback.h"
 #include "recording/XtfRecords.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "recording/tests/XtfLayoutReader.h"
 
 namespace nerivade {
 namespace {
@@ -211,23 +212,39 @@ TEST(XtfRecords, FileHeaderFields) {
   EXPECT_EQ(format.BuiltKind, 8);
 }
 
-TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
+// A storage processor of a system type recording the XTF files of its slots.
+struct XtfRecorder {
+  XtfRecorder(int systemType, const std::string& name, std::initializer_list<int> slots) {
+    services.systemType = systemType;
+    s.RecordDir = folder.Path();
+    s.RecordFileName = name;
+    for (int slot : slots) s.SlotEnable[static_cast<std::size_t>(slot)] = 1;
+  }
+  void Start() {
+    s.RecordMode = kRecord;
+    store.SetSettings(s);
+    processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+  void Stop() {
+    s.RecordMode = kRecordStopped;
+    store.SetSettings(s);
+    processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+
   test::TempFolder folder;
   test::TestServices services;
-  services.systemType = 14;
   MessageProcessor hub;
   StorageSettingsStore store;
-  StorageDataProcessor processor(store, &hub, services);
+  StorageDataProcessor processor{store, &hub, services};
   StorageSettings s;
-  s.RecordDir = folder.Path();
-  s.RecordFileName = "pair";
-  s.SlotEnable[kSlotXtfLow] = 1;
-  s.XTFLinkSSL = 0;
-  s.XTFGainSSL = 0;
-  s.XTFStarboardGainSSL = 6;
-  s.RecordMode = kRecord;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+};
+
+TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
+  XtfRecorder x(14, "pair", {kSlotXtfLow});
+  x.s.XTFLinkSSL = 0;
+  x.s.XTFGainSSL = 0;
+  x.s.XTFStarboardGainSSL = 6;
+  x.Start();
 
   SonarDataHeader a;
   a.ChannelNumber = 2;
@@ -246,13 +263,11 @@ TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
     LeWriteI16(sa, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(4 * i));
     LeWriteI16(sb, 2 * static_cast<std::size_t>(i), static_cast<std::int16_t>(i));
   }
-  processor.StorageWriteXtfDualLine(ha, sa, hb, sb);
-  EXPECT_EQ(store.GetSettings().LastSampleCount[3], 1000);
-  s.RecordMode = kRecordStopped;
-  store.SetSettings(s);
-  processor.OnMessage(nullptr, MessageSourceIdle, 0);
+  x.processor.StorageWriteXtfDualLine(ha, sa, hb, sb);
+  EXPECT_EQ(x.store.GetSettings().LastSampleCount[3], 1000);
+  x.Stop();
 
-  const Bytes file = test::ReadFile(folder.File("pairL.xtf"));
+  const Bytes file = test::ReadFile(x.folder.File("pairL.xtf"));
   ASSERT_EQ(file.size(), 1024u + 4416u);
   const std::span<const std::uint8_t> r(file.data() + 1024, 4416);
   EXPECT_EQ(LeRead16(r, 0), 0xFACE);
@@ -271,6 +286,52 @@ TEST(XtfRecording, DualFrequencyPairIsOnePaddedRecord) {
   EXPECT_EQ(LeRead16(r, channelA + 64 + 2 * 999), 0);
   EXPECT_EQ(LeRead16(r, channelB + 64 + 2 * 100), static_cast<std::uint16_t>(100 * std::pow(10.0, 6.0 / 20.0)));
   EXPECT_EQ(Bytes(r.begin() + 4384, r.end()), Bytes(32, 0));
+  EXPECT_EQ(test::ReadXtfLayout(file).error, "");
+}
+
+// A two-channel sub-bottom recording writes one XTF file per channel; a reader
+// of the layout must find, in each file, the description of every channel
+// that file's pings name, and read back each ping's samples.
+TEST(XtfRecording, TwoChannelSubBottomFilesDescribeEveryChannelTheirPingsName) {
+  XtfRecorder x(5, "sb", {kSlotXtf, kSlotXtfA});
+  x.Start();
+
+  constexpr std::uint32_t kPings = 3;
+  for (std::uint32_t p = 1; p <= kPings; ++p) {
+    for (int channel = 0; channel < 2; ++channel) {
+      const std::uint32_t samples = channel == 0 ? 300 : 200;
+      const Bytes m = test::MakePing(p, channel, samples, {}, static_cast<std::int16_t>(100 * p + 10 * channel));
+      const std::span<const std::uint8_t> payload(m.data() + SonarMessageHeader::Size,
+                                                  m.size() - SonarMessageHeader::Size);
+      x.processor.StorageWriteXtfSingleLine(payload.first(SonarDataHeader::Size),
+                                            payload.subspan(SonarDataHeader::Size));
+    }
+  }
+  x.Stop();
+
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = channel == 0 ? "sb.xtf" : "sbA.xtf";
+    SCOPED_TRACE(name);
+    const Bytes file = test::ReadFile(x.folder.File(name));
+    const test::XtfLayout xtf = test::ReadXtfLayout(file);
+    ASSERT_EQ(xtf.error, "");
+    ASSERT_EQ(xtf.channels.size(), 1u);
+    EXPECT_EQ(xtf.channels[0].typeOfChannel, 0);  // sub-bottom
+    EXPECT_EQ(xtf.channels[0].bytesPerSample, 2);
+    EXPECT_EQ(xtf.channels[0].name, "subbottom");
+    ASSERT_EQ(xtf.pings.size(), kPings);
+    for (std::uint32_t p = 1; p <= kPings; ++p) {
+      const test::XtfPing& ping = xtf.pings[p - 1];
+      EXPECT_EQ(ping.pingNumber, p);
+      ASSERT_EQ(ping.channels.size(), 1u);
+      EXPECT_EQ(ping.channels[0].channelNumber, 0);
+      const std::uint32_t samples = channel == 0 ? 300 : 200;
+      ASSERT_EQ(ping.channels[0].samples.size(), samples);
+      for (std::uint32_t i = 0; i < samples; i += 50) {
+        EXPECT_EQ(ping.channels[0].samples[i], 100 * p + 10 * static_cast<std::uint32_t>(channel) + i) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -84,6 +84,38 @@ class RoundTripTest : public ::testing::Test {
     processor_.OnMessage(block, source, 0);
     SonarMessageFree(block);
   }
+  // Records the messages to "<name>.qdx" as the sonar sends them; gives the settings used.
+  StorageSettings Record(const std::vector<Bytes>& messages, const std::string& name) {
+    StorageSettings s;
+    s.RecordDir = folder_.Path();
+    s.RecordFileName = name;
+    s.SegyOnly = 0;  // every message as it arrives, before processing
+    s.SlotEnable[kSlotQdx] = 1;
+    s.RecordMode = kRecord;
+    Apply(s);
+    EXPECT_EQ(store_.GetFileStatus().RecordStatus, 0) << store_.GetFileStatus().StatusText;
+    for (const Bytes& m : messages) Pass(m, MessageSourceDataLink);
+    s.RecordMode = kRecordStopped;
+    Apply(s);
+    return s;
+  }
+  // Plays "<name>.qdx" back through the running hub (bounded wait) and gives
+  // the data messages played.
+  std::vector<Bytes> PlayBack(StorageSettings& s, const std::string& name, std::size_t expected) {
+    hub_.Start(4000);
+    s.PlaybackDir = folder_.Path();
+    s.PlaybackFile = name + ".qdx";
+    s.PlaybackSpeed = 100000;
+    s.MarkFileStart = 0;
+    s.PlaybackMode = kPlay;
+    store_.SetSettings(s);
+    std::vector<Bytes> played;
+    for (int i = 0; i < 400 && played.size() < expected; ++i) {
+      played = test::OfType(capture_.WaitFor(expected + 1, std::chrono::milliseconds(50)), MessageTypeSonarData);
+    }
+    hub_.Stop();
+    return played;
+  }
 
   test::TempFolder folder_;
   test::TestServices services_;
@@ -101,33 +133,10 @@ TEST_F(RoundTripTest, RecordedPingsPlayBackByteForByteAndExportFieldByField) {
     joined.insert(joined.end(), pings.back().begin(), pings.back().end());
   }
 
-  // Record as the sonar sends.
-  StorageSettings s;
-  s.RecordDir = folder_.Path();
-  s.RecordFileName = "survey";
-  s.SegyOnly = 0;  // every message as it arrives, before processing
-  s.SlotEnable[kSlotQdx] = 1;
-  s.RecordMode = kRecord;
-  Apply(s);
-  ASSERT_EQ(store_.GetFileStatus().RecordStatus, 0) << store_.GetFileStatus().StatusText;
-  for (const Bytes& m : pings) Pass(m, MessageSourceDataLink);
-  s.RecordMode = kRecordStopped;
-  Apply(s);
+  // Record as the sonar sends, then play back through the running hub.
+  StorageSettings s = Record(pings, "survey");
   ASSERT_EQ(test::ReadFile(folder_.File("survey.qdx")), joined);
-
-  // Play back through the running hub.
-  hub_.Start(4000);
-  s.PlaybackDir = folder_.Path();
-  s.PlaybackFile = "survey.qdx";
-  s.PlaybackSpeed = 100000;
-  s.MarkFileStart = 0;
-  s.PlaybackMode = kPlay;
-  store_.SetSettings(s);
-  std::vector<Bytes> played;
-  for (int i = 0; i < 400 && played.size() < kPings; ++i) {
-    played = test::OfType(capture_.WaitFor(kPings + 1, std::chrono::milliseconds(50)), MessageTypeSonarData);
-  }
-  hub_.Stop();
+  const std::vector<Bytes> played = PlayBack(s, "survey", kPings);
   ASSERT_EQ(played, pings);
   EXPECT_EQ(processor_.Playback().SkippedRecords(), 0u);
 
@@ -265,6 +274,24 @@ TEST_F(RoundTripTest, RecordedPingsPlayBackByteForByteAndExportFieldByField) {
       ASSERT_EQ(std::bit_cast<float>(BeU32(t, 240 + 4 * i)), expected) << i;
     }
   }
+}
+
+// The recorder writes pings of any length; playback gives every one of them
+// back, the short ones included.
+TEST_F(RoundTripTest, PingsOfEveryRecordedLengthPlayBackByteForByte) {
+  const std::uint32_t lengths[] = {50, 99, 100, 4000};
+  std::vector<Bytes> pings;
+  std::uint32_t number = 0;
+  for (std::uint32_t n : lengths) {
+    for (int channel = 0; channel < 2; ++channel) {
+      ++number;
+      pings.push_back(test::MakePing(number, channel, n, SurveyHeader(number), FirstSample(number)));
+    }
+  }
+
+  StorageSettings s = Record(pings, "short");
+  EXPECT_EQ(PlayBack(s, "short", pings.size()), pings);
+  EXPECT_EQ(processor_.Playback().SkippedRecords(), 0u) << processor_.Playback().Diagnostic();
 }
 
 }  // namespace

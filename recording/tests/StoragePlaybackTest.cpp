@@ -90,20 +90,21 @@ TEST_F(StoragePlaybackTest, DamagedRecordingsNeverPostADamagedMessage) {
   Bytes unfit = test::MakePing(99, 0, 500);
   unfit.resize(unfit.size() - 200);  // samples no longer fit the payload
   LeWrite32(unfit, 12, static_cast<std::uint32_t>(unfit.size() - 16));
-  const Bytes tooFew = test::MakePing(98, 0, 99);
+  const Bytes headless = test::MakeMessage(MessageTypeSonarData, 0, 0, Bytes(100, 7));  // no whole data header
   const Bytes garbage = {0x55, 0x01, 0x02, 0x16, 0x01, 0xAA, 0x77};
 
   struct Case {
     const char* name;
     Bytes damage;
     bool truncateLast;
+    const char* diagnostic;  // what the skip says
   };
   const Case cases[] = {
-      {"garbage between messages", garbage, false},
-      {"header lying about its length", lying, false},
-      {"samples outside the payload", unfit, false},
-      {"fewer than 100 samples", tooFew, false},
-      {"last message cut short", {}, true},
+      {"garbage between messages", garbage, false, ""},
+      {"header lying about its length", lying, false, ""},
+      {"samples outside the payload", unfit, false, "data message whose samples do not fit its payload"},
+      {"data header cut short", headless, false, "data message shorter than its data header"},
+      {"last message cut short", {}, true, "recording ends inside a message"},
   };
   int fileNumber = 0;
   for (const Case& c : cases) {
@@ -131,6 +132,7 @@ TEST_F(StoragePlaybackTest, DamagedRecordingsNeverPostADamagedMessage) {
     } else {
       EXPECT_GT(processor_.Playback().SkippedRecords(), 0u);
     }
+    EXPECT_TRUE(processor_.Playback().Diagnostic().starts_with(c.diagnostic)) << processor_.Playback().Diagnostic();
     StorageSettings stop = store_.GetSettings();
     stop.PlaybackMode = kPlaybackStopped;
     store_.SetSettings(stop);
