@@ -264,7 +264,7 @@ void ESocket::Open()
 
 void ESocket::OpenClient()
 {
-    if (refuseOwnPorts_ && OwnListenerAt(peer_)) {
+    if (programLink_ && OwnListenerAt(peer_)) {
         // Our own server: connecting would talk to ourselves and drop its client.
         if (!ownPortReported_) {
             ownPortReported_ = true;
@@ -320,7 +320,8 @@ bool ESocket::OpenListenSocket(int backlog)
     }
     net::SetNonBlocking(s, true);
     listenSocket_ = s;
-    OwnListenerAdd(s);
+    if (programLink_)
+        OwnListenerAdd(s);
     return true;
 }
 

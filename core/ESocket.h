@@ -78,9 +78,10 @@ public:
     // another link is taken in its place).
     void SetDisabled(bool disabled) { disabled_ = disabled; }
     bool IsDisabled() const { return disabled_; }
-    // A client of the program's own links: never connects to a listening
-    // socket of this program (reported once, the link stays closed).
-    void SetRefuseOwnPorts(bool refuse) { refuseOwnPorts_ = refuse; }
+    // One of the program's own links: as a listener it is known as the
+    // program's own port; as a client it never connects to such a port (the
+    // link would talk to the program itself; reported once, it stays closed).
+    void SetProgramLink(bool on) { programLink_ = on; }
     // Handler type 1: while set, a newcomer waiting on the listen socket does
     // not displace the connected client; the owner takes it with Accept.
     void SetKeepClient(bool keep) { keepClient_ = keep; }
@@ -163,7 +164,7 @@ private:
     const std::atomic<bool>* stop_ = nullptr;
     bool disabled_ = false;
     bool keepClient_ = false;
-    bool refuseOwnPorts_ = false;
+    bool programLink_ = false;
     bool ownPortReported_ = false;
 };
 

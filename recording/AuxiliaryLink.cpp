@@ -107,7 +107,7 @@ AuxiliaryLink::AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int h
     socket_.SetHandlerType(handlerType);
     socket_.SetHostName(endpoint.hostName);
     socket_.SetStopFlag(&stop_);
-    socket_.SetRefuseOwnPorts(handlerType == ESocket::TcpClient || handlerType == ESocket::TcpClientExplicit);
+    socket_.SetProgramLink(true);
     const int port = endpoint.port + portOffset;
     if (socket_.SetPort(port) != 0) {
         // Never the endpoint's default port in its place: another link may
