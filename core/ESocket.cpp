@@ -1,5 +1,7 @@
 #include "core/ESocket.h"
 
+#include "core/LinkLog.h"
+#include "core/OwnListeners.h"
 #include "core/SocketBuffer.h"
 #include "platform/clock/Clock.h"
 #include "platform/net/SocketError.h"
@@ -210,7 +212,7 @@ bool ESocket::ReadSettingsFile()
 
 void ESocket::Open()
 {
-    if (IsOpen())
+    if (IsOpen() || disabled_)
         return;
     if (!socketsStarted.load()) {
         std::uint16_t version = 0;
@@ -262,6 +264,15 @@ void ESocket::Open()
 
 void ESocket::OpenClient()
 {
+    if (programLink_ && OwnListenerAt(peer_)) {
+        // Our own server: connecting would talk to ourselves and drop its client.
+        if (!ownPortReported_) {
+            ownPortReported_ = true;
+            LinkLogReport(hostName_ + ":" + std::to_string(port_) + " " + OwnPortText + "; link not opened");
+        }
+        Pause(FailureWaitMs);
+        return;
+    }
     net::SocketHandle s = net::OpenTcp();
     if (s == net::InvalidSocket) {
         Report(LogError, " Socket %x (Can't aquire socket %d): %d\n", handlerType_, port_, net::LastError());
@@ -309,6 +320,8 @@ bool ESocket::OpenListenSocket(int backlog)
     }
     net::SetNonBlocking(s, true);
     listenSocket_ = s;
+    if (programLink_)
+        OwnListenerAdd(s);
     return true;
 }
 
@@ -406,6 +419,7 @@ void ESocket::CloseListen()
 {
     if (!IsListening())
         return;
+    OwnListenerRemove(listenSocket_);
     if (net::Close(listenSocket_) != 0)
         Report(LogWarning, " Listen socket %d  ID:  %i close failed: %i\n", port_, listenSocket_, net::LastError());
     else
@@ -496,6 +510,10 @@ int ESocket::Read(void* buffer, int size, int mode)
     std::uint32_t lastByte = Now();
     int emptyPasses = 0;
     while (got < size) {
+        if (StopRequested()) {
+            CloseData();
+            return -1;
+        }
         int ready = Readable(dataSocket_, 3000);
         if (ready < 0) {
             Report(LogError, " Socket %d %d subsequent read selection failed: %i\n", handlerType_, port_,
@@ -589,6 +607,8 @@ int ESocket::Write(const void* data, int length, int timeoutMs)
     int written = 0;
     std::int64_t waitedMs = 0; // real time slept, bounds the loop when the tick stands still
     for (;;) {
+        if (StopRequested())
+            return written;
         if (!IsOpen())
             Open();
         if (!IsOpen()) {
@@ -678,13 +698,22 @@ int ESocket::CheckLink()
             Pause(FailureWaitMs);
             return 1;
         }
-        if (handlerType_ == TcpServer && r.Count() > 0) {
+        if (handlerType_ == TcpServer && r.Count() > 0 && !(keepClient_ && IsOpen())) {
             Report(LogWarning, " New connection requested (socket %d)\n", port_);
             CloseData(); // the next Open accepts the newcomer
             return 1;
         }
     }
     return IsOpen() ? 0 : 1;
+}
+
+void ESocket::TakeOver(ESocket& accepted)
+{
+    if (&accepted == this || !accepted.IsOpen())
+        return;
+    CloseData();
+    dataSocket_ = accepted.dataSocket_;
+    accepted.dataSocket_ = net::InvalidSocket;
 }
 
 ESocket* ESocket::Accept()

@@ -16,6 +16,7 @@
 
 #include "platform/net/Socket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -68,6 +69,25 @@ public:
     void SetWritePacing(int chunkBytes, int bytesPerSecond);
     // How long the first wait of a read may take, in microseconds.
     void SetReadTimeout(int microseconds);
+    // The owner's stop flag (may be null): a read or write in progress gives
+    // up as soon as it is set, closing the data socket, so that no peer holds
+    // the owner's thread past it.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool StopRequested() const { return stop_ && stop_->load(); }
+    // An endpoint whose settings were refused opens nothing (no port of
+    // another link is taken in its place).
+    void SetDisabled(bool disabled) { disabled_ = disabled; }
+    bool IsDisabled() const { return disabled_; }
+    // One of the program's own links: as a listener it is known as the
+    // program's own port; as a client it never connects to such a port (the
+    // link would talk to the program itself; reported once, it stays closed).
+    void SetProgramLink(bool on) { programLink_ = on; }
+    // Handler type 1: while set, a newcomer waiting on the listen socket does
+    // not displace the connected client; the owner takes it with Accept.
+    void SetKeepClient(bool keep) { keepClient_ = keep; }
+    // Takes over the connection of an accepted endpoint as this endpoint's
+    // data socket (the old one is closed); `accepted` is left closed.
+    void TakeOver(ESocket& accepted);
 
     void Open();
     // Closes the data socket, and the listen socket too when both is true.
@@ -141,6 +161,11 @@ private:
     double bucket_ = 0;
     std::uint32_t lastDrainTick_ = 0;
     std::string lastDiagnostic_;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool disabled_ = false;
+    bool keepClient_ = false;
+    bool programLink_ = false;
+    bool ownPortReported_ = false;
 };
 
 } // namespace nerivade

@@ -1,5 +1,6 @@
 #include "core/LinkEndpoint.h"
 
+#include "core/LinkLog.h"
 #include "core/SettingsSection.h"
 
 namespace nerivade {
@@ -11,9 +12,20 @@ void LinkEndpoint::Load(const std::string& section, const std::string& defaultHo
     SettingsOpenSection(s, section);
     hostName = SettingsReadString(s, "HostName", defaultHost.c_str());
     port = SettingsReadInt(s, "Port", defaultPort);
+    if (port < MinPort || port > MaxPort) {
+        LinkLogReport(section + ": Port " + std::to_string(port) + " is not a port (1 to 65535); "
+                      + std::to_string(defaultPort) + " kept");
+        port = defaultPort;
+    }
     sendBufferSize = SettingsReadInt(s, "XmitSize", defaultSendSize);
     receiveBufferSize = SettingsReadInt(s, "RecvSize", defaultReceiveSize);
     queueSize = SettingsReadInt(s, "QueueSize", DefaultQueueSize);
+    if (queueSize < 1 || queueSize > MaxQueueSize) {
+        const int used = queueSize < 1 ? DefaultQueueSize : MaxQueueSize;
+        LinkLogReport(section + ": QueueSize " + std::to_string(queueSize) + " out of range (1 to "
+                      + std::to_string(MaxQueueSize) + "); " + std::to_string(used) + " used");
+        queueSize = used;
+    }
     timeout = SettingsReadInt(s, "Timeout", -1);
 }
 

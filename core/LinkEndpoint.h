@@ -20,9 +20,17 @@ public:
     int timeout = -1;      // for the links that use one; not the sonar links
 
     static constexpr int DefaultQueueSize = 200;
+    // Bounds of the settings: a queue of more entries would take memory
+    // without end; a port outside 1 … 65535 is no port.
+    static constexpr int MaxQueueSize = 10000;
+    static constexpr int MinPort = 1;
+    static constexpr int MaxPort = 65535;
 
     // Reads "HostName", "Port", "XmitSize", "RecvSize", "QueueSize" and
-    // "Timeout" of `section`, with the given defaults for the first four.
+    // "Timeout" of `section`, with the given defaults for the first four. A
+    // port out of range is reported and the default kept; a queue size out
+    // of range is reported and brought into 1 … MaxQueueSize (the default
+    // when it was below 1).
     void Load(const std::string& section, const std::string& defaultHost, int defaultPort,
               int defaultSendSize, int defaultReceiveSize);
     void Save(const std::string& section) const;

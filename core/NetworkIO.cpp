@@ -89,7 +89,8 @@ void NetworkIO::Start(MessageProcessor* observed)
     aliveTimeoutMs_ = SettingsReadInt(network, "AliveTimeout", DefaultAliveTimeoutMs);
 
     connection_ = manager.OpenClient(endpoint_.hostName, endpoint_.port, endpoint_.sendBufferSize,
-                                     endpoint_.receiveBufferSize, handler_.get(), ReconnectIntervalMs, 0);
+                                     endpoint_.receiveBufferSize, handler_.get(), ReconnectIntervalMs, 0,
+                                     /*refuseOwnPorts=*/true);
     if (connection_) {
         connection_->SetAliveTimeouts(aliveTimeoutMs_, aliveTimeoutMs_);
         if (endpoint_.noDelay)

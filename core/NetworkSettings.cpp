@@ -1,10 +1,13 @@
 #include "core/NetworkSettings.h"
 
+#include "core/LinkLog.h"
 #include "core/SettingsSection.h"
+#include "platform/net/Socket.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <vector>
 
 namespace nerivade {
 
@@ -84,6 +87,34 @@ std::string SectionOf(NetworkSettings::Link link)
     return std::string(NetworkSettings::SectionName) + linkNames[link];
 }
 
+// The address a server link listens on: its section's "ListenAddress" when
+// that is an address of this computer, else (reported) the default.
+std::string ReadListenAddress(const std::string& section)
+{
+    const std::string fallback = NetworkSettings::ListenAddress();
+    SettingsSection s;
+    SettingsOpenSection(s, section);
+    const std::string wanted = SettingsReadString(s, NetworkSettings::ListenAddressKey, fallback.c_str());
+    std::uint32_t ip = 0;
+    if (wanted == fallback)
+        return fallback;
+    if (!platform::net::ParseDottedQuad(wanted, &ip) || !platform::net::IsLocalAddress(ip)) {
+        LinkLogReport(section + ": ListenAddress " + wanted + " is not an address of this computer; " + fallback
+                      + " kept");
+        return fallback;
+    }
+    return wanted;
+}
+
+// Every port a server link takes (the interface links take the entry's port
+// and the two after it in steps of two).
+std::vector<int> PortsOf(NetworkSettings::Link link, const LinkEndpoint& e)
+{
+    if (link == NetworkSettings::OMBUTopsideCommand || link == NetworkSettings::OMBUTopsideData)
+        return {e.port, e.port + 2, e.port + 4};
+    return {e.port};
+}
+
 } // namespace
 
 const char* NetworkSettings::LinkName(Link link)
@@ -139,11 +170,31 @@ void NetworkSettings::Load(int systemType)
         e.server = d.server;
         e.noDelay = d.noDelay;
         if (d.server)
-            e.hostName = ListenAddress();
+            e.hostName = ReadListenAddress(SectionOf(d.link));
         if (d.link == SBTopsideData) {
             SettingsSection m;
             SettingsOpenSection(m, SectionName);
             nerivadeSB = SettingsReadInt(m, "NerivadeSB", 0);
+        }
+    }
+    ReportSharedPorts();
+}
+
+void NetworkSettings::ReportSharedPorts() const
+{
+    for (int a = 0; a < LinkCount; ++a) {
+        const auto la = static_cast<Link>(a);
+        if (!endpoints[a].server)
+            continue;
+        for (int b = a + 1; b < LinkCount; ++b) {
+            const auto lb = static_cast<Link>(b);
+            if (!endpoints[b].server)
+                continue;
+            for (int pa : PortsOf(la, endpoints[a]))
+                for (int pb : PortsOf(lb, endpoints[b]))
+                    if (pa == pb)
+                        LinkLogReport(std::string(LinkName(la)) + " and " + LinkName(lb) + " both listen on port "
+                                      + std::to_string(pa) + "; only the first to start gets it");
         }
     }
 }
@@ -172,6 +223,11 @@ void NetworkSettings::Save() const
         if ((i == SonarCommand || i == SonarData) && e.port == 0 && e.hostName.empty())
             continue;
         e.Save(SectionOf(static_cast<Link>(i)));
+        if (e.server) {
+            SettingsSection l;
+            SettingsOpenSection(l, SectionOf(static_cast<Link>(i)));
+            SettingsWriteString(l, ListenAddressKey, e.hostName);
+        }
     }
     SettingsWriteInt(s, "NerivadeSB", nerivadeSB);
 }

@@ -20,6 +20,7 @@ public:
     };
 
     static constexpr const char* SectionName = "Message";
+    static constexpr const char* ListenAddressKey = "ListenAddress";
 
     // The LAN addresses of the sonar electronics by kind (the defaults of
     // the sonar and diagnostic links).
@@ -49,11 +50,14 @@ public:
     // True when the system type has sonar link defaults.
     static bool HasSonarDefaults(int systemType);
 
-    // The address every listening link binds to, process-wide: "0.0.0.0"
-    // (all interfaces) unless changed, which tests do to stay on loopback.
-    // Read by Load.
+    // Each listening link binds to the "ListenAddress" of its section, an
+    // address of this computer; without one (or with one that is not ours,
+    // which is reported) to this process-wide default: "0.0.0.0" (all
+    // interfaces) unless changed, which tests do to stay on loopback.
     static void SetListenAddress(const std::string& address);
     static std::string ListenAddress();
+    // Reports (to the link log) every port that two server links would share.
+    void ReportSharedPorts() const;
 
     bool operator==(const NetworkSettings&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "core/SocketIO.h"
 
+#include "core/OwnListeners.h"
+
 #include "core/SocketIOManager.h"
 #include "core/SocketMessageHandler.h"
 
@@ -18,6 +20,8 @@ SocketIO::SocketIO(SocketIOManager& manager, int kind) : manager_(manager), kind
 
 SocketIO::~SocketIO()
 {
+    if (kind_ == KindListener)
+        OwnListenerRemove(socket_);
     if (socket_ != platform::net::InvalidSocket)
         platform::net::Close(socket_);
     if (handler_ && handler_->GetConnection() == this)

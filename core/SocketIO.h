@@ -102,6 +102,8 @@ private:
     std::uint32_t disconnectTick_ = 0;
     bool hasDisconnectTick_ = false;
     std::string lastError_;
+    bool refuseOwnPorts_ = false; // a client that must never reach this program itself
+    bool ownPortReported_ = false;
 };
 
 } // namespace nerivade

@@ -1,5 +1,7 @@
 #include "core/SocketIOManager.h"
 
+#include "core/LinkLog.h"
+#include "core/OwnListeners.h"
 #include "core/SocketBuffer.h"
 #include "core/SocketIO.h"
 #include "core/SocketMessageHandler.h"
@@ -131,7 +133,7 @@ void SocketIOManager::SetRateLimit(int burstBytes, int bytesPerSecond)
 
 SocketIO* SocketIOManager::OpenClient(const std::string& host, int port, int sendBufferSize,
                                       int receiveBufferSize, SocketMessageHandler* handler,
-                                      int reconnectIntervalMs, int linkId)
+                                      int reconnectIntervalMs, int linkId, bool refuseOwnPorts)
 {
     // Give a starting select thread the chance to start the library first.
     for (int i = 0; i < 100 && threadState_.load() == Running && !socketsStarted_.load(); ++i)
@@ -143,12 +145,16 @@ SocketIO* SocketIOManager::OpenClient(const std::string& host, int port, int sen
     c->port_ = port;
     c->linkId_ = linkId;
     c->reconnectIntervalMs_ = reconnectIntervalMs;
+    c->refuseOwnPorts_ = refuseOwnPorts;
     c->SetSendBufferSize(sendBufferSize);
     c->SetReceiveBufferSize(receiveBufferSize);
     c->AttachHandler(handler);
     if (!Connect(*c)) {
         int error = net::LastError();
-        if (!(c->socket_ == net::InvalidSocket && c->hasDisconnectTick_ && ReportedLaterOnWindows(error))) {
+        // A link refused as pointing at ourselves stays, down, and is tried
+        // again after its interval (the listener may go away).
+        const bool ownPort = c->ownPortReported_;
+        if (!ownPort && !(c->socket_ == net::InvalidSocket && c->hasDisconnectTick_ && ReportedLaterOnWindows(error))) {
             c->AttachHandler(nullptr);
             if (handler)
                 handler->SetConnection(nullptr);
@@ -210,6 +216,10 @@ bool SocketIOManager::Connect(SocketIO& c)
         MarkDown(c);
         return false;
     }
+    if (c.refuseOwnPorts_ && OwnListenerAt(net::Address{ip, static_cast<std::uint16_t>(c.port_)})) {
+        RefuseOwnPort(c);
+        return false;
+    }
     c.socket_ = net::OpenTcp();
     if (c.socket_ == net::InvalidSocket) {
         c.SetError(Format(" Socket client (Can't aquire socket %d): %d\n", c.port_, net::LastError()));
@@ -260,6 +270,7 @@ bool SocketIOManager::Listen(SocketIO& c)
         return false;
     }
     net::SetNonBlocking(c.socket_, true);
+    OwnListenerAdd(c.socket_);
     return true;
 }
 
@@ -276,8 +287,31 @@ void SocketIOManager::MarkDown(SocketIO& c)
         c.handler_->OnDisconnected(c.linkId_);
 }
 
+void SocketIOManager::RefuseOwnPort(SocketIO& c)
+{
+    if (c.socket_ != net::InvalidSocket) {
+        net::Close(c.socket_);
+        c.socket_ = net::InvalidSocket;
+    }
+    c.SetError(c.hostName_ + ":" + std::to_string(c.port_) + " " + OwnPortText);
+    if (!c.ownPortReported_) {
+        c.ownPortReported_ = true;
+        LinkLogReport(c.lastError_ + "; link refused");
+    }
+    MarkDown(c);
+}
+
 void SocketIOManager::NoteActivity(SocketIO& c)
 {
+    if (c.activityCount_ == 0 && c.kind_ == SocketIO::KindClient && c.refuseOwnPorts_) {
+        // The connect went through: make sure its far end is not one of ours
+        // (a listener that came up while the connect was on its way).
+        net::Address peer;
+        if (net::GetPeerAddress(c.socket_, &peer) == 0 && OwnListenerAt(peer)) {
+            RefuseOwnPort(c);
+            return;
+        }
+    }
     if (c.activityCount_ < INT_MAX)
         ++c.activityCount_;
     if (c.activityCount_ == 1) {
@@ -597,8 +631,11 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
                 continue;
             }
             if (readSet.Contains(s)) {
-                if (c->kind_ != SocketIO::KindListener)
+                if (c->kind_ != SocketIO::KindListener) {
                     NoteActivity(*c);
+                    if (c->disconnectedCount_ != 0)
+                        continue; // refused as our own port
+                }
                 // Go on reading what is already there (a header and then its
                 // payload, or the next message) rather than wait for another
                 // select; bounded, so that one busy link cannot starve the rest.

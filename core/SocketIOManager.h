@@ -51,7 +51,7 @@ public:
     // connect cannot even start (host not found, no socket).
     SocketIO* OpenClient(const std::string& host, int port, int sendBufferSize,
                          int receiveBufferSize, SocketMessageHandler* handler,
-                         int reconnectIntervalMs, int linkId);
+                         int reconnectIntervalMs, int linkId, bool refuseOwnPorts = false);
     // A listener (backlog 5) on host ("0.0.0.0" = all interfaces) and port;
     // null when it cannot listen.
     SocketIO* OpenServer(const std::string& host, int port, int sendBufferSize,
@@ -83,6 +83,9 @@ private:
     bool Listen(SocketIO& c);
     void MarkDown(SocketIO& c);
     void NoteActivity(SocketIO& c);
+    // Closes a client whose far end is this program's own listener, marks
+    // it down and reports it once.
+    void RefuseOwnPort(SocketIO& c);
     void ApplyOptions(SocketIO& c);
     bool WantsToRead(SocketIO& c);
     bool Read(SocketIO& c, std::list<SocketIO*>& accepted);

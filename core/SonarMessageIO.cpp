@@ -3,6 +3,7 @@
 #include "core/ESocket.h"
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/clock/Clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,19 +19,60 @@ constexpr int HeaderSize = static_cast<int>(SonarMessageHeader::Size);
 
 class ESocketSource : public SonarByteSource {
 public:
-    explicit ESocketSource(ESocket& socket) : socket_(socket) {}
-    int Read(std::uint8_t* buffer, int size) override { return socket_.Read(buffer, size, ESocket::ReadPoll); }
+    ESocketSource(ESocket& socket, int messageTimeoutMs)
+        : socket_(socket), start_(platform::clock::TickCount()), limitMs_(messageTimeoutMs)
+    {
+    }
+    // All `size` bytes, 0 when none are there yet, -1 on failure. Once bytes
+    // have come, waits for the rest only while they keep coming, the owner is
+    // not stopping and the message's time is not up.
+    int Read(std::uint8_t* buffer, int size) override
+    {
+        int got = socket_.Read(buffer, size, ESocket::ReadFirstReceive);
+        if (got <= 0 || got >= size)
+            return got;
+        std::uint32_t lastByte = platform::clock::TickCount();
+        int emptyPasses = 0;
+        while (got < size) {
+            if (GiveUp() || platform::clock::TickCount() - lastByte > ESocket::ReadStallMs
+                || emptyPasses > ESocket::ReadStallMs / SonarMessageReadPauseMs) {
+                Abandon();
+                return -1;
+            }
+            const int n = socket_.Read(buffer + got, size - got, ESocket::ReadFirstReceive);
+            if (n < 0)
+                return -1;
+            if (n == 0) {
+                ++emptyPasses;
+                Pause(SonarMessageReadPauseMs);
+                continue;
+            }
+            got += n;
+            emptyPasses = 0;
+            lastByte = platform::clock::TickCount();
+        }
+        return got;
+    }
     void Abandon() override { socket_.Close(false); }
     void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    bool GiveUp() override
+    {
+        return socket_.StopRequested()
+               || (limitMs_ > 0 && platform::clock::TickCount() - start_ > static_cast<std::uint32_t>(limitMs_));
+    }
 
 private:
     ESocket& socket_;
+    std::uint32_t start_;
+    int limitMs_;
 };
 
 // Reads exactly `size` bytes, waiting a little for them: size, or -1.
 int ReadPatiently(SonarByteSource& source, std::uint8_t* into, int size)
 {
     for (int attempt = 0; attempt < SonarMessageReadAttempts; ++attempt) {
+        if (source.GiveUp())
+            return -1;
         int n = source.Read(into, size);
         if (n == size)
             return size;
@@ -50,7 +92,7 @@ int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity
     if (source.Read(buffer, 2) != 2)
         return 0;
     for (int scanned = 0; buffer[0] != MarkerLow || buffer[1] != MarkerHigh; ++scanned) {
-        if (scanned >= SonarMessageScanLimit)
+        if (scanned >= SonarMessageScanLimit || source.GiveUp())
             return 0;
         buffer[0] = buffer[1];
         if (source.Read(buffer + 1, 1) != 1)
@@ -88,11 +130,11 @@ int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity
     return static_cast<int>(whole);
 }
 
-int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity)
+int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity, int messageTimeoutMs)
 {
     if (!socket)
         return 0;
-    ESocketSource source(*socket);
+    ESocketSource source(*socket, messageTimeoutMs);
     return ReadSonarMessage(source, buffer, capacity);
 }
 

@@ -19,8 +19,11 @@ struct SonarMessage;
 
 // The whole message length (16 + payload) in buffer, 0 when no message is
 // waiting, -1 on a read error, a message larger than capacity (skipped), or a
-// message that stopped arriving (the data socket is then closed).
-int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity);
+// message that stopped arriving (the data socket is then closed). A message
+// must arrive whole within messageTimeoutMs (0 = no bound but the stall time)
+// and while the socket's stop flag is clear; otherwise the data socket is
+// closed and the result is -1.
+int getSonarMessage(ESocket* socket, std::uint8_t* buffer, int capacity, int messageTimeoutMs = 0);
 
 // Writes the whole message with ESocket::Write, the time-out clamped to
 // 1,000 … 600,000 ms. The whole length when all of it was written; -1 when
@@ -39,6 +42,8 @@ public:
     // The stream is out of step; drop it so the peer starts afresh.
     virtual void Abandon() = 0;
     virtual void Pause(int ms) = 0;
+    // True when the read must end now (the owner stops, the time is up).
+    virtual bool GiveUp() { return false; }
 };
 
 int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity);

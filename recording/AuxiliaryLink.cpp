@@ -1,6 +1,7 @@
 #include "recording/AuxiliaryLink.h"
 
 #include "core/LinkEndpoint.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
@@ -99,12 +100,22 @@ void AuxiliaryQueueThreadStop(std::atomic<MessageQueue*>& queue, std::thread& th
 
 AuxiliaryLink::AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int handlerType, Counters counters,
                              const std::atomic<bool>& stop)
-    : counters_(counters), stop_(stop)
+    : counters_(counters), stop_(stop),
+      messageTimeoutMs_(endpoint.timeout > 0 ? endpoint.timeout : DefaultMessageTimeoutMs)
 {
     socket_.SetSettingsSource(1);
     socket_.SetHandlerType(handlerType);
     socket_.SetHostName(endpoint.hostName);
-    socket_.SetPort(endpoint.port + portOffset);
+    socket_.SetStopFlag(&stop_);
+    socket_.SetProgramLink(true);
+    const int port = endpoint.port + portOffset;
+    if (socket_.SetPort(port) != 0) {
+        // Never the endpoint's default port in its place: another link may
+        // serve it.
+        socket_.SetDisabled(true);
+        LinkLogReport(endpoint.hostName + ": port " + std::to_string(port) + " out of range ("
+                      + std::to_string(MinPort) + " to " + std::to_string(MaxPort) + "); link not opened");
+    }
     if (endpoint.receiveBufferSize > 0)
         socket_.SetReceiveBufferSize(endpoint.receiveBufferSize);
     if (endpoint.sendBufferSize > 0)
@@ -156,7 +167,7 @@ void AuxiliaryLink::Reopen(int waitMs)
 
 int AuxiliaryLink::Receive(std::uint8_t* buffer, int capacity)
 {
-    const int n = getSonarMessage(&socket_, buffer, capacity);
+    const int n = getSonarMessage(&socket_, buffer, capacity, messageTimeoutMs_);
     if (n > 0) {
         MarkConnected();
         if (counters_.stats)

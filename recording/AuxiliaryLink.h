@@ -54,6 +54,12 @@ class AuxiliaryLink {
 public:
     static constexpr int KeepAliveBytes = 20;
     static constexpr int SendTimeoutMs = 20000;
+    // A message a peer sends must arrive whole within the link's time-out,
+    // or this long when the link has none.
+    static constexpr int DefaultMessageTimeoutMs = 10000;
+    // The ports an auxiliary endpoint takes.
+    static constexpr int MinPort = 500;
+    static constexpr int MaxPort = 65000;
 
     struct Counters {
         std::atomic<std::int32_t>* connected = nullptr;
@@ -71,6 +77,8 @@ public:
     ESocket& Socket() { return socket_; }
     bool Stopping() const { return stop_.load(); }
 
+    // The time a peer has to send one whole message.
+    int MessageTimeoutMs() const { return messageTimeoutMs_; }
     // Polls for one message: its length (counted in, the link marked
     // connected), 0 when none, -1 on a read error (nothing done yet).
     int Receive(std::uint8_t* buffer, int capacity);
@@ -109,6 +117,7 @@ private:
     ESocket socket_;
     Counters counters_;
     const std::atomic<bool>& stop_;
+    int messageTimeoutMs_;
 };
 
 } // namespace nerivade

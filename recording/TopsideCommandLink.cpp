@@ -1,12 +1,14 @@
 #include "recording/TopsideCommandLink.h"
 
 #include "core/LinkEndpoint.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/MessageProcessor.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "core/NetworkSettings.h"
 #include "core/SonarMessageHeader.h"
+#include "core/SonarMessageIO.h"
 #include "core/SubsystemSettings.h"
 #include "core/TimeSyncStatistics.h"
 #include "display/GeneralSettings.h"
@@ -14,6 +16,7 @@
 #include "recording/TopsideHost.h"
 #include "recording/TopsideServer.h"
 #include "recording/clock/ClockKeeping.h"
+#include "platform/clock/Clock.h"
 
 #include <chrono>
 #include <thread>
@@ -52,11 +55,11 @@ bool TopsideCommandLink::IsPlainFileName(const std::string& name)
 }
 
 std::vector<std::uint8_t> TopsideCommandLink::StatusReply(const SonarMessageHeader& command, std::int32_t code,
-                                                          bool withChannel)
+                                                          bool withChannel, std::uint8_t clientLink)
 {
     SonarMessageHeader h =
         SonarMessageHeader::Make(command.messageType, 3, command.subsystem, withChannel ? command.channel : 0, 4);
-    h.clientLink = 1;
+    h.clientLink = clientLink;
     h.sequence = 0;
     std::vector<std::uint8_t> out(20);
     h.Write(out);
@@ -90,11 +93,131 @@ bool TopsideCommandLink::Reply(std::vector<std::uint8_t> message)
 
 bool TopsideCommandLink::Status(const SonarMessageHeader& h, std::int32_t code, bool withChannel)
 {
-    return Reply(StatusReply(h, code, withChannel));
+    return Reply(StatusReply(h, code, withChannel, ReplyClientLink()));
+}
+
+std::uint8_t TopsideCommandLink::ReplyClientLink() const
+{
+    return static_cast<std::uint8_t>(link_ == 0 ? 1 : link_ == 1 ? 3 : link_ + 1);
+}
+
+void TopsideCommandLink::Refuse(const SonarMessageHeader& h, const char* why)
+{
+    LinkLogReport(std::string(NetworkSettings::LinkName(link_ == 0   ? NetworkSettings::TopsideCommand
+                                                        : link_ == 1 ? NetworkSettings::SBTopsideCommand
+                                                                     : NetworkSettings::OMBUTopsideCommand))
+                  + " (client link " + std::to_string(link_) + "): message type " + std::to_string(h.messageType)
+                  + " refused: " + why);
+    Status(h, TopsideRefused);
+}
+
+bool TopsideCommandLink::NeedsAdmission() const
+{
+    return link_ <= 1 && TopsideNeedsAdmission(host_.SystemType());
+}
+
+bool TopsideCommandLink::ClientAdmitted() const
+{
+    return (link_ == 0 ? server_.AdmissionState() : linkAdmission_) == TopsideServer::Admitted;
+}
+
+int TopsideCommandLink::AdmissionStep(const SonarMessageHeader& h, std::span<const std::uint8_t> payload,
+                                      int& state, std::uint32_t& challenge, const Sender& send)
+{
+    const bool admission = h.messageType == MessageTypeTopsideAdmission;
+    const std::uint8_t clientLink = ReplyClientLink();
+    if (state == TopsideServer::NotAdmitted) {
+        if (admission && h.commandType == CommandTypeQuery) {
+            challenge = TopsideAdmission::NewChallenge();
+            state = TopsideServer::ChallengeIssued;
+            const std::int32_t v[] = {0, static_cast<std::int32_t>(challenge)};
+            send(Value(h, v));
+        } else {
+            send(StatusReply(h, TopsideRefused, false, clientLink));
+        }
+        return 0;
+    }
+    const bool answer = admission && h.commandType == CommandTypeSet;
+    const int kind = answer ? server_.Admission().Check(challenge, static_cast<std::uint32_t>(Word(payload, 0)),
+                                                        static_cast<std::uint32_t>(Word(payload, 1)))
+                            : 0;
+    if (kind == 0) {
+        // A wrong answer spends the challenge, so answers cannot be tried one
+        // after another against the same one.
+        if (answer)
+            state = TopsideServer::NotAdmitted;
+        send(StatusReply(h, TopsideRefused, false, clientLink));
+        return 0;
+    }
+    state = TopsideServer::Admitted;
+    return kind;
+}
+
+void TopsideCommandLink::ServeNewcomer()
+{
+    ESocket& socket = aux_->Socket();
+    const bool keep = NeedsAdmission() && ClientAdmitted() && socket.IsOpen();
+    socket.SetKeepClient(keep);
+    if (!keep) {
+        newcomer_.reset();
+        return;
+    }
+    if (socket.PollListen()) {
+        std::unique_ptr<ESocket> next(socket.Accept());
+        if (next && !newcomer_) {
+            newcomer_ = std::move(next);
+            newcomer_->SetStopFlag(&server_.StopFlag());
+            newcomerState_ = TopsideServer::NotAdmitted;
+            newcomerSince_ = platform::clock::TickCount();
+        } else if (next) {
+            LinkLogReport("client link " + std::to_string(link_)
+                          + ": a second newcomer while one is being admitted; its connection closed");
+        }
+    }
+    if (!newcomer_)
+        return;
+    if (platform::clock::TickCount() - newcomerSince_ > static_cast<std::uint32_t>(aux_->MessageTimeoutMs())) {
+        LinkLogReport("client link " + std::to_string(link_)
+                      + ": a newcomer was not admitted in time; the admitted client keeps the link");
+        newcomer_.reset();
+        return;
+    }
+    std::vector<std::uint8_t> buffer(256);
+    const int n = getSonarMessage(newcomer_.get(), buffer.data(), static_cast<int>(buffer.size()),
+                                  aux_->MessageTimeoutMs());
+    if (n < 0 || !newcomer_->IsOpen()) {
+        newcomer_.reset();
+        return;
+    }
+    if (n == 0)
+        return;
+    buffer.resize(static_cast<std::size_t>(n));
+    SonarMessageHeader h;
+    h.Read(buffer);
+    ESocket* to = newcomer_.get();
+    const Sender send = [to](std::vector<std::uint8_t> m) {
+        return putSonarMessage(to, m, 1000) > 0;
+    };
+    const int kind = AdmissionStep(h, std::span<const std::uint8_t>(buffer).subspan(SonarMessageHeader::Size),
+                                   newcomerState_, newcomerChallenge_, send);
+    if (kind == 0)
+        return;
+    // Admitted: the newcomer takes the client's place.
+    server_.DropClient(link_);
+    aux_->MarkDisconnected();
+    socket.TakeOver(*newcomer_);
+    newcomer_.reset();
+    if (link_ == 0) {
+        server_.SetAdmission(TopsideServer::Admitted, kind);
+    } else {
+        linkAdmission_ = TopsideServer::Admitted;
+        server_.State(1).SubscribeDefaults();
+    }
 }
 
 void TopsideCommandLink::LoseClient(int waitMs)
 {
+    linkAdmission_ = TopsideServer::NotAdmitted;
     server_.DropClient(link_);
     if (link_ == 1)
         server_.State(1).SubscribeDefaults();
@@ -385,37 +508,23 @@ void TopsideCommandLink::HandleGuarded(std::vector<std::uint8_t>& message)
     const int status = TopsideCheckCommand(h.messageType, h.commandType, h.channel,
                                            static_cast<std::uint32_t>(payload.size()), readOnly_, index);
     if (status != TopsideAccepted) {
-        Status(h, status);
+        if (index < 0)
+            Refuse(h, "not a command of this link");
+        else
+            Status(h, status);
         return;
     }
     const int systemType = host_.SystemType();
     if (server_.AdmissionState() < TopsideServer::Admitted) {
         if (!TopsideNeedsAdmission(systemType)) {
             server_.SetAdmission(TopsideServer::Admitted, 0);
-        } else if (server_.AdmissionState() == TopsideServer::NotAdmitted) {
-            if (h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeQuery) {
-                challenge_ = TopsideAdmission::NewChallenge();
-                const std::int32_t v[] = {0, static_cast<std::int32_t>(challenge_)};
-                server_.SetAdmission(TopsideServer::ChallengeIssued, 0);
-                Reply(Value(h, v));
-            } else {
-                Status(h, TopsideRefused);
-            }
-            return;
         } else {
-            const int kind = h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeSet
-                                 ? server_.Admission().Check(challenge_, static_cast<std::uint32_t>(Word(payload, 0)),
-                                                             static_cast<std::uint32_t>(Word(payload, 1)))
-                                 : 0;
-            if (kind == 0) {
-                // A wrong answer spends the challenge, so answers cannot be
-                // tried one after another against the same one.
-                if (h.messageType == MessageTypeTopsideAdmission && h.commandType == CommandTypeSet)
-                    server_.SetAdmission(TopsideServer::NotAdmitted, 0);
-                Status(h, TopsideRefused);
+            int state = server_.AdmissionState();
+            const int kind = AdmissionStep(h, payload, state, challenge_,
+                                           [this](std::vector<std::uint8_t> m) { return Reply(std::move(m)); });
+            server_.SetAdmission(state, kind);
+            if (kind == 0)
                 return;
-            }
-            server_.SetAdmission(TopsideServer::Admitted, kind);
         }
     }
     if ((TopsidePermissionMask(systemType, TopsideSubsystemClass(h.subsystem)) & (1u << index)) == 0) {
@@ -432,6 +541,11 @@ void TopsideCommandLink::HandleSubBottom(std::vector<std::uint8_t>& message)
     SonarMessageHeader h;
     h.Read(message);
     const auto payload = std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size);
+    if (NeedsAdmission() && linkAdmission_ != TopsideServer::Admitted) {
+        AdmissionStep(h, payload, linkAdmission_, challenge_,
+                      [this](std::vector<std::uint8_t> m) { return Reply(std::move(m)); });
+        return;
+    }
     switch (h.messageType) {
     case MessageTypeTimeSync:
         if (h.commandType == CommandTypeQuery) {
@@ -452,8 +566,12 @@ void TopsideCommandLink::HandleSubBottom(std::vector<std::uint8_t>& message)
         if (h.commandType == CommandTypeSet)
             Subscription(h, payload);
         return;
+    case MessageTypeTopsideAdmission:
+        return; // admitted already, or not asked for here
     default:
-        if (h.subsystem == 0)
+        if (!TopsidePassesToSonar(1, h.messageType))
+            Refuse(h, "not a command of this link");
+        else if (h.subsystem == 0)
             ToSonar(message);
         return;
     }
@@ -469,7 +587,12 @@ void TopsideCommandLink::HandlePassThrough(std::vector<std::uint8_t>& message)
             Subscription(h, std::span<const std::uint8_t>(message).subspan(SonarMessageHeader::Size));
         return;
     }
-    ToSonar(message);
+    if (TopsideNeedsAdmission(host_.SystemType()))
+        Refuse(h, "this link cannot admit its clients");
+    else if (!TopsidePassesToSonar(link_, h.messageType))
+        Refuse(h, "not a command of this link");
+    else
+        ToSonar(message);
 }
 
 bool TopsideCommandLink::DrainQueue()
@@ -518,6 +641,8 @@ void TopsideCommandLink::Run()
     aux_->Socket().Open();
     int emptyWaits = 0;
     while (!server_.StopFlag().load()) {
+        if (NeedsAdmission())
+            ServeNewcomer();
         const int n = aux_->Receive(buffer.data(), ReceiveCapacity);
         if (n > 0) {
             emptyWaits = 0;
@@ -569,6 +694,7 @@ void TopsideCommandLink::Run()
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    newcomer_.reset();
     aux_->Socket().Close(true);
     aux_->MarkDisconnected();
     AuxiliaryQueueDrain(queue);

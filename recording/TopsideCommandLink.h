@@ -7,10 +7,18 @@
 // status reply and changes nothing. Client link 1 (Nerivade-Sub-Bottom) and
 // client links 2 to 4 pass the client's commands through to the sonar. All
 // handle the subscription requests that decide what the data link sends.
+//
+// Who may command the sonar: a pass-through link hands on only the message
+// types of its protocol (others get status 1 and a line in the link log).
+// On the installations that admit their clients, client links 0 and 1 pass
+// nothing on before the client was admitted, client links 2 to 4 nothing at
+// all, and a newcomer on the port never displaces an admitted client: it is
+// taken aside and replaces the client only once admitted itself.
 
 #include "recording/AuxiliaryLink.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -38,7 +46,7 @@ public:
 
     // The 20-byte status reply to a command.
     static std::vector<std::uint8_t> StatusReply(const SonarMessageHeader& command, std::int32_t code,
-                                                 bool withChannel);
+                                                 bool withChannel, std::uint8_t clientLink = 1);
     // A name a client may give a recording: no folder part, no parent
     // reference, no drive, no control characters, not empty.
     static bool IsPlainFileName(const std::string& name);
@@ -60,6 +68,21 @@ private:
     bool DrainQueue();
     void LoseClient(int waitMs);
 
+    using Sender = std::function<bool(std::vector<std::uint8_t>)>;
+    // One message of the admission exchange, with its state and challenge:
+    // the client kind when this message admitted the client, 0 when it was
+    // answered here (challenge or refusal).
+    int AdmissionStep(const SonarMessageHeader& h, std::span<const std::uint8_t> payload, int& state,
+                      std::uint32_t& challenge, const Sender& send);
+    // True where this link's clients must be admitted before they command.
+    bool NeedsAdmission() const;
+    bool ClientAdmitted() const;
+    // Takes a newcomer aside while an admitted client holds the link, and
+    // lets it replace the client once it is admitted itself.
+    void ServeNewcomer();
+    void Refuse(const SonarMessageHeader& h, const char* why);
+    std::uint8_t ReplyClientLink() const;
+
     TopsideServer& server_;
     TopsideHost& host_;
     const int link_;
@@ -68,6 +91,11 @@ private:
     bool replyFailed_ = false;
     std::uint32_t challenge_ = 0;
     int lastSonarCounter_ = 0;
+    int linkAdmission_ = 0; // client link 1's own admission state
+    std::unique_ptr<ESocket> newcomer_;
+    int newcomerState_ = 0;
+    std::uint32_t newcomerChallenge_ = 0;
+    std::uint32_t newcomerSince_ = 0;
 };
 
 } // namespace nerivade

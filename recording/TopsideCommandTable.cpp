@@ -110,6 +110,18 @@ int TopsideInstallationKind(int t)
     return 0;
 }
 
+bool TopsidePassesToSonar(int link, int messageType)
+{
+    if (messageType == 3033 || messageType == 83)
+        return false; // the link's own business, never the sonar's
+    if (TopsideCommandIndex(messageType) >= 0)
+        return true;
+    // Nerivade-Sub-Bottom drives its sonar through client link 1: its status
+    // poll, acquisition window, pulse list and choice, converter rate,
+    // reflection coefficient, data format and special options.
+    return link == 1 && OneOf(messageType, {40, 81, 122, 123, 142, 262, 1080, 1101});
+}
+
 bool TopsideNeedsAdmission(int t)
 {
     return t == 27 || t == 33 || (t >= 41 && t <= 46);

@@ -38,6 +38,10 @@ int TopsideSubsystemClass(int subsystem);
 std::uint32_t TopsidePermissionMask(int systemType, int subsystemClass);
 // The installation kind answered to a type-44 query.
 int TopsideInstallationKind(int systemType);
+// The message types a pass-through client link (1 … 4) hands on to the
+// sonar: the commands of the topside protocol and, on client link 1, those
+// Nerivade-Sub-Bottom sends its sonar. Any other type is refused.
+bool TopsidePassesToSonar(int link, int messageType);
 // The bathymetric installations, where a client must be admitted first.
 bool TopsideNeedsAdmission(int systemType);
 

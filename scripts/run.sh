@@ -15,8 +15,10 @@ BUILD=$(realpath -m "${RUN_BUILD_DIR:-build-run}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_TESTS=OFF
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target Nerivade fixture-sonar
 
-COMMAND_PORT=${SONAR_COMMAND_PORT:-1600}
-DATA_PORT=${SONAR_DATA_PORT:-1601}
+# Ports no system type serves itself: Nerivade listens on 1600 to 1607 for
+# its own topside clients, so a sonar there would be Nerivade itself.
+COMMAND_PORT=${SONAR_COMMAND_PORT:-1700}
+DATA_PORT=${SONAR_DATA_PORT:-1701}
 mkdir -p run
 cd run
 printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
@@ -24,6 +26,14 @@ echo 4 > systemType.ncf
 if [[ ! -f NerivadeLastVorn.Qnf ]]; then
   printf '[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n' \
     "$COMMAND_PORT" "$DATA_PORT" > NerivadeLastVorn.Qnf
+else
+  # A folder from before the sonar moved off 1600/1601: point its sonar links
+  # at the fixture sonar's ports, leaving every other setting as it is.
+  awk -v c="$COMMAND_PORT" -v d="$DATA_PORT" '
+    /^\[/ { section = tolower($0) }
+    section == "[messagesonarcommand]" && $0 == "Port=1600" { $0 = "Port=" c }
+    section == "[messagesonardata]" && $0 == "Port=1601" { $0 = "Port=" d }
+    { print }' NerivadeLastVorn.Qnf > NerivadeLastVorn.Qnf.new && mv NerivadeLastVorn.Qnf.new NerivadeLastVorn.Qnf
 fi
 
 "$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" &

@@ -2,6 +2,8 @@
 
 #include "core/MessageObserver.h"
 #include "core/MessageTypes.h"
+#include "core/ESocket.h"
+#include "core/LinkLog.h"
 #include "core/NetworkIO.h"
 #include "core/SettingsSection.h"
 #include "core/SocketIOManager.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -139,7 +142,7 @@ TEST(NetworkSettings, StoredValuesWinExceptTheListeningHost)
 {
     TempProfile profile;
     profile.Write("[Message]\nEnableTimeSync=0\nNerivadeSB=1\n"
-                  "[MessageSonarData]\nHostName=10.1.2.3\nPort=2701\nRecvSize=65536\nQueueSize=0\n"
+                  "[MessageSonarData]\nHostName=10.1.2.3\nPort=2701\nRecvSize=65536\nQueueSize=35\n"
                   "[MessageTopsideCommand]\nHostName=10.9.9.9\nPort=2900\n");
     NetworkSettings s;
     s.Load(1);
@@ -149,7 +152,7 @@ TEST(NetworkSettings, StoredValuesWinExceptTheListeningHost)
     EXPECT_EQ(s[NetworkSettings::SonarData].hostName, "10.1.2.3");
     EXPECT_EQ(s[NetworkSettings::SonarData].port, 2701);
     EXPECT_EQ(s[NetworkSettings::SonarData].receiveBufferSize, 65536);
-    EXPECT_EQ(s[NetworkSettings::SonarData].queueSize, 0);
+    EXPECT_EQ(s[NetworkSettings::SonarData].queueSize, 35);
     EXPECT_EQ(s[NetworkSettings::TopsideCommand].hostName, "0.0.0.0");
     EXPECT_EQ(s[NetworkSettings::TopsideCommand].port, 2900);
 
@@ -162,6 +165,94 @@ TEST(NetworkSettings, StoredValuesWinExceptTheListeningHost)
     EXPECT_EQ(local[NetworkSettings::BathyDataIn].hostName, "127.0.0.1");
     EXPECT_EQ(local[NetworkSettings::SonarData].hostName, "10.1.2.3");
     EXPECT_EQ(NetworkSettings::ListenAddress(), "0.0.0.0");
+}
+
+TEST(NetworkSettings, ValuesOutOfRangeAreReportedAndNeverShareAPort)
+{
+    struct Case {
+        const char* file;
+        NetworkSettings::Link link;
+        int port;
+        int queueSize;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"[MessageSonarCommand]\nPort=70000\n", NetworkSettings::SonarCommand, 1600, 200, "Port 70000"},
+        {"[MessageSonarCommand]\nPort=0\n", NetworkSettings::SonarCommand, 1600, 200, "Port 0"},
+        {"[MessageTopsideData]\nPort=-5\n", NetworkSettings::TopsideData, 1901, 200, "Port -5"},
+        {"[MessageSonarCommand]\nQueueSize=20000000\n", NetworkSettings::SonarCommand, 1600,
+         LinkEndpoint::MaxQueueSize, "QueueSize 20000000"},
+        {"[MessageSonarCommand]\nQueueSize=2000000000\n", NetworkSettings::SonarCommand, 1600,
+         LinkEndpoint::MaxQueueSize, "QueueSize 2000000000"},
+        {"[MessageSonarData]\nQueueSize=0\n", NetworkSettings::SonarData, 1601, 200, "QueueSize 0"},
+        {"[MessageTopsideData]\nPort=1900\n", NetworkSettings::TopsideData, 1900, 200,
+         "TopsideCommand and TopsideData both listen on port 1900"},
+        {"[MessageTargetData]\nPort=1604\n", NetworkSettings::TargetData, 1604, 200,
+         "OMBUTopsideCommand and TargetData both listen on port 1604"},
+    };
+    for (const Case& c : cases) {
+        TempProfile profile;
+        profile.Write(c.file);
+        LinkLogClear();
+        NetworkSettings s;
+        s.Load(4);
+        EXPECT_EQ(s[c.link].port, c.port) << c.file;
+        EXPECT_EQ(s[c.link].queueSize, c.queueSize) << c.file;
+        EXPECT_EQ(LinkLogCount(c.reported), 1u) << c.file;
+    }
+    TempProfile profile;
+    LinkLogClear();
+    NetworkSettings defaults;
+    defaults.Load(4);
+    EXPECT_TRUE(LinkLogRecent().empty()) << LinkLogRecent().front();
+}
+
+TEST(NetworkSettings, EachServerLinkListensWhereItsSectionSays)
+{
+    TempProfile profile;
+    profile.Write("[MessageTopsideCommand]\nListenAddress=127.0.0.1\n"
+                  "[MessageTopsideData]\nListenAddress=10.254.253.252\n"
+                  "[MessageSonarCommand]\nListenAddress=127.0.0.1\n");
+    LinkLogClear();
+    NetworkSettings s;
+    s.Load(4);
+    EXPECT_EQ(s[NetworkSettings::TopsideCommand].hostName, "127.0.0.1");
+    EXPECT_EQ(s[NetworkSettings::TopsideData].hostName, "0.0.0.0");
+    EXPECT_EQ(s[NetworkSettings::SituationData].hostName, "0.0.0.0");
+    EXPECT_EQ(s[NetworkSettings::SonarCommand].hostName, NetworkSettings::SonarAddressB); // a client: no such key
+    EXPECT_EQ(LinkLogCount("ListenAddress 10.254.253.252 is not an address of this computer"), 1u);
+    s.Save();
+    EXPECT_EQ(profile.Read("MessageTopsideCommand", "ListenAddress"), "127.0.0.1");
+    NetworkSettings again;
+    again.Load(4);
+    EXPECT_EQ(again, s);
+
+    // Served on 127.0.0.1 only: another loopback address of this computer
+    // finds nobody there.
+    namespace net = platform::net;
+    std::uint16_t version = 0;
+    net::Startup(net::SocketVersion11, &version);
+    ESocket server;
+    server.SetSettingsSource(1);
+    server.SetHandlerType(ESocket::TcpServer);
+    server.SetHostName(s[NetworkSettings::TopsideCommand].hostName);
+    int port = 0;
+    for (int candidate = 40000 + static_cast<int>(::getpid() % 20000); !server.IsListening() && candidate < 65000;
+         candidate += 7) {
+        server.SetPort(candidate);
+        server.Open();
+        port = candidate;
+    }
+    ASSERT_TRUE(server.IsListening());
+    auto reaches = [&](std::uint32_t ip) {
+        net::SocketHandle c = net::OpenTcp();
+        const bool ok = net::Connect(c, net::Address{ip, static_cast<std::uint16_t>(port)}) == 0;
+        net::Close(c);
+        return ok;
+    };
+    EXPECT_TRUE(reaches(net::LoopbackIp));
+    EXPECT_FALSE(reaches(net::LoopbackIp + 1)); // 127.0.0.2
+    net::Cleanup();
 }
 
 TEST(NetworkSettings, SavingWritesEverySectionAndReadsBackEqual)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -262,6 +263,31 @@ int GetLocalAddress(SocketHandle s, Address* local)
         return Fail();
     *local = FromSockaddr(sa);
     return 0;
+}
+
+int GetPeerAddress(SocketHandle s, Address* peer)
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return Fail();
+    *peer = FromSockaddr(sa);
+    return 0;
+}
+
+bool IsLocalAddress(std::uint32_t ip)
+{
+    if (ip == 0 || (ip >> 24) == 127)
+        return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+            found = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) == ip;
+    freeifaddrs(list);
+    return found;
 }
 
 bool ParseDottedQuad(const std::string& text, std::uint32_t* ip)

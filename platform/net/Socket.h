@@ -72,6 +72,11 @@ int SetNoDelay(SocketHandle s, bool on);
 int SetBroadcast(SocketHandle s, bool on);
 
 int GetLocalAddress(SocketHandle s, Address* local);
+// The far end of a connected socket.
+int GetPeerAddress(SocketHandle s, Address* peer);
+// True for an address of this computer: 0.0.0.0 (all of them), the loopback
+// range 127.0.0.0/8, and the address of every IPv4 interface.
+bool IsLocalAddress(std::uint32_t ip);
 
 // A strict dotted quad ("a.b.c.d", each 0 … 255, nothing after it).
 bool ParseDottedQuad(const std::string& text, std::uint32_t* ip);

@@ -1,5 +1,6 @@
 // The seafloor sonar as a program: serves the sonar's command and data ports
 // on 127.0.0.1 until it is ended (SIGINT or SIGTERM) or its time limit passes.
+// Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 //
 //   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
 #include <atomic>
@@ -19,8 +20,8 @@ void OnSignal(int) { ended = true; }
 int main(int argc, char** argv)
 {
     nerivade::tools::SeafloorSonar::Options options;
-    options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1600;
-    options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1601;
+    options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1700;
+    options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,0 +1,27 @@
+#pragma once
+// The operator's log of the links: problems with the link settings and with
+// peers (a value out of range, a port two links share, a link that points at
+// this program, a client refused) go to the program's standard error as one
+// line each, and the latest lines are kept for the status displays and the
+// tests. A peer cannot flood it: past a few lines a second the rest are
+// counted and the count is reported with the next line that gets through.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace nerivade {
+
+// Reports one line (no trailing new line needed).
+void LinkLogReport(const std::string& line);
+// The latest lines, oldest first (at most LinkLogKept).
+std::vector<std::string> LinkLogRecent();
+// How many recent lines contain `text`.
+std::size_t LinkLogCount(const std::string& text);
+// Forgets the kept lines (tests).
+void LinkLogClear();
+
+inline constexpr std::size_t LinkLogKept = 64;
+inline constexpr int LinkLogLinesPerSecond = 10;
+
+} // namespace nerivade

@@ -1,0 +1,248 @@
+// Who may command the sonar through the topside links, and what a peer can
+// make the links do: admission on every link, refused message types, an
+// admitted client kept against newcomers, the sonar link never pointed at
+// ourselves, and a stop that no peer holds up.
+
+#include "recording/TopsideServer.h"
+
+#include "core/LinkLog.h"
+#include "core/LinkStatistics.h"
+#include "core/MessageTypes.h"
+#include "core/NetworkIO.h"
+#include "core/OwnListeners.h"
+#include "recording/AuxiliaryLink.h"
+#include "recording/TopsideAdmission.h"
+#include "recording/TopsideCommandTable.h"
+#include "recording/tests/TopsideTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/resource.h>
+
+namespace nerivade {
+namespace {
+
+using namespace topsidetest;
+
+constexpr std::uint32_t ClientId = 0x5151;
+const char* const ClientKey = "installation key";
+
+struct Served {
+    explicit Served(int systemType) : host(systemType)
+    {
+        server.SetHost(&host);
+        server.Admission().SetClient(ClientId, 1, ClientKey);
+        server.StartProcessors();
+    }
+    ~Served() { server.DeleteProcessors(); }
+    FakeHost host;
+    TopsideServer server;
+};
+
+int CommandPort(const FakeHost& host, int link)
+{
+    if (link == 0)
+        return host.Port(NetworkSettings::TopsideCommand);
+    if (link == 1)
+        return host.Port(NetworkSettings::SBTopsideCommand);
+    return host.Port(NetworkSettings::OMBUTopsideCommand) + 2 * (link - 2);
+}
+
+// Answers the challenge; true once the link took the answer (no refusal).
+bool Admit(Client& client)
+{
+    const Bytes c = client.Ask(Message(MessageTypeTopsideAdmission, 1));
+    if (c.size() != 24)
+        return false;
+    const auto answer = TopsideAdmission::Answer(static_cast<std::uint32_t>(WordOf(c, 1)), ClientId, ClientKey);
+    return client.Send(Message(MessageTypeTopsideAdmission, 0,
+                               Words({static_cast<std::int32_t>(ClientId), static_cast<std::int32_t>(answer)})));
+}
+
+// The status code of a reply of the given type, or -1.
+std::int32_t StatusOf(const Bytes& reply, std::uint16_t type)
+{
+    if (reply.size() != 20 || HeaderOf(reply).commandType != 3 || HeaderOf(reply).messageType != type)
+        return -1;
+    return WordOf(reply, 0);
+}
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(TopsideAccess, NothingFromAnUnadmittedClientReachesTheSonarOnAnyLink)
+{
+    // System type 43 admits its clients and serves client links 0 and 1.
+    for (int link : {0, 1}) {
+        SCOPED_TRACE("client link " + std::to_string(link));
+        HubRecorder sonar; // what is handed on to the sonar
+        Served s(43);
+        s.host.CommandHub()->AddObserver(&sonar);
+        Client client(CommandPort(s.host, link));
+        ASSERT_TRUE(client.Connect());
+
+        // Ping rate of subsystem 0 (the sub-bottom link's own), pulse power
+        // of subsystem 20, and a type nobody knows.
+        const Bytes pingRate = Message(128, 0, Words({30000}), link == 1 ? 0 : 20);
+        const Bytes power = Message(121, 0, Words({500}), link == 1 ? 0 : 20);
+        for (const Bytes& m : {pingRate, power, Message(5000, 0, Words({1}))})
+            EXPECT_EQ(StatusOf(client.Ask(m), HeaderOf(m).messageType), TopsideRefused);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(sonar.Count(), 0u);
+        EXPECT_EQ(s.host.updates.load(), 0);
+
+        // Admitted, the same command goes through; the made-up one still not.
+        ASSERT_TRUE(Admit(client));
+        LinkLogClear();
+        EXPECT_EQ(StatusOf(client.Ask(Message(5000, 0, Words({1}))), 5000), TopsideRefused);
+        EXPECT_EQ(LinkLogCount("message type 5000 refused"), 1u);
+        ASSERT_TRUE(client.Send(pingRate));
+        if (link == 0) {
+            ASSERT_TRUE(WaitFor([&] { return s.host.updates.load() > 0; }));
+            EXPECT_EQ(s.host.Slot(1).PingRate, 30.0f);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return sonar.Count() == 1; }));
+            EXPECT_EQ(HeaderOf(sonar.Messages()[0]).messageType, 128);
+        }
+        s.host.CommandHub()->RemoveObserver(&sonar);
+    }
+}
+
+TEST(TopsideAccess, AMadeUpCommandTypeIsRefusedOnEveryLink)
+{
+    struct Case {
+        int systemType;
+        int link;
+    };
+    for (const Case c : {Case{4, 0}, Case{4, 1}, Case{29, 1}, Case{29, 2}, Case{29, 3}, Case{29, 4}}) {
+        SCOPED_TRACE("system type " + std::to_string(c.systemType) + ", client link " + std::to_string(c.link));
+        HubRecorder sonar;
+        Served s(c.systemType);
+        s.host.CommandHub()->AddObserver(&sonar);
+        Client client(CommandPort(s.host, c.link));
+        ASSERT_TRUE(client.Connect());
+        LinkLogClear();
+        EXPECT_EQ(StatusOf(client.Ask(Message(5000, 0, Words({1}))), 5000), TopsideRefused);
+        EXPECT_EQ(StatusOf(client.Ask(Message(19999, 1)), 19999), TopsideRefused);
+        EXPECT_EQ(LinkLogCount("refused"), 2u);
+        if (c.link >= 1) {
+            // A command of the link's protocol still goes through.
+            ASSERT_TRUE(client.Send(Message(124, 0, Words({5}))));
+            ASSERT_TRUE(WaitFor([&] { return sonar.Count() == 1; }));
+            EXPECT_EQ(HeaderOf(sonar.Messages()[0]).messageType, 124);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(sonar.Count(), 1u);
+        s.host.CommandHub()->RemoveObserver(&sonar);
+    }
+}
+
+TEST(TopsideAccess, AnAdmittedClientKeepsTheLinkUntilANewcomerIsAdmitted)
+{
+    for (int link : {0, 1}) {
+        SCOPED_TRACE("client link " + std::to_string(link));
+        Served s(43);
+        Client first(CommandPort(s.host, link));
+        ASSERT_TRUE(first.Connect());
+        ASSERT_TRUE(Admit(first));
+        ASSERT_EQ(WordOf(first.Ask(Message(41, 1, Words({1}))), 0), 1);
+
+        // The newcomer knocks and even commands; the link is checked for
+        // newcomers every 16 empty waits (under a second): let a few pass.
+        Client newcomer(CommandPort(s.host, link));
+        ASSERT_TRUE(newcomer.Connect());
+        EXPECT_EQ(StatusOf(newcomer.Ask(Message(83, 0, Words({1}), 20, 1)), 83), TopsideRefused);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        EXPECT_EQ(WordOf(first.Ask(Message(41, 1, Words({2}))), 0), 2);
+        EXPECT_EQ(WordOf(first.Ask(Message(41, 1, Words({3}))), 0), 3);
+
+        // Admitted itself, the newcomer takes the link over.
+        ASSERT_TRUE(Admit(newcomer));
+        EXPECT_EQ(WordOf(newcomer.Ask(Message(41, 1, Words({4}))), 0), 4);
+        Bytes buffer(64);
+        EXPECT_TRUE(WaitFor([&] {
+            return getSonarMessage(&first.Socket(), buffer.data(), 64) < 0 || !first.Socket().IsOpen();
+        }));
+    }
+}
+
+TEST(TopsideAccess, TheSonarLinkNeverConnectsToOurOwnServer)
+{
+    Served s(4);
+    const int ownPort = s.host.Port(NetworkSettings::SBTopsideCommand);
+    ASSERT_TRUE(WaitFor([&] { return OwnListenerAt(platform::net::Address{platform::net::LoopbackIp,
+                                                                           static_cast<std::uint16_t>(ownPort)}); }));
+    LinkLogClear();
+
+    // The sonar configured on our own sub-bottom command port, no sonar anywhere.
+    LinkEndpoint endpoint;
+    endpoint.hostName = "127.0.0.1";
+    endpoint.port = ownPort;
+    endpoint.sendBufferSize = 2000;
+    endpoint.receiveBufferSize = 4000;
+    endpoint.noDelay = true;
+    auto sonarLink = std::make_unique<NetworkIO>(0, false, endpoint, s.host.CommandHub(), 1);
+    sonarLink->Start(s.host.CommandHub());
+    // An auxiliary client link the same.
+    std::atomic<bool> stop{false};
+    AuxiliaryLink aux(endpoint, 0, ESocket::TcpClient, {}, stop);
+    aux.Socket().Open();
+    EXPECT_FALSE(aux.Socket().IsOpen());
+
+    // The processor idles meanwhile: the command hub carries nothing round,
+    // the links wait (a busy loop would take the whole window).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const double used = CpuSeconds() - before;
+    EXPECT_LT(used, 1.0) << "CPU seconds in a 2 s window";
+
+    EXPECT_EQ(LinkStatisticsSlot(0).connectionCounter.load() & 1, 0) << "the status would show NET: ON";
+    EXPECT_EQ(LinkLogCount(OwnPortText), 2u); // once per link
+    EXPECT_EQ(s.server.State(1).commandConnected.load(), 0);
+    EXPECT_EQ(s.server.State(1).commandStats.connections, 0u);
+    sonarLink.reset();
+}
+
+TEST(TopsideAccess, StopReturnsWhileClientsTrickle)
+{
+    auto s = std::make_unique<Served>(4);
+    // One client announces a message larger than the command link reads
+    // whole, one a message the data link reads whole; both send a byte now
+    // and then, never finishing.
+    Client command(s->host.Port(NetworkSettings::TopsideCommand));
+    Client data(s->host.Port(NetworkSettings::SBTopsideData));
+    ASSERT_TRUE(command.Connect());
+    ASSERT_TRUE(data.Connect());
+    std::atomic<bool> done{false};
+    auto trickle = [&done](Client& client, std::uint32_t payload) {
+        Bytes header = Message(1500, 0);
+        LeWrite32(header, 12, payload);
+        client.Send(header);
+        const std::uint8_t byte = 0x11;
+        for (int i = 0; i < 300 && !done.load(); ++i) { // at most 30 s
+            client.Socket().WriteDirect(&byte, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    std::thread t1(trickle, std::ref(command), 100000u);
+    std::thread t2(trickle, std::ref(data), 1500u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    auto stopped = std::async(std::launch::async, [&] { s.reset(); });
+    const bool inTime = stopped.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    done = true;
+    t1.join();
+    t2.join();
+    stopped.wait();
+    EXPECT_TRUE(inTime) << "stop waited for the clients";
+}
+
+} // namespace
+} // namespace nerivade
