@@ -257,6 +257,14 @@ std::vector<std::uint8_t> SystemConfiguration::DefaultRecord() const {
     return defaultRecord_;
 }
 
+std::vector<std::uint8_t> SystemConfiguration::StartRecord(bool playback) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (playback) {
+        return !fileCopy_.empty() ? fileCopy_ : emptyRecord_;
+    }
+    return !hubCopy_.empty() ? hubCopy_ : defaultRecord_;
+}
+
 const std::vector<std::uint8_t>* SystemConfiguration::CurrentLocked() const {
     const int playback = services_ != nullptr && services_->host != nullptr ? services_->host->PlaybackStatus() : 5;
     const std::vector<std::uint8_t>* r;

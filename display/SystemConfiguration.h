@@ -51,6 +51,10 @@ public:
     std::int32_t GetReceiveCount() const;
     // The whole default record (16-byte header and payload), empty when none.
     std::vector<std::uint8_t> DefaultRecord() const;
+    // The whole record a recording starts with: while playing back, the copy
+    // read from the played file, else the empty record; otherwise the copy
+    // received from the sonar, else the default record. Empty when none.
+    std::vector<std::uint8_t> StartRecord(bool playback) const;
 
     // A payload is valid when it holds its head, entries and trailing blocks.
     static bool ValidPayload(const std::uint8_t* payload, std::size_t bytes);

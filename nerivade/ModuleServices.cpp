@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/LittleEndian.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkLinks.h"
 #include "core/SonarIF.h"
@@ -14,6 +15,7 @@
 #include "display/SystemConfiguration.h"
 #include "navigation/NavigationInput.h"
 #include "recording/CoverageMapperLink.h"
+#include "recording/EventMarkInput.h"
 #include "recording/ImageCaptureHandler.h"
 #include "recording/PrintManager.h"
 #include "recording/PrinterMessage.h"
@@ -28,6 +30,15 @@ std::vector<std::uint8_t> HeaderBytes(const SonarDataHeader& header)
 {
     std::vector<std::uint8_t> bytes(SonarDataHeader::Size);
     header.Write(bytes);
+    return bytes;
+}
+
+// The offsets of the navigation settings block as their start record carries them.
+std::array<std::uint8_t, 64> OffsetBytes(const std::array<float, 16>& offsets)
+{
+    std::array<std::uint8_t, 64> bytes{};
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        LeWriteFloat(bytes, 4 * i, offsets[i]);
     return bytes;
 }
 
@@ -209,6 +220,20 @@ void ModuleServices::PostCoverageRecord(std::vector<std::uint8_t> record)
         CoverageMapperLinkPost(message);  // frees it when refused
 }
 
+NavigationOffsets ModuleServices::GetOffsets() const
+{
+    struct NavigationOffsets n;
+    if (!navigation_)
+        return n;
+    const std::array<float, 16> o = navigation_->GetSettings().offsets;
+    n.headingOffset = o[OffsetHeading];
+    n.alongOffset = o[OffsetAft];
+    n.acrossOffset = o[OffsetStarboard];
+    n.fixedLatitudeOffset = o[OffsetLat];
+    n.fixedLongitudeOffset = o[OffsetLon];
+    return n;
+}
+
 bool ModuleServices::GetSubsystem(int index, int& subSystem, int& channelOffset) const
 {
     SonarIF& sonar = SonarIF::Instance();
@@ -247,6 +272,12 @@ void ModuleServices::SetMarkNumber(std::int32_t mark)
 
 void ModuleServices::MarkChanged() { general_.MarkChanged(); }
 
+bool ModuleServices::TakeEventMark()
+{
+    EventMarkInput* input = eventMark_.load();
+    return input && input->TakePulse();
+}
+
 bool ModuleServices::PlaybackActive() const { return StorageSettingsStore::Instance().IsActive(); }
 
 bool ModuleServices::PostToDataHub(SonarMessage* message, int source)
@@ -274,6 +305,85 @@ std::optional<int> ModuleServices::SubsystemChannelOffset(int subsystem) const
 std::uint32_t ModuleServices::SystemConfigurationCounter() const
 {
     return static_cast<std::uint32_t>(configuration_.GetChangeCount());
+}
+
+std::vector<std::uint8_t> ModuleServices::SystemConfigurationMessage(bool playing) const
+{
+    return configuration_.StartRecord(playing);
+}
+
+void ModuleServices::KeepPlaybackConfiguration(std::span<const std::uint8_t> message)
+{
+    SonarMessageHeader header;
+    if (!header.Read(message))
+        return;
+    SonarMessage* copy = SonarMessageCreate(header, message.subspan(SonarMessageHeader::Size));
+    if (!copy)
+        return;
+    configuration_.SetPlayback(copy);
+    SonarMessageFree(copy);
+}
+
+void ModuleServices::DropPlaybackConfiguration() { configuration_.ClearPlayback(); }
+
+// The sonar's serial number is the word the configuration carries beside its
+// system identifier (the one coverage records copy).
+std::int32_t ModuleServices::SerialNumber() const
+{
+    std::uint32_t systemId = 0, serial = 0;
+    if (!configuration_.CurrentIdentity(systemId, serial))
+        return 0;
+    return static_cast<std::int32_t>(serial);
+}
+
+// The pulse of a subsystem entry is the pulse-table code it was built from.
+std::optional<int> ModuleServices::PulseIdForChannel(int channelNumber) const
+{
+    std::vector<std::uint8_t> entry;
+    if (!configuration_.FindSubsystemEntry(channelNumber, entry) || entry.size() < SystemConfiguration::kEntryBytes)
+        return std::nullopt;
+    return LeRead16(entry, 216);
+}
+
+std::uint32_t ModuleServices::NavigationCounter() const
+{
+    return navigation_ ? static_cast<std::uint32_t>(navigation_->GetSettings().changeCounter) : 0;
+}
+
+std::array<std::uint8_t, 64> ModuleServices::NavigationOffsets() const
+{
+    return navigation_ ? OffsetBytes(navigation_->GetSettings().offsets) : std::array<std::uint8_t, 64>{};
+}
+
+void ModuleServices::ApplyPlayedOffsets(std::span<const std::uint8_t, 64> offsets)
+{
+    if (!navigation_)
+        return;
+    std::array<float, 16> played{};
+    for (std::size_t i = 0; i < played.size(); ++i)
+        played[i] = LeReadFloat(offsets, 4 * i);
+    navigation_->Lock();
+    NavigationInputSettings s = navigation_->GetSettings();
+    s.recordedOffsets = played;
+    ++s.recordedOffsetsChangeCount;
+    if (s.keepConfiguredOffsets == 0) {
+        s.offsets = played;
+        ++s.offsetsChangeCount;
+    }
+    navigation_->SetSettings(s);
+    navigation_->Unlock();
+}
+
+void ModuleServices::ResetNavigationOffsets()
+{
+    if (!navigation_)
+        return;
+    navigation_->Lock();
+    NavigationInputSettings s = navigation_->GetSettings();
+    s.offsets = s.configuredOffsets;
+    ++s.offsetsChangeCount;
+    navigation_->SetSettings(s);
+    navigation_->Unlock();
 }
 
 StorageDataServices::Gains ModuleServices::DisplayGains(int record) const

@@ -2,10 +2,12 @@
 // What each worker module uses of the others, implemented once over the
 // program's real modules: the display processing's host and line outputs,
 // the navigation host, the recording services, the sonar controller's host,
-// the status check's host, the printer's and image capture's host and the
-// topside links' host. Every call reaches the module that owns the answer;
+// the status check's host, the printer's and image capture's host, the
+// topside links' host and the navigation offsets of coverage records. Every call reaches the module that owns the answer;
 // a module the program does not have yet keeps the interface's neutral
 // answer.
+
+#include <atomic>
 
 #include "core/SonarControlHost.h"
 #include "core/StatusHost.h"
@@ -19,6 +21,7 @@ namespace nerivade {
 
 class ApplicationModules;
 class DisplayParameterStore;
+class EventMarkInput;
 class NavigationInput;
 class GeneralSettings;
 class MessageProcessor;
@@ -29,6 +32,7 @@ struct ApplicationState;
 
 class ModuleServices final : public DisplayHost,
                              public LineOutputs,
+                             public NavigationSettingsSource,
                              public NavigationHost,
                              public StorageDataServices,
                              public SonarControlHost,
@@ -42,6 +46,8 @@ public:
     // Set once the recording engine exists (it needs these services first).
     void SetStorage(StorageDataProcessor* storage) { storage_ = storage; }
     void SetNavigation(NavigationInput* navigation) { navigation_ = navigation; }
+    // Set when the navigation inputs start; the merge takes its pulses.
+    void SetEventMark(EventMarkInput* eventMark) { eventMark_ = eventMark; }
 
     // Shared by every interface.
     int SystemType() const override;
@@ -80,11 +86,15 @@ public:
     void CaptureOff(int captureChannel) override;
     void PostCoverageRecord(std::vector<std::uint8_t> record) override;
 
+    // NavigationSettingsSource: the offsets in force.
+    struct NavigationOffsets GetOffsets() const override;
+
     // NavigationHost
     bool GetSubsystem(int index, int& subSystem, int& channelOffset) const override;
     NavigationInstallation Installation() const override;
     void SetMarkNumber(std::int32_t mark) override;
     void MarkChanged() override;
+    bool TakeEventMark() override;
     bool PlaybackActive() const override;
     bool PostToDataHub(SonarMessage* message, int source) override;
 
@@ -92,6 +102,15 @@ public:
     bool SonarOn(int settingsIndex) const override;
     std::optional<int> SubsystemChannelOffset(int subsystem) const override;
     std::uint32_t SystemConfigurationCounter() const override;
+    std::vector<std::uint8_t> SystemConfigurationMessage(bool playing) const override;
+    void KeepPlaybackConfiguration(std::span<const std::uint8_t> message) override;
+    void DropPlaybackConfiguration() override;
+    std::int32_t SerialNumber() const override;
+    std::optional<int> PulseIdForChannel(int channelNumber) const override;
+    std::uint32_t NavigationCounter() const override;
+    std::array<std::uint8_t, 64> NavigationOffsets() const override;
+    void ApplyPlayedOffsets(std::span<const std::uint8_t, 64> offsets) override;
+    void ResetNavigationOffsets() override;
     Gains DisplayGains(int record) const override;
     std::int32_t MarkNumber() const override;
 
@@ -127,6 +146,7 @@ private:
     DisplayParameterStore& display_;
     StorageDataProcessor* storage_ = nullptr;
     NavigationInput* navigation_ = nullptr;
+    std::atomic<EventMarkInput*> eventMark_{nullptr};
 };
 
 }  // namespace nerivade

@@ -25,6 +25,7 @@
 #include "platform/serial/ComPort.h"
 #include "recording/CoverageMapperLink.h"
 #include "recording/DiagInterfaceLink.h"
+#include "recording/EventMarkInput.h"
 #include "recording/ImageCaptureHandler.h"
 #include "recording/KPInput.h"
 #include "recording/PrintManager.h"
@@ -105,6 +106,7 @@ NerivadeModules::~NerivadeModules()
 {
     Shutdown();
     // Nothing may reach the objects below once they are gone.
+    services_->SetEventMark(nullptr);
     liveConfiguration = nullptr;
     SonarSocketMessageHandler::SetLinkDownHook(nullptr);
     StorageSettingsStore::Instance().SetRegistrant(nullptr);
@@ -131,6 +133,7 @@ void NerivadeModules::SetSystemCheckPrompter(SystemCheckPrompter* prompter)
     DisplayServices services;
     services.host = services_.get();
     services.outputs = services_.get();
+    services.navigation = services_.get();
     services.prompter = prompter_;
     display_->SetServices(services);
     configuration_->SetServices(&display_->Services());
@@ -151,6 +154,8 @@ void NerivadeModules::Shutdown()
     modules_.SetRunningCounter(0);
     NetworkIO::StopSocketThread();
     navigation_->Stop();
+    if (eventMark_)
+        eventMark_->Stop();
     cableCounter_->Stop();
     KPInput::Instance().Stop();
     Alerter::Delete();
@@ -193,7 +198,15 @@ void NerivadeModules::BuildSequences()
     std::vector<Step> start = {
         {"GeneralSettings::Start", [this] { general_->Start(); }},
         {"DisplayParameterStore::Start", [this] { display_->Start(&links_.DataHub()); }},
-        {"NavigationInput::Start", [this] { navigation_->Start(); }},
+        // The event mark input is set up with the navigation inputs, once,
+        // from the loaded general settings; the merge takes its pulses.
+        {"NavigationInput::Start", [this] {
+             if (!eventMark_) {
+                 eventMark_ = std::make_unique<EventMarkInput>(*general_);
+                 services_->SetEventMark(eventMark_.get());
+             }
+             navigation_->Start();
+         }},
         {"SonarIF::Start", [&sonar] { sonar.Start(); }},
         {"StorageSettingsStore::Start", [&storage] { storage.Start(); }},
         {"StatusSettingsStore::Start", [&status] { status.Start(); }},
@@ -251,6 +264,9 @@ void NerivadeModules::BuildSequences()
         {"ImageCaptureHandler::LoadSettings", [&capture] { capture.LoadSettings(); }},
         {"RemoteSerialRelay::LoadSettings", [&relay] { relay.LoadSettings(); }},
         {"NmeaOutputSettings::LoadSettings", [&nmea] { nmea.LoadSettings(); }},
+        // The clients that may be admitted on the guarded command link are
+        // keys of the configuration, read with every configuration loaded.
+        {"TopsideAdmission::Load", [&topside] { topside.Admission().Load(); }},
     };
     if (bathy) {
         load.push_back({"BathymetricParameters::Load", notYet});

@@ -2,14 +2,14 @@
 // Nerivade's worker modules, built in their fixed order and wired to each
 // other: the objects the program owns (general settings, system
 // configuration, display parameter store, navigation input, recording
-// engine, cable counter), the process-wide ones (link manager, sonar
+// engine, cable counter, event mark input), the process-wide ones (link manager, sonar
 // settings, storage settings, status check, printing, image capture, NMEA
 // output, serial relay, topside server and auxiliary links, time
 // synchronisation), the services each module uses of the others, and the
 // four sequences of ApplicationModules.
 //
 // Shutdown() ends what the sequences leave running: after the stop-all
-// sequence it stops the navigation readers, drops the sonar links and stops
+// sequence it stops the navigation readers and the event mark input, drops the sonar links and stops
 // and joins both hubs, so that no thread outlives the modules.
 
 #include <memory>
@@ -21,6 +21,7 @@ namespace nerivade {
 
 class CableCounterInput;
 class DisplayParameterStore;
+class EventMarkInput;
 class GeneralSettings;
 class ModuleServices;
 class NavigationInput;
@@ -54,6 +55,8 @@ public:
     NavigationInput& Navigation() { return *navigation_; }
     StorageDataProcessor& Storage() { return *storage_; }
     NetworkLinks& Links() { return links_; }
+    // Null until the navigation inputs have started.
+    EventMarkInput* EventMark() { return eventMark_.get(); }
 
 private:
     void BuildSequences();
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<NavigationInput> navigation_;
     std::unique_ptr<StorageDataProcessor> storage_;
     std::unique_ptr<CableCounterInput> cableCounter_;
+    std::unique_ptr<EventMarkInput> eventMark_;
     SystemCheckPrompter* prompter_ = nullptr;
 };
 

@@ -264,7 +264,8 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
 
 bool CVantu2App::CreateDisplayWindow()
 {
-    displayHost_ = std::make_unique<NerivadeDisplayHost>(state_, workers_->Display(), *frame_, specialDisplay_);
+    displayHost_ = std::make_unique<NerivadeDisplayHost>(state_, workers_->Display(), workers_->Navigation(), *frame_,
+                                                         specialDisplay_);
     display_ = std::make_unique<CSubBottomWindow>(*displayHost_);
     // From here the display window's timer drives the frame's periodic update.
     frame_->SetDisplayWindow(display_.get());

@@ -2,13 +2,14 @@
 
 #include "core/SonarIF.h"
 #include "mainframe/CMainFrame.h"
+#include "navigation/NavigationInput.h"
 #include "navigation/NmeaOutput.h"
 
 namespace nerivade {
 
-NerivadeDisplayHost::NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store, CMainFrame& frame,
-                                         const bool& specialDisplay)
-    : state_(state), store_(store), frame_(frame), specialDisplay_(specialDisplay)
+NerivadeDisplayHost::NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store,
+                                         NavigationInput& navigation, CMainFrame& frame, const bool& specialDisplay)
+    : state_(state), store_(store), navigation_(navigation), frame_(frame), specialDisplay_(specialDisplay)
 {
 }
 
@@ -35,6 +36,23 @@ void NerivadeDisplayHost::SendHeading(double degrees) { NmeaOutputSendHdg(static
 int NerivadeDisplayHost::PulseTableVersion(int subsystem) const
 {
     return SonarIF::Instance().GetPulseTableVersion(subsystem);
+}
+
+TargetNavigationOffsets NerivadeDisplayHost::NavigationOffsets() const
+{
+    const std::array<float, 16> o = navigation_.GetSettings().offsets;
+    TargetNavigationOffsets t;
+    t.XOffset = o[OffsetX];
+    t.YOffset = o[OffsetY];
+    t.LatOffset = o[OffsetLat];
+    t.LonOffset = o[OffsetLon];
+    t.DepthOffset = o[OffsetDepth];
+    t.HeadingOffset = o[OffsetHeading];
+    t.PitchOffset = o[OffsetPitch];
+    t.RollOffset = o[OffsetRoll];
+    t.AftOffset = o[OffsetAft];
+    t.StarboardOffset = o[OffsetStarboard];
+    return t;
 }
 
 }  // namespace nerivade

@@ -1,8 +1,9 @@
 #pragma once
 // The display window's view of the running program: the application's shared
 // fields, the started display parameter store, the main frame's periodic
-// update, the sonar settings update and pulse tables, and the NMEA outputs.
-// Target marking posts on the target output link (the interface's default).
+// update, the sonar settings update and pulse tables, the NMEA outputs and the
+// navigation offsets of marked targets. Target marking posts on the target
+// output link (the interface's default).
 // Made by the application object just before the display window and kept
 // until after it.
 
@@ -12,12 +13,13 @@ namespace nerivade {
 
 class CMainFrame;
 class DisplayParameterStore;
+class NavigationInput;
 
 class NerivadeDisplayHost final : public DisplayWindowHost {
 public:
     // specialDisplay: the "specialDisplay" flag of the window positions.
-    NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store, CMainFrame& frame,
-                        const bool& specialDisplay);
+    NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store, NavigationInput& navigation,
+                        CMainFrame& frame, const bool& specialDisplay);
 
     ApplicationState& App() override { return state_; }
     DisplayParameterStore& Store() override { return store_; }
@@ -29,10 +31,13 @@ public:
     void SendAltitude(double metres) override;
     void SendHeading(double degrees) override;
     int PulseTableVersion(int subsystem) const override;
+    // The offsets in force of the navigation settings block.
+    TargetNavigationOffsets NavigationOffsets() const override;
 
 private:
     ApplicationState& state_;
     DisplayParameterStore& store_;
+    NavigationInput& navigation_;
     CMainFrame& frame_;
     const bool& specialDisplay_;
 };
