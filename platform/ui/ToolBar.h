@@ -54,6 +54,8 @@ class ToolBar {
   bool CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style = 0);
   bool IsVisible() const;
   bool IsFloating() const;
+  // The bar's rectangle in screen coordinates.
+  Rect GetWindowRect() const;
   void SetWindowText(const std::string& title);
 
   // Framework use.
