@@ -1,6 +1,7 @@
 #include "mainframe/CMainFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -10,10 +11,14 @@
 #include "core/SonarIF.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
+#include "display/DisplayParameterStore.h"
+#include "display/DisplayProcessingParameters.h"
+#include "display/windows/CSubBottomWindow.h"
 #include "mainframe/CColorStatusBar.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
 
@@ -35,6 +40,27 @@ bool InList(int type, std::initializer_list<int> list) { return std::find(list.b
 bool DualLayoutType(int t)
 {
     return InList(t, {0, 4, 10, 13, 14, 15, 20, 22, 26, 28, 29, 32, 34}) || (t >= 37 && t <= 47) || (t >= 50 && t <= 53);
+}
+
+// The types whose third and fourth bars can hold the display window's place.
+bool TwoSubsystemBarType(int t)
+{
+    return InList(t, {4, 13, 14, 15, 20, 22, 26, 28, 32, 34}) || (t >= 37 && t <= 47) || (t >= 50 && t <= 53);
+}
+
+// The variant of showing the tool bars that the layout reset uses.
+CMainFrame::ToolBarFamily ResetToolBarFamily(int t)
+{
+    using F = CMainFrame::ToolBarFamily;
+    if (InList(t, {0, 29, 50, 51}))
+        return F::Playback;
+    if (InList(t, {1, 10, 12, 16, 18, 27, 30, 33}))
+        return F::SingleSubsystem1;
+    if (InList(t, {5, 6, 17, 19, 48, 49}))
+        return F::SubBottom;
+    if (InList(t, {4, 13, 14, 15, 20, 22, 26, 28, 32, 34, 52, 53}) || (t >= 37 && t <= 47))
+        return F::TwoSubsystems;
+    return F::None;
 }
 
 }  // namespace
@@ -107,9 +133,24 @@ void CMainFrame::OnSize(int type, int cx, int cy)
     m_lastSizeType = type;
     m_lastSizeCx = cx;
     m_lastSizeCy = cy;
-    // The display window is placed below the tool bars once it exists.
+    // The display window lies below the tool bar shown, above the two status
+    // bars (counted as twice the main one).
+    const auto shown = [](platform::ui::ToolBar* bar) { return bar && bar->IsVisible(); };
+    platform::ui::ToolBar* top = nullptr;
+    if (shown(m_wndToolBar1))
+        top = m_wndToolBar1;
+    else if (shown(m_wndToolBar2))
+        top = m_wndToolBar2;
+    else if (TwoSubsystemBarType(host_.State().SystemType.load()))
+        top = shown(m_wndToolBar3) ? m_wndToolBar3 : shown(m_wndToolBar4) ? m_wndToolBar4 : nullptr;
+    const int toolbarHeight = top ? top->GetWindowRect().Height() : 0;
+    const int statusHeight = m_wndStatusBar ? m_wndStatusBar->GetClientRect().Height() : 0;
     if (!m_pDisplayWindow)
         return;
+    const int avail = cy - toolbarHeight - 2 * statusHeight;
+    m_pDisplayWindow->Resize(type, cx, toolbarHeight + 2 * statusHeight < cy ? avail : 0);
+    // No room left: the window keeps its place with no height.
+    PlaceClient({0, toolbarHeight, cx, toolbarHeight + std::max(avail, 0)});
 }
 
 void CMainFrame::ResetLayout(bool fromConstructor)
@@ -119,8 +160,8 @@ void CMainFrame::ResetLayout(bool fromConstructor)
     app.splitFraction[3] = 0.5f;
     app.splitFraction[4] = 0.5f;
     if (!fromConstructor) {
-        m_bToolbarsShown = 1;
         const int t = app.SystemType.load();
+        ShowToolBars(ResetToolBarFamily(t));
         if (DualLayoutType(t)) {
             app.splitFraction[1] = app.splitFraction[2] = 0.16f;
             const int mask = app.SideScanOnMask.load();
@@ -133,6 +174,12 @@ void CMainFrame::ResetLayout(bool fromConstructor)
             app.splitFraction[1] = app.splitFraction[2] = 0.16f;
             app.splitFraction[0] = 0.5f;
         }
+    }
+    if (!fromConstructor && m_pDisplayWindow) {
+        // The control pages the display window has are shown again (as far as
+        // its type has built them); View's "Toolbar" and "Control dialogs"
+        // items get their check marks back.
+        m_pDisplayWindow->ShowControlPages(1);
         platform::ui::Menu view = GetMenu().GetSubMenu(1);
         view.CheckMenuItem(1, platform::ui::MF_BYPOSITION | platform::ui::MF_CHECKED);
         view.CheckMenuItem(2, platform::ui::MF_BYPOSITION | platform::ui::MF_CHECKED);
@@ -151,6 +198,102 @@ void CMainFrame::ForceRelayout()
     const int type = m_lastSizeType, cx = m_lastSizeCx, cy = m_lastSizeCy;
     OnSize(type, cx - 1, cy);
     OnSize(type, cx + 1, cy);
+}
+
+void CMainFrame::ShowBar(int index, bool show)
+{
+    if (!toolBars_)
+        return;
+    if (platform::ui::ToolBar* bar = toolBars_->Bar(index).Bar())
+        ShowControlBar(bar, show);
+}
+
+void CMainFrame::ShowEdit(int id, bool show)
+{
+    platform::ui::EditCtrl edit(this, id);
+    if (!edit.Exists())
+        return;
+    edit.ShowWindow(show ? platform::ui::SW_SHOW : platform::ui::SW_HIDE);
+    if (!show)
+        return;
+    // Gain and TVG boxes follow the automatic switch of their display channel
+    // record; the sub-bottom variant reads record 1 for the first boxes.
+    const int t = host_.State().SystemType.load();
+    const bool subBottom = ResetToolBarFamily(t) == ToolBarFamily::SubBottom;
+    const int first = subBottom ? 1 : 2;
+    struct Box { int id; int record; bool gain; };
+    static constexpr Box kBoxes[] = {
+        {1073, 0, true}, {1077, 0, true}, {1211, 0, true}, {1074, 0, false}, {1078, 0, false}, {1213, 0, false},
+        {1122, 3, true}, {1123, 3, true}, {1212, 3, true}, {1120, 3, false}, {1121, 3, false}, {1214, 3, false},
+    };
+    for (const Box& b : kBoxes) {
+        if (b.id != id)
+            continue;
+        bool automatic = false;
+        if (DisplayParameterStore* store = host_.DisplayStore()) {
+            const int record = b.record == 0 ? first : b.record;
+            const DisplayProcessingParameters& p = store->LockChannelParameters(record);
+            automatic = (b.gain ? p.AutoNormalizeOn : p.AutoTvgOn) == 1;
+            store->UnlockChannelParameters(record);
+        }
+        edit.EnableWindow(!automatic);
+    }
+}
+
+void CMainFrame::ShowToolBars(ToolBarFamily family)
+{
+    if (family == ToolBarFamily::None)
+        return;
+    if (family == ToolBarFamily::TwoSubsystems) {
+        m_bToolbarsShown = 1;
+        SelectDualToolBar();
+        return;
+    }
+    if (family == ToolBarFamily::Playback) {
+        ShowBar(1, true);
+        for (int id : {1077, 1123, 1078, 1121})
+            ShowEdit(id);
+    } else {
+        const int subsystem = family == ToolBarFamily::SubBottom ? 0 : 1;
+        if (SonarIF::Instance().GetSettings(subsystem).SonarOn == 0) {
+            ShowBar(1, true);
+            ShowEdit(1077);
+            ShowEdit(1078);
+        } else {
+            ShowBar(0, true);
+            const ToolBarLayout layout = ToolBarLayoutFor(host_.State().SystemType.load());
+            ShowEdit(layout == ToolBarLayout::Rate ? 1675 : layout == ToolBarLayout::Delay ? 1233 : 1072);
+            ShowEdit(1073);
+            ShowEdit(1074);
+        }
+    }
+    m_bToolbarsShown = 1;
+}
+
+void CMainFrame::SelectDualToolBar()
+{
+    if (m_bToolbarsShown == 0 || !toolBars_)
+        return;
+    SonarIF& sonar = SonarIF::Instance();
+    const std::int32_t a = sonar.GetSettings(1).SonarOn;
+    const std::int32_t b = sonar.GetSettings(2).SonarOn;
+    // Bars 1 to 4 are indexes 0 to 3.
+    const int shown = a == 0 && b == 0 ? 1 : a == 0 && b == 1 ? 2 : a == 1 && b == 0 ? 3 : 0;
+    const std::array<ToolBarPlan, 4> plans = ToolBarPlansFor(host_.State().SystemType.load());
+    for (int i = 0; i < 4; ++i) {
+        if (i == shown)
+            continue;
+        ShowBar(i, false);
+        for (int id : ToolBarEdits(plans[static_cast<std::size_t>(i)].contents))
+            ShowEdit(id, false);
+    }
+    ShowBar(shown, true);
+    for (int id : ToolBarEdits(plans[static_cast<std::size_t>(shown)].contents))
+        ShowEdit(id);
+    ApplicationState& app = host_.State();
+    if (m_pDisplayWindow && app.SideScanOnMask.load() != app.channelSelection1)
+        m_pDisplayWindow->UpdateSideScanLayout();
+    RecalcLayout();
 }
 
 int CMainFrame::PeriodicUpdate()

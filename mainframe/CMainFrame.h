@@ -28,7 +28,12 @@ public:
     ~CMainFrame() override;
 
     // The display window, set by the application once it exists; not owned.
-    void SetDisplayWindow(CSubBottomWindow* window) { m_pDisplayWindow = window; }
+    // The frame then places it itself below the tool bars (OnSize).
+    void SetDisplayWindow(CSubBottomWindow* window)
+    {
+        m_pDisplayWindow = window;
+        SetClientPlacedByFrame(window != nullptr);
+    }
     CSubBottomWindow* GetDisplayWindow() const { return m_pDisplayWindow; }
 
     // The three exits: close box (saves to the current settings file), the
@@ -39,6 +44,17 @@ public:
 
     void ResetLayout(bool fromConstructor);
     void ForceRelayout();
+
+    // The tool bars shown again, in the variant of a layout family, with the
+    // edit boxes of the bar shown enabled unless the display channel's
+    // automatic gain or TVG drives them; sets ToolbarsShown. The layout
+    // reset and the View menu's tool bar command choose the family.
+    enum class ToolBarFamily { None, Playback, SingleSubsystem1, SubBottom, TwoSubsystems };
+    void ShowToolBars(ToolBarFamily family);
+    // The two-subsystem layouts: shows the bar that matches the on/off states
+    // of sonar subsystems 1 and 2 and hides the others (nothing while the tool
+    // bars are hidden).
+    void SelectDualToolBar();
     // The frame's periodic work, driven by the display window's timer.
     int PeriodicUpdate();
 
@@ -65,6 +81,10 @@ protected:
 private:
     void ShutdownSequence();
     void SendSonarOff();
+    // Shows (or hides) a bar by index 0..3 (bars 1 to 4).
+    void ShowBar(int index, bool show);
+    // Shows an edit box; gain and TVG boxes enabled by their channel's flags.
+    void ShowEdit(int id, bool show = true);
 
     MainFrameHost& host_;
     platform::ui::StatusBar* m_wndStatusBar = nullptr;

@@ -6,6 +6,7 @@
 namespace nerivade {
 
 class ApplicationModules;
+class DisplayParameterStore;
 struct ApplicationState;
 
 class MainFrameHost {
@@ -20,6 +21,9 @@ public:
     virtual void OnAppAbout() = 0;
     // The end of the shut-down sequence: every module thread ended and joined.
     virtual void ShutdownModules() = 0;
+    // The display channel records (automatic gain and TVG switches of the
+    // tool-bar boxes); null while the modules do not exist.
+    virtual DisplayParameterStore* DisplayStore() { return nullptr; }
 };
 
 }  // namespace nerivade

@@ -211,6 +211,8 @@ void CableCounterInput::Close() { line_.reset(); }
 void CableCounterInput::Open() {
     status_.store(StatusCannotOpen);
     Close();
+    // Whatever the old line left half-read does not belong to the new one.
+    SerialLineRingClear(ring_);
     const CableCounterConfiguration c = host_.CableCounterSettings();
     port_ = c.port;
     parser_ = c.parser;
@@ -247,7 +249,6 @@ void CableCounterInput::RunPass() {
     if (!begun_) {
         begun_ = true;
         Open();
-        SerialLineRingClear(ring_);
         state_ = State::NoData;
         startTick_ = goodTick_ = now();
     }

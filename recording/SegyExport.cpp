@@ -1,5 +1,6 @@
 #include "recording/SegyExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -110,11 +111,18 @@ void SegyExport::WriteTrace(const SonarMessage* message) {
   if (samples_.size() < total) samples_.resize(total);
   const float scale = static_cast<float>(std::ldexp(1.0, -data.WeightingFactor));
   std::uint8_t* out = samples_.data();
-  const std::size_t zeros = a.shift > 0 ? static_cast<std::size_t>(a.shift) : 0;
+  // The alignment keeps zeros and copied samples within the trace and the
+  // copied samples within the message; the bounds are kept here as well.
+  const auto count = static_cast<std::size_t>(a.count);
+  const std::size_t zeros = std::min(a.shift > 0 ? static_cast<std::size_t>(a.shift) : 0, count);
   std::memset(out, 0, zeros * 4);
-  const std::size_t first = a.shift < 0 ? static_cast<std::size_t>(-a.shift) : 0;
+  const std::size_t first = std::min(a.shift < 0 ? static_cast<std::size_t>(-static_cast<std::int64_t>(a.shift)) : 0,
+                                     static_cast<std::size_t>(n));
+  const std::size_t copied =
+      std::min({static_cast<std::size_t>(std::max(a.copied, 0)), count - zeros, static_cast<std::size_t>(n) - first});
+  std::memset(out + (zeros + copied) * 4, 0, (count - zeros - copied) * 4);
   const std::uint8_t* in = payload.data() + SonarDataHeader::Size;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(a.copied); ++i) {
+  for (std::size_t i = 0; i < copied; ++i) {
     const float value = ConvertSample(format, in + (first + i) * sourceBytes, scale);
     std::memcpy(out + (zeros + i) * 4, &value, 4);
   }

@@ -29,6 +29,8 @@ void Be32(std::array<std::uint8_t, N>& b, std::size_t byteNumber, std::uint32_t 
 }
 
 // Frequencies are carried in 10 Hz units; the SEG-Y fields are signed 16-bit Hz.
+// A sweep above 32,767 Hz saturates there rather than wrapping to a negative
+// frequency.
 std::int32_t FrequencyHz(std::uint16_t tenHz) { return std::min<std::int32_t>(tenHz * 10, 32767); }
 
 struct CardWord {
@@ -83,28 +85,36 @@ std::string Fitted(int value, int width) {
 
 SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::uint32_t sampleCount) {
   SegyAlignment a;
-  const auto s = static_cast<std::int16_t>((static_cast<std::uint64_t>(intervalNs) + 500) / 1000);
-  if (s <= 0) return a;  // an interval below half a microsecond cannot be expressed
-  // The delay of the first sample, as a full-width unsigned product.
-  const std::uint64_t p = static_cast<std::uint64_t>(static_cast<std::uint32_t>(startDepth)) * intervalNs;
-  const auto d = static_cast<std::int16_t>((p + 500000) / 1000000);
-  const std::int64_t indexOfWholeMs = (static_cast<std::int64_t>(d) * 1000 + s / 2) / s;
-  const auto firstIndex = static_cast<std::int64_t>((p + static_cast<std::uint64_t>(s) * 500) /
-                                                    (static_cast<std::uint64_t>(s) * 1000));
+  // A ping that starts before its transmission (a bad ping or a damaged
+  // recording) has no delay a trace can carry.
+  if (startDepth < 0) return a;
+  // The sample interval in whole microseconds, rounded; below half a
+  // microsecond, or beyond the 16-bit field, it cannot be expressed.
+  const std::uint64_t s = (static_cast<std::uint64_t>(intervalNs) + 500) / 1000;
+  if (s == 0 || s > 32767) return a;
+  // The delay of the first sample, as a full-width unsigned product, and in
+  // whole milliseconds, rounded; a delay beyond 32.767 s does not fit either.
+  const std::uint64_t p = static_cast<std::uint64_t>(startDepth) * intervalNs;
+  const std::uint64_t d = (p + 500000) / 1000000;
+  if (d > 32767) return a;
+  // Both indexes lie within half a millisecond of each other, so the shift
+  // stays within 501 samples.
+  const auto indexOfWholeMs = static_cast<std::int64_t>((d * 1000 + s / 2) / s);
+  const auto firstIndex = static_cast<std::int64_t>((p + s * 500) / (s * 1000));
   std::int64_t shift = firstIndex - indexOfWholeMs;
   if (shift >= -1 && shift <= 1) shift = 0;
   const std::int64_t n = sampleCount;
   std::int64_t count = n + shift;
   if (count <= 20) return a;
-  std::int64_t copied = shift >= 0 ? n : n + shift;
-  if (count > SegyMaxSamples) {
-    count = SegyMaxSamples;
-    copied = shift > 0 ? SegyMaxSamples - shift : SegyMaxSamples;
-  }
-  if (copied < 0) copied = 0;
+  count = std::min<std::int64_t>(count, SegyMaxSamples);
+  // Leading zeros and copied samples fill the trace and no more; the copied
+  // samples all lie in the message.
+  const std::int64_t zeros = std::max<std::int64_t>(shift, 0);
+  const std::int64_t dropped = std::max<std::int64_t>(-shift, 0);
+  const std::int64_t copied = std::max<std::int64_t>(std::min(n - dropped, count - zeros), 0);
   a.usable = true;
-  a.delayMs = d;
-  a.intervalUs = s;
+  a.delayMs = static_cast<std::int16_t>(d);
+  a.intervalUs = static_cast<std::int16_t>(s);
   a.shift = static_cast<std::int32_t>(shift);
   a.count = static_cast<std::int32_t>(count);
   a.copied = static_cast<std::int32_t>(copied);
@@ -136,8 +146,10 @@ std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataH
   Be32(b, 3205 - 3200, 1);
   Be32(b, 3209 - 3200, 1);
   be16(3213, 1);
-  be16(3217, alignment.intervalUs);
-  be16(3219, alignment.intervalUs);
+  // The binary header truncates the interval; the trace headers round it.
+  const auto intervalUs = static_cast<std::int32_t>(std::min<std::uint32_t>(data.SampleIntervalInNS / 1000, 32767));
+  be16(3217, intervalUs);
+  be16(3219, intervalUs);
   be16(3221, alignment.count);
   be16(3223, alignment.count);
   be16(3225, sampleFormat);
@@ -164,7 +176,13 @@ std::array<std::uint8_t, SegyTraceHeaderSize> SegyTraceHeader(const SonarDataHea
   Be16(t, 31, 1);
   Be16(t, 33, 1);
   Be16(t, 35, 1);
-  Be32(t, 49, static_cast<std::uint32_t>(data.DepthmM));
+  // The towfish depth in the layout that files written earlier and other
+  // writers' readers expect: its low 16 bits little-endian in bytes 49-50,
+  // its high 16 bits big-endian in bytes 51-52.
+  const auto depth = static_cast<std::uint32_t>(data.DepthmM);
+  t[48] = static_cast<std::uint8_t>(depth);
+  t[49] = static_cast<std::uint8_t>(depth >> 8);
+  Be16(t, 51, static_cast<std::int32_t>(depth >> 16));
   Be16(t, 69, -1000);
   std::int32_t scalar = 0;
   std::int32_t groupX = 0;
@@ -219,17 +237,18 @@ std::array<std::uint8_t, SegyTraceHeaderSize> SegyTraceHeader(const SonarDataHea
 
 void SwapTraceHeader(std::uint8_t* header, bool keepExtra) {
   // Last byte numbers of the 32-bit and 16-bit fields this program uses.
-  static constexpr int k32[] = {4, 8, 12, 16, 52, 76, 80, 84, 88, 240};
-  static constexpr int k16[] = {30,  32,  34,  36,  70,  72,  90,  110, 116, 118, 120, 122, 126, 128,
-                                130, 132, 134, 142, 158, 160, 162, 164, 166, 168, 234};
+  // Bytes 49-52 are two 16-bit fields, not one 32-bit field (see the trace
+  // header's depth).
+  static constexpr int k32[] = {4, 8, 12, 16, 76, 80, 84, 88, 240};
+  static constexpr int k16[] = {30,  32,  34,  36,  52,  70,  72,  90,  110, 116, 118, 120, 122, 126,
+                                128, 130, 132, 134, 142, 158, 160, 162, 164, 166, 168, 234};
   for (int last : k32) {
-    if (keepExtra && last == 52) continue;
     std::uint8_t* f = header + last - 4;
     std::swap(f[0], f[3]);
     std::swap(f[1], f[2]);
   }
   for (int last : k16) {
-    if (keepExtra && (last == 110 || last == 234)) continue;
+    if (keepExtra && (last == 52 || last == 110 || last == 234)) continue;
     std::swap(header[last - 2], header[last - 1]);
   }
 }

@@ -25,7 +25,10 @@ struct SegyAlignment {
   std::int32_t copied = 0;  // samples taken from the message
 };
 
-// N samples starting at startDepth samples, intervalNs apart.
+// N samples starting at startDepth samples, intervalNs apart. A usable result
+// always fits its trace: max(shift, 0) + copied <= count <= SegyMaxSamples and
+// max(-shift, 0) + copied <= N. A negative start depth, or an interval or delay
+// beyond the 16-bit fields, gives an unusable result.
 SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::uint32_t sampleCount);
 
 // Forty 80-column cards; EBCDIC when textFormat is 1, else ASCII.
@@ -41,7 +44,7 @@ std::array<std::uint8_t, SegyTraceHeaderSize> SegyTraceHeader(const SonarDataHea
 
 // Converts a trace header between memory order and file order in place (the
 // same pass serves both ways). keepExtra leaves the fields that another
-// writer stores little-endian (bytes 49-52, 109-110, 233-234) as they are.
+// writer stores in its own order (bytes 51-52, 109-110, 233-234) as they are.
 void SwapTraceHeader(std::uint8_t* header, bool keepExtra);
 
 }  // namespace nerivade

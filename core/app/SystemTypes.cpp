@@ -1,6 +1,7 @@
 #include "core/app/SystemTypes.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
@@ -172,20 +173,36 @@ std::string SystemTypeFilePath(const std::string& baseFolder, const std::string&
     return (baseFolder.empty() ? std::string(".") : baseFolder) + "\\" + name;
 }
 
-int SystemTypeRead(const std::string& baseFolder)
+SystemTypeReading SystemTypeRead(const std::string& baseFolder)
 {
-    const std::string name = baseFolder.empty() ? std::string("systemType.ncf")
-                                                : baseFolder + "\\systemType.ncf";
-    std::FILE* f = std::fopen(platform::profile::NativePath(name).c_str(), "r");
-    if (!f)
-        return 0;
+    SystemTypeReading r;
+    r.path = baseFolder.empty() ? std::string("systemType.ncf") : baseFolder + "\\systemType.ncf";
+    std::error_code error;
+    if (!baseFolder.empty() && !std::filesystem::is_directory(platform::profile::NativePath(baseFolder), error)) {
+        r.outcome = SystemTypeReading::Outcome::NoBaseFolder;
+        return r;
+    }
+    std::FILE* f = std::fopen(platform::profile::NativePath(r.path).c_str(), "r");
+    if (!f) {
+        r.outcome = SystemTypeReading::Outcome::Missing;
+        return r;
+    }
     // Read wide so that a huge number is simply out of range.
     long long type = 0;
     const bool read = std::fscanf(f, "%lld", &type) == 1;
     std::fclose(f);
-    if (!read || type < 0 || type >= kSystemTypeCount)
-        return 0;
-    return static_cast<int>(type);
+    if (!read) {
+        r.outcome = SystemTypeReading::Outcome::NoNumber;
+        return r;
+    }
+    r.value = type;
+    if (type < 0 || type >= kSystemTypeCount) {
+        r.outcome = SystemTypeReading::Outcome::OutOfRange;
+        return r;
+    }
+    r.outcome = SystemTypeReading::Outcome::Read;
+    r.type = static_cast<int>(type);
+    return r;
 }
 
 }  // namespace nerivade

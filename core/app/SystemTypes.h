@@ -63,10 +63,18 @@ bool SystemTypeIsPlacementGroup(int type);
 // profile file the key was read from.
 std::string SystemTypeBaseFolder(std::string* profileUsed = nullptr);
 
-// The type in "systemType.ncf" of the base folder: the integer at its start
-// when it lies in 0..53, else 0; 0 when the file is missing or does not start
-// with an integer.
-int SystemTypeRead(const std::string& baseFolder);
+// What reading "systemType.ncf" of the base folder found. A base folder that
+// does not exist, and a file that holds no integer at its start or one outside
+// 0..53, are configuration errors the start-up reports; a missing file in an
+// existing folder is type 0.
+struct SystemTypeReading {
+    enum class Outcome { Read, Missing, NoBaseFolder, NoNumber, OutOfRange };
+    Outcome outcome = Outcome::Missing;
+    int type = 0;            // the type: 0 unless read
+    long long value = 0;     // the number read, in range or not
+    std::string path;        // the file looked for, as the system names it
+};
+SystemTypeReading SystemTypeRead(const std::string& baseFolder);
 
 // A file of the base folder as the system names it ("<base>\<name>", "."
 // standing in for an empty base folder).

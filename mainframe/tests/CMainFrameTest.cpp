@@ -4,13 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "core/SonarIF.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "display/windows/tests/DisplayWindowTestSupport.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/MainFrameMenus.h"
+#include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolBar.h"
+
+// After the test support: its members are named like a toolkit macro.
+#include <QPoint>
+#include <QWidget>
 
 namespace nerivade {
 namespace {
@@ -83,6 +95,8 @@ public:
     }
     void OnAppAbout() override { calls.push_back("About"); }
     void ShutdownModules() override { calls.push_back("ShutdownModules"); }
+    DisplayParameterStore* DisplayStore() override { return store; }
+    DisplayParameterStore* store = nullptr;
 };
 
 class TestFrame : public CMainFrame {
@@ -125,6 +139,130 @@ TEST(MainFrame, ForceRelayoutBeforeTheFirstSizeDoesNothing)
     EXPECT_EQ(frame.LastSizeCx(), 0);
 }
 
+// A shown frame of a type with its display window attached, as start-up
+// leaves it.
+struct FrameWithDisplay {
+    explicit FrameWithDisplay(int type, int resource) : display(type)
+    {
+        host.state.SystemType = type;
+        host.store = &display.rig.store;
+        MainFrameRegisterResources();
+        frame = std::make_unique<TestFrame>(host);
+        EXPECT_TRUE(frame->LoadFrame(resource));
+        frame->SetDisplayWindow(&window);
+        EXPECT_TRUE(window.Create(frame.get()));
+        frame->MoveWindow({0, 0, 1800, 700});  // wide enough for every box of the widest bar
+        frame->ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::Application::PumpMessages();
+    }
+    ~FrameWithDisplay()
+    {
+        frame->OnExitNoSave();
+        frame->SetDisplayWindow(nullptr);
+    }
+    // The display window's rectangle in the frame's client coordinates.
+    platform::draw::Rect DisplayInFrame() const
+    {
+        const platform::draw::Rect area = frame->GetClientArea();
+        const QPoint client = frame->ClientParent()->mapToGlobal(QPoint(0, 0)) - QPoint(area.left, area.top);
+        const QPoint at = window.Widget()->mapToGlobal(QPoint(0, 0)) - client;
+        return {at.x(), at.y(), at.x() + window.Widget()->width(), at.y() + window.Widget()->height()};
+    }
+    platform::ui::ToolBar* Bar(int index) const { return frame->ToolBars()->Bar(index).Bar(); }
+
+    RecordingHost host;
+    test::WindowHost display;
+    std::unique_ptr<TestFrame> frame;
+    CSubBottomWindow window{display};
+};
+
+TEST(MainFrame, DisplayWindowLiesBelowTheToolBarAboveTheStatusBars)
+{
+    FrameWithDisplay f(4, 170);
+    const int bar = f.Bar(1)->GetWindowRect().Height();
+    const int status = f.frame->MainStatusBar()->GetClientRect().Height();
+    ASSERT_GT(bar, 0);
+    ASSERT_GT(status, 0);
+    struct Case { int cy, clamped; bool barShown; };
+    const Case cases[] = {{600, 600, true}, {150, 200, true}, {1500, 1200, true}, {600, 600, false}};
+    for (const Case& c : cases) {
+        f.frame->ShowControlBar(f.Bar(1), c.barShown);
+        f.frame->RecalcLayout();
+        f.frame->OnSize(platform::ui::SIZE_RESTORED, 700, c.cy);
+        const int top = c.barShown ? bar : 0;  // all bars hidden: from the top
+        const platform::draw::Rect r = f.DisplayInFrame();
+        EXPECT_EQ(r.left, 0) << c.cy;
+        EXPECT_EQ(r.top, top) << c.cy;
+        EXPECT_EQ(r.Width(), 700) << c.cy;
+        EXPECT_EQ(r.Height(), c.clamped - top - 2 * status) << c.cy;
+    }
+}
+
+// The layout reset shows the tool bar that the sonar state calls for, with
+// its boxes enabled unless automatic gain or TVG drives them, and the
+// display window's control pages.
+TEST(MainFrame, ResetLayoutRestoresToolBarsAndControlPages)
+{
+    struct Case { int type, resource, sonar0, sonar1, sonar2, bar; std::vector<int> boxes; };
+    const Case cases[] = {
+        {4, 170, 0, 0, 0, 1, {1077, 1078, 1123, 1121}},   // both off: bar 2
+        {4, 170, 0, 0, 1, 2, {1274, 1275, 1212, 1214}},   // second on: bar 3
+        {4, 170, 0, 1, 0, 3, {1215, 1211, 1213, 1216}},   // first on: bar 4
+        {4, 170, 0, 1, 1, 0, {1072, 1073, 1074, 1124, 1122, 1120}},
+        {17, 316, 1, 0, 0, 0, {1233, 1073, 1074}},        // sub-bottom, sonar on: the delay box
+        {17, 316, 0, 0, 0, 1, {1077, 1078}},
+        {0, 179, 0, 0, 0, 1, {1077, 1078, 1123, 1121}},
+    };
+    SonarIF& sonar = SonarIF::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " sonar " << c.sonar0 << c.sonar1 << c.sonar2);
+        const int on[3] = {c.sonar0, c.sonar1, c.sonar2};
+        for (int i = 0; i < 3; ++i) {
+            SubsystemSettings s = sonar.GetSettings(i);
+            s.SonarOn = on[i];
+            s.EnableControl = 0;  // the exit sends nothing
+            sonar.SetSettings(s, i);
+        }
+        FrameWithDisplay f(c.type, c.resource);
+        // Automatic gain on the first channel of the bar: its gain boxes are
+        // shown disabled, its TVG boxes enabled.
+        const int record = c.type == 17 ? 1 : 2;
+        f.display.rig.store.LockChannelParameters(record).AutoNormalizeOn = 1;
+        f.display.rig.store.UnlockChannelParameters(record);
+        for (int i = 0; i < 4; ++i) {
+            if (f.Bar(i))
+                f.frame->ShowControlBar(f.Bar(i), false);
+        }
+        f.window.ShowControlPages(0);
+        f.frame->ResetLayout(false);
+        platform::ui::Application::PumpMessages();
+        EXPECT_TRUE(f.frame->ToolbarsShown());
+        for (int i = 0; i < 4; ++i) {
+            if (f.Bar(i)) {
+                EXPECT_EQ(f.Bar(i)->IsVisible(), i == c.bar) << "bar " << i + 1;
+            }
+        }
+        for (int id : c.boxes) {
+            platform::ui::EditCtrl box(f.frame.get(), id);
+            ASSERT_TRUE(box.Exists()) << id;
+            EXPECT_TRUE(box.IsWindowVisible()) << id;
+            const bool firstGain = id == 1073 || id == 1077 || id == 1211;
+            EXPECT_EQ(box.IsWindowEnabled(), !firstGain) << id;
+        }
+        if (f.window.Sheet()) {
+            EXPECT_TRUE(f.window.Sheet()->IsWindowVisible());
+        }
+        EXPECT_EQ(f.frame->GetMenu().GetSubMenu(1).GetMenuState(2, platform::ui::MF_BYPOSITION) &
+                      platform::ui::MF_CHECKED,
+                  platform::ui::MF_CHECKED);
+    }
+    for (int i = 0; i < 3; ++i) {
+        SubsystemSettings s = sonar.GetSettings(i);
+        s.SonarOn = 0;
+        sonar.SetSettings(s, i);
+    }
+}
+
 TEST(MainFrame, ResetLayoutSetsTheSplitFractionsByType)
 {
     struct Case { int type; int mask; float first, second, third; };
@@ -142,9 +280,6 @@ TEST(MainFrame, ResetLayoutSetsTheSplitFractionsByType)
         EXPECT_FLOAT_EQ(host.state.splitFraction[1], c.second) << c.type;
         EXPECT_FLOAT_EQ(host.state.splitFraction[2], c.third) << c.type;
         EXPECT_FLOAT_EQ(host.state.splitFraction[3], 0.5f);
-        EXPECT_EQ(frame->GetMenu().GetSubMenu(1).GetMenuState(1, platform::ui::MF_BYPOSITION) &
-                      platform::ui::MF_CHECKED,
-                  platform::ui::MF_CHECKED);
         frame->OnExitNoSave();
     }
 }

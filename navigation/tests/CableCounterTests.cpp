@@ -99,10 +99,11 @@ TEST(SerialLineRingTest, LinesAcrossTheWrapRefusalAndOverlongLines) {
     EXPECT_STREQ(line, "L=12.5");
     EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 0);  // the LF of CR LF
     EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), -1);  // "S=1" waits for its end
-    // A block that would reach the read position is refused whole.
-    const std::string big(SerialLineRing::Size - 3, 'b');
-    EXPECT_EQ(SerialLineRingAppend(ring, big.data(), static_cast<int>(big.size())), 0);
+    // While the ring holds a line end, a block that would reach the read
+    // position is refused whole.
     EXPECT_EQ(SerialLineRingAppend(ring, "\n", 1), 1);
+    const std::string big(SerialLineRing::Size - 4, 'b');
+    EXPECT_EQ(SerialLineRingAppend(ring, big.data(), static_cast<int>(big.size())), 0);
     EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 3);
     EXPECT_STREQ(line, "S=1");
     // A line that does not fit the caller's buffer is dropped; the next one comes.
@@ -110,6 +111,36 @@ TEST(SerialLineRingTest, LinesAcrossTheWrapRefusalAndOverlongLines) {
     EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 0);
     EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 5);
     EXPECT_STREQ(line, "L=1.0");
+}
+
+// Bytes without a line end (a wrong baud rate, noise) fill the ring; the ring
+// then drops that line instead of refusing everything after it.
+TEST(SerialLineRingTest, AFullRingWithoutALineEndIsDropped) {
+    SerialLineRing ring;
+    char line[16];
+    const std::string noise(SerialLineRing::Size - 1, 'x');
+    ASSERT_EQ(SerialLineRingAppend(ring, noise.data(), static_cast<int>(noise.size())),
+              static_cast<int>(noise.size()));
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), -1);
+    EXPECT_EQ(SerialLineRingAppend(ring, "tail\r\nL=2.0\n", 12), 12);
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 0);  // the rest of the noise
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 0);  // the LF of CR LF
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 5);
+    EXPECT_STREQ(line, "L=2.0");
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), -1);
+
+    // Emptying the ring forgets the rest of a dropped line.
+    ASSERT_EQ(SerialLineRingAppend(ring, noise.data(), static_cast<int>(noise.size())),
+              static_cast<int>(noise.size()));
+    EXPECT_EQ(SerialLineRingAppend(ring, "more", 4), 4);
+    SerialLineRingClear(ring);
+    EXPECT_EQ(SerialLineRingAppend(ring, "L=3.0\n", 6), 6);
+    EXPECT_EQ(SerialLineRingTakeLine(ring, line, sizeof line), 5);
+    EXPECT_STREQ(line, "L=3.0");
+
+    // A block larger than the ring can ever hold is refused.
+    const std::string huge(SerialLineRing::Size, 'h');
+    EXPECT_EQ(SerialLineRingAppend(ring, huge.data(), static_cast<int>(huge.size())), 0);
 }
 
 TEST(CableCounterInputTest, StatusFollowsTheLine) {
@@ -248,6 +279,65 @@ TEST(CableCounterInputTest, TelegramsFromASerialLineReachTheDataHub) {
     hub.RemoveObserver(&catcher);
     hub.Stop();
     platform::serial::SetComPortDevice(62, "");
+}
+
+// Noise without line ends on the real line: the input drops it and reads the
+// next line, and a reopened port starts with an empty ring.
+TEST(CableCounterInputTest, NoiseWithoutLineEndsAndReopeningDoNotStopTheInput) {
+    serialtest::PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    platform::serial::SetComPortDevice(67, pty.SlavePath());
+    MessageProcessor hub;
+    hub.Start(100);
+    CableCatcher catcher;
+    hub.AddObserver(&catcher);
+    navtest::TestHost host(&hub);
+    host.cablePort = 67;
+    host.cableParser = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto waitFor = [&](auto done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    // Passes that found no bytes, counted after the write returned, mean that
+    // the reader has taken everything written (no line was understood yet, so
+    // every such pass counts an event).
+    const auto readAll = [&](CableCounterInput& input) {
+        const std::int32_t events = input.EventCount();
+        return waitFor([&] { return input.EventCount() >= events + 2; });
+    };
+    std::int32_t time = 0;
+    {
+        CableCounterInput input(host);
+        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        pty.Write(std::string(SerialLineRing::Size - 1, 'x'));  // fills the ring exactly
+        ASSERT_TRUE(readAll(input));
+        pty.Write("\r\nL=6.0\r\n");
+        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= 1; }));
+        input.Stop();
+    }
+    {
+        CableCounterInput input(host);
+        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        pty.Write(std::string(300, 'x'));  // half a line, then the port is reopened
+        ASSERT_TRUE(readAll(input));
+        input.RequestReopen();
+        // A pass in flight counts at most one event; two more need a pass
+        // that began after the request, which reopens the port.
+        const std::int32_t events = input.EventCount();
+        ASSERT_TRUE(waitFor([&] { return input.EventCount() >= events + 3; }));
+        pty.Write("L=7.0\r\n");
+        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= 2; }));
+        input.Stop();
+    }
+    const auto messages = catcher.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_FLOAT_EQ(LeReadFloat(std::span<const std::uint8_t>(messages[0]).subspan(16), 12), 6.0f);
+    EXPECT_FLOAT_EQ(LeReadFloat(std::span<const std::uint8_t>(messages[1]).subspan(16), 12), 7.0f);
+    hub.RemoveObserver(&catcher);
+    hub.Stop();
+    platform::serial::SetComPortDevice(67, "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/NetworkLinks.h"
 #include "core/SettingsSection.h"
@@ -113,6 +115,8 @@ CVantu2App::~CVantu2App()
 
 CVantu2App* CVantu2App::Current() { return current.load(); }
 
+DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
+
 bool CVantu2App::ReadSystemType()
 {
     // The base settings file names the base folder.
@@ -121,41 +125,65 @@ bool CVantu2App::ReadSystemType()
     if (baseProfile_ != kBaseSettingsFile)
         profile::SetApplicationProfile(baseProfile_);
 
-    int type = SystemTypeRead(baseFolder_);
-    const SystemTypeInfo* row = &SystemTypeLookup(type);
-    const char* refusal = nullptr;
-    switch (row->action) {
-    case SystemTypeAction::Discontinued:
-        refusal = "Discontinued Nerivade Type\nSystem Not Supported";
+    // A bad installation is reported as such rather than run as another system.
+    const SystemTypeReading reading = SystemTypeRead(baseFolder_);
+    std::string refusal;
+    switch (reading.outcome) {
+    case SystemTypeReading::Outcome::NoBaseFolder:
+        refusal = "Base Folder Not Found\n" + baseFolder_;
         break;
-    case SystemTypeAction::Unimplemented:
-        refusal = "Unimplemented Nerivade Type\nType Not Supported";
+    case SystemTypeReading::Outcome::NoNumber:
+        refusal = "Unreadable Nerivade Type\nNo Type In " + reading.path;
         break;
-    case SystemTypeAction::Illegal:
-        refusal = "Illegal Nerivade Type\nType Not Supported";
+    case SystemTypeReading::Outcome::OutOfRange:
+        refusal = "Illegal Nerivade Type " + std::to_string(reading.value) + "\nType Not Supported";
         break;
-    case SystemTypeAction::RunsAsOther:
-        type = row->runsAs;
-        row = &SystemTypeLookup(type);
-        break;
-    case SystemTypeAction::Runs:
+    case SystemTypeReading::Outcome::Read:
+    case SystemTypeReading::Outcome::Missing:
         break;
     }
-    if (refusal) {
+    int type = reading.type;
+    const SystemTypeInfo* row = &SystemTypeLookup(type);
+    if (refusal.empty()) {
+        switch (row->action) {
+        case SystemTypeAction::Discontinued:
+            refusal = "Discontinued Nerivade Type\nSystem Not Supported";
+            break;
+        case SystemTypeAction::Unimplemented:
+            refusal = "Unimplemented Nerivade Type\nType Not Supported";
+            break;
+        case SystemTypeAction::Illegal:
+            refusal = "Illegal Nerivade Type\nType Not Supported";
+            break;
+        case SystemTypeAction::RunsAsOther:
+            type = row->runsAs;
+            row = &SystemTypeLookup(type);
+            break;
+        case SystemTypeAction::Runs:
+            break;
+        }
+    }
+    if (!refusal.empty()) {
         process::MessageBoxThenExit(refusal, "Configuration Error", process::MB_OK | process::MB_ICONSTOP,
                                     kConfigurationErrorExit);
         return false;
     }
     state_.SystemType = type;
 
-    // A second instance ends here without a word. Besides the table's check
-    // titles, the type's own window title is looked for, so that types whose
-    // check title differs from their window title are refused too.
-    for (const std::string& title : row->checkTitles)
-        if (process::WindowTitleRegistry::IsRegistered(title))
-            return false;
-    if (process::WindowTitleRegistry::IsRegistered(row->windowTitle))
+    // A second instance ends here. Besides the table's check titles, the
+    // type's own window title is looked for, so that types whose check title
+    // differs from their window title are refused too. The user is told why
+    // nothing opens.
+    std::vector<std::string> titles = row->checkTitles;
+    titles.push_back(row->windowTitle);
+    for (const std::string& title : titles) {
+        if (!process::WindowTitleRegistry::IsRegistered(title))
+            continue;
+        const std::size_t end = title.find_last_not_of(' ');
+        process::MessageBox("Nerivade Is Already Running\n" + title.substr(0, end == std::string::npos ? 0 : end + 1),
+                            "Nerivade", process::MB_OK | process::MB_ICONEXCLAMATION);
         return false;
+    }
     return true;
 }
 

@@ -67,6 +67,7 @@ public:
     void UseTemporaryProfile() override;
     void OnAppAbout() override;
     void ShutdownModules() override;
+    DisplayParameterStore* DisplayStore() override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     // The display window, null until start-up has created it.

@@ -65,6 +65,7 @@ struct FrameWindow::Private {
   QPointer<QVBoxLayout> bodyLayout;
   QPointer<QWidget> clientHolder;
   Window* client = nullptr;
+  bool clientPlaced = false;  // the frame places the client (PlaceClient)
   std::vector<std::unique_ptr<ToolBar>> toolBars;
   std::vector<std::unique_ptr<StatusBar>> statusBars;
   QTimer* idle = nullptr;
@@ -365,11 +366,28 @@ void FrameWindow::SetClient(Window* client) {
   if (d_->client != nullptr && d_->client->Widget() != nullptr) d_->clientHolder->layout()->removeWidget(d_->client->Widget());
   d_->client = client;
   client->Widget()->setParent(d_->clientHolder);
-  d_->clientHolder->layout()->addWidget(client->Widget());
+  if (!d_->clientPlaced) d_->clientHolder->layout()->addWidget(client->Widget());
   client->Widget()->show();
 }
 
 QWidget* FrameWindow::ClientParent() const { return d_->clientHolder.data(); }
+
+void FrameWindow::SetClientPlacedByFrame(bool placed) {
+  if (placed == d_->clientPlaced) return;
+  d_->clientPlaced = placed;
+  if (!d_->clientHolder || d_->client == nullptr || d_->client->Widget() == nullptr) return;
+  if (placed)
+    d_->clientHolder->layout()->removeWidget(d_->client->Widget());
+  else
+    d_->clientHolder->layout()->addWidget(d_->client->Widget());
+}
+
+void FrameWindow::PlaceClient(const platform::draw::Rect& rect) {
+  if (!d_->clientPlaced || d_->client == nullptr) return;
+  // The client's parent sits below the bars; its origin is the client area's.
+  const platform::draw::Rect area = GetClientArea();
+  d_->client->MoveWindow({rect.left - area.left, rect.top - area.top, rect.right - area.left, rect.bottom - area.top});
+}
 
 WindowPlacement FrameWindow::GetWindowPlacement() const { return PlacementOf(d_->widget.data()); }
 

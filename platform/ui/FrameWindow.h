@@ -114,6 +114,13 @@ class FrameWindow : public Window, public CommandTarget {
   // The client: a view, a splitter or another window, placed inside the bars.
   void SetClient(Window* client);
   QWidget* ClientParent() const;
+  // With true, the client no longer fills the room the bars leave: the frame
+  // places it itself with PlaceClient (from its OnSize), as a frame that
+  // sizes its own child window does.
+  void SetClientPlacedByFrame(bool placed);
+  // Moves the client to a rectangle of the frame's client coordinates (the
+  // coordinates of OnSize and GetClientArea, tool bars included).
+  void PlaceClient(const platform::draw::Rect& rect);
 
   WindowPlacement GetWindowPlacement() const;
   bool SetWindowPlacement(const WindowPlacement& placement);

@@ -233,6 +233,12 @@ bool ToolBar::CreateControl(ControlKind kind, int id, const Rect& rect, std::uin
 bool ToolBar::IsVisible() const { return d_->bar && !d_->bar->isHidden(); }
 bool ToolBar::IsFloating() const { return d_->bar && d_->bar->isWindow(); }
 
+Rect ToolBar::GetWindowRect() const {
+  if (!d_->bar) return {};
+  const QPoint at = d_->bar->mapToGlobal(QPoint(0, 0));
+  return {at.x(), at.y(), at.x() + d_->bar->width(), at.y() + d_->bar->height()};
+}
+
 void ToolBar::SetWindowText(const std::string& title) {
   if (d_->bar) d_->bar->setWindowTitle(QString::fromStdString(title));
 }

@@ -64,6 +64,8 @@ class ToolBar {
   bool CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style = 0);
   bool IsVisible() const;
   bool IsFloating() const;
+  // The bar's rectangle in screen coordinates.
+  Rect GetWindowRect() const;
   void SetWindowText(const std::string& title);
   // Paints the bar's background instead of the toolkit; an empty painter
   // gives the toolkit's background back. Whatever the painter uses must

@@ -39,6 +39,16 @@ TEST(SegyAlignment, ShiftsToWholeMilliseconds) {
       {100, 20000, 40000, true, 2, 0, 32766, 32766},     // capped
       {0, 20000, 20, false, 0, 0, 0, 0},                 // 20 samples or fewer
       {0, 400, 1000, false, 0, 0, 0, 0},                 // an interval below 0.5 us
+      {-1, 20000, 1000, false, 0, 0, 0, 0},              // before the ping
+      {-615, 20000, 1000, false, 0, 0, 0, 0},
+      {INT32_MIN, 20000, 1000, false, 0, 0, 0, 0},
+      {1638374, 20000, 1000, true, 32767, 24, 1024, 1000},  // 32.76748 s: the last delay that fits
+      {1638375, 20000, 1000, false, 0, 0, 0, 0},         // 32.7675 s rounds to 32768 ms
+      {INT32_MAX, 4000000, 1000, false, 0, 0, 0, 0},
+      {0, 32767000, 1000, true, 0, 0, 1000, 1000},       // the longest interval the field holds
+      {0, 32767500, 1000, false, 0, 0, 0, 0},
+      {0, UINT32_MAX, 1000, false, 0, 0, 0, 0},
+      {615, 20000, 40000, true, 12, 15, 32766, 32751},   // capped after leading zeros
   };
   for (const Case& c : cases) {
     const SegyAlignment a = SegyAlign(c.startDepth, c.intervalNs, c.samples);
@@ -49,6 +59,64 @@ TEST(SegyAlignment, ShiftsToWholeMilliseconds) {
     EXPECT_EQ(a.count, c.count) << c.startDepth;
     EXPECT_EQ(a.copied, c.copied) << c.startDepth;
   }
+}
+
+// Whatever a header claims, a usable alignment fits its trace and its message.
+TEST(SegyAlignment, AlwaysFitsTheTraceAndTheMessage) {
+  const std::int32_t depths[] = {INT32_MIN, -100000, -1, 0, 1, 51, 615, 99999, 1638375, 1638400, INT32_MAX};
+  const std::uint32_t intervals[] = {1, 499, 500, 1499, 20000, 1000001, 32767499, 32767500, UINT32_MAX};
+  const std::uint32_t counts[] = {0, 21, 50, 1000, 32766, 40000, 1048575};
+  for (std::int32_t depth : depths) {
+    for (std::uint32_t interval : intervals) {
+      for (std::uint32_t n : counts) {
+        const SegyAlignment a = SegyAlign(depth, interval, n);
+        if (!a.usable) continue;
+        SCOPED_TRACE(testing::Message() << depth << " " << interval << " " << n);
+        EXPECT_GT(a.count, 20);
+        EXPECT_LE(a.count, SegyMaxSamples);
+        EXPECT_GE(a.copied, 0);
+        EXPECT_LE(std::max(a.shift, 0) + a.copied, a.count);
+        EXPECT_LE(static_cast<std::int64_t>(std::max(-a.shift, 0)) + a.copied, static_cast<std::int64_t>(n));
+        EXPECT_GE(a.delayMs, 0);
+        EXPECT_GT(a.intervalUs, 0);
+      }
+    }
+  }
+}
+
+TEST(SegyHeaders, IntervalsFrequenciesAndTheDepthLayout) {
+  SonarDataHeader d;
+  d.SampleIntervalInNS = 20600;  // 20.6 us
+  d.StartFreq10Hz = 4000;        // 40 kHz: beyond the signed 16-bit field
+  d.EndFreq10Hz = 3276;
+  d.DepthmM = 0x0102A3B4;
+  const SegyAlignment a = SegyAlign(0, d.SampleIntervalInNS, 100);
+  ASSERT_TRUE(a.usable);
+  const auto binary = SegyBinaryHeader(d, a, 1);
+  const Bytes b(binary.begin(), binary.end());
+  EXPECT_EQ(Be16(b, 16), 20);     // binary header: truncated
+  EXPECT_EQ(Be16(b, 18), 20);
+  EXPECT_EQ(Be16(b, 32), 32767);  // saturated, never negative
+  EXPECT_EQ(Be16(b, 34), 32760);
+  const auto trace = SegyTraceHeader(d, a, 1);
+  Bytes t(trace.begin(), trace.end());
+  EXPECT_EQ(Be16(t, 116), 21);  // trace header: rounded
+  EXPECT_EQ(Be16(t, 126), 32767);
+  EXPECT_EQ(Be16(t, 128), 32760);
+  // The depth: low half little-endian in bytes 49-50, high half big-endian in 51-52.
+  EXPECT_EQ(Bytes(t.begin() + 48, t.begin() + 52), (Bytes{0xB4, 0xA3, 0x01, 0x02}));
+  // The pass that reads a trace header back gives every field in memory order.
+  SwapTraceHeader(t.data(), false);
+  EXPECT_EQ(LeReadI32(t, 48), 0x0102A3B4);
+  EXPECT_EQ(LeReadI16(t, 116), 21);
+  EXPECT_EQ(LeReadI32(t, 0), 1);
+  // Another writer's file keeps bytes 51-52, 109-110 and 233-234 as stored.
+  Bytes other(trace.begin(), trace.end());
+  other[108] = 0x34;
+  other[109] = 0x12;
+  SwapTraceHeader(other.data(), true);
+  EXPECT_EQ(Bytes(other.begin() + 48, other.begin() + 52), (Bytes{0xB4, 0xA3, 0x01, 0x02}));
+  EXPECT_EQ(LeReadI16(other, 108), 0x1234);
 }
 
 TEST(SegyHeaders, TextCardsInBothCodes) {
@@ -144,7 +212,7 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
   EXPECT_EQ(Be32(first, 0), 1);          // trace counter, shared by both channel files
   EXPECT_EQ(Be32(first, 8), 1);          // ping
   EXPECT_EQ(Be32(first, 12), 1);         // channel + 1
-  EXPECT_EQ(Be32(first, 48), 123456);    // towfish depth, millimetres
+  EXPECT_EQ(Bytes(first.begin() + 48, first.begin() + 52), (Bytes{0x40, 0xE2, 0x00, 0x01}));  // 123456 mm
   EXPECT_EQ(Be16(first, 70), -1000);     // coordinate scalar of millimetres
   EXPECT_EQ(Be32(first, 80), 1000);
   EXPECT_EQ(Be32(first, 84), -2000);
@@ -186,6 +254,58 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
     std::memcpy(&v, played[0].data() + 16 + 240 + 4 * i, 4);
     EXPECT_EQ(v, i < 15 ? 0.0f : 4.0f * static_cast<float>(i - 15 + 1)) << i;
   }
+}
+
+// Pings whose delay no trace can carry (a bad ping, or a damaged recording
+// played back) are skipped; the export goes on with the next good one.
+TEST_F(SegyRecordingTest, PingsWithoutAUsableDelayAreSkipped) {
+  StorageSettings s;
+  s.RecordDir = folder_.Path();
+  s.RecordFileName = "bad";
+  s.SlotEnable[kSlotSegy] = 1;
+  s.SegyChange = 0;
+  s.SegyFormat = 5;
+  s.RecordMode = kRecord;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  struct Bad {
+    std::int32_t startDepth;
+    std::uint32_t intervalNs;
+  };
+  const Bad bad[] = {{-1, 20000}, {-615, 20000}, {INT32_MIN, 20000}, {-1, 1000},
+                     {1638375, 20000}, {INT32_MAX, 20000}, {0, UINT32_MAX}};
+  std::uint32_t ping = 0;
+  auto send = [&](std::int32_t startDepth, std::uint32_t intervalNs, std::uint32_t samples) {
+    SonarDataHeader d;
+    d.StartDepth = startDepth;
+    d.SampleIntervalInNS = intervalNs;
+    SonarMessage* m = test::Block(test::MakePing(++ping, 0, samples, d, 1));
+    processor_.OnMessage(m, MessageSourceDataLink, 0);
+    SonarMessageFree(m);
+  };
+  for (const Bad& b : bad) {
+    send(b.startDepth, b.intervalNs, 100);
+    send(b.startDepth, b.intervalNs, 40000);
+  }
+  send(615, 20000, 100);
+  for (const Bad& b : bad) send(b.startDepth, b.intervalNs, 100);
+  s.RecordMode = kRecordStopped;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  const Bytes file = test::ReadFile(folder_.File("bad.sgy"));
+  const std::size_t trace = 240 + 4 * 115;
+  ASSERT_EQ(file.size(), 3200 + 400 + trace);  // the good ping alone
+  const Bytes only(file.begin() + 3600, file.end());
+  EXPECT_EQ(Be32(only, 8), static_cast<std::int32_t>(2 * std::size(bad) + 1));
+  EXPECT_EQ(Be16(only, 108), 12);
+  EXPECT_EQ(Bytes(only.begin() + 240, only.begin() + 300), Bytes(60, 0));
+  float first = 0;
+  const std::uint32_t word = (std::uint32_t{only[300]} << 24) | (std::uint32_t{only[301]} << 16) |
+                             (std::uint32_t{only[302]} << 8) | only[303];
+  std::memcpy(&first, &word, 4);
+  EXPECT_EQ(first, 1.0f);
 }
 
 TEST(XtfRecords, FileHeaderFields) {

@@ -255,7 +255,8 @@ TEST_F(RoundTripTest, RecordedPingsPlayBackByteForByteAndExportFieldByField) {
     EXPECT_EQ(Be32(t, 8), static_cast<std::int32_t>(p));  // field record: the ping
     EXPECT_EQ(Be32(t, 12), 1);                            // channel + 1
     EXPECT_EQ(Be16(t, 28), 1);                            // seismic data
-    EXPECT_EQ(Be32(t, 48), 123456);                       // source depth, mm
+    // Source depth, 123456 mm: low half little-endian, high half big-endian.
+    EXPECT_EQ(Bytes(t.begin() + 48, t.begin() + 52), (Bytes{0x40, 0xE2, 0x00, 0x01}));
     EXPECT_EQ(Be16(t, 70), -1000);                        // coordinate scalar
     EXPECT_EQ(Be32(t, 80), 1000 * static_cast<std::int32_t>(p));  // group X
     EXPECT_EQ(Be32(t, 84), -2000);                                 // group Y

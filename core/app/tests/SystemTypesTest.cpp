@@ -95,18 +95,29 @@ TEST(SystemTypes, ChannelSetups)
 
 TEST(SystemTypes, TypeFileReadsOneLeadingInteger)
 {
-    struct Case { const char* text; int type; };
+    using Outcome = SystemTypeReading::Outcome;
+    struct Case { const char* text; Outcome outcome; int type; long long value; };
     const Case cases[] = {
-        {"27 further text", 27}, {"  \n 4\n", 4}, {"-3", 0}, {"54", 0}, {"", 0},
-        {"garbage 12", 0}, {"99999999999999999999", 0}, {"53", 53},
+        {"27 further text", Outcome::Read, 27, 27}, {"  \n 4\n", Outcome::Read, 4, 4},
+        {"53", Outcome::Read, 53, 53}, {"-3", Outcome::OutOfRange, 0, -3}, {"54", Outcome::OutOfRange, 0, 54},
+        {"99999999999999999999", Outcome::OutOfRange, 0, 0}, {"", Outcome::NoNumber, 0, 0},
+        {"garbage 12", Outcome::NoNumber, 0, 0},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         folder.Write("systemType.ncf", c.text);
-        EXPECT_EQ(SystemTypeRead(folder.Path()), c.type) << '"' << c.text << '"';
+        const SystemTypeReading r = SystemTypeRead(folder.Path());
+        EXPECT_EQ(r.outcome, c.outcome) << '"' << c.text << '"';
+        EXPECT_EQ(r.type, c.type) << '"' << c.text << '"';
+        if (c.outcome != Outcome::OutOfRange || c.value != 0) {
+            EXPECT_EQ(r.value, c.value) << '"' << c.text << '"';
+        }
+        EXPECT_EQ(r.path, folder.Path() + "\\systemType.ncf");
     }
     TempFolder empty;
-    EXPECT_EQ(SystemTypeRead(empty.Path()), 0);  // missing file
+    EXPECT_EQ(SystemTypeRead(empty.Path()).outcome, Outcome::Missing);
+    EXPECT_EQ(SystemTypeRead(empty.Path()).type, 0);
+    EXPECT_EQ(SystemTypeRead(empty.Path() + "/gone").outcome, Outcome::NoBaseFolder);
 }
 
 TEST(SystemTypes, BaseFolderFromTheBaseSettingsFile)

@@ -80,17 +80,25 @@ public:
 
 TEST(NerivadeStart, RefusedTypesShowTheConfigurationErrorAndExit)
 {
-    struct Case { const char* file; const char* text; };
+    struct Case { const char* file; const char* text; const char* baseSettings = nullptr; };
     const Case cases[] = {
         {"2", "Discontinued Nerivade Type\nSystem Not Supported"},
         {"25", "Discontinued Nerivade Type\nSystem Not Supported"},
         {"5", "Unimplemented Nerivade Type\nType Not Supported"},
         {"6 trailing", "Unimplemented Nerivade Type\nType Not Supported"},
         {"8", "Illegal Nerivade Type\nType Not Supported"},
+        // A damaged installation is not run as the playback system.
+        {"", "Unreadable Nerivade Type\nNo Type In .\\systemType.ncf"},
+        {"garbage 4", "Unreadable Nerivade Type\nNo Type In .\\systemType.ncf"},
+        {"54", "Illegal Nerivade Type 54\nType Not Supported"},
+        {"-3", "Illegal Nerivade Type -3\nType Not Supported"},
+        {"4", "Base Folder Not Found\nmissing\\base", "[QuorvaneNerivade]\nBaseFolder=missing\\base\n"},
     };
     for (const Case& c : cases) {
         WorkFolder work;
         work.Write("systemType.ncf", c.file);
+        if (c.baseSettings)
+            work.Write("QuorvaneNerivade.ini", c.baseSettings);
         process::MessageBoxRecorder boxes;
         CVantu2App app;
         EXPECT_FALSE(app.InitInstance());
@@ -107,8 +115,8 @@ TEST(NerivadeStart, TypeFileVariantsAndRemapping)
 {
     struct Case { const char* file; bool present; int type; };
     const Case cases[] = {
-        {"", false, 0}, {"", true, 0}, {"garbage", true, 0}, {"54", true, 0}, {"-3", true, 0},
-        {"11", true, 15}, {"31", true, 0}, {"35", true, 0}, {"27 with text", true, 27},
+        {"", false, 0}, {"11", true, 15}, {"31", true, 0}, {"35", true, 0}, {"27 with text", true, 27},
+        {" \n 4\n", true, 4},
     };
     for (const Case& c : cases) {
         WorkFolder work;
@@ -122,7 +130,7 @@ TEST(NerivadeStart, TypeFileVariantsAndRemapping)
     }
 }
 
-TEST(NerivadeStart, SecondInstanceIsRefusedSilentlyByExactTitle)
+TEST(NerivadeStart, SecondInstanceIsRefusedByExactTitleWithAMessage)
 {
     struct Case { int type; const char* running; bool refused; };
     const Case cases[] = {
@@ -141,8 +149,16 @@ TEST(NerivadeStart, SecondInstanceIsRefusedSilentlyByExactTitle)
         process::MessageBoxRecorder boxes;
         CVantu2App app;
         EXPECT_EQ(app.ReadSystemType(), !c.refused) << c.type << " / " << c.running;
-        EXPECT_TRUE(boxes.Boxes().empty());
-        EXPECT_TRUE(boxes.ExitCodes().empty());
+        if (c.refused) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            std::string title = c.running;
+            title.erase(title.find_last_not_of(' ') + 1);
+            EXPECT_EQ(boxes.Boxes()[0].text, "Nerivade Is Already Running\n" + title);
+            EXPECT_EQ(boxes.Boxes()[0].caption, "Nerivade");
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+        EXPECT_TRUE(boxes.ExitCodes().empty());  // the start fails; the program ends with status 1
     }
 }
 
