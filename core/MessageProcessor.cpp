@@ -17,7 +17,6 @@ namespace {
 std::atomic<const std::atomic<int>*> g_runningCounter{nullptr};
 
 constexpr int DefaultQueueSize = 4000;
-constexpr std::uint32_t IdleIntervalMs = 50;
 constexpr int SpinPeeks = 8000; // about 20 microseconds
 
 int ReadProcessorQueueSize()
@@ -124,7 +123,7 @@ void MessageProcessor::Run()
     // The observer lock is taken per message, not across a burst, so that a
     // registration from another thread never waits on a long burst (or on an
     // observer that is waiting for that thread).
-    std::uint32_t lastIdle = platform::clock::TickCount() - IdleIntervalMs;
+    std::uint32_t lastIdle = platform::clock::TickCount() - idleIntervalMs_;
     bool busy = false;
     while (keepRunning()) {
         if (MessageQueueEntry* entry = MessageQueuePeek(queue)) {
@@ -150,7 +149,7 @@ void MessageProcessor::Run()
             }
         }
         std::uint32_t since = platform::clock::TickCount() - lastIdle;
-        if (since >= IdleIntervalMs) {
+        if (since >= idleIntervalMs_) {
             {
                 std::lock_guard lock(observerLock_);
                 Dispatch(nullptr, MessageSourceIdle, 0);
@@ -160,22 +159,29 @@ void MessageProcessor::Run()
         }
         // Wakes at once when a message arrives; an idle hub still gives an idle
         // call every 50 ms.
-        MessageQueueWait(queue, IdleIntervalMs - since);
+        MessageQueueWait(queue, idleIntervalMs_ - since);
     }
     state_.store(Ended);
 }
 
+void MessageProcessor::CallObservers(Pass pass, SonarMessage* message, int source, int value)
+{
+    // Takes the next element before calling, so an observer may remove
+    // itself from inside its call.
+    for (auto it = observers_.begin(); it != observers_.end();) {
+        MessageObserver* observer = *it++;
+        if (pass == PassPreview)
+            observer->PreviewMessage(message, source, value);
+        else if (pass == PassProcess)
+            observer->ProcessMessage(message, source, value);
+        else
+            observer->OnMessage(message, source, value);
+    }
+}
+
 void MessageProcessor::Dispatch(SonarMessage* message, int source, int value)
 {
-    // Each walk takes the next element before calling, so an observer may
-    // remove itself from inside its call.
-    auto walk = [this](auto&& call) {
-        for (auto it = observers_.begin(); it != observers_.end();) {
-            MessageObserver* observer = *it++;
-            call(observer);
-        }
-    };
-    walk([&](MessageObserver* o) { o->PreviewMessage(message, source, value); });
+    CallObservers(PassPreview, message, source, value);
     if (message) {
         bool malformed = false;
         if (SonarMessage* full = SonarMessageNormalize(message, &malformed)) {
@@ -189,8 +195,8 @@ void MessageProcessor::Dispatch(SonarMessage* message, int source, int value)
             return;
         }
     }
-    walk([&](MessageObserver* o) { o->ProcessMessage(message, source, value); });
-    walk([&](MessageObserver* o) { o->OnMessage(message, source, value); });
+    CallObservers(PassProcess, message, source, value);
+    CallObservers(PassOnMessage, message, source, value);
     SonarMessageFree(message);
 }
 

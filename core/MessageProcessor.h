@@ -11,6 +11,7 @@
 // caller still owns the block).
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -55,15 +56,25 @@ public:
     // while it is not 0. Without one, a hub runs until Stop.
     static void UseRunningCounter(const std::atomic<int>* counter);
 
+    // The pause of an idle hub between idle calls (default 50 ms); set before
+    // Start.
+    void SetIdleInterval(std::uint32_t ms) { idleIntervalMs_ = ms > 0 ? ms : 1; }
+
 protected:
+    enum Pass { PassPreview, PassProcess, PassOnMessage };
+
     virtual void Run();
     virtual void Dispatch(SonarMessage* message, int source, int value);
+    // Calls one pass of every observer in registration order; an observer
+    // may remove itself from inside its call. The hub's thread only.
+    void CallObservers(Pass pass, SonarMessage* message, int source, int value);
 
 private:
     struct QueueHolder;
     void FreeQueued();
 
     int queueSize_ = 0;
+    std::uint32_t idleIntervalMs_ = 50;
     std::atomic<int> state_{NotStarted};
     std::unique_ptr<QueueHolder> queue_;
     std::list<MessageObserver*> observers_;

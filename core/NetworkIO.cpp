@@ -32,6 +32,22 @@ NetworkIO::NetworkIO(int statisticsSlot, bool timeSync, const LinkEndpoint& endp
     handler_ = std::make_unique<SonarSocketMessageHandler>(link);
 }
 
+NetworkIO::NetworkIO(LinkStatistics* statistics, bool timeSync, const LinkEndpoint& endpoint,
+                     MessageProcessor* hub, int linkId, const HandlerFactory& makeHandler,
+                     int defaultAliveTimeoutMs)
+    : hub_(hub), linkId_(linkId), endpoint_(endpoint), statistics_(statistics),
+      defaultAliveTimeoutMs_(defaultAliveTimeoutMs), aliveTimeoutMs_(defaultAliveTimeoutMs), timeSync_(timeSync)
+{
+    statistics_->ResetForNewLink();
+    SonarSocketMessageHandler::Link link;
+    link.hub = hub;
+    link.linkId = linkId;
+    link.statistics = statistics_;
+    link.linkState = &linkState_;
+    link.timeSync = timeSync;
+    handler_ = makeHandler(link);
+}
+
 NetworkIO::~NetworkIO()
 {
     if (observed_)
@@ -86,7 +102,7 @@ void NetworkIO::Start(MessageProcessor* observed)
     }
     SettingsSection network;
     SettingsOpenSection(network, "Network");
-    aliveTimeoutMs_ = SettingsReadInt(network, "AliveTimeout", DefaultAliveTimeoutMs);
+    aliveTimeoutMs_ = SettingsReadInt(network, "AliveTimeout", defaultAliveTimeoutMs_);
 
     connection_ = manager.OpenClient(endpoint_.hostName, endpoint_.port, endpoint_.sendBufferSize,
                                      endpoint_.receiveBufferSize, handler_.get(), ReconnectIntervalMs, 0,

@@ -9,8 +9,10 @@
 
 #include "core/LinkEndpoint.h"
 #include "core/MessageObserver.h"
+#include "core/SonarSocketMessageHandler.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace nerivade {
@@ -19,7 +21,6 @@ class LinkStatistics;
 class MessageProcessor;
 class SocketIO;
 class SocketIOManager;
-class SonarSocketMessageHandler;
 struct MessageQueue;
 
 class NetworkIO : public MessageObserver {
@@ -33,6 +34,14 @@ public:
     // with linkId (1 command, 2 data) as the source.
     NetworkIO(int statisticsSlot, bool timeSync, const LinkEndpoint& endpoint,
               MessageProcessor* hub, int linkId);
+
+    // Makes a link's framing handler from the link's description.
+    using HandlerFactory = std::function<std::unique_ptr<SonarSocketMessageHandler>(
+        const SonarSocketMessageHandler::Link&)>;
+    // A link of another program: its own statistics record (reset as a new
+    // link's), its own handler and its own default alive time-out.
+    NetworkIO(LinkStatistics* statistics, bool timeSync, const LinkEndpoint& endpoint, MessageProcessor* hub,
+              int linkId, const HandlerFactory& makeHandler, int defaultAliveTimeoutMs);
     // Closes the connection and waits until the select thread has let go of
     // it, then frees the handler, leaves the observed hub and frees what is
     // still queued.
@@ -79,6 +88,7 @@ private:
     MessageQueue* sendQueue_ = nullptr;
     MessageProcessor* observed_ = nullptr;
     SocketIO* connection_ = nullptr;
+    int defaultAliveTimeoutMs_ = DefaultAliveTimeoutMs;
     int aliveTimeoutMs_ = DefaultAliveTimeoutMs;
     std::unique_ptr<SonarSocketMessageHandler> handler_;
     bool timeSync_;

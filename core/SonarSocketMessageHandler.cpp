@@ -39,14 +39,6 @@ void SwapSideScanSubsystem(std::span<std::uint8_t> bytes)
     }
 }
 
-// A time-sync code: a value in ms above three event bits. The value is
-// clamped so that the code never overflows.
-std::int32_t TimeSyncCode(std::int64_t valueMs, std::int32_t lowBits)
-{
-    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max() / 8;
-    return static_cast<std::int32_t>(std::clamp(valueMs, -limit, limit) * 8 + lowBits);
-}
-
 bool ReadTime(std::span<const std::uint8_t> payload, TimeValue& out)
 {
     if (payload.size() < TimeSyncPayloadBytes)
@@ -57,6 +49,18 @@ bool ReadTime(std::span<const std::uint8_t> payload, TimeValue& out)
 }
 
 } // namespace
+
+std::int32_t SonarSocketMessageHandler::TimeSyncCode(std::int64_t valueMs, std::int32_t lowBits)
+{
+    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max() / 8;
+    return static_cast<std::int32_t>(std::clamp(valueMs, -limit, limit) * 8 + lowBits);
+}
+
+std::span<std::uint8_t> SonarSocketMessageHandler::ControlBytes(ControlBit bit)
+{
+    const auto i = static_cast<std::size_t>(IndexOf(bit));
+    return std::span<std::uint8_t>(control_[i]).first(ControlLength[i]);
+}
 
 SonarSocketMessageHandler::SonarSocketMessageHandler(const Link& link) : link_(link)
 {
@@ -130,7 +134,7 @@ std::span<std::uint8_t> SonarSocketMessageHandler::GetReceiveBuffer(std::int64_t
     SonarMessageFree(received_);
     received_ = nullptr;
     receivedTotal_ = -1;
-    if (totalBytes < static_cast<std::int64_t>(SonarMessageHeader::Size) || totalBytes > SonarLinkMaxMessageBytes) {
+    if (totalBytes < static_cast<std::int64_t>(SonarMessageHeader::Size) || totalBytes > link_.maxMessageBytes) {
         error = true;
         return {};
     }
@@ -194,20 +198,7 @@ void SonarSocketMessageHandler::HandleLinkControl(SonarMessage* message)
         }
         if (!timeSync_)
             return;
-        const TimeValue local = ClockNow();
-        const auto roundTrip = static_cast<std::int32_t>(ClockMilliseconds() - lastTimeRequest_);
-        const std::int32_t d = timeSyncStatistics_->NoteSonarTime(roundTrip, sonarTime, local);
-        if (d == 0)
-            return;
-        if (std::llabs(static_cast<std::int64_t>(d)) > 9999) {
-            auto& m = control_[static_cast<std::size_t>(IndexOf(ClockSetBit))];
-            LeWriteI32(m, 16, local.seconds);
-            LeWriteI32(m, 20, local.milliseconds);
-            pending_ |= ClockSetBit;
-        } else {
-            LeWriteI32(control_[static_cast<std::size_t>(IndexOf(ClockAdjustBit))], 16, d);
-            pending_ |= ClockAdjustBit;
-        }
+        OnTimeAnswer(sonarTime);
         return;
     }
     if (h.messageType == MessageTypeClockAdjust && h.commandType == CommandTypeSet) {
@@ -221,6 +212,24 @@ void SonarSocketMessageHandler::HandleLinkControl(SonarMessage* message)
         ClockApplyCorrection(c);
         const std::int64_t old = std::llabs(static_cast<std::int64_t>(stats.timeSyncCode.load()));
         stats.timeSyncCode.store(TimeSyncCode(c, static_cast<std::int32_t>((old & 3) % 3) + 1));
+    }
+}
+
+void SonarSocketMessageHandler::OnTimeAnswer(const TimeValue& sonarTime)
+{
+    const TimeValue local = ClockNow();
+    const auto roundTrip = static_cast<std::int32_t>(ClockMilliseconds() - lastTimeRequest_);
+    const std::int32_t d = timeSyncStatistics_->NoteSonarTime(roundTrip, sonarTime, local);
+    if (d == 0)
+        return;
+    if (std::llabs(static_cast<std::int64_t>(d)) > 9999) {
+        auto& m = control_[static_cast<std::size_t>(IndexOf(ClockSetBit))];
+        LeWriteI32(m, 16, local.seconds);
+        LeWriteI32(m, 20, local.milliseconds);
+        pending_ |= ClockSetBit;
+    } else {
+        LeWriteI32(control_[static_cast<std::size_t>(IndexOf(ClockAdjustBit))], 16, d);
+        pending_ |= ClockAdjustBit;
     }
 }
 

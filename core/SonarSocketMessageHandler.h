@@ -16,6 +16,8 @@
 
 #include "core/LinkStatistics.h"
 #include "core/SocketMessageHandler.h"
+#include "core/SonarMessageHeader.h"
+#include "recording/clock/ClockKeeping.h"
 
 #include <array>
 #include <atomic>
@@ -49,6 +51,7 @@ public:
         LinkStatistics* statistics = nullptr; // null: counters of the handler's own
         std::atomic<int>* linkState = nullptr; // null: a state of the handler's own
         bool timeSync = false;                // "EnableTimeSync", command link only
+        std::int64_t maxMessageBytes = SonarLinkMaxMessageBytes; // a whole message, header included
     };
 
     explicit SonarSocketMessageHandler(const Link& link);
@@ -88,11 +91,26 @@ public:
     // received from the sonar is forgotten; set once at start-up.
     static void SetLinkDownHook(void (*hook)());
 
+protected:
+    // The sonar's answer (22/2) to our time request: Nerivade's estimator
+    // decides on a correction or a clock setting for the sonar.
+    virtual void OnTimeAnswer(const TimeValue& sonarTime);
+
+    // A time-sync code: a value in ms above three event bits, the value
+    // clamped so that the code never overflows.
+    static std::int32_t TimeSyncCode(std::int64_t valueMs, std::int32_t lowBits);
+
+    // The whole prebuilt control message of a bit (its payload at 16).
+    std::span<std::uint8_t> ControlBytes(ControlBit bit);
+    void SetPendingControl(ControlBit bit) { pending_ |= bit; }
+    LinkStatistics& Statistics() const;
+    // The millisecond clock when our last time request was due.
+    std::uint32_t LastTimeRequest() const { return lastTimeRequest_; }
+
 private:
     MessageProcessor* Hub() const;
     int LinkId() const;
     MessageQueue* SendQueue() const;
-    LinkStatistics& Statistics() const;
     void SetLinkState(int state);
     bool RetryPost();
     void PostReceived();

@@ -1,0 +1,130 @@
+#include "vantu/SonarIF.h"
+
+#include "core/SettingsSection.h"
+#include "vantu/NetworkLinks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace vantu {
+
+using namespace nerivade;
+
+namespace {
+std::atomic<int (*)()> g_configurationType{nullptr};
+}
+
+void SonarIFUseConfigurationType(int (*source)()) { g_configurationType.store(source); }
+
+SonarIF::SonarIF(NetworkLinks& links) : controller_(std::make_unique<SonarController>(links)) {}
+
+SonarIF::~SonarIF() = default;
+
+SonarIF& SonarIF::Instance()
+{
+    static SonarIF sonar(NetworkLinks::Instance());
+    return sonar;
+}
+
+void SonarIF::Start()
+{
+    if (flags_ & Started)
+        return;
+    flags_ |= Started;
+    if (!(flags_ & Loaded))
+        LoadSettings();
+}
+
+void SonarIF::SetNumSonars(int n)
+{
+    numSonars_ = std::clamp(n, 0, SonarController::MaxSubsystems);
+    controller_->SetNumSonars(numSonars_);
+}
+
+void SonarIF::LoadSettings()
+{
+    auto source = g_configurationType.load();
+    LoadSettings(source ? source() : 0);
+}
+
+void SonarIF::LoadSettings(int t)
+{
+    configurationType_ = t;
+    controller_->SetConfigurationType(t);
+    SonarStorageSettings storage;
+    storage.Load();
+    controller_->SetStorageSettings(storage);
+    SonarSerialSettings serial;
+    serial.Load();
+    controller_->SetSerialSettings(serial);
+    if (t == 1) {
+        SetNumSonars(3);
+    } else if (t >= 2 && t <= 5) {
+        SetNumSonars(1);
+    } else {
+        SettingsSection s;
+        SettingsOpenSection(s, "Sonar");
+        SetNumSonars(SettingsReadInt(s, "NumSonars", 3));
+    }
+    for (int n = 0; n < SonarController::MaxSubsystems; ++n) {
+        SubsystemSettings settings;
+        settings.Load(n);
+        if (t == 5)
+            settings.DataType = 1;
+        if (t == 2) {
+            settings.InputChannels = 4;
+            settings.Transducers = 2;
+        }
+        if (n == 0 && (t == 2 || t == 3))
+            settings.SubSystem = 20;
+        else if (n == 0 && (t == 1 || t == 4 || t == 5))
+            settings.SubSystem = 0;
+        else if (n == 1 && t == 1)
+            settings.SubSystem = 20;
+        else if (n == 2 && t == 1)
+            settings.SubSystem = 21;
+        QcSettings qc;
+        qc.Load(n);
+        controller_->SetSettings(settings, n);
+        controller_->SetQcSettings(qc, n);
+        loaded_[static_cast<std::size_t>(n)] = 2;
+    }
+    flags_ |= Loaded;
+}
+
+void SonarIF::SaveSettings()
+{
+    if (!(flags_ & Loaded))
+        return;
+    controller_->GetStorageSettings().Save();
+    controller_->GetSerialSettings().Save();
+    SettingsSection s;
+    SettingsOpenSection(s, "Sonar");
+    SettingsWriteInt(s, "NumSonars", numSonars_);
+    for (int n = 0; n < SonarController::MaxSubsystems; ++n) {
+        if (!loaded_[static_cast<std::size_t>(n)])
+            continue;
+        controller_->GetSettings(n).Save(n);
+        controller_->GetQcSettings(n).Save(n);
+    }
+}
+
+void SonarIF::GetQcSettings(QcSettings& settings, int n) const
+{
+    QcSettings stored = controller_->GetQcSettings(n);
+    if (stored.version != settings.version)
+        settings = stored;
+}
+
+std::string SonarIF::FormatRateText(int n) const
+{
+    char text[100];
+    std::snprintf(text, sizeof text, "Ping Rate %f, ADC Rate %f", controller_->GetReportedPingRate(n) / 1000.0,
+                  controller_->GetReportedAdcRate(n) / 1000.0);
+    return text;
+}
+
+void SonarIF::Update() { controller_->Update(); }
+
+} // namespace vantu

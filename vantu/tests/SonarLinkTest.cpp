@@ -1,0 +1,239 @@
+#include "core/LittleEndian.h"
+#include "core/MessageQueue.h"
+#include "core/MessageTypes.h"
+#include "core/SocketIOManager.h"
+#include "core/tests/FixtureSonar.h"
+#include "platform/clock/Clock.h"
+#include "recording/clock/ClockKeeping.h"
+#include "vantu/LinkStatistics.h"
+#include "vantu/MessageProcessor.h"
+#include "vantu/NetworkIO.h"
+#include "vantu/SonarSocketMessageHandler.h"
+#include "vantu/tests/VantuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace vantu::test {
+namespace {
+
+using namespace nerivade;
+
+class VantuHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClockResetForTest();
+        sendQueue = MessageQueueCreate(1, 16);
+        hub.Start(16);
+        link.hub = &hub;
+        link.linkId = 1;
+        link.sendQueue = sendQueue;
+        link.statistics = &stats;
+    }
+    void TearDown() override
+    {
+        hub.Stop();
+        while (MessageQueueEntry* e = MessageQueuePeek(sendQueue)) {
+            SonarMessageFree(static_cast<SonarMessage*>(e->data));
+            MessageQueuePop(sendQueue, 0);
+        }
+        MessageQueueFree(sendQueue);
+    }
+
+    // Feeds one whole message the way the socket layer does.
+    bool Receive(vantu::SonarSocketMessageHandler& h, std::uint16_t type, std::uint8_t commandType, Bytes payload)
+    {
+        std::array<std::uint8_t, 16> head{};
+        SonarMessageHeader::Make(type, commandType, 0, 0, static_cast<std::uint32_t>(payload.size())).Write(head);
+        const std::int64_t size = h.GetPayloadSize(head, 0);
+        if (size < 0)
+            return false;
+        bool error = false;
+        auto block = h.GetReceiveBuffer(16 + size, error, 0);
+        if (block.empty())
+            return false;
+        std::memcpy(block.data(), head.data(), 16);
+        if (!payload.empty())
+            std::memcpy(block.data() + 16, payload.data(), payload.size());
+        h.OnMessageReceived(0);
+        return true;
+    }
+
+    // Sends everything pending: the whole messages in order.
+    std::vector<Bytes> Drain(vantu::SonarSocketMessageHandler& h)
+    {
+        std::vector<Bytes> out;
+        for (auto b = h.GetNextMessage(0); !b.empty(); b = h.GetNextMessage(0)) {
+            out.emplace_back(b.begin(), b.end());
+            h.OnMessageSent(0);
+        }
+        return out;
+    }
+
+    static int Type(const Bytes& m) { return m[4] | m[5] << 8; }
+
+    platform::clock::ScopedTestClock clock;
+    MessageProcessor hub;
+    vantu::LinkStatistics stats;
+    MessageQueue* sendQueue = nullptr;
+    nerivade::SonarSocketMessageHandler::Link link;
+};
+
+TEST_F(VantuHandlerTest, KeepAliveGoesFirstAfterEachConnect)
+{
+    vantu::SonarSocketMessageHandler h(link, &stats, 13);
+    for (int connect = 0; connect < 2; ++connect) {
+        auto* m = SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(4));
+        ASSERT_EQ(MessageQueuePut(sendQueue, 3, 0, m), 1);
+        h.OnLinkUp(0);
+        auto sent = Drain(h);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0], (Bytes{0x01, 0x16, 13, 0, 41, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(Type(sent[1]), 120);
+        EXPECT_EQ(stats.GetWords().connectionCounter & 1, 1);
+        h.OnDisconnected(0);
+    }
+    // Commands queued while the link is down are dropped, not counted as sent.
+    auto* m = SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(4));
+    ASSERT_EQ(MessageQueuePut(sendQueue, 3, 0, m), 1);
+    const int sentBefore = stats.GetWords().messagesSent;
+    h.OnIdle(0);
+    EXPECT_EQ(MessageQueueCount(sendQueue), 0u);
+    EXPECT_EQ(stats.GetWords().messagesSent, sentBefore);
+    EXPECT_EQ(h.GetMessagesDropped(), 1);
+    EXPECT_EQ(stats.GetWords().idleTicks, 1);
+}
+
+TEST_F(VantuHandlerTest, OneSizeLimitForAWholeMessageAtTheHeader)
+{
+    vantu::SonarSocketMessageHandler h(link, &stats, 13);
+    std::array<std::uint8_t, 16> head{};
+    SonarMessageHeader::Make(80, 0, 0, 0, 2000000 - 16).Write(head);
+    EXPECT_EQ(h.GetPayloadSize(head, 0), 2000000 - 16);
+    bool error = false;
+    EXPECT_FALSE(h.GetReceiveBuffer(2000000, error, 0).empty()) << "what the header allows the buffer takes";
+    SonarMessageHeader::Make(80, 0, 0, 0, 2000000 - 15).Write(head);
+    EXPECT_LT(h.GetPayloadSize(head, 0), 0);
+    SonarMessageHeader::Make(80, 0, 0, 0, 4).Write(head);
+    head[0] = 0x02;
+    EXPECT_LT(h.GetPayloadSize(head, 0), 0) << "no marker";
+    SonarMessageHeader::Make(80, 0, 0, 0, 0xFFFFFFFF).Write(head);
+    EXPECT_LT(h.GetPayloadSize(head, 0), 0);
+}
+
+TEST_F(VantuHandlerTest, TimeAnswersFollowTheTable)
+{
+    link.timeSync = true;
+    vantu::SonarSocketMessageHandler h(link, &stats, 13);
+    h.OnLinkUp(0);
+    Drain(h);
+    struct Case {
+        std::int32_t ownMinusSonarMs;
+        std::int32_t delayMs;
+        int sentType;         // 0: nothing
+        std::int32_t correction;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 0},  {-5, 0, 0, 0},     {6, 0, 23, -1},  {-12, 40, 23, 2}, {1999, 0, 23, -399},
+        {-2000, 0, 22, 0}, {2000, 99, 22, 0}, {6, 100, 0, 0}, {-5000, 250, 0, 0},
+    };
+    for (const Case& c : cases) {
+        clock.AdvanceMs(20000);
+        h.OnIdle(0);
+        auto request = Drain(h);
+        ASSERT_EQ(request.size(), 1u);
+        EXPECT_EQ(Type(request[0]), 22);
+        EXPECT_EQ(request[0][6], 1);
+        clock.AdvanceMs(c.delayMs);
+        const std::int64_t sonarMs =
+            static_cast<std::int64_t>(ClockNow().seconds) * 1000 + ClockNow().milliseconds - c.ownMinusSonarMs;
+        Bytes payload(8);
+        LeWriteI32(payload, 0, static_cast<std::int32_t>(sonarMs / 1000));
+        LeWriteI32(payload, 4, static_cast<std::int32_t>(sonarMs % 1000));
+        ASSERT_TRUE(Receive(h, 22, 2, payload));
+        auto sent = Drain(h);
+        SCOPED_TRACE(c.ownMinusSonarMs);
+        if (c.sentType == 0) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(Type(sent[0]), c.sentType);
+            EXPECT_EQ(sent[0][6], 0);
+            if (c.sentType == 23)
+                EXPECT_EQ(LeReadI32(sent[0], 16), c.correction);
+            else
+                EXPECT_EQ(LeReadI32(sent[0], 16), ClockNow().seconds);
+        }
+        const auto words = stats.GetWords();
+        EXPECT_EQ(words.timeDifferenceWord >> 3, c.ownMinusSonarMs);
+        EXPECT_NE(words.timeDifferenceWord & 7, 0);
+        EXPECT_EQ(words.replyDelay, c.delayMs);
+    }
+}
+
+TEST_F(VantuHandlerTest, TheSonarsTimeRequestIsAnsweredWithOurTime)
+{
+    vantu::SonarSocketMessageHandler h(link, &stats, 13);
+    h.OnLinkUp(0);
+    Drain(h);
+    ASSERT_TRUE(Receive(h, 22, 1, {}));
+    auto sent = Drain(h);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Type(sent[0]), 22);
+    EXPECT_EQ(sent[0][6], 2);
+    EXPECT_EQ(LeReadI32(sent[0], 16), ClockNow().seconds);
+}
+
+TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
+{
+    TempProfile profile;
+    platform::clock::ScopedTestClock clock;
+    SocketIOManager manager;
+    nerivade::NetworkIO::UseSocketManager(&manager);
+    FixtureSonar sonar;
+    {
+        MessageProcessor hub;
+        hub.Start(16);
+        Recorder seen;
+        hub.AddObserver(&seen);
+        LinkEndpoint endpoint;
+        endpoint.HostName = "127.0.0.1";
+        endpoint.Port = sonar.Port();
+        endpoint.XmitSize = endpoint.RecvSize = 100000;
+        endpoint.QueueSize = 16;
+        vantu::NetworkIO link(0, false, endpoint, &hub, 1);
+        ASSERT_EQ(link.Open(&hub), 1);
+        for (int connection = 1; connection <= 2; ++connection) {
+            ASSERT_TRUE(WaitFor([&] { return sonar.Connections() == connection && sonar.Connected(); }));
+            ASSERT_TRUE(WaitFor([&] { return (LinkStatisticsSlot(0).GetWords().connectionCounter & 1) == 1; }));
+            const std::uint8_t on[] = {1, 0, 0, 0};
+            auto* m = SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(on, on + 4));
+            ASSERT_EQ(hub.Post(m, 3, 0), 0);
+            ASSERT_TRUE(WaitFor([&] { return sonar.CountReceived(120, 0) == connection; }));
+            auto received = sonar.ReceivedMessages();
+            ASSERT_EQ(received.size(), static_cast<std::size_t>(2 * connection));
+            EXPECT_EQ(received[received.size() - 2].header.messageType, 41);
+            EXPECT_EQ(received[received.size() - 2].header.protocolVersion, 13);
+            EXPECT_EQ(received.back().header.messageType, 120);
+            if (connection == 1) {
+                sonar.SendMessage(40, 2, Bytes(100, 0));
+                ASSERT_TRUE(WaitFor([&] { return seen.Count(40, 1) == 1; }));
+                sonar.Send(Bytes(16, 0xEE)); // a header without its marker
+                ASSERT_TRUE(WaitFor([&] { return (LinkStatisticsSlot(0).GetWords().connectionCounter & 1) == 0; }));
+                for (int i = 0; i < 12 && sonar.Connections() < 2; ++i) {
+                    clock.AdvanceMs(1000);
+                    WaitFor([&] { return sonar.Connections() >= 2; }, 100);
+                }
+            }
+        }
+        hub.RemoveObserver(&seen);
+    }
+    manager.StopThread();
+    nerivade::NetworkIO::UseSocketManager(nullptr);
+}
+
+} // namespace
+} // namespace vantu::test
