@@ -11,6 +11,7 @@
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
 #include "mainframe/CColorStatusBar.h"
+#include "mainframe/MainFrameDialogs.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
@@ -43,7 +44,10 @@ CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
 {
     OnCommand(1033, [this] { OnExitNoSave(); });
     OnCommand(57665, [this] { OnAppExit(); });
-    OnCommand(1031, [this] { host_.OpenConfiguration(false); });
+    OnCommand(1031, [this] {
+        host_.OpenConfiguration(false);
+        ReloadOpenDialogs();
+    });
     OnCommand(1032, [this] { host_.SaveConfigurationAs(); });
     OnCommand(32834, [this] { ResetLayout(false); });
     OnCommand(32855, [this] { ResetLayout(false); });
@@ -57,10 +61,14 @@ CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
         OnClose();
         return 0;
     });
+    dialogs_ = std::make_unique<MainFrameDialogs>(*this);
+    BindMenuCommands();
+    BindToolBarCommands();
     ResetLayout(true);
 }
 
-CMainFrame::~CMainFrame() = default;
+// The dialogs go first, while the frame's window still holds theirs.
+CMainFrame::~CMainFrame() { dialogs_->DestroyAll(); }
 
 int CMainFrame::OnCreate()
 {
@@ -162,6 +170,8 @@ int CMainFrame::PeriodicUpdate()
         m_wndStatusBar->SetPaneText(0, (status.command.connectionCounter & 1) ? "NET: ON " : "NET: OFF ");
     if (app.exitRequest.load() == 1 && !shutDown_)
         PostMessage(kCloseMessage);
+    PeriodicToolBarValues();
+    ServiceDialogs();
     return 0;
 }
 

@@ -6,6 +6,8 @@
 namespace nerivade {
 
 class ApplicationModules;
+class DisplayParameterStore;
+class GeneralSettings;
 struct ApplicationState;
 
 class MainFrameHost {
@@ -20,6 +22,10 @@ public:
     virtual void OnAppAbout() = 0;
     // The end of the shut-down sequence: every module thread ended and joined.
     virtual void ShutdownModules() = 0;
+    // The display channel and bathymetry display records, and the general
+    // settings; null while the modules do not exist.
+    virtual DisplayParameterStore* DisplayStore() { return nullptr; }
+    virtual GeneralSettings* General() { return nullptr; }
 };
 
 }  // namespace nerivade
