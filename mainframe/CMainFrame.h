@@ -190,6 +190,7 @@ private:
     std::uint8_t m_bControlPagesShown = 1;
     std::uint8_t m_bToolbarsShown = 1;
     std::int32_t m_bSonarOnLayout = 1;
+    bool barsSettled_ = false;  // the two-bar layouts' first selection has run
     std::int32_t m_lastSizeType = 0;
     std::int32_t m_lastSizeCx = 0;
     std::int32_t m_lastSizeCy = 0;

@@ -366,6 +366,13 @@ void CMainFrame::UpdateToolBarValues()
     SonarIF& sonar = SonarIF::Instance();
     MainFrameDialogs& d = *dialogs_;
     auto bySonarOn = [this](const SubsystemSettings& s) {
+        // The sonar-off bar is the one shown after building: the first
+        // selection switches to whichever bar the sonar's state asks for,
+        // also when the sonar is on already.
+        if (!barsSettled_) {
+            barsSettled_ = true;
+            m_bSonarOnLayout = s.SonarOn == 0 ? 1 : 0;
+        }
         if (s.SonarOn == 0)
             ShowSonarOffToolbars();
         else
