@@ -8,8 +8,10 @@
 #include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
 #include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/FrameDialogFactories.h"
 #include "nerivade/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
@@ -172,6 +174,7 @@ bool CVantu2App::CreateMainFrame()
     const SystemTypeInfo& row = SystemTypeLookup(state_.SystemType.load());
     MainFrameRegisterResources();
     frame_ = std::make_unique<CMainFrame>(*this);
+    RegisterFrameDialogs(frame_->Dialogs(), *workers_);
     if (!frame_->LoadFrame(row.frameResource)) {
         frame_.reset();
         process::MessageBoxThenExit("Can't Load Resources", "Resource Error", process::MB_OK | process::MB_ICONSTOP,
@@ -396,6 +399,10 @@ void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)
     else if (loadDefaultsOnCancel)
         LoadConfigurationFile(state_.defaultsPath);
 }
+
+DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
+
+GeneralSettings* CVantu2App::General() { return workers_ ? &workers_->General() : nullptr; }
 
 void CVantu2App::UseTemporaryProfile() { profile::SetApplicationProfile(kTemporaryProfile); }
 

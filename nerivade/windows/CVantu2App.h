@@ -67,6 +67,8 @@ public:
     void UseTemporaryProfile() override;
     void OnAppAbout() override;
     void ShutdownModules() override;
+    DisplayParameterStore* DisplayStore() override;
+    GeneralSettings* General() override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     // The display window, null until start-up has created it.
