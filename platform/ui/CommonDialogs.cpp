@@ -56,8 +56,13 @@ class ToolkitDialogs : public CommonDialogs {
   }
 
   std::optional<std::string> ChooseFolder(const FolderDialogRequest& r) override {
-    const QString folder = QFileDialog::getExistingDirectory(OwnerWidget(r.owner), QString::fromStdString(r.title),
-                                                             QString::fromStdString(r.initialFolder));
+    QFileDialog dialog(OwnerWidget(r.owner), QString::fromStdString(r.title),
+                       QString::fromStdString(r.initialFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!r.okText.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(r.okText));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString folder = dialog.selectedFiles().front();
     if (folder.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(folder).toStdString();
   }

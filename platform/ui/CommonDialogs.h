@@ -48,14 +48,16 @@ struct FileDialogResult {
 
 struct FolderDialogRequest {
   std::string title;
-  std::string initialFolder;
+  std::string initialFolder;  // empty: the chooser's own default
   const Window* owner = nullptr;
+  std::string okText = {};    // the OK button's text; empty: the toolkit's
 };
 
 class CommonDialogs {
  public:
   virtual ~CommonDialogs() = default;
-  // Nothing when the user cancels.
+  // Nothing when the user cancels. No chooser changes the process's working
+  // folder.
   virtual std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> ChooseFolder(const FolderDialogRequest& request) = 0;
   virtual std::optional<COLORREF> ChooseColor(COLORREF initial, const Window* owner) = 0;

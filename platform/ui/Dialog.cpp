@@ -2,20 +2,37 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBitmap>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 
 #include <utility>
 
+#include "platform/draw/BitmapImage.h"
 #include "platform/ui/QtControls.h"
 #include "platform/ui/WindowImpl.h"
 
 namespace platform::ui {
 namespace {
 
+namespace draw = platform::draw;
+
 Dialog::ModalHook& TestHook() {
   static Dialog::ModalHook hook;
   return hook;
+}
+
+unsigned KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  unsigned keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
 }
 
 }  // namespace
@@ -24,7 +41,10 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* parent) : template_
   SetOwner(parent);
 }
 
-Dialog::~Dialog() = default;
+Dialog::~Dialog() {
+  // The derived parts are gone: no hook may run while the window goes with the object.
+  Impl().alive = false;
+}
 
 Dialog::ModalHook Dialog::SetModalHook(ModalHook hook) { return std::exchange(TestHook(), std::move(hook)); }
 
@@ -37,7 +57,7 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
 
   QWidget* w = nullptr;
   if (child) {
-    w = new QWidget(parentWidget);
+    w = new DialogAreaWidget(*this, parentWidget);
   } else {
     auto* dialog = new DialogWidget(*this, parentWidget);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
@@ -170,6 +190,86 @@ void Dialog::OnUnhandledCommand(int id) {
 }
 
 void Dialog::OnBackgroundDoubleClick(bool, int, int) {}
+
+void Dialog::OnPaint(draw::DrawingContext&) {}
+void Dialog::OnMouseMove(unsigned, draw::Point) {}
+void Dialog::OnLButtonDown(unsigned, draw::Point) {}
+void Dialog::OnLButtonUp(unsigned, draw::Point) {}
+void Dialog::OnLButtonDblClk(unsigned, draw::Point p) { OnBackgroundDoubleClick(false, p.x, p.y); }
+void Dialog::OnRButtonDown(unsigned, draw::Point) {}
+void Dialog::OnRButtonUp(unsigned, draw::Point) {}
+void Dialog::OnRButtonDblClk(unsigned, draw::Point p) { OnBackgroundDoubleClick(true, p.x, p.y); }
+void Dialog::OnSize(int, int, int) {}
+
+void Dialog::Invalidate() {
+  if (QWidget* w = Widget()) w->update();
+}
+
+void Dialog::PaintArea(QWidget* area, draw::Bitmap& surface) {
+  const WindowImpl& impl = Impl();
+  if (!impl.alive || !impl.ready || area != impl.widget || !area->isVisible()) return;
+  const int cx = area->width();
+  const int cy = area->height();
+  if (cx <= 0 || cy <= 0) return;
+  if (surface.Width() != cx || surface.Height() != cy) surface = draw::Bitmap(cx, cy);
+  const QColor back = area->palette().color(area->backgroundRole());
+  surface.Fill(draw::RGB(back.red(), back.green(), back.blue()));
+  {
+    draw::DrawingContext dc(surface);
+    OnPaint(dc);
+  }
+  if (!impl.alive || !impl.ready) return;
+  const QImage image = draw::ImageView(surface);
+  QPainter painter(area);
+  if (!area->isWindow() && !area->autoFillBackground()) {
+    // Over another window's background (a sheet's tab pane): only what the
+    // hook drew; the background colour itself lets the pane show through. (As
+    // a bitmap, the pixels the image mask marks "in colour" are the clear ones.)
+    const QRegion drawn(QBitmap::fromImage(image.createMaskFromColor(back.rgb(), Qt::MaskInColor)));
+    if (drawn.isEmpty()) return;
+    painter.setClipRegion(drawn);
+  }
+  painter.drawImage(0, 0, image);
+}
+
+bool Dialog::RouteMouse(QWidget* area, MouseEvent kind, QMouseEvent* e) {
+  const WindowImpl& impl = Impl();
+  if (!impl.alive || !impl.ready || area != impl.widget || !area->isVisible()) return true;  // dropped
+  const unsigned keys = KeysOf(e->buttons(), e->modifiers());
+  const QPoint at = e->position().toPoint();
+  const draw::Point p{at.x(), at.y()};
+  const bool left = e->button() == Qt::LeftButton;
+  const bool right = e->button() == Qt::RightButton;
+  switch (kind) {
+    case MouseEvent::Move: OnMouseMove(keys, p); return true;
+    case MouseEvent::Down:
+      if (left) OnLButtonDown(keys, p);
+      if (right) OnRButtonDown(keys, p);
+      break;
+    case MouseEvent::Up:
+      if (left) OnLButtonUp(keys, p);
+      if (right) OnRButtonUp(keys, p);
+      break;
+    case MouseEvent::DoubleClick:
+      if (left) OnLButtonDblClk(keys, p);
+      if (right) OnRButtonDblClk(keys, p);
+      break;
+  }
+  return left || right;
+}
+
+void Dialog::RouteSize(QWidget* area) {
+  const WindowImpl& impl = Impl();
+  if (!impl.alive || !impl.ready || area != impl.widget) return;
+  int type = SIZE_RESTORED;
+  if (area->isMinimized()) type = SIZE_MINIMIZED;
+  else if (area->isMaximized()) type = SIZE_MAXIMIZED;
+  OnSize(type, area->width(), area->height());
+}
+
+WindowPlacement Dialog::GetWindowPlacement() const { return PlacementOf(Widget()); }
+
+bool Dialog::SetWindowPlacement(const WindowPlacement& placement) { return ApplyPlacement(Widget(), placement); }
 
 void Dialog::HandleKey(int virtualKey, bool& handled) {
   if (virtualKey == VK_ESCAPE) {

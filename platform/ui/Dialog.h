@@ -36,6 +36,16 @@
 //       DefPushButton(IDOK, "Done", 620, 122, 50, 14),
 //   }};
 //
+// A dialog (or page) that draws on its own surface, follows the mouse there or
+// lays out on resizing overrides the hooks; they run only while its window
+// exists and, for painting and the mouse, is shown:
+//
+//   void OnPaint(platform::draw::DrawingContext& dc) override {  // under the controls
+//     dc.FillSolidRect({10, 10, 90, 50}, RGB(0, 0, 160));
+//   }
+//   void OnLButtonDown(unsigned keys, platform::draw::Point p) override { start_ = p; Invalidate(); }
+//   void OnSize(int, int cx, int cy) override { ... }
+//
 // Modeless: `dlg->Create(mainFrame); dlg->ShowWindow(SW_SHOW);` OK and Cancel
 // (and Escape, and the close box) end the dialog, which hides a modeless one;
 // the owner destroys and deletes the object. Modal: `dlg.DoModal()` returns
@@ -47,10 +57,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/draw/DrawingContext.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
+
+class QMouseEvent;
 
 namespace platform::ui {
 
@@ -105,6 +119,14 @@ class Dialog : public Window {
   // Dialog units to pixels through the dialog's font.
   Rect MapDialogRect(const Rect& dialogUnits) const;
 
+  // Where the window is, by the rules frames have: the normal rectangle is
+  // the restored position and size; a record whose length is not 44 (or a
+  // dialog without a window) is refused.
+  WindowPlacement GetWindowPlacement() const;
+  bool SetWindowPlacement(const WindowPlacement& placement);
+  // Paints the surface again (the paint hook runs) at the next opportunity.
+  void Invalidate();
+
   // Tests: while set, DoModal builds and shows the dialog, calls the hook
   // instead of waiting for a person, and returns the EndDialog code (IDCANCEL
   // when the hook did not end it). Returns the hook in force before.
@@ -122,17 +144,44 @@ class Dialog : public Window {
   virtual void OnCancel();
   void OnClose() override;
   void OnUnhandledCommand(int id) override;
-  // A double click on the dialog's own surface (not on a control), in client pixels.
+  // A double click on the dialog's own surface (not on a control), in client
+  // pixels; reached through OnLButtonDblClk and OnRButtonDblClk.
   virtual void OnBackgroundDoubleClick(bool rightButton, int x, int y);
+
+  // The paint hook: a context over the client area, already filled with the
+  // dialog's background; the controls are drawn over what it paints.
+  virtual void OnPaint(platform::draw::DrawingContext& dc);
+  // The mouse on the dialog's own surface (not on a control): positions in
+  // client pixels, `keys` the buttons held and the shift and control keys
+  // (MK_LBUTTON, MK_RBUTTON, MK_MBUTTON, MK_SHIFT, MK_CONTROL) as they are
+  // after the event.
+  virtual void OnMouseMove(unsigned keys, platform::draw::Point p);
+  virtual void OnLButtonDown(unsigned keys, platform::draw::Point p);
+  virtual void OnLButtonUp(unsigned keys, platform::draw::Point p);
+  virtual void OnLButtonDblClk(unsigned keys, platform::draw::Point p);
+  virtual void OnRButtonDown(unsigned keys, platform::draw::Point p);
+  virtual void OnRButtonUp(unsigned keys, platform::draw::Point p);
+  virtual void OnRButtonDblClk(unsigned keys, platform::draw::Point p);
+  // The window's size changed: its kind (SIZE_RESTORED, SIZE_MINIMIZED,
+  // SIZE_MAXIMIZED) and the new client size.
+  virtual void OnSize(int type, int cx, int cy);
 
   // Builds the window as a child of another window's area (property pages).
   bool CreateChild(QWidget* parentArea);
 
  private:
   friend class DialogWidget;
+  friend class DialogAreaWidget;
   friend class PropertySheet;
   bool Build(QWidget* parentWidget, bool child);
   void HandleKey(int virtualKey, bool& handled);
+  // The toolkit's events on the dialog's own widget; nothing reaches the hooks
+  // once the window is gone or going, and painting and the mouse only while
+  // it is shown. RouteMouse is true when the event was the dialog's to take.
+  enum class MouseEvent { Down, Up, Move, DoubleClick };
+  void PaintArea(QWidget* area, platform::draw::Bitmap& surface);
+  bool RouteMouse(QWidget* area, MouseEvent kind, QMouseEvent* e);
+  void RouteSize(QWidget* area);
 
   const DialogTemplate* template_;
   bool modal_ = false;

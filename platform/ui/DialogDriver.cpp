@@ -240,6 +240,49 @@ void DialogDriver::DoubleClickBackground(bool rightButton, int x, int y) {
   Settle();
 }
 
+namespace {
+
+Qt::MouseButtons ButtonsOf(unsigned keys) {
+  Qt::MouseButtons b = Qt::NoButton;
+  if (keys & MK_LBUTTON) b |= Qt::LeftButton;
+  if (keys & MK_RBUTTON) b |= Qt::RightButton;
+  if (keys & MK_MBUTTON) b |= Qt::MiddleButton;
+  return b;
+}
+
+Qt::KeyboardModifiers ModifiersOf(unsigned keys) {
+  Qt::KeyboardModifiers m = Qt::NoModifier;
+  if (keys & MK_SHIFT) m |= Qt::ShiftModifier;
+  if (keys & MK_CONTROL) m |= Qt::ControlModifier;
+  return m;
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, int x, int y, Qt::MouseButtons held,
+               unsigned keys) {
+  if (w == nullptr) return;
+  const QPointF local(x, y);
+  QMouseEvent e(type, local, QPointF(w->mapToGlobal(QPoint(x, y))), button, held, ModifiersOf(keys));
+  QApplication::sendEvent(w, &e);
+  Settle();
+}
+
+}  // namespace
+
+void DialogDriver::MouseDown(bool rightButton, int x, int y, unsigned keys) {
+  const Qt::MouseButton button = rightButton ? Qt::RightButton : Qt::LeftButton;
+  SendMouse(window_.Widget(), QEvent::MouseButtonPress, button, x, y, ButtonsOf(keys) | button, keys);
+}
+
+void DialogDriver::MouseUp(bool rightButton, int x, int y, unsigned keys) {
+  const Qt::MouseButton button = rightButton ? Qt::RightButton : Qt::LeftButton;
+  SendMouse(window_.Widget(), QEvent::MouseButtonRelease, button, x, y, ButtonsOf(keys) & ~Qt::MouseButtons(button),
+            keys);
+}
+
+void DialogDriver::MouseMove(int x, int y, unsigned keys) {
+  SendMouse(window_.Widget(), QEvent::MouseMove, Qt::NoButton, x, y, ButtonsOf(keys), keys);
+}
+
 std::string DialogDriver::ToolTip(int id) {
   QWidget* control = window_.Impl().ControlWidget(id);
   if (control == nullptr) return {};

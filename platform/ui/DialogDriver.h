@@ -45,6 +45,11 @@ class DialogDriver {
   bool EditListViewLabel(int id, int row, const std::optional<std::string>& text);
   // A double click on the dialog's surface at client pixels (x, y).
   void DoubleClickBackground(bool rightButton, int x, int y);
+  // The mouse on the dialog's surface at client pixels (x, y); `keys` holds
+  // the buttons already down and the shift and control keys (MK_*).
+  void MouseDown(bool rightButton, int x, int y, unsigned keys = 0);
+  void MouseUp(bool rightButton, int x, int y, unsigned keys = 0);
+  void MouseMove(int x, int y, unsigned keys = 0);
   // What hovering the control shows ("" when nothing).
   std::string ToolTip(int id);
   // The close box of the window.

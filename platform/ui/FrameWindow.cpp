@@ -371,29 +371,9 @@ void FrameWindow::SetClient(Window* client) {
 
 QWidget* FrameWindow::ClientParent() const { return d_->clientHolder.data(); }
 
-WindowPlacement FrameWindow::GetWindowPlacement() const {
-  WindowPlacement p;
-  FrameWidget* w = d_->widget;
-  if (w == nullptr) return p;
-  p.showCmd = w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-  const QRect g = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
-  p.rcNormalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-  return p;
-}
+WindowPlacement FrameWindow::GetWindowPlacement() const { return PlacementOf(d_->widget.data()); }
 
-bool FrameWindow::SetWindowPlacement(const WindowPlacement& p) {
-  FrameWidget* w = d_->widget;
-  if (w == nullptr || p.length != 44) return false;
-  const auto& r = p.rcNormalPosition;
-  if (r.right > r.left && r.bottom > r.top) {
-    if (w->isMaximized() || w->isMinimized()) w->showNormal();
-    w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  }
-  if (p.showCmd == SW_SHOWMAXIMIZED) w->showMaximized();
-  else if (p.showCmd == SW_SHOWMINIMIZED || p.showCmd == SW_MINIMIZE) w->showMinimized();
-  else if (p.showCmd != SW_HIDE && w->isVisible()) w->showNormal();
-  return true;
-}
+bool FrameWindow::SetWindowPlacement(const WindowPlacement& p) { return ApplyPlacement(d_->widget.data(), p); }
 
 bool FrameWindow::IsIconic() const { return d_->widget && d_->widget->isMinimized(); }
 bool FrameWindow::IsZoomed() const { return d_->widget && d_->widget->isMaximized(); }

@@ -37,15 +37,13 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace platform::ui {
 
 class StatusBar;
 class ToolBar;
 class View;
-
-// Size notification kinds.
-enum : int { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
 // Tool bar and control bar styles.
 enum : unsigned {
@@ -58,19 +56,6 @@ enum : unsigned {
   CBRS_BOTTOM = 0x8000'0000,
   CBRS_LEFT = 0x1000,
   CBRS_RIGHT = 0x4000,
-};
-
-// The placement record of a window, as stored in settings files: eleven
-// integers (length 44, flags, show command, minimised and maximised
-// positions, normal rectangle).
-struct WindowPlacement {
-  int length = 44;
-  int flags = 0;
-  int showCmd = 1;
-  platform::draw::Point ptMinPosition{-1, -1};
-  platform::draw::Point ptMaxPosition{-1, -1};
-  platform::draw::Rect rcNormalPosition;
-  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };
 
 class FrameWindow : public Window, public CommandTarget {

@@ -261,7 +261,9 @@ QFont FontFor(const DialogFont& font) {
 
 // ---- DialogWidget
 
-DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {}
+DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  setMouseTracking(true);
+}
 
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
   bool handled = false;
@@ -269,13 +271,88 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
   if (!handled) QDialog::keyPressEvent(e);
 }
 
+void DialogWidget::paintEvent(QPaintEvent* e) {
+  QDialog::paintEvent(e);
+  dialog_.PaintArea(this, surface_);
+}
+
+void DialogWidget::mousePressEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Down, e)) QDialog::mousePressEvent(e);
+}
+
+void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Up, e)) QDialog::mouseReleaseEvent(e);
+}
+
+void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Move, e)) QDialog::mouseMoveEvent(e);
+}
+
 void DialogWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) {
-    const QPoint at = e->position().toPoint();
-    dialog_.OnBackgroundDoubleClick(e->button() == Qt::RightButton, at.x(), at.y());
-    return;
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::DoubleClick, e)) QDialog::mouseDoubleClickEvent(e);
+}
+
+void DialogWidget::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  dialog_.RouteSize(this);
+}
+
+void DialogWidget::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) dialog_.RouteSize(this);
+}
+
+// ---- DialogAreaWidget
+
+DialogAreaWidget::DialogAreaWidget(Dialog& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+  setMouseTracking(true);
+}
+
+void DialogAreaWidget::paintEvent(QPaintEvent*) { dialog_.PaintArea(this, surface_); }
+
+void DialogAreaWidget::mousePressEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Down, e)) QWidget::mousePressEvent(e);
+}
+
+void DialogAreaWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Up, e)) QWidget::mouseReleaseEvent(e);
+}
+
+void DialogAreaWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::Move, e)) QWidget::mouseMoveEvent(e);
+}
+
+void DialogAreaWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!dialog_.RouteMouse(this, Dialog::MouseEvent::DoubleClick, e)) QWidget::mouseDoubleClickEvent(e);
+}
+
+void DialogAreaWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  dialog_.RouteSize(this);
+}
+
+// ---- Placement
+
+WindowPlacement PlacementOf(const QWidget* w) {
+  WindowPlacement p;
+  if (w == nullptr) return p;
+  p.showCmd = w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  const QRect g = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  p.rcNormalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return p;
+}
+
+bool ApplyPlacement(QWidget* w, const WindowPlacement& p) {
+  if (w == nullptr || p.length != 44) return false;
+  const auto& r = p.rcNormalPosition;
+  if (r.right > r.left && r.bottom > r.top) {
+    if (w->isMaximized() || w->isMinimized()) w->showNormal();
+    w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
-  QDialog::mouseDoubleClickEvent(e);
+  if (p.showCmd == SW_SHOWMAXIMIZED) w->showMaximized();
+  else if (p.showCmd == SW_SHOWMINIMIZED || p.showCmd == SW_MINIMIZE) w->showMinimized();
+  else if (p.showCmd != SW_HIDE && w->isVisible()) w->showNormal();
+  return true;
 }
 
 // ---- SpinWidget

@@ -15,8 +15,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/draw/Bitmap.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 
 class QToolButton;
 
@@ -38,18 +40,50 @@ struct DialogUnits {
 
 QFont FontFor(const DialogFont& font);
 
-// A top-level dialog: Enter and Escape go to the dialog's own handling.
+// A top-level dialog: Enter and Escape go to the dialog's own handling;
+// painting, the mouse on its own surface and size changes reach the dialog.
 class DialogWidget : public QDialog {
  public:
   DialogWidget(Dialog& dialog, QWidget* parent);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   Dialog& dialog_;
+  platform::draw::Bitmap surface_;  // what the paint hook draws, kept at the client size
 };
+
+// The area of a property page (or of a dialog built inside another window):
+// the same painting, mouse and size notifications as a top-level dialog.
+class DialogAreaWidget : public QWidget {
+ public:
+  DialogAreaWidget(Dialog& dialog, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  Dialog& dialog_;
+  platform::draw::Bitmap surface_;
+};
+
+// The placement record of a window's widget, and setting it (false when the
+// record's length is wrong or there is no widget).
+WindowPlacement PlacementOf(const QWidget* w);
+bool ApplyPlacement(QWidget* w, const WindowPlacement& placement);
 
 // The up-down arrow pair.
 class SpinWidget : public QWidget {

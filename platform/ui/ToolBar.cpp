@@ -5,11 +5,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QLayout>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/draw/BitmapImage.h"
+#include "platform/draw/SystemColours.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/FrameWindow.h"
@@ -18,6 +23,8 @@
 #include "platform/ui/WindowImpl.h"
 
 namespace platform::ui {
+
+namespace draw = platform::draw;
 
 constexpr int kButtonPad = 7;
 constexpr int kSeparatorWidth = 8;
@@ -31,14 +38,54 @@ struct ToolBar::Item {
   QAction* command = nullptr;    // buttons: enable, check, tool tip
 };
 
+namespace {
+
+// The toolkit bar with the owner's background painter under its buttons.
+class BarWidget : public QToolBar {
+ public:
+  BarWidget(const WindowImpl& frame, QWidget* parent) : QToolBar(parent), frame_(frame) {}
+  ToolBar::BackgroundPainter painter;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!painter) {
+      QToolBar::paintEvent(e);
+      return;
+    }
+    // Nothing is painted for a frame that is going, nor for a hidden or empty bar.
+    if (!frame_.alive || !isVisible() || width() <= 0 || height() <= 0) return;
+    if (surface_.Width() != width() || surface_.Height() != height()) surface_ = draw::Bitmap(width(), height());
+    surface_.Fill(draw::GetSysColor(draw::COLOR_BTNFACE));
+    {
+      draw::DrawingContext dc(surface_);
+      ToolBar::BackgroundPainter paint = painter;  // the painter may replace itself
+      paint(dc, draw::Size{width(), height()});
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, draw::ImageView(surface_));
+    // The gripper (and a floating bar's frame) stay the toolkit's.
+    QStyleOptionToolBar option;
+    initStyleOption(&option);
+    if (isWindow()) style()->drawPrimitive(QStyle::PE_FrameMenu, &option, &p, this);
+    option.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
+    if (option.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &p, this);
+  }
+
+ private:
+  const WindowImpl& frame_;
+  draw::Bitmap surface_;
+};
+
+}  // namespace
+
 struct ToolBar::Private {
-  QPointer<QToolBar> bar;
+  QPointer<BarWidget> bar;
   QImage strip;
 };
 
 ToolBar::ToolBar(FrameWindow& frame, int barId, unsigned style)
     : frame_(frame), barId_(barId), style_(style), d_(std::make_unique<Private>()) {
-  auto* bar = new QToolBar(frame.Widget());
+  auto* bar = new BarWidget(frame.Impl(), frame.Widget());
   bar->setMovable((style & CBRS_GRIPPER) != 0);
   bar->setFloatable(true);
   bar->setContentsMargins(0, 0, 0, 0);
@@ -188,6 +235,12 @@ bool ToolBar::IsFloating() const { return d_->bar && d_->bar->isWindow(); }
 
 void ToolBar::SetWindowText(const std::string& title) {
   if (d_->bar) d_->bar->setWindowTitle(QString::fromStdString(title));
+}
+
+void ToolBar::SetBackgroundPainter(BackgroundPainter painter) {
+  if (!d_->bar) return;
+  d_->bar->painter = std::move(painter);
+  d_->bar->update();
 }
 
 void ToolBar::UpdateButtons() {

@@ -15,11 +15,21 @@
 //
 // Item rectangles are in the bar's item coordinates: buttons are the picture
 // plus 7 pixels each way, plain separators 8 pixels wide, from x 0.
+//
+// A bar with a painted background (colour bands behind groups of buttons)
+// takes a background painter; it runs before the buttons are drawn, with a
+// context over the whole bar and the bar's size, while the bar is shown:
+//
+//   bar->SetBackgroundPainter([](DrawingContext& dc, Size size) {
+//     dc.FillSolidRect({142, 0, 408, size.cy}, RGB(18, 64, 255));
+//   });
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/draw/DrawingContext.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Messages.h"
 
@@ -55,6 +65,11 @@ class ToolBar {
   bool IsVisible() const;
   bool IsFloating() const;
   void SetWindowText(const std::string& title);
+  // Paints the bar's background instead of the toolkit; an empty painter
+  // gives the toolkit's background back. Whatever the painter uses must
+  // outlive the bar or be taken away with SetBackgroundPainter({}).
+  using BackgroundPainter = std::function<void(platform::draw::DrawingContext& dc, platform::draw::Size size)>;
+  void SetBackgroundPainter(BackgroundPainter painter);
 
   // Framework use.
   QToolBar* Widget() const;

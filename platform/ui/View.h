@@ -37,8 +37,6 @@ class Document;
 class FrameWindow;
 class ScrollBarCtrl;
 
-enum : unsigned { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
-                  MK_MBUTTON = 0x0010 };
 enum : int { IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS = 32515, IDC_SIZEALL = 32646,
              IDC_SIZEWE = 32644, IDC_SIZENS = 32645, IDC_HAND = 32649 };
 enum : int { SB_HORZ = 0, SB_VERT = 1 };

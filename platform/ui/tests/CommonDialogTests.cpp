@@ -80,6 +80,38 @@ TEST(CommonDialogs, ToolkitFileDialogReturnsTheFolderAndEveryChosenName) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(CommonDialogs, ToolkitFolderChooserShowsTheCaptionAndOkTextAndReturnsTheFolder) {
+  const auto folder = std::filesystem::temp_directory_path() / ("folders-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "Survey 12");
+  const std::string cwd = std::filesystem::current_path();
+
+  std::string title, ok, shown;
+  QTimer picker;
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    title = dialog->windowTitle().toStdString();
+    ok = dialog->labelText(QFileDialog::Accept).toStdString();
+    shown = dialog->directory().absolutePath().toStdString();
+    dialog->selectFile(QString::fromStdString((folder / "Survey 12").string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  picker.start(10);
+  FolderDialogRequest request;
+  request.title = "Select Folder";
+  request.initialFolder = folder.string();
+  request.okText = "Select";
+  const auto chosen = ChooseFolder(request);
+  picker.stop();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::filesystem::path(*chosen), folder / "Survey 12");
+  EXPECT_EQ(title, "Select Folder");
+  EXPECT_EQ(ok, "Select");
+  EXPECT_EQ(std::filesystem::path(shown), std::filesystem::canonical(folder));
+  EXPECT_EQ(std::filesystem::current_path().string(), cwd);  // the working folder stays
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Resources, StringTableByNumber) {
   SetStrings({{157, "D0"}, {59152, "SSL"}, {161, "XTRA SONAR"}});
   EXPECT_EQ(LoadString(59152), "SSL");
