@@ -23,6 +23,7 @@ namespace nerivade {
 
 class CSubBottomWindow;
 class DisplayParameterStore;
+class FrameDialog;
 class GeneralSettings;
 class MainFrameDialogs;
 class MainFrameHost;
@@ -79,6 +80,12 @@ public:
     // The variants the layout reset and the tool-bar command use per type.
     static ToolBarFamily ToolBarFamilyForReset(int systemType);
     static ToolBarFamily ToolBarFamilyForView(int systemType, bool hiding);
+    // Reopens the bathymetry windows that were open when the configuration
+    // was saved, where they stood; at most one of the two control dialogs.
+    void RestoreBathymetryWindows();
+    // The bathymetry window of an index (0..4, as the host numbers them)
+    // while its slot is open; null otherwise.
+    FrameDialog* BathymetryWindow(int index) const;
     // A finished entry in a range, delay or rate box.
     void OnRangeEditDone(int boxId);
     bool SonarOnLayout() const { return m_bSonarOnLayout != 0; }

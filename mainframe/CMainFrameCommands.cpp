@@ -362,6 +362,38 @@ void CMainFrame::OnBathymetryControls(const char* className, const char* other)
     dialogs_->Open(className);
 }
 
+FrameDialog* CMainFrame::BathymetryWindow(int index) const
+{
+    static constexpr const char* kClasses[] = {"BathymetricInterferometryDisplay", "BathymetricBinningDisplay",
+                                               "SeafloorDisplay", kBasicControls, kAdvancedControls};
+    if (index < 0 || index > 4 || dialogs_->GetState(kClasses[index]) != MainFrameDialogs::State::Open)
+        return nullptr;
+    return dialogs_->Get(kClasses[index]);
+}
+
+void CMainFrame::RestoreBathymetryWindows()
+{
+    auto reopen = [this](int index, const char* className) {
+        const MainFrameHost::BathymetryWindow saved = host_.SavedBathymetryWindow(index);
+        if (!saved.open || dialogs_->Get(className))
+            return false;
+        FrameDialog* dialog = dialogs_->Open(className);
+        if (!dialog)
+            return false;
+        if (dialog->Window().HasWindow())
+            dialog->Window().SetWindowPlacement(saved.placement);
+        return true;
+    };
+    const char* displays[] = {"BathymetricInterferometryDisplay", "BathymetricBinningDisplay", "SeafloorDisplay"};
+    for (int i = 0; i < 3; ++i)
+        if (reopen(i, displays[i]))
+            SetBathyOpen(i, true);
+    if (host_.SavedBathymetryWindow(3).open)
+        reopen(3, kBasicControls);
+    else
+        reopen(4, kAdvancedControls);
+}
+
 void CMainFrame::OnImageCapture(int index, const char* suffix)
 {
     if (index == 0 && Type() == 29)

@@ -3,6 +3,8 @@
 // module sequences, and the configuration file operations its exits and
 // commands run. The application object implements it.
 
+#include "platform/ui/WindowPlacement.h"
+
 namespace nerivade {
 
 class ApplicationModules;
@@ -26,6 +28,14 @@ public:
     // settings; null while the modules do not exist.
     virtual DisplayParameterStore* DisplayStore() { return nullptr; }
     virtual GeneralSettings* General() { return nullptr; }
+    // Whether a bathymetry window was open when the configuration was saved,
+    // and where it stood: 0 results, 1 binning, 2 seafloor display, 3 basic,
+    // 4 advanced controls.
+    struct BathymetryWindow {
+        bool open = false;
+        platform::ui::WindowPlacement placement;
+    };
+    virtual BathymetryWindow SavedBathymetryWindow(int /*index*/) { return {}; }
 };
 
 }  // namespace nerivade

@@ -223,3 +223,62 @@ TEST(MainFrameCommands, ControlDialogsWithoutADisplayWindowOnlyToggleTheFlag)
 
 }  // namespace
 }  // namespace nerivade
+
+namespace nerivade {
+namespace {
+
+TEST(MainFrameCommands, BathymetryWindowsReopenWhereTheyStood)
+{
+    const char* classes[] = {"BathymetricInterferometryDisplay", "BathymetricBinningDisplay", "SeafloorDisplay",
+                             "BathymetricProcessingParameterConfigurationDialog", "BathymetricDataFilteringDialog"};
+    struct Case { std::vector<bool> saved; std::vector<bool> opened; };
+    const Case cases[] = {
+        {{true, false, true, true, true}, {true, false, true, true, false}},  // only the basic controls
+        {{false, true, false, false, true}, {false, true, false, false, true}},
+        {{false, false, false, false, false}, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        test::FrameOfType f(41);
+        test::RegisterFakes(*f.frame);
+        for (int i = 0; i < 5; ++i) {
+            f.host.saved[static_cast<std::size_t>(i)].open = c.saved[static_cast<std::size_t>(i)];
+            f.host.saved[static_cast<std::size_t>(i)].placement.rcNormalPosition = {40 + i * 10, 50, 400 + i * 10, 350};
+        }
+        BathyDisplayParameters before;
+        f.host.store.GetBathyDisplayParameters(before);
+        f.frame->RestoreBathymetryWindows();
+        BathyDisplayParameters after;
+        f.host.store.GetBathyDisplayParameters(after);
+        for (int i = 0; i < 5; ++i) {
+            test::FakeDialog* d = Fake(*f.frame, classes[i]);
+            EXPECT_EQ(d != nullptr, c.opened[static_cast<std::size_t>(i)]) << classes[i];
+            if (d) {
+                // Where it stood; a dialog of fixed size keeps its size.
+                const platform::ui::Rect r = d->GetWindowPlacement().rcNormalPosition;
+                EXPECT_EQ(r.left, 40 + i * 10) << classes[i];
+                EXPECT_EQ(r.top, 50) << classes[i];
+                EXPECT_EQ(f.frame->BathymetryWindow(i), d);
+            }
+        }
+        EXPECT_EQ(after.InterferometryOpen, c.opened[0] ? 1 : 0);
+        EXPECT_EQ(after.BinningOpen, c.opened[1] ? 1 : 0);
+        EXPECT_EQ(after.SeafloorOpen, c.opened[2] ? 1 : 0);
+        const int displays = int(c.opened[0]) + int(c.opened[1]) + int(c.opened[2]);
+        EXPECT_EQ(after.ChangeCount, before.ChangeCount + displays);
+
+        // A second restore neither makes nor moves a window, nor marks the record again.
+        if (test::FakeDialog* d = Fake(*f.frame, classes[1])) {
+            d->MoveWindow({5, 5, 300, 200});
+            const platform::ui::WindowPlacement moved = d->GetWindowPlacement();
+            f.frame->RestoreBathymetryWindows();
+            EXPECT_EQ(Fake(*f.frame, classes[1]), d);
+            EXPECT_EQ(d->GetWindowPlacement(), moved);
+            BathyDisplayParameters again;
+            f.host.store.GetBathyDisplayParameters(again);
+            EXPECT_EQ(again.ChangeCount, after.ChangeCount);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nerivade

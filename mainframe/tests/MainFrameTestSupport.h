@@ -3,6 +3,7 @@
 // application's fields, a display parameter store with its general
 // settings, and dialogs of every class made by recording fakes.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
     void ShutdownModules() override {}
     DisplayParameterStore* DisplayStore() override { return &store; }
     GeneralSettings* General() override { return &general; }
+    std::array<BathymetryWindow, 5> saved{};
+    BathymetryWindow SavedBathymetryWindow(int index) override { return saved.at(static_cast<std::size_t>(index)); }
 };
 
 // What the fakes were asked, as "class:operation".

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "mainframe/MainFrameToolBars.h"
 #include "mainframe/ToolBarSteps.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogDriver.h"
 #include "platform/ui/ToolBar.h"
 
 namespace nerivade {
@@ -233,6 +236,56 @@ TEST(MainFrameToolBarValues, GainTvgAndManualEntries)
     f.host.general.MarkNumber = 1048499;
     f.frame->SendCommand(32798);
     EXPECT_EQ(f.host.general.MarkNumber, 1);
+}
+
+}  // namespace
+}  // namespace nerivade
+
+namespace nerivade {
+namespace {
+
+// Type 4 with each of its four bars, as drawn: the colour bands of the bar's
+// flags show behind its buttons. The pictures are kept in the build tree.
+TEST(MainFrameToolBarValues, BandsAreVisibleBehindEachBarOfType4)
+{
+    using platform::draw::RGB;
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    struct Case { int on1, on2, bar, blueEnd, yellowStart, yellowEnd; };
+    const Case cases[] = {
+        {1, 1, 1, 449, 577, 1035}, {0, 0, 2, 339, 490, 838}, {0, 1, 3, 142, 270, 728}, {1, 0, 4, 449, 577, 728},
+    };
+    for (const Case& c : cases) {
+        FrameOfType f(4, true);
+        ChangeSettings(1, [&](SubsystemSettings& s) { s.SonarOn = c.on1; s.PingRate = 150; });
+        ChangeSettings(2, [&](SubsystemSettings& s) { s.SonarOn = c.on2; s.PingRate = 75; });
+        f.frame->UpdateToolBarValues();
+        f.frame->MoveWindow({0, 0, 1200, 300});
+        f.frame->UpdateCommandUI();
+        ASSERT_EQ(VisibleBar(*f.frame), c.bar);
+        const std::string path = (folder / ("mainframe-type4-bar" + std::to_string(c.bar) + ".png")).string();
+        ASSERT_TRUE(platform::ui::DialogDriver(*f.frame).SaveScreenshot(path));
+        const platform::draw::Bitmap shot = platform::draw::Bitmap::LoadImageFile(path);
+        const int width = shot.GetSize().cx, height = shot.GetSize().cy;
+        ASSERT_GT(width, 1100);
+        int rows = 0, blue = 0, yellow = 0, strayBlue = 0;
+        for (int y = 0; y < height; ++y) {
+            if (shot.GetPixel(c.blueEnd - 4, y) != RGB(18, 64, 255) && shot.GetPixel(3, y) != RGB(18, 64, 255))
+                continue;  // not a row of the bar
+            ++rows;
+            for (int x = 0; x < width; ++x) {
+                const auto p = shot.GetPixel(x, y);
+                if (p == RGB(18, 64, 255))
+                    (x < c.blueEnd + 2 ? blue : strayBlue)++;
+                else if (p == RGB(244, 255, 40) && x >= c.yellowStart - 2 && x < c.yellowEnd + 2)
+                    ++yellow;
+            }
+        }
+        EXPECT_GT(rows, 10) << "bar " << c.bar;
+        EXPECT_GT(blue, 20 * rows) << "bar " << c.bar;
+        EXPECT_GT(yellow, 20 * rows) << "bar " << c.bar;
+        EXPECT_EQ(strayBlue, 0) << "bar " << c.bar;
+    }
 }
 
 }  // namespace

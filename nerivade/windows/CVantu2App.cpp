@@ -15,6 +15,7 @@
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
+#include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameMenus.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -319,7 +320,7 @@ void CVantu2App::RestoreByType()
             else
                 frame_->ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
         }
-        // The bathymetry windows reopen here once they exist.
+        frame_->RestoreBathymetryWindows();
         break;
     case SystemTypeRestore::Minimized:
         frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
@@ -374,11 +375,14 @@ void CVantu2App::SaveConfigurationFile(const std::string& path)
         SettingsWriteInt(s, "maximized", main_.flag ? 1 : 0);
         WritePlacement(s, frame_ ? frame_->GetWindowPlacement() : WindowPlacement{});
         SettingsWriteInt(s, "specialDisplay", specialDisplay_ ? 1 : 0);
-        // No bathymetry window is held by the frame yet: each is saved closed.
+        // The bathymetry windows open in the frame, with where they stand.
         for (int i = 1; i < 6; ++i) {
             SettingsSection b;
             SettingsOpenSection(b, kPositionSections[i]);
-            SettingsWriteInt(b, "visible", 0);
+            FrameDialog* window = frame_ ? frame_->BathymetryWindow(i - 1) : nullptr;
+            SettingsWriteInt(b, "visible", window ? 1 : 0);
+            if (window && window->Window().HasWindow())
+                WritePlacement(b, window->Window().GetWindowPlacement());
         }
         modules_.SaveAllSettings();
     });
@@ -403,6 +407,14 @@ void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)
 DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
 
 GeneralSettings* CVantu2App::General() { return workers_ ? &workers_->General() : nullptr; }
+
+MainFrameHost::BathymetryWindow CVantu2App::SavedBathymetryWindow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(bathymetry_.size()))
+        return {};
+    const Position& p = bathymetry_[static_cast<std::size_t>(index)];
+    return {p.flag, p.placement};
+}
 
 void CVantu2App::UseTemporaryProfile() { profile::SetApplicationProfile(kTemporaryProfile); }
 

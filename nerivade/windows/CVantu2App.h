@@ -69,6 +69,7 @@ public:
     void ShutdownModules() override;
     DisplayParameterStore* DisplayStore() override;
     GeneralSettings* General() override;
+    BathymetryWindow SavedBathymetryWindow(int index) override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     // The display window, null until start-up has created it.
