@@ -95,6 +95,9 @@ public:
     float pressureSensorOffset = 0.0f;
     std::uint8_t BathyInterferometryDisplayScaling = 0;
     std::int32_t Flags = 0;  // bit value 1: start step done; 2: loaded
+    // Run time only: a diagnostic page shown by the diagnostic watch stays
+    // shown while set; its Done and the menu command that hides it clear it.
+    std::atomic<std::uint8_t> diagnosticsHold{0};
     std::atomic<std::int32_t> ChangeCount{0};
 
 private:

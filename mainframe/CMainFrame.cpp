@@ -15,6 +15,7 @@
 #include "display/DisplayProcessingParameters.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "mainframe/CColorStatusBar.h"
+#include "mainframe/MainFrameDialogs.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
@@ -48,28 +49,16 @@ bool TwoSubsystemBarType(int t)
     return InList(t, {4, 13, 14, 15, 20, 22, 26, 28, 32, 34}) || (t >= 37 && t <= 47) || (t >= 50 && t <= 53);
 }
 
-// The variant of showing the tool bars that the layout reset uses.
-CMainFrame::ToolBarFamily ResetToolBarFamily(int t)
-{
-    using F = CMainFrame::ToolBarFamily;
-    if (InList(t, {0, 29, 50, 51}))
-        return F::Playback;
-    if (InList(t, {1, 10, 12, 16, 18, 27, 30, 33}))
-        return F::SingleSubsystem1;
-    if (InList(t, {5, 6, 17, 19, 48, 49}))
-        return F::SubBottom;
-    if (InList(t, {4, 13, 14, 15, 20, 22, 26, 28, 32, 34, 52, 53}) || (t >= 37 && t <= 47))
-        return F::TwoSubsystems;
-    return F::None;
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
 {
     OnCommand(1033, [this] { OnExitNoSave(); });
     OnCommand(57665, [this] { OnAppExit(); });
-    OnCommand(1031, [this] { host_.OpenConfiguration(false); });
+    OnCommand(1031, [this] {
+        host_.OpenConfiguration(false);
+        ReloadOpenDialogs();
+    });
     OnCommand(1032, [this] { host_.SaveConfigurationAs(); });
     OnCommand(32834, [this] { ResetLayout(false); });
     OnCommand(32855, [this] { ResetLayout(false); });
@@ -83,10 +72,14 @@ CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
         OnClose();
         return 0;
     });
+    dialogs_ = std::make_unique<MainFrameDialogs>(*this);
+    BindMenuCommands();
+    BindToolBarCommands();
     ResetLayout(true);
 }
 
-CMainFrame::~CMainFrame() = default;
+// The dialogs go first, while the frame's window still holds theirs.
+CMainFrame::~CMainFrame() { dialogs_->DestroyAll(); }
 
 int CMainFrame::OnCreate()
 {
@@ -161,7 +154,7 @@ void CMainFrame::ResetLayout(bool fromConstructor)
     app.splitFraction[4] = 0.5f;
     if (!fromConstructor) {
         const int t = app.SystemType.load();
-        ShowToolBars(ResetToolBarFamily(t));
+        ShowToolBars(ToolBarFamilyForReset(t));
         if (DualLayoutType(t)) {
             app.splitFraction[1] = app.splitFraction[2] = 0.16f;
             const int mask = app.SideScanOnMask.load();
@@ -200,102 +193,6 @@ void CMainFrame::ForceRelayout()
     OnSize(type, cx + 1, cy);
 }
 
-void CMainFrame::ShowBar(int index, bool show)
-{
-    if (!toolBars_)
-        return;
-    if (platform::ui::ToolBar* bar = toolBars_->Bar(index).Bar())
-        ShowControlBar(bar, show);
-}
-
-void CMainFrame::ShowEdit(int id, bool show)
-{
-    platform::ui::EditCtrl edit(this, id);
-    if (!edit.Exists())
-        return;
-    edit.ShowWindow(show ? platform::ui::SW_SHOW : platform::ui::SW_HIDE);
-    if (!show)
-        return;
-    // Gain and TVG boxes follow the automatic switch of their display channel
-    // record; the sub-bottom variant reads record 1 for the first boxes.
-    const int t = host_.State().SystemType.load();
-    const bool subBottom = ResetToolBarFamily(t) == ToolBarFamily::SubBottom;
-    const int first = subBottom ? 1 : 2;
-    struct Box { int id; int record; bool gain; };
-    static constexpr Box kBoxes[] = {
-        {1073, 0, true}, {1077, 0, true}, {1211, 0, true}, {1074, 0, false}, {1078, 0, false}, {1213, 0, false},
-        {1122, 3, true}, {1123, 3, true}, {1212, 3, true}, {1120, 3, false}, {1121, 3, false}, {1214, 3, false},
-    };
-    for (const Box& b : kBoxes) {
-        if (b.id != id)
-            continue;
-        bool automatic = false;
-        if (DisplayParameterStore* store = host_.DisplayStore()) {
-            const int record = b.record == 0 ? first : b.record;
-            const DisplayProcessingParameters& p = store->LockChannelParameters(record);
-            automatic = (b.gain ? p.AutoNormalizeOn : p.AutoTvgOn) == 1;
-            store->UnlockChannelParameters(record);
-        }
-        edit.EnableWindow(!automatic);
-    }
-}
-
-void CMainFrame::ShowToolBars(ToolBarFamily family)
-{
-    if (family == ToolBarFamily::None)
-        return;
-    if (family == ToolBarFamily::TwoSubsystems) {
-        m_bToolbarsShown = 1;
-        SelectDualToolBar();
-        return;
-    }
-    if (family == ToolBarFamily::Playback) {
-        ShowBar(1, true);
-        for (int id : {1077, 1123, 1078, 1121})
-            ShowEdit(id);
-    } else {
-        const int subsystem = family == ToolBarFamily::SubBottom ? 0 : 1;
-        if (SonarIF::Instance().GetSettings(subsystem).SonarOn == 0) {
-            ShowBar(1, true);
-            ShowEdit(1077);
-            ShowEdit(1078);
-        } else {
-            ShowBar(0, true);
-            const ToolBarLayout layout = ToolBarLayoutFor(host_.State().SystemType.load());
-            ShowEdit(layout == ToolBarLayout::Rate ? 1675 : layout == ToolBarLayout::Delay ? 1233 : 1072);
-            ShowEdit(1073);
-            ShowEdit(1074);
-        }
-    }
-    m_bToolbarsShown = 1;
-}
-
-void CMainFrame::SelectDualToolBar()
-{
-    if (m_bToolbarsShown == 0 || !toolBars_)
-        return;
-    SonarIF& sonar = SonarIF::Instance();
-    const std::int32_t a = sonar.GetSettings(1).SonarOn;
-    const std::int32_t b = sonar.GetSettings(2).SonarOn;
-    // Bars 1 to 4 are indexes 0 to 3.
-    const int shown = a == 0 && b == 0 ? 1 : a == 0 && b == 1 ? 2 : a == 1 && b == 0 ? 3 : 0;
-    const std::array<ToolBarPlan, 4> plans = ToolBarPlansFor(host_.State().SystemType.load());
-    for (int i = 0; i < 4; ++i) {
-        if (i == shown)
-            continue;
-        ShowBar(i, false);
-        for (int id : ToolBarEdits(plans[static_cast<std::size_t>(i)].contents))
-            ShowEdit(id, false);
-    }
-    ShowBar(shown, true);
-    for (int id : ToolBarEdits(plans[static_cast<std::size_t>(shown)].contents))
-        ShowEdit(id);
-    ApplicationState& app = host_.State();
-    if (m_pDisplayWindow && app.SideScanOnMask.load() != app.channelSelection1)
-        m_pDisplayWindow->UpdateSideScanLayout();
-    RecalcLayout();
-}
-
 int CMainFrame::PeriodicUpdate()
 {
     ApplicationState& app = host_.State();
@@ -305,6 +202,8 @@ int CMainFrame::PeriodicUpdate()
         m_wndStatusBar->SetPaneText(0, (status.command.connectionCounter & 1) ? "NET: ON " : "NET: OFF ");
     if (app.exitRequest.load() == 1 && !shutDown_)
         PostMessage(kCloseMessage);
+    PeriodicToolBarValues();
+    ServiceDialogs();
     return 0;
 }
 

@@ -6,8 +6,11 @@
 // commands open.
 
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/MdiFrameWindow.h"
 
@@ -19,8 +22,18 @@ class ToolBar;
 namespace nerivade {
 
 class CSubBottomWindow;
+class DisplayParameterStore;
+class FrameDialog;
+class GeneralSettings;
+class MainFrameDialogs;
 class MainFrameHost;
 class MainFrameToolBars;
+struct SubsystemSettings;
+
+// The tool-bar families that hide and show their bars together: the one-bar
+// layouts (types 0, 29), the single side-scan and the sub-bottom two-bar
+// layouts, and the two four-bar layouts.
+enum class ToolBarFamily { None, OneBar, SingleSideScan, SubBottom, Dual, DualRecord };
 
 class CMainFrame : public platform::ui::MdiFrameWindow {
 public:
@@ -45,18 +58,43 @@ public:
     void ResetLayout(bool fromConstructor);
     void ForceRelayout();
 
-    // The tool bars shown again, in the variant of a layout family, with the
-    // edit boxes of the bar shown enabled unless the display channel's
-    // automatic gain or TVG drives them; sets ToolbarsShown. The layout
-    // reset and the View menu's tool bar command choose the family.
-    enum class ToolBarFamily { None, Playback, SingleSubsystem1, SubBottom, TwoSubsystems };
-    void ShowToolBars(ToolBarFamily family);
-    // The two-subsystem layouts: shows the bar that matches the on/off states
-    // of sonar subsystems 1 and 2 and hides the others (nothing while the tool
-    // bars are hidden).
-    void SelectDualToolBar();
     // The frame's periodic work, driven by the display window's timer.
     int PeriodicUpdate();
+
+    // The modeless dialogs of the menus and tool bars, by class name.
+    MainFrameDialogs& Dialogs() { return *dialogs_; }
+    // After a configuration load: open dialogs re-read, closed ones go.
+    void ReloadOpenDialogs();
+    // The dialog class a menu command opens on a system type ("" for none).
+    static std::string DialogClassFor(int commandId, int systemType);
+
+    // The tool-bar values of the system type: the shown bar, the boxes'
+    // values and enabled states, and the dialogs the type services.
+    void UpdateToolBarValues();
+    // The image capture pages of the system type, by the slot rule.
+    void RefreshImageCaptureDialogs();
+    void RefreshImageCaptureDialog(int index);
+    // The slot rule over every dialog slot, in the periodic update's order.
+    void ServiceDialogs();
+    // Shows the bar of a four-bar layout that matches the two subsystems.
+    void SelectDualToolBar();
+    // The two-bar layouts' switch, at most once per change of state.
+    void ShowSonarOffToolbars();
+    void ShowSonarOnToolbars();
+    void HideToolBars(ToolBarFamily family);
+    void ShowToolBars(ToolBarFamily family);
+    // The variants the layout reset and the tool-bar command use per type.
+    static ToolBarFamily ToolBarFamilyForReset(int systemType);
+    static ToolBarFamily ToolBarFamilyForView(int systemType, bool hiding);
+    // Reopens the bathymetry windows that were open when the configuration
+    // was saved, where they stood; at most one of the two control dialogs.
+    void RestoreBathymetryWindows();
+    // The bathymetry window of an index (0..4, as the host numbers them)
+    // while its slot is open; null otherwise.
+    FrameDialog* BathymetryWindow(int index) const;
+    // A finished entry in a range, delay or rate box.
+    void OnRangeEditDone(int boxId);
+    bool SonarOnLayout() const { return m_bSonarOnLayout != 0; }
 
     int LastSizeType() const { return m_lastSizeType; }
     int LastSizeCx() const { return m_lastSizeCx; }
@@ -81,10 +119,64 @@ protected:
 private:
     void ShutdownSequence();
     void SendSonarOff();
-    // Shows (or hides) a bar by index 0..3 (bars 1 to 4).
+
+    // Menu commands.
+    void BindMenuCommands();
+    void BindToggle(int commandId, const char* className);
+    void BindChoice(int commandId);
+    void OnViewToolbar();
+    void OnViewControlDialogs();
+    void OnMultiPulseCalibration();
+    void OnDiagnosticInformation();
+    void OnBathymetryWindow(const char* className, int which);
+    void OnBathymetryControls(const char* className, const char* other);
+    void OnImageCapture(int index, const char* suffix);
+    void SetBathyOpen(int which, bool open);
+
+    // Tool-bar commands.
+    void BindToolBarCommands();
+    void OnSonarOff1();
+    void OnSonarOff2();
+    void OnSonarOn1();
+    void OnSonarOn2();
+    void OnRange(int subsystem, bool increase);
+    void OnRate(bool increase);
+    void OnDelay(bool increase);
+    void OnMark();
+    void OnGainStep(int group, int step);
+    void OnTvgStep(int group, int step);
+    void OnNormalize(int group);
+    void OnAutoTvg(int group);
+    void OnGainEntry(int boxId);
+    void OnTvgEntry(int boxId);
+    void OnManualDepthEntry(int boxId);
+    void OnManualSpeedEntry(int boxId);
+    void OnManualDepthStep(int step);
+    void OnManualSpeedStep(int step);
+    void OnSpeedCorrection(bool high);
+    // The display channel of a tool-bar control group (-1: none).
+    int GroupChannel(int group) const;
+    void WriteGainBoxes(int group, bool dualCopy, const char* format, int channel);
+    void WriteTvgBoxes(int group, bool dualCopy);
+    void SetBoxes(std::initializer_list<int> boxes, const std::string& text);
+    void StoreSubsystem(int index, const SubsystemSettings& copy);
+
+    // Tool-bar visibility and values.
     void ShowBar(int index, bool show);
-    // Shows an edit box; gain and TVG boxes enabled by their channel's flags.
-    void ShowEdit(int id, bool show = true);
+    bool BarVisible(int index) const;
+    void ShowBoxes(int barIndex, bool show);
+    void ShowBox(int id, bool show);
+    void EnableBox(int id, bool enable);
+    void SwitchBars(bool toSonarOn);
+    std::vector<int> BarBoxes(int index) const;
+    void WriteRange(std::initializer_list<int> boxes, float value, float& shown, const char* format);
+    void WriteChannel(int record, std::initializer_list<int> gainBoxes, std::initializer_list<int> tvgBoxes, bool second,
+                      bool tvgYards = false);
+    void WriteManualValues();
+    void PeriodicToolBarValues();
+    DisplayParameterStore* Store() const;
+    GeneralSettings* General() const;
+    int Type() const;
 
     MainFrameHost& host_;
     platform::ui::StatusBar* m_wndStatusBar = nullptr;
@@ -98,10 +190,20 @@ private:
     float m_shownValue2 = -1.0f;
     std::int32_t m_lastGain = 0;
     std::int32_t m_lastTvg = 0;
+    float m_lastRefGain = 0.0f;
+    std::int32_t m_lastGain2 = 0;
+    float m_lastRefGain2 = 0.0f;
+    std::int32_t m_lastTvg2 = 0;
+    std::int32_t m_lastDepthSource = -1;
+    std::int32_t m_lastSpeedOverride = -1;
+    float m_lastManualSpeed = std::numeric_limits<float>::quiet_NaN();  // unset: the first comparison differs
+    float m_lastManualDepth = std::numeric_limits<float>::quiet_NaN();
+    std::unique_ptr<MainFrameDialogs> dialogs_;
     CSubBottomWindow* m_pDisplayWindow = nullptr;
     std::uint8_t m_bControlPagesShown = 1;
     std::uint8_t m_bToolbarsShown = 1;
     std::int32_t m_bSonarOnLayout = 1;
+    bool barsSettled_ = false;  // the two-bar layouts' first selection has run
     std::int32_t m_lastSizeType = 0;
     std::int32_t m_lastSizeCx = 0;
     std::int32_t m_lastSizeCy = 0;

@@ -3,10 +3,13 @@
 // module sequences, and the configuration file operations its exits and
 // commands run. The application object implements it.
 
+#include "platform/ui/WindowPlacement.h"
+
 namespace nerivade {
 
 class ApplicationModules;
 class DisplayParameterStore;
+class GeneralSettings;
 struct ApplicationState;
 
 class MainFrameHost {
@@ -21,9 +24,18 @@ public:
     virtual void OnAppAbout() = 0;
     // The end of the shut-down sequence: every module thread ended and joined.
     virtual void ShutdownModules() = 0;
-    // The display channel records (automatic gain and TVG switches of the
-    // tool-bar boxes); null while the modules do not exist.
+    // The display channel and bathymetry display records, and the general
+    // settings; null while the modules do not exist.
     virtual DisplayParameterStore* DisplayStore() { return nullptr; }
+    virtual GeneralSettings* General() { return nullptr; }
+    // Whether a bathymetry window was open when the configuration was saved,
+    // and where it stood: 0 results, 1 binning, 2 seafloor display, 3 basic,
+    // 4 advanced controls.
+    struct BathymetryWindow {
+        bool open = false;
+        platform::ui::WindowPlacement placement;
+    };
+    virtual BathymetryWindow SavedBathymetryWindow(int /*index*/) { return {}; }
 };
 
 }  // namespace nerivade

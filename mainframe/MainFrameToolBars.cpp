@@ -199,7 +199,7 @@ bool Right(int x, int y, int x0) { return x >= x0 && x <= x0 + 6 && std::abs(y -
 std::uint32_t ValueColour(int id)
 {
     switch (id) {
-    case 32788: case 32789: case 32818: case 32819: return Argb(18, 64, 220);     // range
+    case 32788: case 32789: case 32818: case 32819: return Argb(10, 24, 90);      // range: dark, seen on either band
     case 32791: case 32792: case 32821: case 32822: case 32881: case 32882: return Argb(230, 120, 0);  // gain
     case 32793: case 32794: case 32823: case 32824: case 32883: case 32884: return Argb(140, 40, 170);  // TVG
     case 32861: case 32862: return Argb(0, 140, 140);   // delay
@@ -379,9 +379,16 @@ int MainFrameToolBars::CreateBar(FrameWindow& frame, int index, const ToolBarPla
                 edit.ShowWindow(platform::ui::SW_HIDE);
         }
     }
-    bars_[static_cast<std::size_t>(index)].Attach(bar);
-    bars_[static_cast<std::size_t>(index)].m_bandLayoutA = static_cast<std::uint8_t>(plan.bandA);
-    bars_[static_cast<std::size_t>(index)].m_bandLayoutB = static_cast<std::uint8_t>(plan.bandB);
+    CToolBarNew& barNew = bars_[static_cast<std::size_t>(index)];
+    barNew.Attach(bar);
+    barNew.m_bandLayoutA = static_cast<std::uint8_t>(plan.bandA);
+    barNew.m_bandLayoutB = static_cast<std::uint8_t>(plan.bandB);
+    // The bands are painted behind the buttons; the painter holds its own
+    // copy of the band flags, so it never reaches back into this object.
+    bar->SetBackgroundPainter([painter = barNew, type = systemType_](platform::draw::DrawingContext& dc,
+                                                                     platform::draw::Size size) {
+        painter.OnEraseBkgnd(dc, size.cx, size.cy, type);
+    });
     if (!visible)
         frame.ShowControlBar(bar, false);
     return 0;
@@ -390,6 +397,7 @@ int MainFrameToolBars::CreateBar(FrameWindow& frame, int index, const ToolBarPla
 int MainFrameToolBars::Create(FrameWindow& frame, int systemType)
 {
     MainFrameToolBarsRegisterResources();
+    systemType_ = systemType;
     layout_ = ToolBarLayoutFor(systemType);
     const std::array<ToolBarPlan, 4> plans = ToolBarPlansFor(systemType);
     // Bar 2 first, so that it is the one on the top row; then 1, 3 and 4, hidden.

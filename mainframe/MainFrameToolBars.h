@@ -60,6 +60,7 @@ private:
     std::array<CToolBarNew, 4> bars_{};
     CColorStatusBar* status_ = nullptr;
     ToolBarLayout layout_ = ToolBarLayout::Playback;
+    int systemType_ = 0;
 };
 
 }  // namespace nerivade

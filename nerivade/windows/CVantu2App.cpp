@@ -10,11 +10,14 @@
 #include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
 #include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/FrameDialogFactories.h"
 #include "nerivade/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
+#include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameMenus.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -115,8 +118,6 @@ CVantu2App::~CVantu2App()
 
 CVantu2App* CVantu2App::Current() { return current.load(); }
 
-DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
-
 bool CVantu2App::ReadSystemType()
 {
     // The base settings file names the base folder.
@@ -200,6 +201,7 @@ bool CVantu2App::CreateMainFrame()
     const SystemTypeInfo& row = SystemTypeLookup(state_.SystemType.load());
     MainFrameRegisterResources();
     frame_ = std::make_unique<CMainFrame>(*this);
+    RegisterFrameDialogs(frame_->Dialogs(), *workers_);
     if (!frame_->LoadFrame(row.frameResource)) {
         frame_.reset();
         process::MessageBoxThenExit("Can't Load Resources", "Resource Error", process::MB_OK | process::MB_ICONSTOP,
@@ -345,7 +347,7 @@ void CVantu2App::RestoreByType()
             else
                 frame_->ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
         }
-        // The bathymetry windows reopen here once they exist.
+        frame_->RestoreBathymetryWindows();
         break;
     case SystemTypeRestore::Minimized:
         frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
@@ -400,11 +402,14 @@ void CVantu2App::SaveConfigurationFile(const std::string& path)
         SettingsWriteInt(s, "maximized", main_.flag ? 1 : 0);
         WritePlacement(s, frame_ ? frame_->GetWindowPlacement() : WindowPlacement{});
         SettingsWriteInt(s, "specialDisplay", specialDisplay_ ? 1 : 0);
-        // No bathymetry window is held by the frame yet: each is saved closed.
+        // The bathymetry windows open in the frame, with where they stand.
         for (int i = 1; i < 6; ++i) {
             SettingsSection b;
             SettingsOpenSection(b, kPositionSections[i]);
-            SettingsWriteInt(b, "visible", 0);
+            FrameDialog* window = frame_ ? frame_->BathymetryWindow(i - 1) : nullptr;
+            SettingsWriteInt(b, "visible", window ? 1 : 0);
+            if (window && window->Window().HasWindow())
+                WritePlacement(b, window->Window().GetWindowPlacement());
         }
         modules_.SaveAllSettings();
     });
@@ -424,6 +429,18 @@ void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)
         LoadConfigurationFile(modules_.GetConfigurationFile());
     else if (loadDefaultsOnCancel)
         LoadConfigurationFile(state_.defaultsPath);
+}
+
+DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
+
+GeneralSettings* CVantu2App::General() { return workers_ ? &workers_->General() : nullptr; }
+
+MainFrameHost::BathymetryWindow CVantu2App::SavedBathymetryWindow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(bathymetry_.size()))
+        return {};
+    const Position& p = bathymetry_[static_cast<std::size_t>(index)];
+    return {p.flag, p.placement};
 }
 
 void CVantu2App::UseTemporaryProfile() { profile::SetApplicationProfile(kTemporaryProfile); }

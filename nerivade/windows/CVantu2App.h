@@ -68,6 +68,8 @@ public:
     void OnAppAbout() override;
     void ShutdownModules() override;
     DisplayParameterStore* DisplayStore() override;
+    GeneralSettings* General() override;
+    BathymetryWindow SavedBathymetryWindow(int index) override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     // The display window, null until start-up has created it.

@@ -29,6 +29,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/StatusBar.h"
 #include "tools/SeafloorSonar.h"
 
@@ -194,6 +195,28 @@ TEST(NerivadeEndToEnd, OneType)
         sonarIF.Update();
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(120) > onBefore; }, std::chrono::seconds(10)));
         Application::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        if (type == 4) {
+            // "Increase Range" on the tool bar: the next range of the list reaches the sonar.
+            SubsystemSettings range = sonarIF.GetSettings(1);
+            range.PingRate = 120;
+            range.RangeOrRate = 1;
+            range.RangeFactor = 1;
+            range.RetardationFactor = 1;
+            sonarIF.SetSettings(range, 1);
+            sonarIF.Update();
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return sonar.LastPayload(128) == std::vector<std::uint8_t>{0xC0, 0xD4, 0x01, 0x00};  // 120000
+            }, std::chrono::seconds(10)));
+            const int rangesBefore = sonar.ReceivedCount(128);
+            EXPECT_TRUE(app.MainFrame()->SendCommand(32788));
+            EXPECT_EQ(sonarIF.GetSettings(1).PingRate, 125.0f);
+            EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(128) > rangesBefore; },
+                                               std::chrono::seconds(10)));
+            int rangeSubsystem = -1;
+            EXPECT_EQ(sonar.LastPayload(128, &rangeSubsystem), (std::vector<std::uint8_t>{0x48, 0xE8, 0x01, 0x00}));  // 125000
+            EXPECT_EQ(rangeSubsystem, range.SubSystem);
+            EXPECT_EQ(platform::ui::EditCtrl(app.MainFrame(), 1072).GetWindowText(), "125");
+        }
         const int offBefore = sonar.ReceivedCount(120);
 
         // The close box: saves to the current settings file, then shuts down.

@@ -1,0 +1,96 @@
+#include "nerivade/windows/FrameDialogFactories.h"
+
+#include <memory>
+#include <mutex>
+
+#include "core/NetworkCommandLink.h"
+#include "core/NetworkLinks.h"
+#include "core/windows/SonarConfigSelection.h"
+#include "display/SystemConfiguration.h"
+#include "mainframe/FrameDialog.h"
+#include "mainframe/MainFrameDialogs.h"
+#include "navigation/windows/SituationDisplaysAndOptions.h"
+#include "navigation/windows/SonarSerialConfigurationDialog.h"
+#include "nerivade/NerivadeModules.h"
+
+namespace nerivade {
+
+namespace {
+
+// The sonar's system configuration as the serial port dialog reads it.
+class ConfigurationSource final : public SystemConfigurationSource {
+public:
+    explicit ConfigurationSource(SystemConfiguration& configuration) : configuration_(configuration) {}
+    std::int32_t ChangeCount() const override { return configuration_.GetChangeCount(); }
+    bool LivePayload(std::vector<std::uint8_t>& payload) const override { return configuration_.GetCurrent(payload); }
+
+private:
+    SystemConfiguration& configuration_;
+};
+
+// The auxiliary sensor selection, kept here until the bathymetry parameter
+// store that sends it to the processor takes it over.
+class AuxSensorSelection final : public AuxSensorSelectionStore {
+public:
+    Block AuxSensorBlock() const override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return block_;
+    }
+    std::int32_t AuxSensorChangeCount() const override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return changeCount_;
+    }
+    void SetAuxSensorBlock(const Block& block) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        block_ = block;
+        ++changeCount_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    Block block_{};
+    std::int32_t changeCount_ = 0;
+};
+
+// What the dialogs use, alive as long as a factory that can make one.
+struct Services {
+    explicit Services(NerivadeModules& modules) : configuration(modules.Configuration()), link(NetworkLinks::Instance()) {}
+    ConfigurationSource configuration;
+    NetworkCommandLink link;
+    AuxSensorSelection auxSensors;
+};
+
+}  // namespace
+
+void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules)
+{
+    auto services = std::make_shared<Services>(modules);
+    dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
+        auto d = std::make_unique<FrameDialogAdapter<SituationDisplaysAndOptions>>(
+            std::make_unique<SituationDisplaysAndOptions>(services->auxSensors));
+        d->setMainFrame = [](SituationDisplaysAndOptions& s, std::function<void()> closed) { s.SetOwner(std::move(closed)); };
+        d->refresh = [](SituationDisplaysAndOptions& s) { s.RefreshIfChanged(); };
+        d->reload = [](SituationDisplaysAndOptions& s) { s.LoadValues(); };
+        return d;
+    });
+    dialogs.Register("SonarSerialConfigurationDialog", [services](int) -> std::unique_ptr<FrameDialog> {
+        auto d = std::make_unique<FrameDialogAdapter<SonarSerialConfigurationDialog>>(
+            std::make_unique<SonarSerialConfigurationDialog>(services->link, services->configuration));
+        d->setMainFrame = [](SonarSerialConfigurationDialog& s, std::function<void()> closed) {
+            s.SetOwner(std::move(closed));
+        };
+        d->refresh = [](SonarSerialConfigurationDialog& s) { s.RefreshIfChanged(); };
+        return d;
+    });
+    dialogs.Register("SonarConfigSelection", [](int) -> std::unique_ptr<FrameDialog> {
+        auto d = std::make_unique<FrameDialogAdapter<SonarConfigSelection>>(std::make_unique<SonarConfigSelection>());
+        d->setMainFrame = [](SonarConfigSelection& s, std::function<void()> closed) { s.SetMainFrame(std::move(closed)); };
+        d->refresh = [](SonarConfigSelection& s) { s.Refresh(); };
+        return d;
+    });
+}
+
+}  // namespace nerivade
