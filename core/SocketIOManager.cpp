@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
+#include "platform/process/MessageBox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -535,8 +536,19 @@ int SocketIOManager::Write(SocketIO& c, std::int64_t budget)
 
 void SocketIOManager::Run()
 {
+    // Without the socket library the program has no links: it ends. (Where
+    // the exit is intercepted, the thread leaves and nothing is served.)
     std::uint16_t version = 0;
-    bool started = net::Startup(net::SocketVersion11, &version) == 0;
+    if (startup_(net::SocketVersion11, &version) != 0) {
+        platform::process::MessageBoxThenExit("Cannot Startup Sockets", "Error", platform::process::MB_OK, -1);
+        return;
+    }
+    if (version != net::SocketVersion11) {
+        platform::process::MessageBox("Wrong Socket Version", "Error", platform::process::MB_OK);
+        net::Cleanup();
+        platform::process::ExitProgram(-1);
+        return;
+    }
     socketsStarted_ = true;
 
     while (threadState_.load() < StopRequested) {
@@ -553,8 +565,7 @@ void SocketIOManager::Run()
             break;
         AliveCheck();
     }
-    if (started)
-        net::Cleanup();
+    net::Cleanup();
 }
 
 void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)

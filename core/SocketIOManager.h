@@ -40,7 +40,14 @@ public:
     // The program's socket layer.
     static SocketIOManager& Instance();
 
-    // Starts the select thread once; later calls do nothing.
+    // The socket library's start-up, as net::Startup (the default). Set before
+    // StartThread; tests stand in a library that fails.
+    using SocketStartup = int (*)(std::uint16_t requested, std::uint16_t* obtained);
+    void SetSocketStartup(SocketStartup startup) { startup_ = startup; }
+
+    // Starts the select thread once; later calls do nothing. The thread first
+    // starts the socket library; when that fails, or gives another version
+    // than 1.1, it says so in a message box and ends the program (exit code -1).
     void StartThread();
     // Asks the thread to leave its loop after the current select and joins it.
     void StopThread();
@@ -102,6 +109,7 @@ private:
     std::condition_variable_any wake_;
     std::mutex wakeLock_;
     std::atomic<bool> socketsStarted_{false};
+    SocketStartup startup_ = &platform::net::Startup;
 
     int clientsOpened_ = 0;
     int serversOpened_ = 0;

@@ -47,7 +47,7 @@ public:
     static constexpr std::size_t MinBytes = 4096;     // smaller ones: the heap is fast enough
     static constexpr std::size_t MaxBytes = 1u << 20; // a sonar link's largest message and a little
     static constexpr std::size_t Granule = 256;
-    static constexpr std::size_t MaxCachedBytes = 16u << 20;
+    static constexpr std::size_t MaxCachedBytes = SonarMessageMaxCachedBytes;
     static constexpr std::uint64_t StaleAfter = 4096; // cache operations without a use
 
     static std::size_t Capacity(std::size_t bytes)
@@ -99,6 +99,12 @@ public:
         for (std::size_t i = 0; i < staleCount; ++i) // freed outside the lock
             ::operator delete(static_cast<void*>(stale[i]));
         return kept;
+    }
+
+    std::size_t CachedBytes()
+    {
+        std::lock_guard lock(lock_);
+        return cachedBytes_;
     }
 
 private:
@@ -267,6 +273,16 @@ void SonarMessageFree(SonarMessage* message)
         return;
     message->~SonarMessage();
     ::operator delete(static_cast<void*>(message));
+}
+
+bool SonarMessageCacheEnabled()
+{
+    return NERIVADE_BLOCK_CACHE != 0;
+}
+
+std::size_t SonarMessageCachedBytes()
+{
+    return Cache().CachedBytes();
 }
 
 std::span<std::uint8_t> SonarMessageBytes(SonarMessage* message)

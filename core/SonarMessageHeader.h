@@ -84,6 +84,13 @@ SonarMessage* SonarMessageClone(const SonarMessage* message);
 // Frees a block; null is allowed.
 void SonarMessageFree(SonarMessage* message);
 
+// Freed large blocks are kept for reuse, up to this many bytes in all (not
+// under AddressSanitizer, which must see every free).
+inline constexpr std::size_t SonarMessageMaxCachedBytes = 16u << 20;
+bool SonarMessageCacheEnabled();
+// Bytes of freed blocks held for reuse at the moment.
+std::size_t SonarMessageCachedBytes();
+
 // All bytes of the block (header then payload), as allocated.
 std::span<std::uint8_t> SonarMessageBytes(SonarMessage* message);
 std::span<const std::uint8_t> SonarMessageBytes(const SonarMessage* message);

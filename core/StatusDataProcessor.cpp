@@ -46,8 +46,7 @@ void StatusDataProcessor::OnMessage(SonarMessage* message, int /*source*/, int /
 {
     if (!message)
         return;
-    // Taken before the processor's own lock: the store holds its lock while
-    // it hands settings to the processor.
+    // Taken before the processor's own lock, never inside it.
     const AlertSettings current = store_.GetAlertSettings();
     {
         std::lock_guard<std::mutex> hold(lock_);

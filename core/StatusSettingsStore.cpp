@@ -15,23 +15,22 @@ StatusSettingsStore::StatusSettingsStore(SonarIF* sonar) : processor_(*this, son
 
 StatusSettingsStore::~StatusSettingsStore()
 {
+    std::lock_guard<std::mutex> hold(registrationLock_);
     if (MessageProcessor* hub = hub_.load(); hub && registered_)
         hub->RemoveObserver(&processor_);
 }
 
 void StatusSettingsStore::SetDataHub(MessageProcessor* hub)
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        MessageProcessor* old = hub_.exchange(hub);
-        if (old == hub)
-            return;
-        if (old && registered_)
-            old->RemoveObserver(&processor_);
-        registered_ = false;
-    }
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    MessageProcessor* old = hub_.exchange(hub);
+    if (old == hub)
+        return;
+    if (old && registered_)
+        old->RemoveObserver(&processor_);
+    registered_ = false;
     if (flags_.load() & Started)
-        Register();
+        RegisterLocked();
 }
 
 void StatusSettingsStore::Start()
@@ -46,12 +45,18 @@ void StatusSettingsStore::Start()
 
 void StatusSettingsStore::Register()
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    RegisterLocked();
+}
+
+void StatusSettingsStore::RegisterLocked()
+{
     MessageProcessor* hub = hub_.load();
     if (registered_ || !hub)
         return;
+    // The processor has the settings before its first message.
+    processor_.TakeSettings(GetAlertSettings());
     hub->AddObserver(&processor_);
-    processor_.TakeSettings(settings_);
     registered_ = true;
 }
 

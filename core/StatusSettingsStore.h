@@ -53,10 +53,17 @@ public:
 private:
     enum Flags { Started = 1, Loaded = 2 };
     void Register();
+    void RegisterLocked();
 
+    // The settings. The hub's thread takes this lock inside its dispatch
+    // (under the hub's observer lock), so it is never held while observers
+    // are added or removed.
     mutable std::mutex lock_;
     AlertSettings settings_;
     std::atomic<int> flags_{0};
+    // The hub and the registration on it; taken before a hub's observer lock
+    // and never by the hub's thread.
+    std::mutex registrationLock_;
     std::atomic<MessageProcessor*> hub_{nullptr};
     bool registered_ = false;
     StatusDataProcessor processor_;

@@ -227,7 +227,7 @@ void SeafloorSonar::Serve(int listener, bool data)
     std::vector<std::uint8_t> in;
     std::uint32_t ping = 0;
     auto next = std::chrono::steady_clock::now();
-    const auto period = std::chrono::milliseconds(1000 / std::max(1, options_.pingsPerSecond));
+    const auto period = std::chrono::microseconds(1000000 / std::max(1, options_.pingsPerSecond));
     while (!stop_.load()) {
         net::Address peer;
         const int accepted = net::Accept(listener, &peer);

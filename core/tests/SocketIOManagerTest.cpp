@@ -10,6 +10,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
+#include "platform/process/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,39 @@ TEST(SocketBuffer, NeverShrinksAndRaisesToTheRequest)
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0], " Failed to set transmit buffer for 2 1701 to 0x2710\n");
     EXPECT_EQ(reports[1], " Failed to set transmit buffer for 2 1701 to 0x2328\n");
+}
+
+// A socket library that does not start, or starts another version: the
+// select thread says so in its box and ends the program with -1; it serves
+// nothing.
+TEST(SocketIOManager, FailedSocketStartUpShowsItsBoxAndEndsTheProgram)
+{
+    struct Case {
+        SocketIOManager::SocketStartup startup;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](std::uint16_t, std::uint16_t*) { return 10091; }, "Cannot Startup Sockets"},
+        {[](std::uint16_t, std::uint16_t* obtained) {
+             *obtained = 0x0202;
+             return 0;
+         },
+         "Wrong Socket Version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::process::MessageBoxRecorder boxes;
+        SocketIOManager manager;
+        manager.SetSocketStartup(c.startup);
+        manager.StartThread();
+        ASSERT_TRUE(boxes.WaitForBoxes(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(WaitFor([&] { return boxes.ExitCodes().size() == 1; }));
+        manager.StopThread();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.text);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+        EXPECT_EQ(boxes.ExitCodes(), std::vector<int>{-1});
+    }
 }
 
 } // namespace

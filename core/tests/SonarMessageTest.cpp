@@ -96,6 +96,40 @@ TEST(SonarMessageBlock, ReusedBlocksAreSizedAsAskedAndCleared)
     }
 }
 
+// The cache of freed blocks (built in plain builds only): a freed large
+// block is held and handed out again; small and huge ones go back to the
+// heap; however many are freed, it holds no more than its bound.
+TEST(SonarMessageBlock, FreedBlocksAreReusedWithinTheCacheBound)
+{
+    if (!SonarMessageCacheEnabled()) {
+        EXPECT_EQ(SonarMessageCachedBytes(), 0u);
+        GTEST_SKIP() << "the block cache is not built under the sanitizers";
+    }
+    const std::size_t before = SonarMessageCachedBytes();
+    SonarMessage* m = SonarMessageAllocate(40000);
+    ASSERT_NE(m, nullptr);
+    SonarMessageFree(m);
+    EXPECT_EQ(SonarMessageCachedBytes(), before + 40192) << "held, rounded up to whole 256-byte granules";
+    SonarMessage* again = SonarMessageAllocate(40100);
+    EXPECT_EQ(again, m) << "the same granule reuses the block";
+    EXPECT_EQ(SonarMessageCachedBytes(), before);
+    SonarMessageFree(again);
+
+    for (const std::size_t bytes : {std::size_t{1000}, std::size_t{2} << 20}) {
+        const std::size_t held = SonarMessageCachedBytes();
+        SonarMessageFree(SonarMessageAllocate(bytes));
+        EXPECT_EQ(SonarMessageCachedBytes(), held) << bytes;
+    }
+
+    std::vector<SonarMessage*> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(SonarMessageAllocate(1000000));
+    for (SonarMessage* b : many)
+        SonarMessageFree(b);
+    EXPECT_GT(SonarMessageCachedBytes(), SonarMessageMaxCachedBytes / 2);
+    EXPECT_LE(SonarMessageCachedBytes(), SonarMessageMaxCachedBytes);
+}
+
 TEST(SonarDataHeader, FieldsLandAtTheirOffsets)
 {
     SonarDataHeader h;

@@ -12,7 +12,10 @@
 #include "platform/clock/Clock.h"
 #include "platform/process/Beep.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -248,6 +251,62 @@ TEST(StatusProcessing, StartRegistersOnTheDataHub)
     EXPECT_TRUE(seen);
     rig.store.SetDataHub(nullptr);
     hub.Stop();
+}
+
+// The store moved from hub to hub while both deliver sonar data: each hub's
+// thread reads the store's settings inside its dispatch, under its observer
+// lock, while the store adds and removes its processor. No order of the two
+// may leave either waiting for the other.
+TEST(StatusProcessing, DataHubChangesWhileHubsDeliver)
+{
+    StatusRig rig;
+    rig.store.Start();
+    MessageProcessor a, b;
+    a.Start(64);
+    b.Start(64);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        SonarDataHeader h;
+        while (!stop.load()) {
+            for (MessageProcessor* hub : {&a, &b}) {
+                ++h.PingNumber;
+                SonarMessage* m = Data(20, 0, h);
+                if (hub->Post(m, 2, 0) != 0)
+                    SonarMessageFree(m);
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        MessageProcessor* order[] = {&a, &b, nullptr, &b, &a};
+        for (int i = 0; i < 20000; ++i)
+            rig.store.SetDataHub(order[i % 5]);
+        rig.store.SetDataHub(nullptr);
+        done = true;
+    });
+    // A deadlock cannot be undone: report it and end the test program.
+    for (int i = 0; i < 1200 && !done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done.load()) {
+        std::fprintf(stderr, "The store and a data hub wait for each other\n");
+        std::_Exit(1);
+    }
+    mover.join();
+    // Left on one hub, the processor still takes its data.
+    rig.store.SetDataHub(&a);
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+        seen = rig.store.GetChannelStatus().PingNumber[2] > 0;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen);
+    rig.store.SetDataHub(nullptr);
+    stop = true;
+    feeder.join();
+    a.Stop();
+    b.Stop();
 }
 
 // The beep thread on the test clock: tones in pairs while the alarm is on,

@@ -149,7 +149,7 @@ void CSBWaterFallView::PushColumn(int historyIndex) {
 
 void CSBWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
     const int slot = next_;
-    history_[static_cast<std::size_t>(slot)] = std::move(line);
+    historyBudget_.Store(history_, slot, std::move(line), std::clamp(RightColumn() + 1, 1, kHistory));
     const WaterfallLine& l = *history_[static_cast<std::size_t>(slot)];
     newest_ = slot;
     next_ = (next_ + 1) % kHistory;

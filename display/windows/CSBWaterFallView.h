@@ -3,7 +3,8 @@
 // The scrolling profile image of one sub-bottom channel: each line becomes
 // one or more columns at the right edge of the image, older columns move
 // left, and depth runs downward. A 55-pixel scale column at the right edge
-// carries the depth or time scale. The view keeps the last 5000 lines so that
+// carries the depth or time scale. The view keeps the last 5000 lines (fewer
+// long ones, see WaterfallHistory) so that
 // a change of zoom, start, lines per ping or size redraws the image, and so
 // that a marked target can be sent with the lines around it.
 
@@ -76,6 +77,7 @@ private:
     CSubBottomData* document_ = nullptr;
     int displayIndex_ = 2;
     std::array<std::unique_ptr<WaterfallLine>, kHistory> history_;
+    WaterfallHistory historyBudget_;
     int next_ = 0, newest_ = -1;
     struct ColumnEntry {
         int first = -1, last = -1;

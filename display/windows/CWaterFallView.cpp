@@ -14,6 +14,31 @@
 
 namespace nerivade {
 
+void WaterfallHistory::Store(std::span<std::unique_ptr<WaterfallLine>> ring, int slot,
+                             std::unique_ptr<WaterfallLine> line, int keepLines)
+{
+    const int size = static_cast<int>(ring.size());
+    if (size <= 0 || slot < 0 || slot >= size) return;
+    std::unique_ptr<WaterfallLine>& at = ring[static_cast<std::size_t>(slot)];
+    if (at) {
+        bytes_ -= at->samples.capacity();
+        --lines_;
+    }
+    at = std::move(line);
+    if (at) {
+        bytes_ += at->samples.capacity();
+        ++lines_;
+    }
+    // The held lines run from the oldest up to this slot, the newest.
+    const int keep = std::max(1, keepLines);
+    while (bytes_ > kBudgetBytes && lines_ > keep) {
+        std::unique_ptr<WaterfallLine>& oldest = ring[static_cast<std::size_t>(((slot - lines_ + 1) % size + size) % size)];
+        if (oldest) bytes_ -= oldest->samples.capacity();
+        oldest.reset();
+        --lines_;
+    }
+}
+
 void PostTargetSnippet(DisplayWindowHost& host, const TargetStartBody& body, TargetAddress address,
                        std::span<const std::unique_ptr<WaterfallLine>> history, int first, int count,
                        bool withSides)
@@ -354,7 +379,7 @@ void CWaterFallView::Place(const WaterfallLine& line, int index, std::int64_t ot
 
 void CWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
     const int slot = next_;
-    history_[static_cast<std::size_t>(slot)] = std::move(line);
+    historyBudget_.Store(history_, slot, std::move(line), std::clamp(Height() - kStrip, 1, kRowMap));
     const WaterfallLine& l = *history_[static_cast<std::size_t>(slot)];
     if (groundRange_ == 0 && units_ != 1 && l.bottomSample > 0 && slot % 20 == 0) annotationWanted_ = true;
     newest_ = slot;

@@ -3,13 +3,14 @@
 // The side-scan waterfall of one side of one frequency. Each line becomes one
 // or more rows at the top of the image under a 17-pixel annotation strip;
 // older rows move down. Port images are mirrored (sample 0 at the right
-// edge). The view keeps the last 5000 lines so that a change of zoom, range
-// mode or size redraws the image, and so that a marked target can be sent
-// with the lines around it. It draws into its own memory bitmap, which works
+// edge). The view keeps the last 5000 lines (fewer long ones, see
+// WaterfallHistory) so that a change of zoom, range mode or size redraws the
+// image, and so that a marked target can be sent with the lines around it. It draws into its own memory bitmap, which works
 // with or without a window; the display window's timer copies it to the
 // screen once per tick.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,6 +41,29 @@ struct WaterfallLine {
     std::int32_t key = 0;
     SonarDataHeader header;
     std::vector<std::uint8_t> samples;
+};
+
+// Keeps a view's ring of received lines within a byte budget. The ring holds
+// up to its size in lines, but long lines (16,384 samples and more) would make
+// that hundreds of megabytes for the four views; beyond the budget the oldest
+// lines are freed, leaving empty slots, where a redraw and a marked target's
+// lines end as they do at the start of the history. The lines that fill the
+// image (`keepLines`) are always kept.
+class WaterfallHistory {
+public:
+    static constexpr std::size_t kBudgetBytes = std::size_t{16} << 20;
+
+    // Stores the line in the slot (freeing the line it held), then frees the
+    // oldest lines while the ring holds more than the budget and more than
+    // `keepLines` lines. The ring is filled in order, one slot after another.
+    void Store(std::span<std::unique_ptr<WaterfallLine>> ring, int slot, std::unique_ptr<WaterfallLine> line,
+               int keepLines);
+    std::size_t Bytes() const { return bytes_; }
+    int Lines() const { return lines_; }
+
+private:
+    std::size_t bytes_ = 0;
+    int lines_ = 0;
 };
 
 // Sends a marked target to the target logger: its start record, `count`
@@ -80,6 +104,7 @@ public:
     const WaterfallLine* LineAtRow(int row) const;
     int HistoryIndexAtRow(int row, bool last = false) const;
     const WaterfallLine* HistoryLine(int index) const;
+    const WaterfallHistory& History() const { return historyBudget_; }
     int Zoom() const { return zoom_; }
     int StartSample() const { return start_; }
 
@@ -125,6 +150,7 @@ private:
     int side_ = -1;   // -1 until the first line
     int lastKey_ = -1;
     std::array<std::unique_ptr<WaterfallLine>, kHistory> history_;
+    WaterfallHistory historyBudget_;
     int next_ = 0;
     int newest_ = -1;
     struct RowEntry {

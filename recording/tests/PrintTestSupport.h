@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the printer driver, the print manager and image capture:
 // a network printer on two loopback ports that records what arrives (and can
-// stop taking data), and parallel-port registers that record every write.
+// stop taking data), two loopback ports where nobody answers, and
+// parallel-port registers that record every write.
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,58 @@
 namespace nerivade::test {
 
 using PrintBytes = std::vector<std::uint8_t>;
+
+// Two neighbouring ports of 127.0.0.1 (base and base + 1) that refuse every
+// connection: each is bound but never listens, so no other test can take it
+// while this lives, and a printer pointed at it finds nobody there.
+class RefusingPorts {
+public:
+    RefusingPorts()
+    {
+        namespace net = platform::net;
+        for (int attempt = 0; attempt < 50 && basePort_ == 0; ++attempt) {
+            net::SocketHandle a = Bound(0);
+            net::Address local;
+            if (a == net::InvalidSocket || net::GetLocalAddress(a, &local) != 0 || local.port > 64000) {
+                net::Close(a);
+                continue;
+            }
+            net::SocketHandle b = Bound(static_cast<std::uint16_t>(local.port + 1));
+            if (b == net::InvalidSocket) {
+                net::Close(a);
+                continue;
+            }
+            held_[0] = a;
+            held_[1] = b;
+            basePort_ = local.port;
+        }
+    }
+    ~RefusingPorts()
+    {
+        for (auto s : held_)
+            if (s != platform::net::InvalidSocket)
+                platform::net::Close(s);
+    }
+    RefusingPorts(const RefusingPorts&) = delete;
+    RefusingPorts& operator=(const RefusingPorts&) = delete;
+
+    int BasePort() const { return basePort_; }
+
+private:
+    static platform::net::SocketHandle Bound(std::uint16_t port)
+    {
+        namespace net = platform::net;
+        net::SocketHandle s = net::OpenTcp();
+        if (s != net::InvalidSocket && net::Bind(s, net::Address{net::LoopbackIp, port}) != 0) {
+            net::Close(s);
+            return net::InvalidSocket;
+        }
+        return s;
+    }
+
+    platform::net::SocketHandle held_[2] = {platform::net::InvalidSocket, platform::net::InvalidSocket};
+    int basePort_ = 0;
+};
 
 // Listens on base and base + 1 of 127.0.0.1; keeps the bytes of each port's
 // latest connection. Stalled: takes no more bytes (the sender's buffers fill).

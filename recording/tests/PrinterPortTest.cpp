@@ -355,18 +355,13 @@ TEST_F(PrinterPortTest, NetworkPrintersOnLoopback)
 
 TEST_F(PrinterPortTest, NetworkPrinterThatIsNotThere)
 {
-    test::LoopbackPrinter remote;  // only to find two ports; then closed
-    const int port = remote.BasePort();
-    ASSERT_NE(port, 0);
-    {
-        test::LoopbackPrinter gone;
-        (void)gone;
-    }
+    test::RefusingPorts nobody;
+    ASSERT_NE(nobody.BasePort(), 0);
     PrinterPort printer;
     printer.SetModel(9);
     printer.SetInterface(PrinterPort::NetworkInterface);
     printer.SetHostName("127.0.0.1");
-    printer.SetBasePort(1);  // nothing listens on ports 1 and 2
+    printer.SetBasePort(static_cast<std::uint16_t>(nobody.BasePort()));
     EXPECT_EQ(printer.Open(), 0) << "the commands cannot be sent";
     printer.SetModel(5);
     printer.RequestFeed();

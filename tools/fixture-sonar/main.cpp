@@ -3,6 +3,8 @@
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 //
 //   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
+//                 [pings per second] [samples per side and frequency]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,6 +25,10 @@ int main(int argc, char** argv)
     options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1700;
     options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (argc > 4)
+        options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 1, 1000);
+    if (argc > 5)
+        options.samples = std::clamp(std::atoi(argv[5]), 16, 65535);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -32,7 +38,8 @@ int main(int argc, char** argv)
                      options.dataPort);
         return 1;
     }
-    std::printf("fixture-sonar: command port %d, data port %d\n", sonar.CommandPort(), sonar.DataPort());
+    std::printf("fixture-sonar: command port %d, data port %d, %d pings per second of %d samples\n",
+                sonar.CommandPort(), sonar.DataPort(), options.pingsPerSecond, options.samples);
     std::fflush(stdout);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until))

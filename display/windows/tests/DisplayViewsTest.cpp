@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
@@ -242,6 +244,48 @@ TEST(SideScanWaterfall, SeventhLineOfANewLengthFitsTheZoomToTheWidth) {
     r.doc.UpdateAllViews();
     EXPECT_EQ(r.port.Zoom(), 2);
     EXPECT_EQ(r.port.StartSample(), 200);
+}
+
+// Long lines: the history stops at its byte budget but keeps every line of
+// the image, so a redraw still fills it; short lines fill the whole ring.
+TEST(SideScanWaterfall, HistoryOfLongLinesStaysWithinItsBudget) {
+    WaterfallRig r;
+    const int longLines = 1100;  // 1100 x 16384 bytes: more than the budget
+    for (int p = 1; p <= longLines; ++p) r.Feed(5, static_cast<std::uint32_t>(p), Bytes(16384, 40));
+    const WaterfallHistory& h = r.starboard.History();
+    EXPECT_LE(h.Bytes(), WaterfallHistory::kBudgetBytes);
+    EXPECT_EQ(h.Lines(), static_cast<int>(WaterfallHistory::kBudgetBytes / 16384));
+    EXPECT_EQ(r.starboard.HistoryLine(0), nullptr);  // the oldest are freed
+    EXPECT_EQ(r.starboard.HistoryLine(longLines - 1)->header.PingNumber, static_cast<std::uint32_t>(longLines));
+    r.starboard.OnSize(0, 200, 120);  // a relayout redraws every row from the history
+    const int rows = 120 - CWaterFallView::kStrip;
+    ASSERT_NE(r.starboard.LineAtRow(rows - 1), nullptr);
+    EXPECT_EQ(r.starboard.LineAtRow(rows - 1)->header.PingNumber, static_cast<std::uint32_t>(longLines - rows + 1));
+
+    for (int p = 1; p <= CWaterFallView::kHistory + 10; ++p) r.Feed(4, static_cast<std::uint32_t>(p), Bytes(64, 40));
+    EXPECT_EQ(r.port.History().Lines(), CWaterFallView::kHistory);
+    EXPECT_EQ(r.port.History().Bytes(), static_cast<std::size_t>(CWaterFallView::kHistory) * 64);
+}
+
+// Lines so long that the image alone needs more than the budget: the image's
+// lines are kept all the same.
+TEST(SideScanWaterfall, HistoryKeepsTheLinesOfTheImageBeyondItsBudget) {
+    std::array<std::unique_ptr<WaterfallLine>, 10> ring;
+    WaterfallHistory h;
+    const std::size_t big = WaterfallHistory::kBudgetBytes / 4;
+    const int stores = 15, keep = 6;
+    for (int i = 0; i < stores; ++i) {
+        auto line = std::make_unique<WaterfallLine>();
+        line->samples.reserve(big);
+        h.Store(ring, i % 10, std::move(line), keep);
+    }
+    EXPECT_EQ(h.Lines(), keep);
+    EXPECT_EQ(h.Bytes(), keep * big);
+    // The slots of the newest lines are held, the others are free.
+    for (int slot = 0; slot < 10; ++slot) {
+        const int last = slot + 10 < stores ? slot + 10 : slot;  // the last line stored there
+        EXPECT_EQ(ring[static_cast<std::size_t>(slot)] != nullptr, last >= stores - keep) << slot;
+    }
 }
 
 TEST(SideScanWaterfall, SpeedCorrectionMergesOrStretchesPings) {

@@ -230,13 +230,18 @@ TEST_F(PrintManagerTest, RepeatedFailuresSwitchPrintingOff)
         record.PrintEnable = 1;
         store.UnlockChannelParameters(2);
     }
+    test::RefusingPorts nobody;
+    ASSERT_NE(nobody.BasePort(), 0);
     PrintManager pm(&host);
     pm.Start();
-    PrintOn(pm, 9, 2, 1);  // nobody listens on port 1: model 9 cannot open
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PrintOn(pm, 9, 2, nobody.BasePort());  // nobody answers: model 9 cannot open
+    // The print thread applies a change before it takes the next line, and a
+    // blocking post returns once the line is handled: the open has been tried.
+    ASSERT_EQ(pm.PostMessage(test::Pair(2, 100, 1, 1), true), 0);
     EXPECT_FALSE(pm.PrinterIsOpen());
+    EXPECT_EQ(pm.Failures(), 0) << "a printer that is not open counts no failures";
     // Model 5 opens without a connection and fails at each row: Method 2 allows two.
-    PrintOn(pm, 5, 2, 1);
+    PrintOn(pm, 5, 2, nobody.BasePort());
     ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
     for (int i = 1; i <= 2; ++i) {
         ASSERT_EQ(pm.PostMessage(test::Pair(2, 100, 1, 1), true), 0);
