@@ -310,7 +310,10 @@ void CoverageChart::DrawTarget(const TargetNode& target)
     const auto p = Place(s.y / 10000.0, s.x / 10000.0);
     if (!p || settings_.targetsShown != 1)
         return;
-    if (static_cast<int>(hits_.size()) < kHitLimit && p->x >= 0 && p->y >= 0)
+    // A target drawn again (the first item's redraw has drawn it already) is
+    // listed once, so a double-click asks for it once.
+    const bool listed = std::any_of(hits_.begin(), hits_.end(), [&](const Hit& h) { return h.target == &target; });
+    if (!listed && static_cast<int>(hits_.size()) < kHitLimit && p->x >= 0 && p->y >= 0)
         hits_.push_back(Hit{p->x, p->y, &target});
     const TagEntry* tag = tags_.Find(s.tag);
     if (tag != nullptr && tag->isPng == 1) {
