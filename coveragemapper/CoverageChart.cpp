@@ -239,10 +239,14 @@ void CoverageChart::DrawRecord(const CoverageRecordBytes& record, bool isNew)
     const CoverageFields f = ReadCoverageFields(record);
     if (f.units != 2)
         return;
+    bool drawn = false;
     if (waiting_) {
+        // The first item centres the chart on it and draws everything stored,
+        // this record with it.
         redraw_ |= RedrawRecentre;
         waiting_ = false;
         Redraw();
+        drawn = true;
     }
     const auto fish = Place(f.fishLatitude, f.fishLongitude);
     if (!fish)
@@ -257,16 +261,20 @@ void CoverageChart::DrawRecord(const CoverageRecordBytes& record, bool isNew)
         const double r = f.groundRange / mpp_;
         port = Point{ToPixel(std::sin(a - kPi / 2) * r + fish->x), ToPixel(fish->y - std::cos(a - kPi / 2) * r)};
         stbd = Point{ToPixel(std::sin(a + kPi / 2) * r + fish->x), ToPixel(fish->y - std::cos(a + kPi / 2) * r)};
-        Line(lf ? tools_.lfPort[thick] : tools_.hfPort[thick], *fish, port);
-        Line(lf ? tools_.lfStbd[thick] : tools_.hfStbd[thick], *fish, stbd);
+        if (!drawn) {
+            Line(lf ? tools_.lfPort[thick] : tools_.hfPort[thick], *fish, port);
+            Line(lf ? tools_.lfStbd[thick] : tools_.hfStbd[thick], *fish, stbd);
+        }
     }
-    if (const auto ship = Place(f.shipLatitude, f.shipLongitude)) {
-        ship_ = ship;
-        Track(prevShip_, *ship, settings_.shipShown == 1, tools_.ship[thick], settings_.colours[ShipColour], 2.0,
+    if (!drawn) {
+        if (const auto ship = Place(f.shipLatitude, f.shipLongitude)) {
+            ship_ = ship;
+            Track(prevShip_, *ship, settings_.shipShown == 1, tools_.ship[thick], settings_.colours[ShipColour], 2.0,
+                  f.speed);
+        }
+        Track(prevFish_, *fish, settings_.fishShown == 1, tools_.fish[thick], settings_.colours[FishColour], 4.0,
               f.speed);
     }
-    Track(prevFish_, *fish, settings_.fishShown == 1, tools_.fish[thick], settings_.colours[FishColour], 4.0,
-          f.speed);
     repaintNeeded_ = true;
 
     if (!isNew || (settings_.autoZoom != 1 && settings_.autoPan != 1))
@@ -303,9 +311,11 @@ void CoverageChart::DrawTarget(const TargetNode& target)
     if (s.units != 2)
         return;
     if (waiting_) {
+        // Draws every stored target, this one with it.
         redraw_ |= RedrawRecentre;
         waiting_ = false;
         Redraw();
+        return;
     }
     const auto p = Place(s.y / 10000.0, s.x / 10000.0);
     if (!p || settings_.targetsShown != 1)
