@@ -373,8 +373,8 @@ void CoverageChart::DrawGrid()
     dc_.SetBkMode(OPAQUE);
     const int lonStep = LongitudeStep();
     const int latStep = LatitudeStep();
-    auto hundredths = [](double minutes) {
-        return static_cast<long long>(std::clamp(minutes, -1.0e7, 1.0e7) * 100.0);
+    auto hundredths = [](double minutes) -> long long {
+        return minutes > -1.0e7 && minutes < 1.0e7 ? static_cast<long long>(minutes * 100.0) : 0;
     };
     long long previous = hundredths(left_);
     for (int x = 0; x < width_; ++x) {
@@ -415,11 +415,8 @@ void CoverageChart::Redraw()
     selected_ = nullptr;
     Project();
     dc_.FillRect(picture_.Bounds(), tools_.background);
-    if ((redraw_ & RedrawRecentre) && lastRecord_) {
-        const CoverageFields f = ReadCoverageFields(*lastRecord_);
-        centreLat_ = f.fishLatitude;
-        centreLon_ = f.fishLongitude;
-    }
+    if (redraw_ & RedrawRecentre)
+        CentreOnLastRecord();
     Project();
     prevFish_.reset();
     prevShip_.reset();
@@ -484,14 +481,23 @@ void CoverageChart::SetMeasureMode(int mode)
     lastEnd_.reset();
 }
 
-void CoverageChart::Recentre()
+void CoverageChart::CentreOnLastRecord()
 {
-    SyncGenerations();
-    if (lastRecord_) {
-        const CoverageFields f = ReadCoverageFields(*lastRecord_);
+    if (!lastRecord_)
+        return;
+    const CoverageFields f = ReadCoverageFields(*lastRecord_);
+    // A record from a file may hold any bytes: only a position on the globe centres the chart.
+    if (std::isfinite(f.fishLatitude) && std::isfinite(f.fishLongitude) && std::fabs(f.fishLatitude) <= 5400
+        && std::fabs(f.fishLongitude) <= 10800) {
         centreLat_ = f.fishLatitude;
         centreLon_ = f.fishLongitude;
     }
+}
+
+void CoverageChart::Recentre()
+{
+    SyncGenerations();
+    CentreOnLastRecord();
     redraw_ |= RedrawOther;
 }
 

@@ -128,6 +128,7 @@ private:
     void Track(std::optional<Point>& previous, Point now, bool shown, const platform::draw::Pen& pen,
                COLORREF colour, double limit, double speed);
     void ClearMeasurement();
+    void CentreOnLastRecord();
     void SyncGenerations();
 
     CoverageMapperSettings& settings_;

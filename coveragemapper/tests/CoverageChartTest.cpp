@@ -326,5 +326,24 @@ TEST(CoverageChart, ClearsForgetRecordsTargetsAndSelection)
     nerivade::MessageQueueFree(inbound);
 }
 
+TEST(CoverageChart, PositionsFromAFileThatCannotBeShownDrawNothingHarmful)
+{
+    // A coverage file is outside input: its records reach the chart unchecked.
+    Chart c(1.0f, 300, 200);
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        float lat, lon, range, heading;
+    } cases[] = {{nan, 10, 50, 0}, {10, inf, 50, 0}, {1e30f, -1e30f, 1e30f, 45}, {3000, 60, inf, nan},
+                 {5399.9f, 10, 50, 0}, {3000, 60.001f, 50, 0}};
+    for (const Case& k : cases)
+        c.Add({.fishLon = k.lon, .fishLat = k.lat, .heading = k.heading, .groundRange = k.range,
+               .shipLon = k.lon, .shipLat = k.lat, .subsystem = 20});
+    c.chart.RequestRedraw();
+    c.chart.Redraw();
+    c.chart.Recentre();
+    c.chart.Redraw();
+    EXPECT_EQ(c.store.Count(), std::size(cases));
+}
+
 } // namespace
 } // namespace coveragemapper
