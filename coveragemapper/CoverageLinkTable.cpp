@@ -181,7 +181,7 @@ int CoverageLinkTable::StartThreads()
     }
     for (int i = 0; i < kLinks; ++i) {
         try {
-            threads_[i] = std::thread([this, i] { Run(i); });
+            threads_[i] = std::thread([this, i] { CoverageLinkThread(i); });
         } catch (const std::bad_alloc&) {
             platform::process::ExitProgram(kExitNoThreadArgument);
             StopThreads();
@@ -242,7 +242,7 @@ int CoverageLinkTable::TargetLinkPost(SonarMessage* message)
     return 0;
 }
 
-void CoverageLinkTable::Run(int index)
+void CoverageLinkTable::CoverageLinkThread(int index)
 {
     using platform::clock::TickCount;
     const CoverageLinkEntry entry = entries_[index];

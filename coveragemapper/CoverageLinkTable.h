@@ -111,7 +111,8 @@ public:
     std::uint32_t Reopens(int index) const { return reopens_[index].load(); }
 
 private:
-    void Run(int index);
+    // The body of each link's thread.
+    void CoverageLinkThread(int index);
     bool SleepUnlessStopped(int ms);
 
     nerivade::MessageQueue* inbound_;
