@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/CoverageRecordLayout.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
@@ -12,6 +13,8 @@
 #include "display/SystemConfiguration.h"
 
 namespace nerivade {
+
+static_assert(CoverageTrack::kRecordBytes == SonarMessageHeader::Size + CoverageRecordLayout::Size);
 
 namespace {
 constexpr double kMinuteToRadian = 0.0002908882086657216;
@@ -196,30 +199,31 @@ void CoverageTrack::Build(const DisplayMessage& first, const DisplayMessage* sec
     mh.subsystem = static_cast<std::uint8_t>(subsystem);
     mh.channel = 0;
     mh.sequence = 0;
-    mh.payloadBytes = 100;
+    mh.payloadBytes = CoverageRecordLayout::Size;
     mh.Write(b);
-    std::span<std::uint8_t> body = b.subspan(16);
+    using L = CoverageRecordLayout;
+    std::span<std::uint8_t> body = b.subspan(16, L::Size);
     const std::int32_t pingTime = PingTime(h);
-    LeWriteI32(body, 0, pingTime);
-    LeWriteI32(body, 4, static_cast<std::int32_t>(h.MillisecondsToday));
-    LeWrite32(body, 8, h.PingNumber);
-    LeWrite32(body, 12, systemId);
-    LeWrite32(body, 16, word20);
-    LeWriteFloat(body, 20, static_cast<float>((h.StartFrequency10Hz() + h.EndFrequency10Hz()) / 2.0 * 10.0));
-    LeWriteFloat(body, 24, static_cast<float>(heading));
-    LeWriteFloat(body, 28, static_cast<float>(slant));
-    LeWriteFloat(body, 32, static_cast<float>(altitude));
-    LeWriteFloat(body, 36, static_cast<float>(reach));
-    LeWriteFloat(body, 40, static_cast<float>(h.NMEASpeed / 10.0 + (h.LSB2 & 0x000F) / 100.0));
-    LeWriteFloat(body, 44, static_cast<float>(h.WaterTemperature / 10.0));
-    LeWriteFloat(body, 48, static_cast<float>(towX));
-    LeWriteFloat(body, 52, static_cast<float>(towY));
-    LeWriteFloat(body, 56, static_cast<float>(shipX));
-    LeWriteFloat(body, 60, static_cast<float>(shipY));
-    LeWrite16(body, 64, units);
-    LeWrite16(body, 66, 3);
-    LeWrite16(body, 68, h.PulseID);
-    LeWrite16(body, 70, static_cast<std::uint16_t>(subsystem));
+    LeWriteI32(body, L::PingTime, pingTime);
+    LeWriteI32(body, L::PingMilliseconds, static_cast<std::int32_t>(h.MillisecondsToday));
+    LeWrite32(body, L::PingNumber, h.PingNumber);
+    LeWrite32(body, L::SystemId, systemId);
+    LeWrite32(body, L::ConfigurationWord, word20);
+    LeWriteFloat(body, L::Frequency, static_cast<float>((h.StartFrequency10Hz() + h.EndFrequency10Hz()) / 2.0 * 10.0));
+    LeWriteFloat(body, L::Heading, static_cast<float>(heading));
+    LeWriteFloat(body, L::SlantRange, static_cast<float>(slant));
+    LeWriteFloat(body, L::Altitude, static_cast<float>(altitude));
+    LeWriteFloat(body, L::GroundRange, static_cast<float>(reach));
+    LeWriteFloat(body, L::Speed, static_cast<float>(h.NMEASpeed / 10.0 + (h.LSB2 & 0x000F) / 100.0));
+    LeWriteFloat(body, L::WaterTemperature, static_cast<float>(h.WaterTemperature / 10.0));
+    LeWriteFloat(body, L::FishLongitude, static_cast<float>(towX));
+    LeWriteFloat(body, L::FishLatitude, static_cast<float>(towY));
+    LeWriteFloat(body, L::ShipLongitude, static_cast<float>(shipX));
+    LeWriteFloat(body, L::ShipLatitude, static_cast<float>(shipY));
+    LeWrite16(body, L::CoordUnits, units);
+    LeWrite16(body, L::RecordVersion, 3);
+    LeWrite16(body, L::PulseId, h.PulseID);
+    LeWrite16(body, L::Subsystem, static_cast<std::uint16_t>(subsystem));
     if (services.outputs != nullptr) {
         services.outputs->PostCoverageRecord(std::move(record));
     }

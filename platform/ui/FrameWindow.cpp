@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -69,7 +70,35 @@ struct FrameWindow::Private {
   std::vector<std::unique_ptr<ToolBar>> toolBars;
   std::vector<std::unique_ptr<StatusBar>> statusBars;
   QTimer* idle = nullptr;
+  QPointer<QObject> keyFilter;  // the accelerators, ahead of every control
   Size minTrack, maxTrack;
+};
+
+// Sees every key pressed in the application first and runs the frame's
+// accelerator for it when the key went to a widget of this frame.
+class AcceleratorFilter : public QObject {
+ public:
+  AcceleratorFilter(FrameWindow& frame, QObject* parent) : QObject(parent), frame_(frame) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !frame_.Impl().alive) return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    QWidget* frameWidget = frame_.Widget();
+    if (target == nullptr || frameWidget == nullptr || target->window() != frameWidget->window()) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    unsigned modifiers = 0;
+    if (key->modifiers() & Qt::ShiftModifier) modifiers |= FSHIFT;
+    if (key->modifiers() & Qt::ControlModifier) modifiers |= FCONTROL;
+    if (key->modifiers() & Qt::AltModifier) modifiers |= FALT;
+    const int command = frame_.TranslateAccelerator(VirtualKeyOf(key->key()), modifiers);
+    if (command == 0) return false;
+    frame_.SendCommand(command);
+    return true;
+  }
+
+ private:
+  FrameWindow& frame_;
 };
 
 FrameWindow::FrameWindow() : d_(std::make_unique<Private>()) {}
@@ -114,6 +143,7 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   w->setWindowTitle(QString::fromStdString(title));
   if (menuId != 0) SetMenu(menuId);
   if (iconId != 0) SetIcon(iconId);
+  if (iconId != 0) LoadAccelTable(iconId);
   w->resize(640, 480);
   d_->idle = new QTimer(&Impl());
   QObject::connect(d_->idle, &QTimer::timeout, &Impl(), [this] {
@@ -128,6 +158,21 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
     return false;
   }
   return true;
+}
+
+bool FrameWindow::LoadAccelTable(int id) {
+  const std::vector<Accelerator>* table = AcceleratorResource(id);
+  if (table == nullptr || !d_->widget) return false;
+  accelerators_ = *table;
+  if (!d_->keyFilter) {
+    d_->keyFilter = new AcceleratorFilter(*this, &Impl());
+    QApplication::instance()->installEventFilter(d_->keyFilter);
+  }
+  return true;
+}
+
+int FrameWindow::TranslateAccelerator(int virtualKey, unsigned modifiers) const {
+  return platform::ui::TranslateAccelerator(accelerators_, virtualKey, modifiers);
 }
 
 Menu FrameWindow::GetMenu() const {

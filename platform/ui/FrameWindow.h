@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/draw/Geometry.h"
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -68,6 +69,14 @@ class FrameWindow : public Window, public CommandTarget {
   // OnCreate; false (and no window) when it returns -1 or non-zero.
   bool LoadFrame(int resourceId, Window* parent = nullptr);
   bool Create(const std::string& title, int menuId = 0, Window* parent = nullptr);
+
+  // Takes the accelerator table of that number (LoadFrame takes the one of
+  // its resource number): while the frame is active its keys run their
+  // commands, as SendCommand does, before any control sees the key.
+  bool LoadAccelTable(int id);
+  // The command a key with these modifiers (FSHIFT, FCONTROL, FALT) runs
+  // in this frame, or 0.
+  int TranslateAccelerator(int virtualKey, unsigned modifiers) const;
 
   Menu GetMenu() const;
   // Replaces the menu bar by another menu resource (0: none).
@@ -149,6 +158,7 @@ class FrameWindow : public Window, public CommandTarget {
   struct Private;
   std::unique_ptr<Private> d_;
   View* activeView_ = nullptr;
+  std::vector<Accelerator> accelerators_;
 };
 
 }  // namespace platform::ui

@@ -1,0 +1,92 @@
+#include "coveragemapper/windows/CNerivadeCoverageMapperApp.h"
+
+#include "core/MessageQueue.h"
+#include "core/SettingsSection.h"
+#include "coveragemapper/windows/CMainFrame.h"
+#include "coveragemapper/windows/CMainWindow.h"
+#include "coveragemapper/windows/CoverageMapperResources.h"
+#include "platform/process/MessageBox.h"
+
+#include <filesystem>
+
+namespace coveragemapper {
+
+namespace {
+constexpr int kExitNoQueue = -1;
+constexpr int kExitNoResources = -10;
+constexpr int kExitNoFrame = -3;
+} // namespace
+
+CNerivadeCoverageMapperApp::CNerivadeCoverageMapperApp() = default;
+
+CNerivadeCoverageMapperApp::~CNerivadeCoverageMapperApp()
+{
+    if (!exited_)
+        ExitInstance();
+}
+
+bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
+{
+    std::error_code ec;
+    workingFolder_ = std::filesystem::current_path(ec).string();
+    nerivade::SettingsSetProfileFile(CoverageMapperSettings::kProfile);
+    RegisterCoverageMapperResources();
+
+    inbound_ = nerivade::MessageQueueCreate(1, kInboundSize);
+    if (inbound_ == nullptr) {
+        platform::process::ExitProgram(kExitNoQueue);
+        return false;
+    }
+    settings_.Load();
+
+    frame_ = std::make_unique<CMainFrame>(settings_, store_, targets_);
+    if (!frame_->LoadFrame(kFrameResource)) {
+        platform::process::MessageBoxThenExit("Can't Load Resources", "Resource Error",
+                                              platform::process::MB_OK | platform::process::MB_ICONERROR,
+                                              kExitNoResources);
+        return false;
+    }
+    links_ = std::make_unique<CoverageLinkTable>(inbound_);
+    if (startLinks)
+        links_->Start();
+
+    chart_ = std::make_unique<CMainWindow>(settings_, store_, targets_, inbound_);
+    chart_->Chart().SetPost([links = links_.get()](nerivade::SonarMessage* m) { return links->TargetLinkPost(m); });
+    if (!chart_->CreateChart(frame_.get())) {
+        platform::process::MessageBoxThenExit("Frame Creation Error", "System Error",
+                                              platform::process::MB_OK | platform::process::MB_ICONERROR,
+                                              kExitNoFrame);
+        return false;
+    }
+    frame_->ShowAtStart();
+    return true;
+}
+
+int CNerivadeCoverageMapperApp::ExitInstance()
+{
+    if (exited_)
+        return 0;
+    exited_ = true;
+    std::error_code ec;
+    if (!workingFolder_.empty())
+        std::filesystem::current_path(workingFolder_, ec);
+    settings_.Save();
+    // The links end first, so nothing more arrives while the store closes.
+    if (links_)
+        links_->StopThreads();
+    chart_.reset();
+    if (frame_ && frame_->HasWindow())
+        frame_->DestroyWindow();
+    frame_.reset();
+    store_.Clear();
+    targets_.Clear();
+    if (inbound_ != nullptr) {
+        DrainInbound(inbound_);
+        nerivade::MessageQueueFree(inbound_);
+        inbound_ = nullptr;
+    }
+    links_.reset();
+    return 0;
+}
+
+} // namespace coveragemapper
