@@ -41,6 +41,26 @@ int AuxiliaryQueuePost(MessageQueue* queue, SonarMessage* message)
     return 0;
 }
 
+AuxiliarySharedMessage AuxiliaryShare(SonarMessage* message)
+{
+    if (!message)
+        return nullptr;
+    return AuxiliarySharedMessage(message, [](const SonarMessage* m) { SonarMessageFree(const_cast<SonarMessage*>(m)); });
+}
+
+int AuxiliaryQueuePostShared(MessageQueue* queue, const AuxiliarySharedMessage& message)
+{
+    SonarMessageHeader h;
+    if (!queue || !message || !h.Read(SonarMessageBytes(message.get())) || h.marker != SonarMessageHeader::Marker)
+        return -1;
+    auto* reference = new AuxiliarySharedMessage(message);
+    if (MessageQueuePut(queue, 0, AuxiliaryEntryShared, reference) != kMessageQueuePut) {
+        delete reference;
+        return -1;
+    }
+    return 0;
+}
+
 int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> bytes)
 {
     if (!queue)
@@ -57,6 +77,8 @@ void AuxiliaryEntryFree(std::int32_t kind, void* data)
 {
     if (kind == AuxiliaryEntryRaw)
         delete static_cast<std::vector<std::uint8_t>*>(data);
+    else if (kind == AuxiliaryEntryShared)
+        delete static_cast<AuxiliarySharedMessage*>(data);
     else
         SonarMessageFree(static_cast<SonarMessage*>(data));
 }
@@ -213,6 +235,8 @@ bool AuxiliaryLink::SendEntry(std::int32_t kind, void* data)
         const auto* raw = static_cast<const std::vector<std::uint8_t>*>(data);
         return Send(*raw);
     }
+    if (kind == AuxiliaryEntryShared)
+        return Send(AuxiliaryMessageBytes(static_cast<const AuxiliarySharedMessage*>(data)->get()));
     return Send(AuxiliaryMessageBytes(static_cast<const SonarMessage*>(data)));
 }
 

@@ -179,6 +179,11 @@ int TopsideServer::PostData(int link, SonarMessage* message)
     return AuxiliaryQueuePost(link >= 0 && link < ClientLinks ? dataQueues_[link].load() : nullptr, message);
 }
 
+int TopsideServer::PostDataShared(int link, const std::shared_ptr<const SonarMessage>& message)
+{
+    return AuxiliaryQueuePostShared(link >= 0 && link < ClientLinks ? dataQueues_[link].load() : nullptr, message);
+}
+
 int TopsideServer::PostSituation(SonarMessage* message)
 {
     return AuxiliaryQueuePost(situationQueue_.load(), message);
