@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace nerivade {
@@ -112,6 +114,7 @@ bool AuxiliaryQueueThreadStart(std::atomic<MessageQueue*>& queue, std::thread& t
 void AuxiliaryQueueThreadStop(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop)
 {
     stop = true;
+    AuxiliaryLink::WakeWaiters();
     if (thread.joinable())
         thread.join();
     MessageQueue* left = queue.exchange(nullptr);
@@ -158,14 +161,35 @@ void AuxiliaryLink::CountFailure()
         ++*counters_.failures;
 }
 
+namespace {
+
+// Shared by every link's waits: the stop flags belong to the owners, who
+// wake the waiters after setting one.
+std::mutex& WaitLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& WaitWake()
+{
+    static std::condition_variable wake;
+    return wake;
+}
+
+} // namespace
+
 bool AuxiliaryLink::Wait(int ms) const
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (stop_.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, ms - waited)));
-    }
+    std::unique_lock<std::mutex> hold(WaitLock());
+    WaitWake().wait_for(hold, std::chrono::milliseconds(std::max(ms, 0)), [this] { return stop_.load(); });
     return !stop_.load();
+}
+
+void AuxiliaryLink::WakeWaiters()
+{
+    { std::lock_guard<std::mutex> hold(WaitLock()); }
+    WaitWake().notify_all();
 }
 
 void AuxiliaryLink::Reopen(int waitMs)

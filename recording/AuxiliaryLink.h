@@ -102,8 +102,11 @@ public:
     void CountFailure();
     // Closes the data socket, marks the link down, waits and opens again.
     void Reopen(int waitMs);
-    // Sleeps up to ms; false when the stop flag cut it short.
+    // Sleeps up to ms; false when the stop flag cut it short. The owner that
+    // sets the stop flag calls WakeWaiters, which ends every such wait at
+    // once (without it a wait still ends when its time is up).
     bool Wait(int ms) const;
+    static void WakeWaiters();
 
     struct LoopOptions {
         int reopenWaitMs = 100;

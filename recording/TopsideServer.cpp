@@ -131,6 +131,7 @@ bool TopsideServer::Start()
 void TopsideServer::Stop()
 {
     stop_ = true;
+    AuxiliaryLink::WakeWaiters();
     for (std::thread& t : threads_)
         if (t.joinable())
             t.join();
