@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -151,13 +153,25 @@ void FourSubscribedClients(benchmark::State& state)
             least = std::min(least, r->Bytes() / kMessageBytes);
         return least;
     };
+    // The producer waits for the slowest client as the plain writer waits for
+    // its reader: yielding, not sleeping, so that the figure is the server's
+    // and not the granularity of a sleep. A client that lost a message never
+    // catches up: give up after a while rather than hang.
+    auto waitUntil = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
     for (auto _ : state) {
         const std::uint64_t target = posted + kMessagesPerIteration;
         bool stalled = false;
         while (posted < target && !stalled) {
             if (posted - slowest() >= kWindow) {
-                // A client that lost a message never catches up: give up rather than hang.
-                stalled = !WaitFor([&] { return posted - slowest() < kWindow; }, 10000);
+                stalled = !waitUntil([&] { return posted - slowest() < kWindow; });
                 continue;
             }
             if (host.DataHub()->Post(Block(message), MessageSourceDataLink, 0) != 0) {
@@ -166,7 +180,7 @@ void FourSubscribedClients(benchmark::State& state)
             }
             ++posted;
         }
-        if (stalled || !WaitFor([&] { return slowest() >= posted; }, 10000)) {
+        if (stalled || !waitUntil([&] { return slowest() >= posted; })) {
             state.SkipWithError("a client lost messages");
             break;
         }

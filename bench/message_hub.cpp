@@ -1,7 +1,11 @@
 // A hub's cost per message: 16 KB pings posted to a hub with four observers,
-// against the same four observers called directly by one thread on blocks
-// allocated and freed the same way. Prints messages per second of both and
-// the ratio (hub time / direct time).
+// against a plain hand-over of the same messages: one mutex-and-condition-
+// variable queue of the same capacity to one consumer thread that calls the
+// same four observers (three passes) and frees each block. Both run flooded
+// (the producer fills the queue) and paced (at most 64 pings wait). Prints
+// messages per second and the ratio hub time / plain time; the figure for
+// the four observers called directly by the producing thread, with no
+// hand-over at all, is printed for information.
 
 #include "core/MessageObserver.h"
 #include "core/MessageProcessor.h"
@@ -11,9 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -26,6 +33,8 @@ using namespace nerivade;
 
 constexpr std::size_t PayloadBytes = 16 * 1024;
 constexpr int Messages = 20000;
+constexpr std::size_t QueueCapacity = 4000; // a hub's default
+constexpr int PacedInFlight = 64;
 std::size_t g_stride = 64;
 
 // Each observer reads the data header and sums the samples, as a light
@@ -64,7 +73,6 @@ SonarMessage* Ping(std::uint32_t number)
 }
 
 double g_directSeconds = 0;
-double g_hubSeconds = 0;
 
 void BM_DirectCalls(benchmark::State& state)
 {
@@ -87,42 +95,137 @@ void BM_DirectCalls(benchmark::State& state)
     benchmark::DoNotOptimize(observers[0].total);
 }
 
-// inFlight: how far the producer may run ahead of the hub (0: until the queue is full).
+
+// The fair baseline: a bounded std::deque under one mutex, a condition
+// variable for the consumer, one consumer thread that hands each message to
+// the observers in three passes and frees it.
+class PlainHandOver {
+public:
+    explicit PlainHandOver(std::vector<SummingObserver>& observers)
+        : observers_(observers), thread_([this] { Run(); })
+    {
+    }
+    ~PlainHandOver()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+        for (SonarMessage* m : queue_)
+            SonarMessageFree(m);
+    }
+    bool Post(SonarMessage* m)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.size() >= QueueCapacity)
+                return false;
+            queue_.push_back(m);
+        }
+        ready_.notify_one();
+        return true;
+    }
+    int Count()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(queue_.size());
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_)
+                return;
+            SonarMessage* m = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            for (auto& o : observers_)
+                o.PreviewMessage(m, 2, 0);
+            for (auto& o : observers_)
+                o.ProcessMessage(m, 2, 0);
+            for (auto& o : observers_)
+                o.OnMessage(m, 2, 0);
+            SonarMessageFree(m);
+            lock.lock();
+        }
+    }
+
+    std::vector<SummingObserver>& observers_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<SonarMessage*> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Posts the messages of one iteration and waits until the last observer saw
+// them all. inFlight: how far the producer may run ahead (0: until the queue
+// is full).
+template <typename Post, typename Count>
+void Feed(std::vector<SummingObserver>& observers, int& expected, int inFlight, Post&& post, Count&& count)
+{
+    for (int i = 0; i < Messages; ++i) {
+        while (inFlight > 0 && count() >= inFlight)
+            std::this_thread::yield();
+        SonarMessage* m = Ping(static_cast<std::uint32_t>(i));
+        while (!post(m))
+            std::this_thread::yield(); // full: the producer waits, as a held link does
+    }
+    expected += Messages;
+    while (observers[3].count.load(std::memory_order_acquire) < expected)
+        std::this_thread::yield();
+}
+
+double g_seconds[2][2] = {}; // [plain, hub][flooded, paced]
+
+void RunPlain(benchmark::State& state, int inFlight, double& seconds)
+{
+    std::vector<SummingObserver> observers(4);
+    PlainHandOver plain(observers);
+    int expected = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Feed(observers, expected, inFlight, [&](SonarMessage* m) { return plain.Post(m); },
+             [&] { return plain.Count(); });
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetItemsProcessed(state.iterations() * Messages);
+}
+
 void RunHub(benchmark::State& state, int inFlight, double& seconds)
 {
     std::vector<SummingObserver> observers(4);
     MessageProcessor hub;
     for (auto& o : observers)
         hub.AddObserver(&o);
-    hub.Start(4000);
+    hub.Start(static_cast<int>(QueueCapacity));
     int expected = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Messages; ++i) {
-            while (inFlight > 0 && hub.GetQueueCount() >= inFlight)
-                std::this_thread::yield();
-            SonarMessage* m = Ping(static_cast<std::uint32_t>(i));
-            while (hub.Post(m, 2, 0) != 0)
-                std::this_thread::yield(); // full: the producer waits, as a held link does
-        }
-        expected += Messages;
-        while (observers[3].count.load(std::memory_order_acquire) < expected)
-            std::this_thread::yield();
+        Feed(observers, expected, inFlight, [&](SonarMessage* m) { return hub.Post(m, 2, 0) == 0; },
+             [&] { return hub.GetQueueCount(); });
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     hub.Stop();
     state.SetItemsProcessed(state.iterations() * Messages);
 }
 
-double g_pacedSeconds = 0;
-
-// A producer that floods the hub: up to 4000 pings (64 MB) wait in the queue.
-void BM_Hub(benchmark::State& state) { RunHub(state, 0, g_hubSeconds); }
+// A producer that floods: up to 4000 pings (64 MB) wait in the queue.
+void BM_PlainQueue(benchmark::State& state) { RunPlain(state, 0, g_seconds[0][0]); }
+void BM_Hub(benchmark::State& state) { RunHub(state, 0, g_seconds[1][0]); }
 // A producer paced as a link is: at most 64 pings wait.
-void BM_HubPaced(benchmark::State& state) { RunHub(state, 64, g_pacedSeconds); }
+void BM_PlainQueuePaced(benchmark::State& state) { RunPlain(state, PacedInFlight, g_seconds[0][1]); }
+void BM_HubPaced(benchmark::State& state) { RunHub(state, PacedInFlight, g_seconds[1][1]); }
 
 BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainQueue)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Hub)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainQueuePaced)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_HubPaced)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
@@ -134,13 +237,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_directSeconds > 0 && g_hubSeconds > 0 && g_pacedSeconds > 0) {
-        const double n = 10.0 * Messages;
-        std::printf("direct calls: %.0f msgs/s\n", n / g_directSeconds);
-        std::printf("hub, flooded: %.0f msgs/s, ratio (hub time / direct time) %.2f\n", n / g_hubSeconds,
-                    g_hubSeconds / g_directSeconds);
-        std::printf("hub, paced:   %.0f msgs/s, ratio (hub time / direct time) %.2f\n", n / g_pacedSeconds,
-                    g_pacedSeconds / g_directSeconds);
+    const double n = 10.0 * Messages;
+    if (g_directSeconds > 0)
+        std::printf("direct calls (information): %.0f msgs/s\n", n / g_directSeconds);
+    const char* names[2] = {"flooded", "paced"};
+    for (int k = 0; k < 2; ++k) {
+        const double plain = g_seconds[0][k], hub = g_seconds[1][k];
+        if (plain > 0 && hub > 0)
+            std::printf("%s: plain queue %.0f msgs/s, hub %.0f msgs/s, ratio (hub time / plain time) %.2f "
+                        "(goal: at most 1.25); hub time / direct time %.2f\n",
+                        names[k], n / plain, n / hub, hub / plain, g_directSeconds > 0 ? hub / g_directSeconds : 0.0);
     }
     return 0;
 }

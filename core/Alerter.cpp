@@ -54,11 +54,17 @@ void Alerter::Run()
             continue;
         }
         // Rest by the process clock; an alarm or the stop ends the rest early.
+        // Between checks of the clock the thread sleeps for what is left of
+        // the rest, so a quiet alerter wakes twice a second, not every few
+        // milliseconds.
         const std::uint32_t start = platform::clock::TickCount();
         std::unique_lock<std::mutex> hold(lock_);
-        while (!stop_.load() && !alarm_.load()
-               && platform::clock::TickCount() - start < static_cast<std::uint32_t>(RestMs))
-            wake_.wait_for(hold, std::chrono::milliseconds(10));
+        for (;;) {
+            const std::uint32_t elapsed = platform::clock::TickCount() - start;
+            if (stop_.load() || alarm_.load() || elapsed >= static_cast<std::uint32_t>(RestMs))
+                break;
+            wake_.wait_for(hold, std::chrono::milliseconds(RestMs - elapsed));
+        }
     }
 }
 

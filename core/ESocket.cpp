@@ -620,30 +620,29 @@ int ESocket::Write(const void* data, int length, int timeoutMs)
             return written;
         int budget = std::min(PacingBudget(), length - written);
         if (budget > 0) {
-            // Wait for room rather than sleeping: the socket wakes us as soon
-            // as the peer has taken some, so a fast link is not held back.
-            const int waitMs = onePass ? 0 : RoomWaitMs(start, timeoutMs, waitedMs);
-            net::SocketSet w;
-            w.Add(dataSocket_);
-            int ready = net::Select(nullptr, &w, nullptr, waitMs * 1000);
-            if (ready < 0) {
-                Report(LogError, " Socket %d %d write select error: %i r %i\n", handlerType_, port_,
-                       net::LastError(), ready);
+            // Send first and wait for room only when the socket is full: a
+            // link that keeps up costs one call per write, and the socket
+            // wakes a waiting writer as soon as the peer has taken some.
+            int n = net::Send(dataSocket_, bytes + written, budget);
+            if (n < 0 && net::LastError() != net::ErrorWouldBlock) {
+                Report(LogError, " Socket %d %d write error: %i r %i\n", handlerType_, port_, net::LastError(), n);
                 break;
             }
-            if (ready > 0 || onePass) {
-                int n = net::Send(dataSocket_, bytes + written, budget);
-                if (n < 0 && net::LastError() != net::ErrorWouldBlock) {
-                    Report(LogError, " Socket %d %d write error: %i r %i\n", handlerType_, port_,
-                           net::LastError(), n);
+            if (n > 0) {
+                written += n;
+                bucket_ += n;
+            } else if (!onePass) {
+                const int waitMs = RoomWaitMs(start, timeoutMs, waitedMs);
+                net::SocketSet w;
+                w.Add(dataSocket_);
+                int ready = net::Select(nullptr, &w, nullptr, waitMs * 1000);
+                if (ready < 0) {
+                    Report(LogError, " Socket %d %d write select error: %i r %i\n", handlerType_, port_,
+                           net::LastError(), ready);
                     break;
                 }
-                if (n > 0) {
-                    written += n;
-                    bucket_ += n;
-                }
-            } else {
-                waitedMs += std::max(waitMs, 1);
+                if (ready == 0)
+                    waitedMs += std::max(waitMs, 1);
             }
         } else {
             int wait = PacingWaitMs();

@@ -9,6 +9,8 @@
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
+
 
 namespace nerivade {
 
@@ -17,7 +19,6 @@ namespace {
 std::atomic<const std::atomic<int>*> g_runningCounter{nullptr};
 
 constexpr int DefaultQueueSize = 4000;
-constexpr int SpinPeeks = 8000; // about 20 microseconds
 
 int ReadProcessorQueueSize()
 {
@@ -103,11 +104,28 @@ void MessageProcessor::AddObserver(MessageObserver* observer)
 void MessageProcessor::RemoveObserver(MessageObserver* observer)
 {
     std::lock_guard lock(observerLock_);
-    for (auto it = observers_.begin(); it != observers_.end(); ++it) {
-        if (*it == observer) {
-            observers_.erase(it);
-            return;
-        }
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it == observers_.end() || !observer)
+        return;
+    if (dispatchDepth_ > 0) {
+        // Called from inside a dispatch (only the hub's thread can get the
+        // lock then): the walk in progress goes on by index past the slot.
+        *it = nullptr;
+        removedDuringDispatch_ = true;
+    } else {
+        observers_.erase(it);
+    }
+}
+
+template <typename Call>
+void MessageProcessor::ForEachObserver(Call&& call)
+{
+    // By index, reading the size on every step: an observer added during the
+    // walk is reached, a removed one is a null slot, and growth of the list
+    // moves nothing the walk holds.
+    for (std::size_t i = 0; i < observers_.size(); ++i) {
+        if (MessageObserver* observer = observers_[i])
+            call(observer);
     }
 }
 
@@ -120,40 +138,22 @@ void MessageProcessor::Run()
             return false;
         return state_.load() != StopRequested;
     };
-    // The observer lock is taken per message, not across a burst, so that a
-    // registration from another thread never waits on a long burst (or on an
-    // observer that is waiting for that thread).
+    // The observer lock is taken per message (by DispatchGuarded), not across
+    // a burst, so that a registration from another thread never waits on a
+    // long burst (or on an observer that is waiting for that thread).
     std::uint32_t lastIdle = platform::clock::TickCount() - idleIntervalMs_;
-    bool busy = false;
     while (keepRunning()) {
         if (MessageQueueEntry* entry = MessageQueuePeek(queue)) {
             auto* message = static_cast<SonarMessage*>(entry->data);
             int source = entry->source;
             int value = entry->value;
-            {
-                std::lock_guard lock(observerLock_);
-                Dispatch(message, source, value);
-            }
+            DispatchGuarded(message, source, value);
             MessageQueuePop(queue, 0);
-            busy = true;
             continue;
-        }
-        if (busy) {
-            // A stream seldom leaves the queue empty for long: look again for
-            // a few microseconds before sleeping, so that a steady stream does
-            // not pay a sleep and a wake-up per message. Once per burst only:
-            // an idle hub sleeps at once. The idle call below stays due; the
-            // wait returns at once when something came.
-            busy = false;
-            for (int i = 0; i < SpinPeeks && !MessageQueuePeek(queue); ++i) {
-            }
         }
         std::uint32_t since = platform::clock::TickCount() - lastIdle;
         if (since >= idleIntervalMs_) {
-            {
-                std::lock_guard lock(observerLock_);
-                Dispatch(nullptr, MessageSourceIdle, 0);
-            }
+            DispatchGuarded(nullptr, MessageSourceIdle, 0);
             lastIdle = platform::clock::TickCount();
             since = 0;
         }
@@ -166,37 +166,45 @@ void MessageProcessor::Run()
 
 void MessageProcessor::CallObservers(Pass pass, SonarMessage* message, int source, int value)
 {
-    // Takes the next element before calling, so an observer may remove
-    // itself from inside its call.
-    for (auto it = observers_.begin(); it != observers_.end();) {
-        MessageObserver* observer = *it++;
+    ForEachObserver([&](MessageObserver* o) {
         if (pass == PassPreview)
-            observer->PreviewMessage(message, source, value);
+            o->PreviewMessage(message, source, value);
         else if (pass == PassProcess)
-            observer->ProcessMessage(message, source, value);
+            o->ProcessMessage(message, source, value);
         else
-            observer->OnMessage(message, source, value);
+            o->OnMessage(message, source, value);
+    });
+}
+
+void MessageProcessor::DispatchGuarded(SonarMessage* message, int source, int value)
+{
+    std::lock_guard lock(observerLock_);
+    ++dispatchDepth_;
+    Dispatch(message, source, value);
+    if (--dispatchDepth_ == 0 && removedDuringDispatch_) {
+        removedDuringDispatch_ = false;
+        observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
     }
 }
 
 void MessageProcessor::Dispatch(SonarMessage* message, int source, int value)
 {
     CallObservers(PassPreview, message, source, value);
+    bool skip = false;
     if (message) {
         bool malformed = false;
         if (SonarMessage* full = SonarMessageNormalize(message, &malformed)) {
             SonarMessageFree(message);
             message = full;
         }
-        if (malformed) {
-            // A message that cannot be brought to its full form is skipped: no
-            // observer may read past its end.
-            SonarMessageFree(message);
-            return;
-        }
+        // A message that cannot be brought to its full form is skipped: no
+        // observer may read past its end.
+        skip = malformed;
     }
-    CallObservers(PassProcess, message, source, value);
-    CallObservers(PassOnMessage, message, source, value);
+    if (!skip) {
+        CallObservers(PassProcess, message, source, value);
+        CallObservers(PassOnMessage, message, source, value);
+    }
     SonarMessageFree(message);
 }
 

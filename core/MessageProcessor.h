@@ -12,10 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace nerivade {
 
@@ -48,7 +48,9 @@ public:
     int GetQueueSize() const { return queueSize_; }
 
     // Allowed from any thread, before or after Start. Registration order is
-    // dispatch order.
+    // dispatch order. An observer may add or remove observers (itself or
+    // others) from inside its call: a removed observer gets no further call,
+    // an added one is called from the current pass on.
     void AddObserver(MessageObserver* observer);
     void RemoveObserver(MessageObserver* observer);
 
@@ -72,12 +74,22 @@ protected:
 private:
     struct QueueHolder;
     void FreeQueued();
+    // Dispatch under the observer lock, closing up the observers removed
+    // during it once it is over.
+    void DispatchGuarded(SonarMessage* message, int source, int value);
+    template <typename Call>
+    void ForEachObserver(Call&& call);
 
     int queueSize_ = 0;
     std::uint32_t idleIntervalMs_ = 50;
     std::atomic<int> state_{NotStarted};
     std::unique_ptr<QueueHolder> queue_;
-    std::list<MessageObserver*> observers_;
+    // Guarded by observerLock_. A removal during a dispatch leaves a null in
+    // the slot (the walks skip it) and the list closes up once the dispatch
+    // is over, so no walk ever holds on to a removed element.
+    std::vector<MessageObserver*> observers_;
+    int dispatchDepth_ = 0;
+    bool removedDuringDispatch_ = false;
     std::recursive_mutex observerLock_;
     std::mutex startLock_;
     std::thread thread_;

@@ -13,6 +13,15 @@
 #include "display/GeneralSettings.h"
 #include "display/videoCompression.h"
 
+// The loops over whole lines are built twice where the compiler can, for
+// the baseline processor and for one with 256-bit vectors, and the program
+// takes the one its processor runs when it loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
 namespace nerivade {
 
 namespace {
@@ -37,10 +46,21 @@ int BytesPerSample(SampleKind k) { return k == SampleKind::Int16 ? 2 : 4; }
 bool Displayable(const SonarDataHeader& h) { return h.SampleFormat() != 7 && h.SampleFormat() != 10; }
 
 inline std::int16_t I16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);  // one load, which vectorises
+        return v;
+    } else {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    }
 }
 
 inline float F32(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     return std::bit_cast<float>(v);
@@ -62,9 +82,61 @@ inline float Amplitude(SampleKind k, const std::uint8_t* s, int i) {
 }
 
 // 255 above 255, 0 below 0 (and for values that are not numbers), else truncated.
+// Two selects and a conversion, so that loops over whole lines vectorise.
 inline std::uint8_t Clamp(float v) {
     const float low = v > 0.0f ? v : 0.0f;  // also takes a value that is not a number to 0
-    return static_cast<std::uint8_t>(low < 255.0f ? low : 255.0f);
+    const float high = low < 255.0f ? low : 255.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(high));
+}
+
+// One sample's amplitude by its format, read from the wire bytes (little-endian).
+template <SampleKind K>
+inline float AmplitudeOf(const std::uint8_t* s, int i) {
+    if constexpr (K == SampleKind::Complex16) {
+        const float re = I16(s + 4 * i);
+        const float im = I16(s + 4 * i + 2);
+        return std::sqrt(re * re + im * im);
+    } else if constexpr (K == SampleKind::Float32) {
+        return F32(s + 4 * i);
+    } else {
+        return I16(s + 2 * i);
+    }
+}
+
+// The conversion of one line: float values with the gain, raw bytes by the
+// output mode, over contiguous arrays that do not overlap, with no branch
+// per sample, so that the compiler turns each loop into vector code. Returns
+// the largest amplitude (0 when none is above 0).
+template <SampleKind K>
+inline __attribute__((always_inline)) float ConvertSamples(const std::uint8_t* samples, int count, float gain,
+                                                           float rawScale, bool writeRaw, float* __restrict out,
+                                                           std::uint8_t* __restrict raw) {
+    if (writeRaw) {
+        for (int i = 0; i < count; ++i) {
+            const float v = AmplitudeOf<K>(samples, i);
+            out[i] = v * gain;
+            raw[i] = Clamp(v * rawScale);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            out[i] = AmplitudeOf<K>(samples, i) * gain;
+        }
+    }
+    if constexpr (K == SampleKind::Int16) {
+        std::int16_t top = 0;  // kept 16 bits wide: eight lanes per vector
+        for (int i = 0; i < count; ++i) {
+            const std::int16_t v = I16(samples + 2 * i);
+            top = v > top ? v : top;
+        }
+        return static_cast<float>(top);
+    } else {
+        float largest = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float v = AmplitudeOf<K>(samples, i);
+            largest = v > largest ? v : largest;
+        }
+        return largest;
+    }
 }
 
 inline int SafeInt(double v) {
@@ -89,15 +161,37 @@ struct StrongestSample {
     int index = 0;
 };
 
+// The largest of the values and 0 (values that are not numbers never win).
+// Eight running maxima side by side rather than one, so that the loop
+// vectorises without reordering a floating-point reduction.
+VECTOR_CLONES float LargestOf(const float* values, int count) {
+    constexpr int kLanes = 8;
+    float lanes[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int j = 0; j < kLanes; ++j) {
+            const float v = values[i + j];
+            lanes[j] = v > lanes[j] ? v : lanes[j];
+        }
+    }
+    float largest = 0.0f;
+    for (; i < count; ++i) {
+        largest = values[i] > largest ? values[i] : largest;
+    }
+    for (float lane : lanes) {
+        largest = lane > largest ? lane : largest;
+    }
+    return largest;
+}
+
 StrongestSample StrongestInTail(const std::vector<float>& line, int a) {
     const int n = static_cast<int>(line.size());
     const int from = std::clamp(SafeInt(std::trunc((n - a) * 0.8 + a)), 0, n);
     StrongestSample strongest;
-    for (int i = from; i < n; ++i) {
-        if (line[i] > strongest.value) {
-            strongest.value = line[i];
-            strongest.index = i;
-        }
+    // The largest value first, then the first sample that holds it.
+    strongest.value = LargestOf(line.data() + from, n - from);
+    if (strongest.value > 0.0f) {
+        strongest.index = static_cast<int>(std::find(line.begin() + from, line.end(), strongest.value) - line.begin());
     }
     return strongest;
 }
@@ -114,6 +208,36 @@ std::optional<double> TvgForStrongest(const DisplayProcessingParameters& p, floa
         return std::nullopt;
     }
     return g / f * 100.0;
+}
+
+VECTOR_CLONES float ConvertInt16(const std::uint8_t* samples, int count, float gain, float rawScale, bool writeRaw,
+                                float* __restrict out, std::uint8_t* __restrict raw) {
+    return ConvertSamples<SampleKind::Int16>(samples, count, gain, rawScale, writeRaw, out, raw);
+}
+
+VECTOR_CLONES float ConvertComplex16(const std::uint8_t* samples, int count, float gain, float rawScale,
+                                    bool writeRaw, float* __restrict out, std::uint8_t* __restrict raw) {
+    return ConvertSamples<SampleKind::Complex16>(samples, count, gain, rawScale, writeRaw, out, raw);
+}
+
+VECTOR_CLONES float ConvertFloat32(const std::uint8_t* samples, int count, float gain, float rawScale, bool writeRaw,
+                                  float* __restrict out, std::uint8_t* __restrict raw) {
+    return ConvertSamples<SampleKind::Float32>(samples, count, gain, rawScale, writeRaw, out, raw);
+}
+
+// destination[i] = Clamp(values[i] * gains[i]), or with one gain for all
+// when gains is null: one pass over contiguous arrays that vectorises.
+VECTOR_CLONES void ScaleToBytes(const float* __restrict values, const float* __restrict gains, float gain,
+                  std::uint8_t* __restrict destination, int count) {
+    if (gains != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            destination[i] = Clamp(values[i] * gains[i]);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            destination[i] = Clamp(values[i] * gain);
+        }
+    }
 }
 
 } // namespace
@@ -149,20 +273,21 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
     out.resize(static_cast<std::size_t>(n));
     raw.resize(static_cast<std::size_t>(n));
     // A line of no samples still yields one (silent) sample, never a read.
-    auto at = [&](int i) { return i < available ? Amplitude(kind, samples, i) : 0.0f; };
+    const int m = std::min(n, available);
 
     if (kind == SampleKind::Float32) {
         const double b = std::pow(10.0, -p.RefGain0 / 20.0);
         const double c = std::pow(10.0, p.Gain / 20.0);
         const float s = static_cast<float>(weight / (b * 32767.0) * 255.0);
         const float sc = static_cast<float>(s * c);
-        for (int i = 0; i < n; ++i) {
-            const float x = at(i);
-            out[i] = x * sc;
-            if (mode == 2) {
-                raw[i] = Clamp(x * sc);
-            } else if (mode == 1) {
-                raw[i] = Clamp(x * s);
+        // Mode 2 writes the raw bytes with the gain, mode 1 without; the
+        // peak level is not measured for this format.
+        ConvertFloat32(samples, m, sc, mode == 2 ? sc : s, mode == 1 || mode == 2, out.data(),
+                                            raw.data());
+        for (int i = m; i < n; ++i) {
+            out[i] = 0.0f;
+            if (mode == 1 || mode == 2) {
+                raw[i] = 0;
             }
         }
         return static_cast<float>(c * 255.0 / (b * 32767.0));
@@ -177,39 +302,14 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
     const float he = static_cast<float>(h * e);
     const float rawScale = mode == 2 ? he : h;
     const bool writeRaw = mode == 1 || mode == 2;
-    const int m = std::min(n, available);
     float largest = 0.0f;
-    auto convert = [&](auto amplitude) {
-        // Kept free of branches and reductions so that the common case vectorises.
-        if (writeRaw) {
-            for (int i = 0; i < m; ++i) {
-                const float v = amplitude(i);
-                out[i] = v * he;
-                raw[i] = Clamp(v * rawScale);
-            }
-        } else {
-            for (int i = 0; i < m; ++i) {
-                out[i] = amplitude(i) * he;
-            }
-        }
-    };
-    if (kind == SampleKind::Int16 && std::endian::native == std::endian::little) {
-        // Whole-line copy into aligned 16-bit values (the wire order is the host's).
-        scratch_.resize(static_cast<std::size_t>(m));
-        std::memcpy(scratch_.data(), samples, static_cast<std::size_t>(m) * 2);
-        const std::int16_t* v16 = scratch_.data();
-        convert([v16](int i) { return static_cast<float>(v16[i]); });
-        int top = 0;
-        for (int i = 0; i < m; ++i) {
-            top = std::max(top, static_cast<int>(v16[i]));
-        }
-        largest = static_cast<float>(top);
-    } else {
-        auto amplitude = [samples, kind](int i) { return Amplitude(kind, samples, i); };
-        convert(amplitude);
-        for (int i = 0; i < m; ++i) {
-            largest = std::max(largest, amplitude(i));
-        }
+    switch (kind) {
+    case SampleKind::Complex16:
+        largest = ConvertComplex16(samples, m, he, rawScale, writeRaw, out.data(), raw.data());
+        break;
+    default:
+        largest = ConvertInt16(samples, m, he, rawScale, writeRaw, out.data(), raw.data());
+        break;
     }
     for (int i = m; i < n; ++i) {
         out[i] = 0.0f;
@@ -431,53 +531,51 @@ void VantuDisplayChannelProcessor::ApplyTvg(std::uint8_t* destination, int side)
             }
         }
     }
+    // The ramp of gains d^0 .. d^steps is kept per side and made again only
+    // when d or the number of steps changes (a new TVG, sound speed, sample
+    // rate or limit), not when the bottom moves: sample i takes ramp[k] with
+    // k = clamp(i - start - 1, 0, steps).
+    TvgRamp& ramp = tvgRamp_[side];
+    if (ramp.factor != d || ramp.steps != steps) {
+        ramp.factor = d;
+        ramp.steps = steps;
+        ramp.gains.resize(static_cast<std::size_t>(steps) + 1);
+        double gain = 1.0;
+        for (long long k = 0; k <= steps; ++k) {
+            ramp.gains[static_cast<std::size_t>(k)] = static_cast<float>(gain);
+            gain *= d;
+        }
+    }
+    const float* gains = ramp.gains.data();
+    const float* in = line.data();
     const long long flatEnd = std::clamp<long long>(start + 2, 0, n);  // gain 1 before here
-    int i = 0;
-    for (; i < flatEnd; ++i) {
-        destination[i] = Clamp(line[i]);
+    const long long rampEnd = std::clamp<long long>(start + 1 + steps + 1, flatEnd, n);  // full gain from here
+    ScaleToBytes(in, nullptr, 1.0f, destination, static_cast<int>(flatEnd));
+    if (rampEnd > flatEnd) {
+        ScaleToBytes(in + flatEnd, gains + (flatEnd - start - 1), 0.0f, destination + flatEnd,
+                     static_cast<int>(rampEnd - flatEnd));
     }
-    const long long rampEnd = std::clamp<long long>(start + 1 + steps + 1, flatEnd, n);
-    // Blocks of eight gains d^e .. d^(e+7), so that the ramp vectorises.
-    constexpr int kBlock = 8;
-    double powers[kBlock];
-    powers[0] = 1.0;
-    for (int j = 1; j < kBlock; ++j) {
-        powers[j] = powers[j - 1] * d;
-    }
-    const double blockStep = powers[kBlock - 1] * d;
-    double g = std::pow(d, static_cast<double>(flatEnd - start - 1));  // the gain of sample flatEnd
-    for (; i + kBlock <= rampEnd; i += kBlock) {
-        float gains[kBlock];
-        for (int j = 0; j < kBlock; ++j) {
-            gains[j] = static_cast<float>(g * powers[j]);
-        }
-        for (int j = 0; j < kBlock; ++j) {
-            destination[i + j] = Clamp(line[i + j] * gains[j]);
-        }
-        g *= blockStep;
-    }
-    for (; i < rampEnd; ++i) {
-        destination[i] = Clamp(static_cast<float>(line[i] * g));
-        g *= d;
-    }
-    const float top = static_cast<float>(std::pow(d, static_cast<double>(steps)));
-    for (; i < n; ++i) {
-        destination[i] = Clamp(line[i] * top);
-    }
+    ScaleToBytes(in + rampEnd, nullptr, gains[steps], destination + rampEnd, static_cast<int>(n - rampEnd));
 }
 
 void VantuDisplayChannelProcessor::ApplyCompression(std::uint8_t* bytes, int count, int side) {
+    side &= 1;
     const int curve = (side == 0 ? parameters_.Compression : parameters_.Compression2) / 5;
-    const videoCompression& vc = VideoCompression();
     if (curve == 0) {
         return;  // identity
     }
-    std::uint8_t map[256];
-    for (int v = 0; v < 256; ++v) {
-        map[v] = vc.Lookup8(static_cast<std::uint8_t>(v), curve);
+    // The curve as a byte map, made again only when the curve changes.
+    CompressionMap& map = compressionMap_[side];
+    if (map.curve != curve) {
+        const videoCompression& vc = VideoCompression();
+        for (int v = 0; v < 256; ++v) {
+            map.bytes[static_cast<std::size_t>(v)] = vc.Lookup8(static_cast<std::uint8_t>(v), curve);
+        }
+        map.curve = curve;
     }
+    const std::uint8_t* table = map.bytes.data();
     for (int i = 0; i < count; ++i) {
-        bytes[i] = map[bytes[i]];
+        bytes[i] = table[bytes[i]];
     }
 }
 

@@ -112,7 +112,19 @@ private:
     std::array<std::vector<float>, 2> floatLine_;
     std::array<std::vector<std::uint8_t>, 2> rawBytes_;
     std::array<std::vector<float>, 2> directPathAverage_;
-    std::vector<std::int16_t> scratch_;
+    // The TVG gain ramp of each side: d^0 .. d^steps as floats.
+    struct TvgRamp {
+        double factor = 0.0;
+        long long steps = -1;
+        std::vector<float> gains;
+    };
+    std::array<TvgRamp, 2> tvgRamp_;
+    // The compression curve of each side as a byte map.
+    struct CompressionMap {
+        int curve = 0;  // 0: not made yet (curve 0 needs no map)
+        std::array<std::uint8_t, 256> bytes{};
+    };
+    std::array<CompressionMap, 2> compressionMap_;
     CoverageTrack coverage_;
 };
 

@@ -38,7 +38,13 @@ SerialIOController::SerialIOController(RemoteSerialRelay& relay, SonarCommandLin
 
 SerialIOController::~SerialIOController() {
     if (hub_) hub_->RemoveObserver(this);
-    for (Worker& w : workers_) w.stop.store(true);
+    for (Worker& w : workers_) {
+        {
+            std::lock_guard<std::mutex> hold(w.wakeLock);
+            w.stop.store(true);
+        }
+        w.wake.notify_all();
+    }
     for (Worker& w : workers_) {
         if (w.thread.joinable()) w.thread.join();
         MessageQueueFree(w.queue);
@@ -97,9 +103,9 @@ int SerialIOController::QueueMessage(SonarMessage* copy) {
 }
 
 bool SerialIOController::Pause(int i, int milliseconds) {
-    const Worker& w = workers_[static_cast<std::size_t>(i)];
-    for (int waited = 0; waited < milliseconds && !w.stop.load(); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, milliseconds - waited)));
+    Worker& w = workers_[static_cast<std::size_t>(i)];
+    std::unique_lock<std::mutex> hold(w.wakeLock);
+    w.wake.wait_for(hold, std::chrono::milliseconds(std::max(milliseconds, 0)), [&] { return w.stop.load(); });
     return !w.stop.load();
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -48,6 +50,8 @@ public:
 private:
     struct Worker {
         std::atomic<bool> stop {false};
+        std::mutex wakeLock;            // with wake: a stop ends a pause at once
+        std::condition_variable wake;
         std::atomic<bool> reopen {true};
         std::atomic<bool> lineOpen {false};
         MessageQueue* queue = nullptr;
@@ -56,7 +60,7 @@ private:
     };
 
     void Run(int i);
-    // Sleeps in short steps; false once worker i is asked to stop.
+    // Sleeps until the time is up or worker i is asked to stop; false once stopped.
     bool Pause(int i, int milliseconds);
     void Send(const std::uint8_t* bytes, int n, int type, int channel);
 

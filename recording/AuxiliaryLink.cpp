@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace nerivade {
@@ -42,6 +44,26 @@ int AuxiliaryQueuePost(MessageQueue* queue, SonarMessage* message)
     return 0;
 }
 
+AuxiliarySharedMessage AuxiliaryShare(SonarMessage* message)
+{
+    if (!message)
+        return nullptr;
+    return AuxiliarySharedMessage(message, [](const SonarMessage* m) { SonarMessageFree(const_cast<SonarMessage*>(m)); });
+}
+
+int AuxiliaryQueuePostShared(MessageQueue* queue, const AuxiliarySharedMessage& message)
+{
+    SonarMessageHeader h;
+    if (!queue || !message || !h.Read(SonarMessageBytes(message.get())) || h.marker != SonarMessageHeader::Marker)
+        return -1;
+    auto* reference = new AuxiliarySharedMessage(message);
+    if (MessageQueuePut(queue, 0, AuxiliaryEntryShared, reference) != kMessageQueuePut) {
+        delete reference;
+        return -1;
+    }
+    return 0;
+}
+
 int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> bytes)
 {
     if (!queue)
@@ -58,6 +80,8 @@ void AuxiliaryEntryFree(std::int32_t kind, void* data)
 {
     if (kind == AuxiliaryEntryRaw)
         delete static_cast<std::vector<std::uint8_t>*>(data);
+    else if (kind == AuxiliaryEntryShared)
+        delete static_cast<AuxiliarySharedMessage*>(data);
     else
         SonarMessageFree(static_cast<SonarMessage*>(data));
 }
@@ -91,6 +115,7 @@ bool AuxiliaryQueueThreadStart(std::atomic<MessageQueue*>& queue, std::thread& t
 void AuxiliaryQueueThreadStop(std::atomic<MessageQueue*>& queue, std::thread& thread, std::atomic<bool>& stop)
 {
     stop = true;
+    AuxiliaryLink::WakeWaiters();
     if (thread.joinable())
         thread.join();
     MessageQueue* left = queue.exchange(nullptr);
@@ -147,14 +172,35 @@ void AuxiliaryLink::CountFailure()
         ++*counters_.failures;
 }
 
+namespace {
+
+// Shared by every link's waits: the stop flags belong to the owners, who
+// wake the waiters after setting one.
+std::mutex& WaitLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& WaitWake()
+{
+    static std::condition_variable wake;
+    return wake;
+}
+
+} // namespace
+
 bool AuxiliaryLink::Wait(int ms) const
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (stop_.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, ms - waited)));
-    }
+    std::unique_lock<std::mutex> hold(WaitLock());
+    WaitWake().wait_for(hold, std::chrono::milliseconds(std::max(ms, 0)), [this] { return stop_.load(); });
     return !stop_.load();
+}
+
+void AuxiliaryLink::WakeWaiters()
+{
+    { std::lock_guard<std::mutex> hold(WaitLock()); }
+    WaitWake().notify_all();
 }
 
 void AuxiliaryLink::Reopen(int waitMs)
@@ -224,6 +270,8 @@ bool AuxiliaryLink::SendEntry(std::int32_t kind, void* data)
         const auto* raw = static_cast<const std::vector<std::uint8_t>*>(data);
         return Send(*raw);
     }
+    if (kind == AuxiliaryEntryShared)
+        return Send(AuxiliaryMessageBytes(static_cast<const AuxiliarySharedMessage*>(data)->get()));
     return Send(AuxiliaryMessageBytes(static_cast<const SonarMessage*>(data)));
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
@@ -27,13 +28,27 @@ struct MessageQueue;
 struct SonarMessage;
 
 // Queue entries of the auxiliary links own their block: a SonarMessage
-// (value 0) or raw text in a std::vector<std::uint8_t> (value 1).
+// (value 0), raw text in a std::vector<std::uint8_t> (value 1), or one
+// reference to a message that several queues carry at once (value 2, a
+// heap-allocated AuxiliarySharedMessage), so that the same bytes go to every
+// client without a copy per client.
 inline constexpr std::int32_t AuxiliaryEntryMessage = 0;
 inline constexpr std::int32_t AuxiliaryEntryRaw = 1;
+inline constexpr std::int32_t AuxiliaryEntryShared = 2;
+
+// A message block shared by the entries of several queues; freed with the
+// last of them. Nobody writes to it once it is shared.
+using AuxiliarySharedMessage = std::shared_ptr<const SonarMessage>;
+// Takes ownership of the block (null for a null block).
+AuxiliarySharedMessage AuxiliaryShare(SonarMessage* message);
 
 // 0 queued; -1 refused (a null message or queue, no marker word 0x1601, a
 // full queue); a refused message is freed.
 int AuxiliaryQueuePost(MessageQueue* queue, SonarMessage* message);
+// One more reference to a shared message as one entry: 0 queued, -1 refused
+// (a null message or queue, no marker word, a full queue; the reference is
+// dropped, the message stays with its other holders).
+int AuxiliaryQueuePostShared(MessageQueue* queue, const AuxiliarySharedMessage& message);
 // Raw bytes (no header) as one entry: 0 queued, -1 refused.
 int AuxiliaryQueuePostRaw(MessageQueue* queue, std::span<const std::uint8_t> bytes);
 // Frees every queued entry's block.
@@ -95,8 +110,11 @@ public:
     void CountFailure();
     // Closes the data socket, marks the link down, waits and opens again.
     void Reopen(int waitMs);
-    // Sleeps up to ms; false when the stop flag cut it short.
+    // Sleeps up to ms; false when the stop flag cut it short. The owner that
+    // sets the stop flag calls WakeWaiters, which ends every such wait at
+    // once (without it a wait still ends when its time is up).
     bool Wait(int ms) const;
+    static void WakeWaiters();
 
     struct LoopOptions {
         int reopenWaitMs = 100;

@@ -63,6 +63,7 @@ void DiagInterfaceLink::Stop()
 {
     std::lock_guard<std::mutex> lock(lock_);
     stop_ = true;
+    AuxiliaryLink::WakeWaiters();
     if (thread_.joinable())
         thread_.join();
 }

@@ -54,7 +54,11 @@ void KPInput::Start()
 
 void KPInput::Stop()
 {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> hold(wakeLock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
@@ -68,11 +72,8 @@ std::int32_t KPInput::GetStatus(std::uint64_t* field) const
 
 bool KPInput::Wait(int ms) const
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (stop_.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, ms - waited)));
-    }
+    std::unique_lock<std::mutex> hold(wakeLock_);
+    wake_.wait_for(hold, std::chrono::milliseconds(std::max(ms, 0)), [this] { return stop_.load(); });
     return !stop_.load();
 }
 

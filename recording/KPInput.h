@@ -8,8 +8,10 @@
 // from a global constructor.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +76,8 @@ private:
     std::uint8_t version_ = 13;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    mutable std::mutex wakeLock_;  // with wake_: a stop ends a wait at once
+    mutable std::condition_variable wake_;
     std::atomic<bool> reopen_{false};
     std::unique_ptr<platform::serial::Port> port_;
     std::atomic<std::uint64_t> field_{0};

@@ -4,6 +4,7 @@
 #include "core/MessageProcessor.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
+#include "recording/AuxiliaryLink.h"
 #include "recording/TopsideServer.h"
 #include "recording/clock/ClockKeeping.h"
 
@@ -202,11 +203,17 @@ void TopsideDataProcessor::OnMessage(SonarMessage* message, int source, int)
     const SonarMessageHeader h = SonarMessageGetHeader(message);
     if (h.messageType >= 3000 && h.messageType <= 3005 && h.messageType != 3004)
         return;
+    // One copy of the message serves every subscribed client (the hub frees
+    // its own block after the dispatch); each client's queue holds a
+    // reference, and the copy goes with the last of them.
+    AuxiliarySharedMessage copy;
     for (int i = 0; i < TopsideServer::ClientLinks; ++i) {
         if (server_.State(i).GetState(h.subsystem, h.channel) != 1)
             continue;
-        if (SonarMessage* copy = SonarMessageClone(message))
-            server_.PostData(i, copy); // a full queue refuses the copy; nothing is counted
+        if (!copy)
+            copy = AuxiliaryShare(SonarMessageClone(message));
+        if (copy)
+            server_.PostDataShared(i, copy); // a full queue refuses it; nothing is counted
     }
 }
 

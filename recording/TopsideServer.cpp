@@ -131,6 +131,7 @@ bool TopsideServer::Start()
 void TopsideServer::Stop()
 {
     stop_ = true;
+    AuxiliaryLink::WakeWaiters();
     for (std::thread& t : threads_)
         if (t.joinable())
             t.join();
@@ -177,6 +178,11 @@ int TopsideServer::PostCommand(int link, SonarMessage* message)
 int TopsideServer::PostData(int link, SonarMessage* message)
 {
     return AuxiliaryQueuePost(link >= 0 && link < ClientLinks ? dataQueues_[link].load() : nullptr, message);
+}
+
+int TopsideServer::PostDataShared(int link, const std::shared_ptr<const SonarMessage>& message)
+{
+    return AuxiliaryQueuePostShared(link >= 0 && link < ClientLinks ? dataQueues_[link].load() : nullptr, message);
 }
 
 int TopsideServer::PostSituation(SonarMessage* message)

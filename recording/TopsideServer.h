@@ -78,6 +78,9 @@ public:
     // marker word, no such queue, queue full).
     int PostCommand(int link, SonarMessage* message);
     int PostData(int link, SonarMessage* message);
+    // One more reference to a message that several clients' data queues
+    // carry (AuxiliaryShare): 0 queued, -1 refused (the reference dropped).
+    int PostDataShared(int link, const std::shared_ptr<const SonarMessage>& message);
     int PostSituation(SonarMessage* message);
     // Raw sentence text, no header: 0 queued, -1 refused.
     int PostNmea(std::span<const std::uint8_t> text);

@@ -185,6 +185,67 @@ TEST(MessageProcessor, MalformedMessagesAreSkippedAfterThePreview)
     EXPECT_EQ(journal.calls, expected);
 }
 
+// An observer that, in its ProcessMessage of the first message, removes the
+// observers it was given (itself or others, before or after it).
+class Remover : public Recorder {
+public:
+    Remover(char name, Journal& journal, MessageProcessor& hub) : Recorder(name, journal), hub_(hub) {}
+    std::vector<MessageObserver*> targets;
+    void ProcessMessage(SonarMessage* m, int s, int v) override
+    {
+        Recorder::ProcessMessage(m, s, v);
+        if (m && !done_) {
+            done_ = true;
+            for (MessageObserver* t : targets)
+                hub_.RemoveObserver(t);
+        }
+    }
+
+private:
+    MessageProcessor& hub_;
+    bool done_ = false;
+};
+
+TEST(MessageProcessor, ObserversRemovedDuringADispatchGetNoFurtherCall)
+{
+    struct Case {
+        const char* name;
+        std::vector<char> removed; // of a, r (the remover), b, c in that order
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"the next one", {'b'},
+         {"aP41/2", "rP41/2", "bP41/2", "cP41/2", "aR41/2", "rR41/2", "cR41/2", "aO41/2", "rO41/2", "cO41/2",
+          "aP41/2", "rP41/2", "cP41/2", "aR41/2", "rR41/2", "cR41/2", "aO41/2", "rO41/2", "cO41/2"}},
+        {"itself and the two after it", {'r', 'b', 'c'},
+         {"aP41/2", "rP41/2", "bP41/2", "cP41/2", "aR41/2", "rR41/2", "aO41/2",
+          "aP41/2", "aR41/2", "aO41/2"}},
+        {"one before it and the last", {'a', 'c'},
+         {"aP41/2", "rP41/2", "bP41/2", "cP41/2", "aR41/2", "rR41/2", "bR41/2", "rO41/2", "bO41/2",
+          "rP41/2", "bP41/2", "rR41/2", "bR41/2", "rO41/2", "bO41/2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        MessageProcessor hub;
+        Recorder a('a', journal), b('b', journal), last('c', journal);
+        Remover r('r', journal, hub);
+        for (char name : c.removed)
+            r.targets.push_back(name == 'a' ? static_cast<MessageObserver*>(&a)
+                                : name == 'b' ? static_cast<MessageObserver*>(&b)
+                                : name == 'c' ? static_cast<MessageObserver*>(&last)
+                                              : static_cast<MessageObserver*>(&r));
+        for (MessageObserver* o : std::initializer_list<MessageObserver*>{&a, &r, &b, &last})
+            hub.AddObserver(o);
+        hub.Start(8);
+        ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 2, 0), 0);
+        ASSERT_EQ(hub.Post(Message(MessageTypeKeepAlive), 2, 0), 0);
+        ASSERT_TRUE(journal.WaitFor([&] { return journal.calls.size() == c.expected.size(); }));
+        hub.Stop();
+        EXPECT_EQ(journal.calls, c.expected);
+    }
+}
+
 TEST(MessageProcessor, QueueSizeComesFromTheApplicationProfile)
 {
     const auto file = std::filesystem::temp_directory_path() / "hub-queue-size-test.ini";

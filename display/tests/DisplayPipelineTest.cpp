@@ -134,6 +134,36 @@ TEST_F(Pipeline, GainRampStopsWhenTheLimitIsUsedUp) {
     EXPECT_EQ(b[87], static_cast<int>(30 * 255.0 / 32767 * std::pow(10.0, 86 * 0.6999 / 20)));
 }
 
+TEST_F(Pipeline, GainRampFollowsEveryChangeOfSlopeAndLimit) {
+    SingleSide();
+    struct Case {
+        int tvg;       // 0.0003 dB per sample per unit at 25 kHz and 1500 m/s
+        int limit;
+        int value;
+        int lastStep;  // the first sample at full gain
+    };
+    const Case cases[] = {{2333, 60, 30, 87}, {1000, 31, 300, 105}, {2333, 20, 300, 30}, {2333, 60, 30, 87}};
+    std::uint32_t ping = 1;
+    for (const Case& c : cases) {
+        DisplayProcessingParameters& p = rig.Edit(0);
+        p.TVG = c.tvg;
+        p.TVGLimit = c.limit;
+        rig.Done(0);
+        rig.Feed(MakeData(DataHeader(ping++, 400), Int16Samples(std::vector<int>(400, c.value))));
+        auto lines = rig.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        const auto& b = lines[0]->displayBytes;
+        const double base = c.value * 255.0 / 32767;
+        const double db = c.tvg * 0.0003;
+        SCOPED_TRACE(c.tvg);
+        EXPECT_EQ(b[1], static_cast<int>(base));
+        EXPECT_EQ(b[2], static_cast<int>(base * std::pow(10.0, db / 20)));
+        EXPECT_LT(b[c.lastStep - 1], b[c.lastStep]);
+        EXPECT_EQ(b[c.lastStep], b[399]);
+        EXPECT_EQ(b[c.lastStep], static_cast<int>(base * std::pow(10.0, (c.lastStep - 1) * db / 20)));
+    }
+}
+
 TEST_F(Pipeline, OutputModeDecidesWhetherRawBytesCarryTheGain) {
     SingleSide();
     struct Case {

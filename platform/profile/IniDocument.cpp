@@ -92,6 +92,23 @@ std::string KeyLine(std::string_view key, std::string_view value)
     return line;
 }
 
+std::string LowerName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        c = Lower(c);
+    }
+    return lower;
+}
+
+std::string IndexKey(std::string_view section, std::string_view key)
+{
+    std::string joined = LowerName(section);
+    joined += '\n'; // never part of a name read from a line
+    joined += LowerName(key);
+    return joined;
+}
+
 bool HasLineBreakOrNul(std::string_view text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -176,8 +193,39 @@ std::optional<std::size_t> IniDocument::FindKey(const Range& range, std::string_
     return std::nullopt;
 }
 
+void IniDocument::BuildIndex()
+{
+    DropIndex();
+    bool firstOfItsName = false;
+    std::string section;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const LineInfo info = Classify(lines_[i]);
+        if (info.kind == LineKind::Section) {
+            section = LowerName(info.name);
+            firstOfItsName = sectionLines_.emplace(section, i).second;
+        } else if (info.kind == LineKind::Key && firstOfItsName) {
+            keyLines_.emplace(IndexKey(section, info.name), i); // the first key of a name wins
+        }
+    }
+    indexed_ = true;
+}
+
+void IniDocument::DropIndex()
+{
+    indexed_ = false;
+    keyLines_.clear();
+    sectionLines_.clear();
+}
+
 std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const
 {
+    if (indexed_) {
+        const auto found = keyLines_.find(IndexKey(Trim(section), Trim(key)));
+        if (found == keyLines_.end()) {
+            return std::nullopt;
+        }
+        return std::string(Unquote(Classify(lines_[found->second]).value));
+    }
     const auto ranges = SectionRanges(section);
     if (ranges.empty()) {
         return std::nullopt;
@@ -191,6 +239,9 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
 
 bool IniDocument::HasSection(std::string_view section) const
 {
+    if (indexed_) {
+        return sectionLines_.count(LowerName(Trim(section))) != 0;
+    }
     return !SectionRanges(section).empty();
 }
 
@@ -247,6 +298,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
 {
+    DropIndex();
     const auto ranges = SectionRanges(section);
     if (ranges.empty()) {
         lines_.push_back("[" + std::string(Trim(section)) + "]");
@@ -272,6 +324,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
 bool IniDocument::RemoveKey(std::string_view section, std::string_view key)
 {
+    DropIndex();
     bool removed = false;
     const auto ranges = SectionRanges(section);
     // From the back so earlier indexes stay valid.
@@ -289,6 +342,7 @@ bool IniDocument::RemoveKey(std::string_view section, std::string_view key)
 
 bool IniDocument::RemoveSection(std::string_view section)
 {
+    DropIndex();
     const auto ranges = SectionRanges(section);
     for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(r->header),
@@ -299,6 +353,7 @@ bool IniDocument::RemoveSection(std::string_view section)
 
 void IniDocument::ReplaceSection(std::string_view section, const std::vector<ProfileEntry>& entries)
 {
+    DropIndex();
     auto ranges = SectionRanges(section);
     std::size_t insertAt = 0;
     if (ranges.empty()) {

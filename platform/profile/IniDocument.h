@@ -19,9 +19,11 @@
 // - LF and CRLF files both read; a write keeps the file's line ending (LF for a
 //   new file) and its UTF-8 byte order mark, and always ends the last line.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::profile {
@@ -60,6 +62,12 @@ public:
     // the section when missing.
     void ReplaceSection(std::string_view section, const std::vector<ProfileEntry>& entries);
 
+    // Builds a table that lets Value and HasSection answer without walking
+    // the lines; every edit drops it again. For a document that is read many
+    // times between edits (a large settings file read key by key).
+    void BuildIndex();
+    bool Indexed() const { return indexed_; }
+
 private:
     struct Range {
         std::size_t header;
@@ -68,9 +76,16 @@ private:
     std::vector<Range> SectionRanges(std::string_view section) const;
     std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
+    void DropIndex();
+
     std::vector<std::string> lines_;
     bool crlf_ = false;
     bool bom_ = false;
+    // Built by BuildIndex: for the first section of each name (lower case),
+    // the line of the first key of each name in it, under "section\nkey".
+    bool indexed_ = false;
+    std::unordered_map<std::string, std::size_t> keyLines_;
+    std::unordered_map<std::string, std::size_t> sectionLines_;
 };
 
 // True when a name or value can be written without changing how the file

@@ -3,7 +3,10 @@
 #include "platform/profile/WindowsPath.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +18,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -96,18 +101,146 @@ LoadResult LoadFile(const std::string& path, std::string& bytes)
     return in.bad() ? LoadResult::Failed : LoadResult::Loaded;
 }
 
-IniDocument ReadDocument(std::string_view file)
+// What identifies one version of a file on disk. A write in place changes
+// the modification time (and mostly the size), a replacement the inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::int64_t Nanoseconds(const timespec& t)
 {
-    const std::string path = NativePath(file);
-    if (path.empty()) {
-        return {};
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// File times come from a coarse clock (a tick of a few milliseconds here,
+// two seconds on some file systems): a file changed again within the tick of
+// its last change can keep its stamp. A stamp is trusted on its own only once
+// the file's last change lies further back than this when the stamp is taken.
+constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+// Parsed settings files, so that a large file read key by key is read from
+// disk and parsed once rather than once per key. Every read still looks at
+// the file: a changed stamp, or one too recent to be trusted, makes it read
+// the bytes again (and parse them again only when they differ), so each read
+// returns what the file holds at that moment, as it would without the cache.
+struct CachedFile {
+    std::string path;
+    FileStamp stamp;
+    bool settled = false;
+    std::string bytes;
+    IniDocument document; // indexed
+    std::uint64_t lastUse = 0;
+};
+
+constexpr std::size_t kCachedFiles = 8;
+
+struct DocumentCache {
+    std::mutex mutex;
+    std::vector<CachedFile> files; // at most kCachedFiles; the least used goes
+    std::uint64_t uses = 0;
+};
+
+DocumentCache& Cache()
+{
+    static DocumentCache cache;
+    return cache;
+}
+
+std::int64_t NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now); // the clock file times are taken from
+    return Nanoseconds(now);
+}
+
+// The stamp of a readable regular file of sane size; Missing or Failed else.
+LoadResult StampFile(const std::string& path, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        return LoadResult::Failed;
+    }
+    stamp = {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+    return LoadResult::Loaded;
+}
+
+void Forget(DocumentCache& cache, const std::string& path)
+{
+    std::erase_if(cache.files, [&](const CachedFile& f) { return f.path == path; });
+}
+
+// The cached file for path, brought up to date with the disk; null when the
+// file is missing or unreadable. Caller holds the cache's mutex and the file
+// lock (shared or alone).
+CachedFile* FreshFile(DocumentCache& cache, const std::string& path)
+{
+    const std::int64_t now = NowNs();
+    FileStamp stamp;
+    if (StampFile(path, stamp) != LoadResult::Loaded) {
+        Forget(cache, path);
+        return nullptr;
+    }
+    auto it = std::find_if(cache.files.begin(), cache.files.end(), [&](const CachedFile& f) { return f.path == path; });
+    CachedFile* entry = it != cache.files.end() ? &*it : nullptr;
+    const bool settled = now - std::max(stamp.modifiedNs, stamp.changedNs) > kSettledNs;
+    if (entry && entry->settled && entry->stamp == stamp && entry->document.Indexed()) {
+        entry->lastUse = ++cache.uses;
+        return entry;
     }
     std::string bytes;
-    const std::shared_lock lock(FileLock());
     if (LoadFile(path, bytes) != LoadResult::Loaded) {
-        return {};
+        Forget(cache, path);
+        return nullptr;
     }
-    return IniDocument::Parse(bytes);
+    const bool added = !entry;
+    if (added) {
+        if (cache.files.size() >= kCachedFiles) {
+            cache.files.erase(std::min_element(cache.files.begin(), cache.files.end(),
+                                               [](const CachedFile& a, const CachedFile& b) { return a.lastUse < b.lastUse; }));
+        }
+        cache.files.emplace_back();
+        entry = &cache.files.back();
+        entry->path = path;
+    }
+    if (added || entry->bytes != bytes) {
+        entry->document = IniDocument::Parse(bytes);
+        entry->document.BuildIndex();
+        entry->bytes = std::move(bytes);
+    }
+    if (!entry->document.Indexed()) {
+        entry->document.BuildIndex(); // dropped by an edit
+    }
+    // The stamp was taken before the bytes were read: a change in between
+    // shows as a changed stamp at the next read.
+    entry->stamp = stamp;
+    entry->settled = settled;
+    entry->lastUse = ++cache.uses;
+    return entry;
+}
+
+// Runs use on the file's document as it is on disk now (an empty document
+// for a missing or unreadable file).
+template <typename Use>
+auto WithDocument(std::string_view file, Use&& use)
+{
+    static const IniDocument empty;
+    const std::string path = NativePath(file);
+    if (path.empty()) {
+        return use(empty);
+    }
+    const std::shared_lock lock(FileLock());
+    DocumentCache& cache = Cache();
+    const std::lock_guard cacheLock(cache.mutex);
+    const CachedFile* entry = FreshFile(cache, path);
+    return use(entry ? entry->document : empty);
 }
 
 bool Refuse(const std::string& path, std::string_view reason)
@@ -177,39 +310,61 @@ bool EditFile(std::string_view file, Edit&& edit)
         }
         path = resolved.string();
     }
-    std::string bytes;
-    const LoadResult loaded = LoadFile(path, bytes);
+    DocumentCache& cache = Cache();
+    const std::lock_guard cacheLock(cache.mutex);
+    FileStamp ignored;
+    const LoadResult loaded = StampFile(path, ignored);
     if (loaded == LoadResult::Failed) {
+        Forget(cache, path);
         return Refuse(path, "not a readable settings file");
     }
-    IniDocument doc = IniDocument::Parse(bytes);
+    // The cached document is edited in place; whatever stops the write from
+    // here on forgets it, so that the next read takes the file as it is.
+    CachedFile* entry = loaded == LoadResult::Loaded ? FreshFile(cache, path) : nullptr;
+    if (loaded == LoadResult::Loaded && !entry) {
+        return Refuse(path, "not a readable settings file");
+    }
+    static const std::string none;
+    IniDocument created;
+    IniDocument& doc = entry ? entry->document : created;
+    const std::string& bytes = entry ? entry->bytes : none;
     if (!edit(doc)) {
         return true;
     }
-    const std::string updated = doc.Serialize();
+    std::string updated = doc.Serialize();
     if (loaded == LoadResult::Loaded && updated == bytes) {
         return true;
     }
+    auto refuse = [&](std::string_view reason) {
+        Forget(cache, path);
+        return Refuse(path, reason);
+    };
     std::optional<fs::perms> perms;
     if (loaded == LoadResult::Loaded) {
         perms = fs::status(path, ec).permissions();
         if (ec || (*perms & fs::perms::owner_write) == fs::perms::none) {
-            return Refuse(path, "the file is read-only");
+            return refuse("the file is read-only");
         }
     }
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
         if (!IsUnderDriveRoot(path)) {
-            return Refuse(path, "its folder does not exist");
+            return refuse("its folder does not exist");
         }
         fs::create_directories(parent, ec);
         if (ec) {
-            return Refuse(path, "cannot make its folder: " + ec.message());
+            return refuse("cannot make its folder: " + ec.message());
         }
     }
     std::string reason;
     if (!ReplaceFile(path, updated, perms, reason)) {
-        return Refuse(path, reason);
+        return refuse(reason);
+    }
+    if (entry) {
+        // The document already holds the new content; the next read compares
+        // the file with these bytes instead of parsing it again.
+        entry->bytes = std::move(updated);
+        entry->settled = false;
     }
     const std::lock_guard refusedLock(RefusedMutex());
     RefusedFiles().erase(path);
@@ -221,7 +376,7 @@ bool EditFile(std::string_view file, Edit&& edit)
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string_view file)
 {
-    if (auto value = ReadDocument(file).Value(section, key)) {
+    if (auto value = WithDocument(file, [&](const IniDocument& doc) { return doc.Value(section, key); })) {
         return std::move(*value);
     }
     return std::string(StripTrailingBlanks(defaultValue));
@@ -229,17 +384,17 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 std::vector<ProfileEntry> GetPrivateProfileSection(std::string_view section, std::string_view file)
 {
-    return ReadDocument(file).Section(section);
+    return WithDocument(file, [&](const IniDocument& doc) { return doc.Section(section); });
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file)
 {
-    return ReadDocument(file).SectionNames();
+    return WithDocument(file, [](const IniDocument& doc) { return doc.SectionNames(); });
 }
 
 std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, std::string_view file)
 {
-    return ReadDocument(file).KeyNames(section);
+    return WithDocument(file, [&](const IniDocument& doc) { return doc.KeyNames(section); });
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,

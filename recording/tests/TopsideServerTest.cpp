@@ -1,7 +1,9 @@
 #include "recording/TopsideServer.h"
 
+#include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "platform/clock/Clock.h"
+#include "recording/AuxiliaryLink.h"
 #include "recording/clock/ClockKeeping.h"
 #include "recording/TopsideAdmission.h"
 #include "recording/TopsideCommandTable.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace nerivade {
@@ -306,6 +309,33 @@ TEST(TopsideServer, AClientThatNeverReadsHoldsUpNobody)
     EXPECT_LE(stalledQueueMax, TopsideServer::DataQueueSize);
     EXPECT_GT(stalledQueueMax, 0u);
     EXPECT_TRUE(WaitFor([&] { return s.host.DataHub()->GetQueueCount() == 0; }));
+}
+
+TEST(TopsideServer, OneCopyServesEveryClientQueueAndGoesWithTheLast)
+{
+    MessageQueue* queues[3] = {MessageQueueCreate(1, 2), MessageQueueCreate(1, 2), MessageQueueCreate(1, 1)};
+    ASSERT_EQ(AuxiliaryQueuePost(queues[2], Block(Message(1500, 0, Bytes(8, 1), 100, 0))), 0); // now full
+    AuxiliarySharedMessage shared = AuxiliaryShare(Block(Message(1500, 0, Bytes(64, 7), 100, 0)));
+    EXPECT_EQ(AuxiliaryQueuePostShared(queues[0], shared), 0);
+    EXPECT_EQ(AuxiliaryQueuePostShared(queues[1], shared), 0);
+    EXPECT_EQ(AuxiliaryQueuePostShared(queues[2], shared), -1); // refused: its reference is dropped
+    EXPECT_EQ(AuxiliaryQueuePostShared(queues[0], nullptr), -1);
+    EXPECT_EQ(shared.use_count(), 3);
+    for (MessageQueue* q : {queues[0], queues[1]}) {
+        MessageQueueEntry* e = MessageQueuePeek(q);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->value, AuxiliaryEntryShared);
+        EXPECT_EQ(static_cast<AuxiliarySharedMessage*>(e->data)->get(), shared.get()); // the same bytes, no copy
+    }
+    const std::weak_ptr<const SonarMessage> watch = shared;
+    shared.reset();
+    AuxiliaryQueueDrain(queues[0]);
+    EXPECT_FALSE(watch.expired());
+    for (MessageQueue* q : queues) {
+        AuxiliaryQueueDrain(q);
+        MessageQueueFree(q);
+    }
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(TopsideCommandLink, BathymetricClientsMustBeAdmitted)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -268,6 +269,98 @@ TEST(Profile, ConcurrentWritersAndReadersOfOneFileLoseNothing)
     for (int w = 0; w < kWriters; ++w) {
         EXPECT_EQ(GetPrivateProfileKeyNames("W" + std::to_string(w), file).size(), std::size_t{kKeys});
     }
+}
+
+// A file is parsed once and then read key by key; every read still returns
+// what the file holds at that moment, however it was changed in between,
+// whether it was written just now or long enough ago that its stamp alone
+// is trusted.
+TEST(Profile, EveryReadSeesTheFileAsItIsOnDisk)
+{
+    struct Change {
+        const char* name;
+        void (*apply)(const std::string& file);
+        const char* expected;
+    };
+    const Change changes[] = {
+        {"rewritten in place, same size", [](const std::string& f) { WriteText(f, "[S]\nk=2\n"); }, "2"},
+        {"rewritten in place, same size and time",
+         [](const std::string& f) {
+             const auto time = fs::last_write_time(f);
+             WriteText(f, "[S]\nk=2\n");
+             fs::last_write_time(f, time); // only the inode change time tells
+         },
+         "2"},
+        {"replaced by another file",
+         [](const std::string& f) {
+             WriteText(f + ".new", "[S]\nk=3\n");
+             fs::rename(f + ".new", f);
+         },
+         "3"},
+        {"emptied", [](const std::string& f) { WriteText(f, ""); }, "none"},
+        {"removed", [](const std::string& f) { fs::remove(f); }, "none"},
+        {"written through the profile", [](const std::string& f) { WritePrivateProfileString("S", "k", "4", f); },
+         "4"},
+    };
+    TempFolder dir;
+    auto run = [&](const std::string& age) {
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            const Change& c = changes[i];
+            SCOPED_TRACE(age + ", " + c.name);
+            const std::string file = dir / (age + std::to_string(i) + ".ini");
+            for (int read = 0; read < 3; ++read) {
+                EXPECT_EQ(GetPrivateProfileString("S", "k", "none", file), "1");
+            }
+            c.apply(file);
+            EXPECT_EQ(GetPrivateProfileString("S", "k", "none", file), c.expected);
+            EXPECT_EQ(GetPrivateProfileString("s", "K", "none", file), c.expected);
+        }
+    };
+    for (const std::string age : {"new", "old"}) {
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            WriteText(dir / (age + std::to_string(i) + ".ini"), "[S]\nk=1\n");
+        }
+        if (age == "new") {
+            run(age);
+        }
+    }
+    // File times are coarse: a stamp is trusted once the file's last change is
+    // a little while back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    run("old");
+}
+
+// Many keys in many sections of one large file: every read finds its own
+// value, the first section and key of a name win, and edits show at once.
+TEST(Profile, LargeFilesReadKeyByKey)
+{
+    TempFolder dir;
+    const std::string file = dir / "large.ini";
+    std::string text;
+    for (int s = 0; s < 200; ++s) {
+        text += "[Section" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 50; ++k) {
+            text += "Key" + std::to_string(k) + " = " + std::to_string(s * 1000 + k) + "\n";
+        }
+    }
+    text += "[section7]\nKey1=later section\n[Section8]\nkey2=later key\n";
+    WriteText(file, text);
+    for (int s = 0; s < 200; s += 13) {
+        for (int k = 0; k < 50; k += 7) {
+            ASSERT_EQ(GetPrivateProfileString("Section" + std::to_string(s), "KEY" + std::to_string(k), "", file),
+                      std::to_string(s * 1000 + k));
+        }
+    }
+    EXPECT_EQ(GetPrivateProfileString("Section7", "Key1", "", file), "7001");
+    EXPECT_EQ(GetPrivateProfileString("Section8", "Key2", "", file), "8002");
+    EXPECT_EQ(GetPrivateProfileString("Section8", "Key50", "none", file), "none");
+    EXPECT_TRUE(WritePrivateProfileString("Section9", "Key3", "changed", file));
+    EXPECT_TRUE(WritePrivateProfileString("Section9", "Key50", "added", file));
+    EXPECT_TRUE(DeletePrivateProfileKey("Section9", "Key4", file));
+    EXPECT_EQ(GetPrivateProfileString("Section9", "Key3", "", file), "changed");
+    EXPECT_EQ(GetPrivateProfileString("Section9", "Key50", "", file), "added");
+    EXPECT_EQ(GetPrivateProfileString("Section9", "Key4", "gone", file), "gone");
+    EXPECT_EQ(GetPrivateProfileString("Section9", "Key5", "", file), "9005");
 }
 
 TEST(Profile, ApplicationProfileSwitchesTheFileOfProfileReadsAndWrites)
