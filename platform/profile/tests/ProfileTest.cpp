@@ -174,7 +174,7 @@ TEST(Profile, RawSectionReadKeepsLinesWithoutEquals)
     EXPECT_EQ(GetPrivateProfileSectionLines("table0", file, 99999),
               (std::vector<std::string>{"3", "-1.5 0.25", "key = v"}));
     // The character budget counts one separator per line.
-    EXPECT_EQ(GetPrivateProfileSectionLines("Table0", file, 11), (std::vector<std::string>{"3", "-1.5 0.25"}));
+    EXPECT_EQ(GetPrivateProfileSectionLines("Table0", file, 12), (std::vector<std::string>{"3", "-1.5 0.25"}));
     EXPECT_TRUE(GetPrivateProfileSectionLines("Missing", file, 99999).empty());
 }
 
