@@ -13,7 +13,8 @@ void BathyBinningParameters::Load(float maxSwath) {
     SettingsSection s;
     SettingsOpenSection(s, "BathyBinning");
     binningMethod = SettingsReadInt(s, "binningMethod", 1);
-    if (binningMethod < 1 || binningMethod > 2) {
+    // 0 (no binning) is the operator's choice and stays.
+    if (binningMethod < 0 || binningMethod > 2) {
         binningMethod = 1;
     }
     numberOfBins = SettingsReadInt(s, "numberOfBins", 200);

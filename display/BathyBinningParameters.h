@@ -16,7 +16,7 @@ public:
     void Save();
     void MarkChanged() { ++ChangeCount; }
 
-    std::int32_t binningMethod = 1;  // 1 by angle, 2 by distance
+    std::int32_t binningMethod = 1;  // 0 none, 1 by distance, 2 by angle
     std::int32_t numberOfBins = 200;
     float distanceBinSize = 0.35f;
     float SwathWidth = 0.0f;

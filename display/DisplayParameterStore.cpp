@@ -172,4 +172,10 @@ int DisplayParameterStore::BathyQueueCount(BathyQueue queue) const {
     return static_cast<int>(MessageQueueCount(GetBathyQueue(queue)));
 }
 
+BathyBinningParameters DisplayParameterStore::GetBinning() const
+{
+    std::lock_guard<std::mutex> hold(binningLock_);
+    return binning_;
+}
+
 } // namespace nerivade

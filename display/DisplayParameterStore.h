@@ -39,7 +39,19 @@ public:
     const DisplayServices& Services() const { return services_; }
     GeneralSettings& General() { return general_; }
     SystemConfiguration& Configuration() { return configuration_; }
+    // The binning record: writers (dialogs, gate drags, the bathymetry
+    // store) edit it under its lock, which raises its change counter; the
+    // binning takes a copy under the same lock. Binning() is for the
+    // settings load and save of the start-up thread only.
     BathyBinningParameters& Binning() { return binning_; }
+    BathyBinningParameters GetBinning() const;
+    template <class Edit>
+    void EditBinning(Edit edit)
+    {
+        std::lock_guard<std::mutex> hold(binningLock_);
+        edit(binning_);
+        binning_.MarkChanged();
+    }
 
     // Start-all step: loads unless loaded, creates the queues and the display
     // data processor, which registers on the data hub (when one is given).
@@ -91,6 +103,7 @@ private:
     std::array<DisplayProcessingParameters, kChannels> channels_;
     BathyDisplayParameters bathy_;
     BathyBinningParameters binning_;
+    mutable std::mutex binningLock_;
     std::recursive_mutex channelLock_;
     std::mutex bathyLock_;
     MessageQueue* lineQueue_ = nullptr;

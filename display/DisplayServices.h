@@ -147,11 +147,14 @@ public:
     // The results and outputs are whole messages (16-byte header, payload);
     // each output's header is a copy of its input's with the payload size
     // 80 + 8 x numberOfBins. Fills the two output payloads; 0 on success.
-    virtual int BinByAngle(std::span<const std::uint8_t> portResult, std::span<const std::uint8_t> stbdResult,
-                           std::span<std::uint8_t> portOut, std::span<std::uint8_t> stbdOut,
-                           float soundSpeed, float angleOffset) = 0;
+    // Binning method 1: bins of equal across-track distance, with the sound
+    // speed (m/s) and the installation angle (degrees).
     virtual int BinByDistance(std::span<const std::uint8_t> portResult, std::span<const std::uint8_t> stbdResult,
-                              std::span<std::uint8_t> portOut, std::span<std::uint8_t> stbdOut) = 0;
+                              std::span<std::uint8_t> portOut, std::span<std::uint8_t> stbdOut,
+                              float soundSpeed, float angleOffset) = 0;
+    // Binning method 2: bins of equal angle.
+    virtual int BinByAngle(std::span<const std::uint8_t> portResult, std::span<const std::uint8_t> stbdResult,
+                           std::span<std::uint8_t> portOut, std::span<std::uint8_t> stbdOut) = 0;
 };
 
 // The operator's answers to the system-type check.

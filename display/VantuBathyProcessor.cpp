@@ -98,7 +98,7 @@ bool VantuBathyProcessor::Room(int queue) const {
 void VantuBathyProcessor::OnResult(const SonarMessage* message, int /*source*/) {
     BathyDisplayParameters display;
     store_.GetBathyDisplayParameters(display);
-    const BathyBinningParameters binning = store_.Binning();
+    const BathyBinningParameters binning = store_.GetBinning();
     if (!((display.InterferometryOpen && ValidArea(display.InterferometryArea)) ||
           (display.UncertaintyMode != 0 && ValidArea(display.UncertaintyArea)) ||
           (display.BinningOpen && ValidArea(display.BinningArea)) || binning.binningMethod != 0)) {
@@ -182,8 +182,8 @@ void VantuBathyProcessor::Bin(Result& port, Result& stbd, const BathyDisplayPara
         h.Write(out[s]);
     }
     const int rc = b.binningMethod == 1
-                       ? engine->BinByAngle(port.bytes, stbd.bytes, out[0], out[1], soundSpeed_, angleOffset_)
-                       : engine->BinByDistance(port.bytes, stbd.bytes, out[0], out[1]);
+                       ? engine->BinByDistance(port.bytes, stbd.bytes, out[0], out[1], soundSpeed_, angleOffset_)
+                       : engine->BinByAngle(port.bytes, stbd.bytes, out[0], out[1]);
     if (rc != 0) {
         return;
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "bathymetry/BathyParameterStore.h"
 #include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkLinks.h"
 #include "core/SonarIF.h"
@@ -21,6 +23,8 @@
 #include "recording/PrinterMessage.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/StorageSettingsStore.h"
+#include "platform/process/Program.h"
+#include "platform/process/WindowTitleRegistry.h"
 
 namespace nerivade {
 
@@ -442,5 +446,91 @@ void ModuleServices::SetSonarSettings(int slot, const SubsystemSettings& setting
 }
 
 void ModuleServices::UpdateSonar() { SonarIF::Instance().Update(); }
+
+// The bathymetric parameter store, for every module that uses it.
+
+bool ModuleServices::BathyProcessingOn() const
+{
+    return BathyParameterStore::Instance().ProcessingBlock().Processing != 0;
+}
+
+float ModuleServices::BathyMaxSwath() const { return BathyParameterStore::Instance().GetParameters().MaxSwath; }
+
+std::vector<std::uint8_t> ModuleServices::ArrayInformation() const
+{
+    const auto info = BathyParameterStore::Instance().ArrayInformation();
+    if (LeReadFloat(info, 80) == 0.0f)
+        return {};  // none applied yet
+    return {info.begin(), info.end()};
+}
+
+std::vector<std::uint8_t> ModuleServices::ArrayCalibrationMessage(int side) const
+{
+    return BathyParameterStore::Instance().ArrayCalibration(side);
+}
+
+bool ModuleServices::ReprocessSwitch() const { return BathyProcessingOn(); }
+
+void ModuleServices::TakeArrayInformation(std::span<const std::uint8_t> payload)
+{
+    if (payload.size() < 128)
+        return;
+    std::vector<std::uint8_t> message(SonarMessageHeader::Size + 128);
+    SonarMessageHeader h = SonarMessageHeader::Make(MessageTypeArrayInformation, CommandTypeReply, 20, 0, 128);
+    h.sequence = 0;
+    h.Write(message);
+    std::copy_n(payload.begin(), 128, message.begin() + SonarMessageHeader::Size);
+    BathyParameterStore::Instance().AcceptArrayInformation(message);
+}
+
+void ModuleServices::TakeArrayCalibration(std::span<const std::uint8_t> message)
+{
+    BathyParameterStore::Instance().AcceptArrayCalibration(message);
+}
+
+bool ModuleServices::AcceptArrayInformation(std::span<const std::uint8_t> message)
+{
+    return BathyParameterStore::Instance().AcceptArrayInformation(message);
+}
+
+bool ModuleServices::AcceptArrayCalibration(std::span<const std::uint8_t> message)
+{
+    return BathyParameterStore::Instance().AcceptArrayCalibration(message);
+}
+
+TopsideBathyOutput ModuleServices::BathyOutput() const
+{
+    const BathyParameters p = BathyParameterStore::Instance().GetParameters();
+    return {p.Block.Processing, p.OutputFilters, p.Block.ProcessingFlags};
+}
+
+void ModuleServices::SetClientBlock3030(std::span<const std::uint8_t> block)
+{
+    BathyParameterStore::Instance().SetClientBlock3030(block);
+}
+
+void ModuleServices::SetClientBlock3032(std::span<const std::uint8_t> block)
+{
+    BathyParameterStore::Instance().SetClientBlock3032(block);
+}
+
+void ModuleServices::DisplayTvg(int& tvg, int& limit) const
+{
+    DisplayProcessingParameters& record = display_.LockChannelParameters(2);
+    tvg = static_cast<int>(record.TVG);
+    limit = static_cast<int>(record.TVGLimit);
+    display_.UnlockChannelParameters(2);
+}
+
+bool ModuleServices::ProcessorRunning() const
+{
+    return platform::process::WindowTitleRegistry::IsRegistered("Swath Forge") ||
+           platform::process::WindowTitleRegistry::IsRegistered("Swath Forge (Debug)");
+}
+
+void ModuleServices::StartProcessor()
+{
+    platform::process::StartProgram("SwathForge.exe");
+}
 
 }  // namespace nerivade

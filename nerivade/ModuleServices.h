@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "bathymetry/BathyLinkHost.h"
 #include "core/SonarControlHost.h"
 #include "core/StatusHost.h"
 #include "display/DisplayServices.h"
@@ -38,7 +39,8 @@ class ModuleServices final : public DisplayHost,
                              public SonarControlHost,
                              public StatusHost,
                              public PrintHost,
-                             public TopsideHost {
+                             public TopsideHost,
+                             public BathyLinkHost {
 public:
     ModuleServices(ApplicationState& state, ApplicationModules& modules, NetworkLinks& links,
                    GeneralSettings& general, SystemConfiguration& configuration, DisplayParameterStore& display);
@@ -68,6 +70,8 @@ public:
     bool PostToDataHub(std::vector<std::uint8_t>& message, int source) override;
     int TimeSetAllowed() const override;
     void SetTimeSetAllowed(int allowed) override;
+    bool BathyProcessingOn() const override;
+    float BathyMaxSwath() const override;
 
     // LineOutputs: the export lines go to the recording engine.
     void WriteXtfSingleLine(const SonarDataHeader& header, const std::uint8_t* samples, int bytes) override;
@@ -113,11 +117,18 @@ public:
     void ResetNavigationOffsets() override;
     Gains DisplayGains(int record) const override;
     std::int32_t MarkNumber() const override;
+    std::vector<std::uint8_t> ArrayInformation() const override;
+    std::vector<std::uint8_t> ArrayCalibrationMessage(int side) const override;
+    bool ReprocessSwitch() const override;
+    void TakeArrayInformation(std::span<const std::uint8_t> payload) override;
+    void TakeArrayCalibration(std::span<const std::uint8_t> message) override;
 
     // SonarControlHost
     void RefreshExpectedConfiguration() override;
     void ClearFishOutOfWaterAcknowledgement() override;
     void SetSinglePulse(int on) override;
+    bool AcceptArrayInformation(std::span<const std::uint8_t> message) override;
+    bool AcceptArrayCalibration(std::span<const std::uint8_t> message) override;
 
     // StatusHost
     std::uint64_t FreeDiskBytes() const override;
@@ -136,6 +147,14 @@ public:
     bool GetSonarSettings(int slot, SubsystemSettings& out) override;
     void SetSonarSettings(int slot, const SubsystemSettings& settings) override;
     void UpdateSonar() override;
+    TopsideBathyOutput BathyOutput() const override;
+    void SetClientBlock3030(std::span<const std::uint8_t> block) override;
+    void SetClientBlock3032(std::span<const std::uint8_t> block) override;
+
+    // BathyLinkHost: the processing program's window is found by its title.
+    void DisplayTvg(int& tvg, int& limit) const override;
+    bool ProcessorRunning() const override;
+    void StartProcessor() override;
 
 private:
     ApplicationState& state_;

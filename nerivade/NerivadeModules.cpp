@@ -1,7 +1,12 @@
 #include "nerivade/NerivadeModules.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "bathymetry/BathyBinning.h"
+#include "bathymetry/BathyInterfaceProcessor.h"
+#include "bathymetry/BathyParameterStore.h"
 #include "core/Alerter.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkIO.h"
@@ -64,6 +69,10 @@ NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& mo
     configuration_ = std::make_unique<SystemConfiguration>();
     display_ = std::make_unique<DisplayParameterStore>(*general_, *configuration_);
     services_ = std::make_unique<ModuleServices>(state_, modules_, links_, *general_, *configuration_, *display_);
+    BathyParameterStore& bathyStore = BathyParameterStore::Instance();
+    bathyStore.SetSystemType(type);
+    bathyStore.SetDisplayStore(display_.get());
+    binning_ = std::make_unique<BathyBinning>(display_.get(), &bathyStore);
     commandRoute_ = std::make_unique<NetworkCommandLink>(links_);
 
     general_->SetHost(services_.get());
@@ -108,6 +117,7 @@ NerivadeModules::~NerivadeModules()
     // Nothing may reach the objects below once they are gone.
     services_->SetEventMark(nullptr);
     liveConfiguration = nullptr;
+    BathyParameterStore::Instance().SetDisplayStore(nullptr);
     SonarSocketMessageHandler::SetLinkDownHook(nullptr);
     StorageSettingsStore::Instance().SetRegistrant(nullptr);
     StatusSettingsStore::Instance().SetDataHub(nullptr);
@@ -135,6 +145,7 @@ void NerivadeModules::SetSystemCheckPrompter(SystemCheckPrompter* prompter)
     services.outputs = services_.get();
     services.navigation = services_.get();
     services.prompter = prompter_;
+    services.binning = binning_.get();
     display_->SetServices(services);
     configuration_->SetServices(&display_->Services());
 }
@@ -186,9 +197,6 @@ void NerivadeModules::BuildSequences()
     DiagInterfaceLink& diagnostic = DiagInterfaceLink::Instance();
     KPInput& kp = KPInput::Instance();
     const bool bathy = bathymetric_;
-    // Steps without an action belong to modules this program does not have
-    // yet; each joins here, in its place, when it lands.
-    const std::function<void()> notYet;
 
     auto loadBinning = [this] {
         display_->Binning().Load(services_->BathyMaxSwath());
@@ -225,7 +233,21 @@ void NerivadeModules::BuildSequences()
         {"KPInput::Start", [&kp] { kp.Start(); }},
     };
     if (bathy) {
-        start.push_back({"BathyLink::Start", notYet});
+        // Once: the link's threads listen, the settings are loaded unless
+        // they were, and a local processing program is started when missing.
+        start.push_back({"BathyLink::Start", [this] {
+                             BathyParameterStore& store = BathyParameterStore::Instance();
+                             if ((store.Flags() & 1u) != 0)
+                                 return;
+                             store.SetFlag(1u);
+                             bathyLink_ = std::make_unique<BathyInterfaceProcessor>(store, *services_, &links_.DataHub());
+                             if (!store.Loaded())
+                                 store.LoadSettings();
+                             if (store.LocalProcessor() && !services_->ProcessorRunning()) {
+                                 services_->StartProcessor();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                             }
+                         }});
         start.push_back({"BathyBinningParameters::Start", [this, loadBinning] {
                              if (!binningLoaded_)
                                  loadBinning();
@@ -247,7 +269,7 @@ void NerivadeModules::BuildSequences()
         {"ImageCaptureHandler::Stop", [&capture] { capture.Stop(); }},
     };
     if (bathy)
-        stop.push_back({"BathyLink::Stop", notYet});
+        stop.push_back({"BathyLink::Stop", [this] { bathyLink_.reset(); }});
 
     std::vector<Step> load = {
         {"GeneralSettings::Load", [this] {
@@ -269,7 +291,7 @@ void NerivadeModules::BuildSequences()
         {"TopsideAdmission::Load", [&topside] { topside.Admission().Load(); }},
     };
     if (bathy) {
-        load.push_back({"BathymetricParameters::Load", notYet});
+        load.push_back({"BathymetricParameters::Load", [] { BathyParameterStore::Instance().LoadSettings(); }});
         load.push_back({"BathyBinningParameters::Load", loadBinning});
     }
 
@@ -287,7 +309,7 @@ void NerivadeModules::BuildSequences()
         {"NmeaOutputSettings::SaveSettings", [&nmea] { nmea.SaveSettings(); }},
     };
     if (bathy) {
-        save.push_back({"BathymetricParameters::Save", notYet});
+        save.push_back({"BathymetricParameters::Save", [] { BathyParameterStore::Instance().SaveSettings(); }});
         save.push_back({"BathyBinningParameters::Save", [this] { display_->Binning().Save(); }});
     }
 

@@ -19,6 +19,8 @@
 
 namespace nerivade {
 
+class BathyBinning;
+class BathyInterfaceProcessor;
 class CableCounterInput;
 class DisplayParameterStore;
 class EventMarkInput;
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<StorageDataProcessor> storage_;
     std::unique_ptr<CableCounterInput> cableCounter_;
     std::unique_ptr<EventMarkInput> eventMark_;
+    std::unique_ptr<BathyBinning> binning_;
+    std::unique_ptr<BathyInterfaceProcessor> bathyLink_;
     SystemCheckPrompter* prompter_ = nullptr;
 };
 

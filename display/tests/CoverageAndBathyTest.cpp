@@ -97,13 +97,13 @@ TEST(CoverageSubsystem, BySystemTypeAndKey) {
 struct FakeBinning : BathyBinningEngine {
     int calls = 0;
     BathyProcessingLimits Limits() const override { return {50.0f, 1.0f, 40.0f, 60.0f}; }
-    int BinByAngle(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>,
-                   std::span<std::uint8_t>, float, float) override {
+    int BinByDistance(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>,
+                      std::span<std::uint8_t>, float, float) override {
         ++calls;
         return 0;
     }
-    int BinByDistance(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>,
-                      std::span<std::uint8_t>) override {
+    int BinByAngle(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>,
+                   std::span<std::uint8_t>) override {
         ++calls;
         return 0;
     }

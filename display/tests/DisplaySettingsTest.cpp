@@ -120,6 +120,16 @@ TEST(DisplaySettings, BinningParametersOutsideTheirRangesTakeDefaults) {
     EXPECT_EQ(b.Flags & 2, 2);
 }
 
+TEST(DisplaySettings, BinningMethodZeroIsKeptAndOthersOutsideTakeDistance) {
+    const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 1}, {"-1", 1}};
+    for (const auto& [text, method] : cases) {
+        TempProfile profile(std::string("[BathyBinning]\nbinningMethod=") + text + "\n");
+        BathyBinningParameters b;
+        b.Load(30.0f);
+        EXPECT_EQ(b.binningMethod, method) << text;
+    }
+}
+
 TEST(DisplaySettings, GeneralChangeMakesEveryChannelCopyStale) {
     DisplayRig rig(1);
     DisplayProcessingParameters copies[4];

@@ -287,6 +287,22 @@ std::vector<ProfileEntry> IniDocument::Section(std::string_view section) const
     return entries;
 }
 
+std::vector<std::string> IniDocument::SectionLines(std::string_view section) const
+{
+    std::vector<std::string> lines;
+    const auto ranges = SectionRanges(section);
+    if (ranges.empty()) {
+        return lines;
+    }
+    for (std::size_t i = ranges.front().header + 1; i < ranges.front().end; ++i) {
+        const std::string_view line = Trim(lines_[i]);
+        if (!line.empty() && line.front() != ';') {
+            lines.emplace_back(line);
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const
 {
     std::vector<std::string> names;

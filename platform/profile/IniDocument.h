@@ -49,6 +49,10 @@ public:
     std::vector<std::string> KeyNames(std::string_view section) const;
     // The keys of the section with their values as Value() reads them.
     std::vector<ProfileEntry> Section(std::string_view section) const;
+    // Every line of the section as written, trimmed, without blank and
+    // comment lines: key lines and lines without '=' alike (tables kept in a
+    // section read this way).
+    std::vector<std::string> SectionLines(std::string_view section) const;
 
     // Sets a key, creating the section at the end of the file and the key
     // after the last key of its section when missing. An existing key keeps

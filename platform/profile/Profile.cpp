@@ -387,6 +387,21 @@ std::vector<ProfileEntry> GetPrivateProfileSection(std::string_view section, std
     return WithDocument(file, [&](const IniDocument& doc) { return doc.Section(section); });
 }
 
+std::vector<std::string> GetPrivateProfileSectionLines(std::string_view section, std::string_view file,
+                                                       std::size_t maxCharacters)
+{
+    std::vector<std::string> lines = ReadDocument(file).SectionLines(section);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        used += lines[i].size() + 1;
+        if (used > maxCharacters) {
+            lines.resize(i);
+            break;
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file)
 {
     return WithDocument(file, [](const IniDocument& doc) { return doc.SectionNames(); });

@@ -38,6 +38,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, std::string_view file);
 // The keys of a section with their values, in file order.
 std::vector<ProfileEntry> GetPrivateProfileSection(std::string_view section, std::string_view file);
+// The section's raw lines (IniDocument::SectionLines), at most maxCharacters
+// in all counting one separator per line; a line that would pass it is left out.
+std::vector<std::string> GetPrivateProfileSectionLines(std::string_view section, std::string_view file,
+                                                       std::size_t maxCharacters);
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
 std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, std::string_view file);
 

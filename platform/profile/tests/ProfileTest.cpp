@@ -167,6 +167,18 @@ TEST(Profile, WholeSectionWriteReplacesItsKeys)
     EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string>{"A", "B", "C"}));
 }
 
+TEST(Profile, RawSectionReadKeepsLinesWithoutEquals)
+{
+    TempFolder dir;
+    const std::string file = dir / "raw.ini";
+    WriteText(file, "[Table0]\n 3 \n; note\n\n-1.5 0.25\nkey = v\n[Other]\nx=1\n");
+    EXPECT_EQ(GetPrivateProfileSectionLines("table0", file, 99999),
+              (std::vector<std::string>{"3", "-1.5 0.25", "key = v"}));
+    // The character budget counts one separator per line.
+    EXPECT_EQ(GetPrivateProfileSectionLines("Table0", file, 12), (std::vector<std::string>{"3", "-1.5 0.25"}));
+    EXPECT_TRUE(GetPrivateProfileSectionLines("Missing", file, 99999).empty());
+}
+
 TEST(Profile, RefusedWritesReturnFalseAndLeaveFilesAlone)
 {
     TempFolder dir;

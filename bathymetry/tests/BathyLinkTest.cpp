@@ -1,0 +1,268 @@
+#include "bathymetry/BathyInterfaceProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "bathymetry/BathyLinkHost.h"
+#include "bathymetry/BathyParameterStore.h"
+#include "bathymetry/PendingResults.h"
+#include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
+#include "core/SettingsSection.h"
+#include "core/SonarMessageHeader.h"
+#include "platform/net/Socket.h"
+#include "tools/BathyProcessorPeer.h"
+
+namespace nerivade {
+namespace {
+
+using Peer = BathyProcessorPeer;
+
+int UnusedPort()
+{
+    namespace net = platform::net;
+    std::uint16_t version = 0;
+    net::Startup(net::SocketVersion11, &version);
+    net::SocketHandle s = net::OpenTcp();
+    net::Bind(s, net::Address{net::LoopbackIp, 0});
+    net::Address a;
+    net::GetLocalAddress(s, &a);
+    net::Close(s);
+    return a.port;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// The program around the link: what it posts to the hub, on loopback ports.
+class Host : public BathyLinkHost {
+public:
+    Host()
+    {
+        for (auto link : {NetworkSettings::BathyCommand, NetworkSettings::BathyDataOut, NetworkSettings::BathyDataIn}) {
+            table_[link].hostName = "127.0.0.1";
+            table_[link].port = UnusedPort();
+            table_[link].sendBufferSize = 65536;
+            table_[link].receiveBufferSize = 65536;
+        }
+    }
+    NetworkSettings LinkTable() const override { return table_; }
+    bool PostToDataHub(SonarMessage* m, int source) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        posted.emplace_back(SonarMessageBytes(static_cast<const SonarMessage*>(m)).begin(),
+                            SonarMessageBytes(static_cast<const SonarMessage*>(m)).end());
+        sources.push_back(source);
+        SonarMessageFree(m);
+        return true;
+    }
+    bool SonarOn(int) const override { return sonarOn; }
+    void ProcessorStatus(std::span<const std::uint8_t> p) override { statusBytes = p.size(); }
+    std::array<int, 3> PeerPorts() const
+    {
+        return {table_[NetworkSettings::BathyCommand].port, table_[NetworkSettings::BathyDataIn].port,
+                table_[NetworkSettings::BathyDataOut].port};
+    }
+    std::vector<std::vector<std::uint8_t>> Posted()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return posted;
+    }
+    std::vector<int> Sources()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return sources;
+    }
+
+    std::atomic<bool> sonarOn{false};
+    std::atomic<std::size_t> statusBytes{0};
+
+private:
+    NetworkSettings table_;
+    std::mutex lock_;
+    std::vector<std::vector<std::uint8_t>> posted;
+    std::vector<int> sources;
+};
+
+class Profile {
+public:
+    Profile()
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("bathy-link-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "s.ini") << "[Bathymetric]\nlocalProcessor=1\nProcessing=0\n";
+        SettingsSetProfileFile((dir_ / "s.ini").string());
+    }
+    ~Profile()
+    {
+        SettingsSetProfileFile("./Defaults.ini");
+        std::filesystem::remove_all(dir_);
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::vector<std::uint8_t> Ping(std::uint8_t subsystem)
+{
+    std::vector<std::uint8_t> p(240 + 16, 0);
+    LeWrite16(p, 126, 30000);  // 300 kHz
+    LeWrite16(p, 128, 30000);
+    return Peer::Message(80, p, subsystem);
+}
+
+void Feed(BathyInterfaceProcessor& link, const std::vector<std::uint8_t>& message, int source)
+{
+    SonarMessageHeader h;
+    h.Read(message);
+    SonarMessage* m = SonarMessageCreate(h, std::span<const std::uint8_t>(message).subspan(16));
+    link.OnMessage(m, source, 0);
+    SonarMessageFree(m);
+}
+
+TEST(PendingResults, PostsPairsInSequenceOrder)
+{
+    struct Case { std::uint32_t last; bool pair; std::vector<std::uint32_t> in; std::vector<std::uint32_t> out; };
+    const Case cases[] = {
+        {4, false, {5, 5, 6, 6}, {5, 5, 6, 6}},
+        {4, false, {6, 5, 5, 6}, {5, 5, 6, 6}},
+        {0xFFFFFFFFu, false, {0, 0, 1}, {0, 0, 1}},
+        {0xFFFFFFFFu, false, {3, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out;
+        PendingResults p;
+        // Start from the case's last sequence with the pair flag clear.
+        for (std::uint32_t s = 0; c.last != 0xFFFFFFFFu && s <= c.last; ++s) {
+            p.Take(s, {0}, [](PendingResults::Result&&) {});
+            p.Take(s, {0}, [](PendingResults::Result&&) {});
+        }
+        for (std::uint32_t s : c.in) {
+            p.Take(s, {static_cast<std::uint8_t>(s)}, [&](PendingResults::Result&& r) { out.push_back(r[0]); });
+        }
+        EXPECT_EQ(out, c.out);
+    }
+    // A gap: after 31 waiting results the lowest is forced out and order goes on from it.
+    PendingResults p;
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s = 10; s < 41; ++s) {
+        p.Take(s, {static_cast<std::uint8_t>(s)}, [&](PendingResults::Result&& r) { out.push_back(r[0]); });
+    }
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{10}));
+    EXPECT_EQ(p.Waiting(), 30u);
+    // Its partner follows at once, and the next pair starts from it.
+    p.Take(10, {10}, [&](PendingResults::Result&& r) { out.push_back(r[0]); });
+    p.Take(11, {11}, [&](PendingResults::Result&& r) { out.push_back(r[0]); });
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{10, 10, 11, 11, 12}));
+}
+
+TEST(BathyLink, TimeoutsCentreFrequencyAndSoundSpeed)
+{
+    EXPECT_EQ(BathyInterfaceProcessor::SendTimeoutMs(500), 1000);
+    EXPECT_EQ(BathyInterfaceProcessor::SendTimeoutMs(-1), 20000);
+    EXPECT_EQ(BathyInterfaceProcessor::SendTimeoutMs(900000), 600000);
+    EXPECT_EQ(BathyInterfaceProcessor::SendTimeoutMs(5000), 5000);
+    const auto ping = Ping(40);
+    EXPECT_FLOAT_EQ(BathyInterfaceProcessor::CentreFrequency(std::span(ping).subspan(16)), 300.0f);
+    const auto m = BathyInterfaceProcessor::SoundSpeedMessage(1485.25f);
+    ASSERT_EQ(m.size(), 92u);
+    EXPECT_EQ(m[3], 1);
+    EXPECT_EQ(LeRead16(m, 4), 2060);
+    EXPECT_EQ(m[16 + 8], 3);
+    EXPECT_EQ(LeRead32(m, 16 + 24), 16u);
+    EXPECT_EQ(LeReadI32(m, 16 + 32), 1485250);
+}
+
+// Against the stand-in program on loopback: blocks after the first
+// keep-alive, changes, array reset, pings forwarded while processing or the
+// sonar is on, results posted in order with source 7, message 25 at stop.
+TEST(BathyLink, FeedsTheProcessorAndPostsItsResultsInOrder)
+{
+    Profile profile;
+    BathyParameterStore store;
+    store.LoadSettings();
+    Host host;
+    auto link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
+    ASSERT_TRUE(link->Started());
+    auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
+    ASSERT_TRUE(WaitFor([&] { return peer->Types(Peer::Command).size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return link->State().IsUp(BathyInterfaceState::DataOut); }));
+    auto commands = [&] {
+        std::vector<std::uint16_t> t;
+        for (auto type : peer->Types(Peer::Command)) if (type != 41) t.push_back(type);
+        return t;
+    };
+    EXPECT_EQ(commands(), (std::vector<std::uint16_t>{3031, 3034}));
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto type : peer->Types(Peer::DataOut)) if (type == 2060) return true;
+        return false;
+    }));
+
+    BathyParameters p = store.GetParameters();
+    p.Block.MinProcessingRange = 2.0f;
+    store.SetParameters(p);
+    ASSERT_TRUE(WaitFor([&] { return commands().size() >= 3; }));
+    EXPECT_EQ(commands()[2], 3031);
+    Feed(*link, Peer::Message(1047, std::vector<std::uint8_t>(256)), MessageSourceDataLink);
+    ASSERT_TRUE(WaitFor([&] { return commands().size() >= 4; }));
+    EXPECT_EQ(commands()[3], 1047);
+
+    auto pings = [&] {
+        int n = 0;
+        for (auto type : peer->Types(Peer::DataOut)) n += type == 80 ? 1 : 0;
+        return n;
+    };
+    Feed(*link, Ping(40), MessageSourceDataLink);  // processing off, sonar off
+    Feed(*link, Ping(20), MessageSourceDataLink);
+    host.sonarOn = true;
+    Feed(*link, Ping(20), MessageSourceDataLink);  // subsystem 20: never
+    Feed(*link, Ping(40), MessageSourceDataLink);
+    ASSERT_TRUE(WaitFor([&] { return pings() == 1; }));
+
+    for (std::uint32_t s : {6u, 5u, 5u, 6u}) {
+        peer->Send(Peer::DataIn, Peer::Result(s == 5 ? 0 : 1, s));
+    }
+    auto shortResult = Peer::Result(0, 7);
+    shortResult.resize(shortResult.size() - 8);
+    LeWrite32(shortResult, 12, static_cast<std::uint32_t>(shortResult.size() - 16));
+    peer->Send(Peer::DataIn, shortResult);
+    peer->Send(Peer::DataIn, Peer::Message(3060, std::vector<std::uint8_t>(24)));
+    peer->Send(Peer::DataIn, Peer::Message(3062, std::vector<std::uint8_t>(32)));
+    // The first result of a run is sequence 0: 5 and 6 wait until forced;
+    // pairs 0 come first here.
+    peer->Send(Peer::DataIn, Peer::Result(0, 0));
+    peer->Send(Peer::DataIn, Peer::Result(1, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.statusBytes == 24u; }));
+    ASSERT_TRUE(WaitFor([&] { return link->DroppedResults() == 1; }));
+    // Sequences 1 to 4 never come: 0, 0 are posted; 5, 5, 6, 6 wait.
+    for (std::uint32_t s = 1; s <= 4; ++s) {
+        peer->Send(Peer::DataIn, Peer::Result(0, s));
+        peer->Send(Peer::DataIn, Peer::Result(1, s));
+    }
+    ASSERT_TRUE(WaitFor([&] { return host.Posted().size() == 14; }));
+    std::vector<std::uint32_t> order;
+    for (const auto& m : host.Posted()) order.push_back(LeRead32(m, 16 + 8));
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}));
+    for (int s : host.Sources()) EXPECT_EQ(s, 7);
+
+    link.reset();  // stops and joins the three threads
+    ASSERT_TRUE(WaitFor([&] {
+        const auto t = peer->Types(Peer::Command);
+        return !t.empty() && t.back() == 25;
+    }));
+}
+
+} // namespace
+} // namespace nerivade
