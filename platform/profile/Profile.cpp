@@ -390,7 +390,7 @@ std::vector<ProfileEntry> GetPrivateProfileSection(std::string_view section, std
 std::vector<std::string> GetPrivateProfileSectionLines(std::string_view section, std::string_view file,
                                                        std::size_t maxCharacters)
 {
-    std::vector<std::string> lines = ReadDocument(file).SectionLines(section);
+    std::vector<std::string> lines = WithDocument(file, [&](const IniDocument& doc) { return doc.SectionLines(section); });
     std::size_t used = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         used += lines[i].size() + 1;
