@@ -165,6 +165,10 @@ bool CVantuApp::InitInstance()
     VantuFrame::Handlers handlers;
     handlers.close = [this] { OnCloseMainWindow(); };
     handlers.exitWithoutSaving = [this] { ExitSequence(); };
+    handlers.periodic = [this] {
+        if (!exited_)
+            services_.sonar->Update();
+    };
     frame_ = frameFactory_(std::move(handlers));
     if (!frame_ || !frame_->Create("Vantu")) {
         frame_.reset();

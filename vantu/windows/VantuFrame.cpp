@@ -29,6 +29,20 @@ VantuFrame::VantuFrame(Handlers handlers) : handlers_(std::move(handlers))
 
 VantuFrame::~VantuFrame() = default;
 
+void VantuFrame::OnStartupPhase(int phase)
+{
+    if (phase == 2 && handlers_.periodic)
+        SetTimer(PeriodicTimer, PeriodicMs);
+}
+
+void VantuFrame::OnTimer(unsigned id)
+{
+    if (id == PeriodicTimer && handlers_.periodic)
+        handlers_.periodic();
+    else
+        MdiFrameWindow::OnTimer(id);
+}
+
 void VantuFrame::OnClose()
 {
     if (handlers_.close)
@@ -39,6 +53,7 @@ void VantuFrame::OnClose()
 
 void VantuFrame::CloseAfterHandler()
 {
+    KillTimer(PeriodicTimer);
     ShowWindow(platform::ui::SW_HIDE);
     PostMessage(DestroyMessage);
 }

@@ -15,17 +15,23 @@ namespace vantu {
 class VantuFrame : public platform::ui::MdiFrameWindow, public OverallConfig::MainWindow {
 public:
     static constexpr int ExitWithoutSavingCommand = 32832;
+    static constexpr unsigned PeriodicTimer = 1;
+    static constexpr unsigned PeriodicMs = 250;
 
     struct Handlers {
         std::function<void()> close;             // the close box
         std::function<void()> exitWithoutSaving; // the command above
+        // Every 250 ms once started (the displays manager's tick drives the
+        // same work when it is part of the program).
+        std::function<void()> periodic;
     };
 
     explicit VantuFrame(Handlers handlers);
     ~VantuFrame() override;
 
     // 0 before the settings are loaded, 2 once the modules have started.
-    virtual void OnStartupPhase(int /*phase*/) {}
+    // Phase 2 starts the periodic tick.
+    virtual void OnStartupPhase(int phase);
 
     // Ends the window and the message loop after the current handler has
     // returned (a menu item's handler must not destroy its own menu).
@@ -42,6 +48,7 @@ public:
 
 protected:
     void OnClose() override;
+    void OnTimer(unsigned id) override;
 
 private:
     Handlers handlers_;
