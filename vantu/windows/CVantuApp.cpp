@@ -107,6 +107,7 @@ CVantuApp::CVantuApp(const Services& services) : services_(WithDefaults(services
     frameFactory_ = [](VantuFrame::Handlers handlers) { return std::make_unique<VantuFrame>(std::move(handlers)); };
     CVantuApp* none = nullptr;
     current.compare_exchange_strong(none, this);
+    WireModules();
 }
 
 CVantuApp::~CVantuApp()
@@ -145,7 +146,6 @@ bool CVantuApp::InitInstance()
 {
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
-    WireModules();
     if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
         keyHook_ = framework->AddKeyDownHook([](int key) {
             if (key == platform::ui::VK_RETURN) {
@@ -324,7 +324,7 @@ void CVantuApp::ExitSequence()
 {
     if (exited_)
         return;
-    StopSonars();
+    exitCount_ = StopSonars();
     nerivade::NetworkIO::StopSocketThread();
     UseScratchProfile();
     StopThreads();

@@ -90,6 +90,8 @@ public:
     int Priority = 0;
     bool MainSettingsRead() const { return (settingsFlags_ & MainRead) != 0; }
     bool ExitDone() const { return exited_; }
+    // What the exit sequence counted (StopSonars).
+    int ExitCount() const { return exitCount_; }
 
 private:
     enum SettingsFlags { MainRead = 2 };
@@ -103,6 +105,7 @@ private:
     int settingsFlags_ = 0;
     int keyHook_ = -1;
     bool exited_ = false;
+    int exitCount_ = 0;
     bool ownsRunningCounter_ = false;
 };
 
