@@ -315,9 +315,9 @@ void CVantuApp::StopThreads()
 {
     nerivade::NetworkIO::StopSocketThread();
     services_.modules->SetRunningCounter(0);
-    // Joined, not given time: nothing of the hubs runs once this returns.
-    services_.links->CommandHub().Stop();
-    services_.links->DataHub().Stop();
+    // Joined, not given time: nothing of the links or the hubs runs once
+    // this returns.
+    services_.links->Stop();
 }
 
 void CVantuApp::ExitSequence()
