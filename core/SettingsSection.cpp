@@ -213,18 +213,6 @@ float SettingsReadFloatOrCreate(SettingsSection& handle, std::string_view key, f
 
 namespace {
 
-std::string EncodeBytes(const void* bytes, int length)
-{
-    std::string letters;
-    letters.reserve(static_cast<std::size_t>(length) * 2);
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    for (int i = 0; i < length; ++i) {
-        letters.push_back(static_cast<char>('a' + (p[i] & 0x0F)));
-        letters.push_back(static_cast<char>('a' + (p[i] >> 4)));
-    }
-    return letters;
-}
-
 bool IsByteLength(const void* bytes, int length)
 {
     return length >= 0 && length <= kMaxBytes && (bytes != nullptr || length == 0);
@@ -239,17 +227,41 @@ const std::uint8_t* SettingsReadBytes(SettingsSection& handle, std::string_view 
     if (!IsByteLength(defaultBytes, defaultLength)) {
         return nullptr;
     }
-    ReadKey(handle, key, EncodeBytes(defaultBytes, defaultLength));
-    const std::size_t pairs = std::strlen(handle.value) / 2;
+    ReadKey(handle, key, EncodeLetterPairs(defaultBytes, defaultLength));
     // Decoded in place: byte j only overwrites letters already read.
     auto* out = reinterpret_cast<std::uint8_t*>(handle.value);
-    for (std::size_t j = 0; j < pairs; ++j) {
-        const auto low = static_cast<std::uint8_t>(handle.value[2 * j]);
-        const auto high = static_cast<std::uint8_t>(handle.value[2 * j + 1]);
+    count = DecodeLetterPairs(handle.value, out, static_cast<int>(sizeof handle.value));
+    return out;
+}
+
+std::string EncodeLetterPairs(const void* bytes, int length, char first)
+{
+    std::string letters;
+    if (length <= 0 || !bytes)
+        return letters;
+    letters.reserve(static_cast<std::size_t>(length) * 2);
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    for (int i = 0; i < length; ++i) {
+        letters.push_back(static_cast<char>(first + (p[i] & 0x0F)));
+        letters.push_back(static_cast<char>(first + (p[i] >> 4)));
+    }
+    return letters;
+}
+
+int DecodeLetterPairs(std::string_view text, void* bytes, int capacity)
+{
+    if (!bytes || capacity <= 0)
+        return 0;
+    const std::size_t n = std::min(text.size() / 2, static_cast<std::size_t>(capacity));
+    auto* out = static_cast<std::uint8_t*>(bytes);
+    for (std::size_t j = 0; j < n; ++j) {
+        // Both letters are read before the byte is written: the text may be
+        // the buffer itself.
+        const auto low = static_cast<std::uint8_t>(text[2 * j]);
+        const auto high = static_cast<std::uint8_t>(text[2 * j + 1]);
         out[j] = static_cast<std::uint8_t>((((high - 1) & 0x0F) << 4) | ((low - 1) & 0x0F));
     }
-    count = static_cast<int>(pairs);
-    return out;
+    return static_cast<int>(n);
 }
 
 bool SettingsWriteString(SettingsSection& handle, std::string_view key, std::string_view text)
@@ -277,7 +289,7 @@ bool SettingsWriteBytes(SettingsSection& handle, std::string_view key, const voi
     if (!IsByteLength(bytes, length)) {
         return false;
     }
-    return WriteKey(handle, key, EncodeBytes(bytes, length));
+    return WriteKey(handle, key, EncodeLetterPairs(bytes, length));
 }
 
 std::string SettingsGetProfileFile()

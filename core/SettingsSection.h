@@ -71,6 +71,16 @@ bool SettingsWriteFloat(SettingsSection& handle, std::string_view key, float val
 // stores nothing.
 bool SettingsWriteBytes(SettingsSection& handle, std::string_view key, const void* bytes, int length);
 
+// The letter-pair text of a byte array: for each byte `first` + low nibble,
+// then `first` + high nibble. Byte arrays of settings sections use 'a'; the
+// window placements of the acquisition programs use 'A'.
+std::string EncodeLetterPairs(const void* bytes, int length, char first = 'a');
+// Fills at most `capacity` bytes, and at most half the text's length, taking
+// each nibble as (letter - 1) & 15 (so either alphabet decodes); returns the
+// number of bytes filled. Letters outside the alphabet decode as that rule
+// says; a caller that needs a well-formed text checks it first.
+int DecodeLetterPairs(std::string_view text, void* bytes, int capacity);
+
 // The current profile file of the process, initially "./Defaults.ini"; setting
 // a different name (cut to 199 characters) also makes it the application
 // profile.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds Nerivade and starts it against the fixture sonar on this machine.
+# "./scripts/run.sh Vantu" does the same for Vantu in run/vantu/ (below).
 #
 # The working folder run/ gets a base settings file, the system type (4, a
 # dual-frequency side-scan sonar) and, on the first run, a settings file
@@ -11,29 +12,52 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/packages.sh
 
+PROGRAM=Nerivade
+if [[ "${1:-}" == "Vantu" ]]; then
+  PROGRAM=Vantu
+  shift
+fi
+
 BUILD=$(realpath -m "${RUN_BUILD_DIR:-build-run}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_TESTS=OFF
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target Nerivade fixture-sonar
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar
 
 # Ports no system type serves itself: Nerivade listens on 1600 to 1607 for
 # its own topside clients, so a sonar there would be Nerivade itself.
 COMMAND_PORT=${SONAR_COMMAND_PORT:-1700}
 DATA_PORT=${SONAR_DATA_PORT:-1701}
-mkdir -p run
-cd run
-printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
-echo 4 > systemType.ncf
-if [[ ! -f NerivadeLastVorn.Qnf ]]; then
-  printf '[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n' \
-    "$COMMAND_PORT" "$DATA_PORT" > NerivadeLastVorn.Qnf
+LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
+
+# Nerivade: run/ gets a base settings file, system type 4 and its settings.
+# Vantu: run/vantu/ gets the system configuration (a three-subsystem
+# installation) and, on the first run, a settings file whose sonar links
+# point at the fixture sonar; after a run without a display the fixture
+# sonar lists the commands it received.
+if [[ "$PROGRAM" == "Vantu" ]]; then
+  mkdir -p run/vantu
+  cd run/vantu
+  printf '[VantuConfig]\nConfig=SBSS\n' > VantuConfig.ini
+  [[ -f VantuDefaults.Qnf ]] || printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
+  SCREENSHOT_VARIABLE=VANTU_SCREENSHOT
+  SCREENSHOT=vantu-main-window.png
 else
-  # A folder from before the sonar moved off 1600/1601: point its sonar links
-  # at the fixture sonar's ports, leaving every other setting as it is.
-  awk -v c="$COMMAND_PORT" -v d="$DATA_PORT" '
-    /^\[/ { section = tolower($0) }
-    section == "[messagesonarcommand]" && $0 == "Port=1600" { $0 = "Port=" c }
-    section == "[messagesonardata]" && $0 == "Port=1601" { $0 = "Port=" d }
-    { print }' NerivadeLastVorn.Qnf > NerivadeLastVorn.Qnf.new && mv NerivadeLastVorn.Qnf.new NerivadeLastVorn.Qnf
+  mkdir -p run
+  cd run
+  printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
+  echo 4 > systemType.ncf
+  if [[ ! -f NerivadeLastVorn.Qnf ]]; then
+    printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeLastVorn.Qnf
+  else
+    # A folder from before the sonar moved off 1600/1601: point its sonar links
+    # at the fixture sonar's ports, leaving every other setting as it is.
+    awk -v c="$COMMAND_PORT" -v d="$DATA_PORT" '
+      /^\[/ { section = tolower($0) }
+      section == "[messagesonarcommand]" && $0 == "Port=1600" { $0 = "Port=" c }
+      section == "[messagesonardata]" && $0 == "Port=1601" { $0 = "Port=" d }
+      { print }' NerivadeLastVorn.Qnf > NerivadeLastVorn.Qnf.new && mv NerivadeLastVorn.Qnf.new NerivadeLastVorn.Qnf
+  fi
+  SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
+  SCREENSHOT=nerivade-main-window.png
 fi
 
 "$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" &
@@ -43,14 +67,18 @@ sleep 1
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start (ports $COMMAND_PORT and $DATA_PORT in use?)"; exit 1; }
 
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  "$BUILD/programs/Nerivade" "$@"
+  "$BUILD/programs/$PROGRAM" "$@"
 else
-  echo "No display: Nerivade runs under a virtual X display."
-  rm -f nerivade-main-window.png
-  NERIVADE_SCREENSHOT="$PWD/nerivade-main-window.png" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/Nerivade" "$@"
-  if [[ -f nerivade-main-window.png ]]; then
-    echo "Screenshot of the main window: $PWD/nerivade-main-window.png"
+  echo "No display: $PROGRAM runs under a virtual X display."
+  rm -f "$SCREENSHOT"
+  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
+  if [[ "$PROGRAM" == "Vantu" ]]; then
+    kill "$SONAR" 2>/dev/null || true
+    wait "$SONAR" 2>/dev/null || true
+  fi
+  if [[ -f "$SCREENSHOT" ]]; then
+    echo "Screenshot of the main window: $PWD/$SCREENSHOT"
   else
     echo "No screenshot was saved."
     exit 1

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
 
 #include "core/MessageTypes.h"
 #include "core/SonarDataHeader.h"
@@ -181,6 +184,94 @@ std::vector<std::uint8_t> SeafloorSonar::LastPayload(std::uint16_t type, int* su
     return it->second.payload;
 }
 
+std::vector<SeafloorSonar::Command> SeafloorSonar::Commands() const
+{
+    std::lock_guard<std::mutex> hold(receivedLock_);
+    return {log_.begin(), log_.end()};
+}
+
+std::string SeafloorSonar::CommandSummary() const
+{
+    struct Line {
+        int count = 0;
+        std::vector<std::uint8_t> last;
+    };
+    std::map<std::tuple<int, int, int>, Line> lines;
+    for (const Command& c : Commands()) {
+        Line& l = lines[{c.type, c.commandType, c.subsystem}];
+        ++l.count;
+        l.last = c.payload;
+    }
+    std::string text;
+    char line[160];
+    for (const auto& [key, l] : lines) {
+        const auto [type, commandType, subsystem] = key;
+        if (l.last.size() >= 4)
+            std::snprintf(line, sizeof line, "type %d/%d subsystem %d: %d received, %zu bytes, first word %d\n", type,
+                          commandType, subsystem, l.count, l.last.size(),
+                          static_cast<int>(l.last[0] | l.last[1] << 8 | l.last[2] << 16 |
+                                           static_cast<unsigned>(l.last[3]) << 24));
+        else
+            std::snprintf(line, sizeof line, "type %d/%d subsystem %d: %d received, %zu bytes\n", type, commandType,
+                          subsystem, l.count, l.last.size());
+        text += line;
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> SeafloorSonar::Reply(const Command& query) const
+{
+    if (query.commandType != CommandTypeQuery)
+        return {};
+    std::vector<std::uint8_t> payload;
+    auto word = [&payload](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            payload.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    };
+    switch (query.type) {
+    case MessageTypeKeepAlive:
+        payload = query.payload;
+        break;
+    case MessageTypeTimeSync: {
+        const std::int64_t ms = platform::clock::WallTimeMilliseconds();
+        word(static_cast<std::int32_t>(ms / 1000));
+        word(static_cast<std::int32_t>(ms % 1000));
+        break;
+    }
+    case 40:
+        payload.assign(100, 0);
+        payload[0] = 1; // pinging
+        break;
+    case 122: {
+        static constexpr const char* names[] = {"CW 100 kHz 0.1 ms", "FM 75-125 kHz 5 ms", "FM 2-12 kHz 20 ms"};
+        for (const char* name : names) {
+            std::vector<std::uint8_t> entry(360, 0);
+            std::copy(name, name + std::strlen(name), entry.begin());
+            payload.insert(payload.end(), entry.begin(), entry.end());
+        }
+        break;
+    }
+    case 124:
+        word(std::max(1, options_.pingsPerSecond) * 1000);
+        break;
+    case 142:
+        // The sample rate of the data stream, x 1000.
+        word(static_cast<std::int32_t>(1500.0f / (2.0f * options_.range / static_cast<float>(std::max(16, options_.samples))))
+             * 1000);
+        break;
+    case 129:
+    case 1025:
+        word(0);
+        break;
+    case 444:
+        payload.assign(332, 0);
+        break;
+    default:
+        return {};
+    }
+    return Message(query.type, CommandTypeReply, query.subsystem, query.channel, payload);
+}
+
 bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
 {
     std::uint8_t buffer[4096];
@@ -204,7 +295,12 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
         const std::size_t whole = SonarMessageHeader::Size + header.payloadBytes;
         if (in.size() < whole)
             break;
-        std::vector<std::uint8_t> payload(in.begin() + SonarMessageHeader::Size, in.begin() + static_cast<long>(whole));
+        Command command;
+        command.type = header.messageType;
+        command.commandType = header.commandType;
+        command.subsystem = header.subsystem;
+        command.channel = header.channel;
+        command.payload.assign(in.begin() + SonarMessageHeader::Size, in.begin() + static_cast<long>(whole));
         in.erase(in.begin(), in.begin() + static_cast<long>(whole));
         ++commands_;
         {
@@ -212,11 +308,14 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
             Received& r = received_[header.messageType];
             ++r.count;
             r.subsystem = header.subsystem;
-            r.payload = payload;
+            r.payload = command.payload;
+            if (log_.size() >= CommandLogSize)
+                log_.pop_front();
+            log_.push_back(command);
         }
-        if (header.messageType == MessageTypeKeepAlive && header.commandType == CommandTypeQuery)
-            SendAll(client, Message(MessageTypeKeepAlive, CommandTypeReply, header.subsystem, header.channel, payload),
-                    stop_);
+        const std::vector<std::uint8_t> reply = Reply(command);
+        if (!reply.empty())
+            SendAll(client, reply, stop_);
     }
     return true;
 }

@@ -7,11 +7,20 @@
 // with their acoustic shadows. Each ping is four type-80 sonar data messages
 // of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
 // channel 0 port and 1 starboard.
+//
+// It answers the program's queries (command type 1) as a sonar does, with a
+// reply (command type 2) of the same type and subsystem: time (22), status
+// (40, 100 bytes), pulse list (122, 360-byte entries), ping rate (124), ADC
+// rate (142), 129, the reported value (1025) and in-bottle storage status
+// (444, 332 bytes). It takes 22/0 (set time) and 23 without answering, and
+// keeps every message it receives (the most recent CommandLogSize).
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +55,23 @@ public:
     int ReceivedCount(std::uint16_t type) const;
     std::vector<std::uint8_t> LastPayload(std::uint16_t type, int* subsystem = nullptr) const;
 
+    // Every message received on either port, oldest first.
+    struct Command {
+        std::uint16_t type = 0;
+        std::uint8_t commandType = 0;
+        std::uint8_t subsystem = 0;
+        std::uint8_t channel = 0;
+        std::vector<std::uint8_t> payload;
+    };
+    static constexpr std::size_t CommandLogSize = 10000;
+    std::vector<Command> Commands() const;
+    // One line per message type, command type and subsystem received: the
+    // count and the first payload word of the last one.
+    std::string CommandSummary() const;
+
+    // The reply the sonar gives to a query, or nothing.
+    std::vector<std::uint8_t> Reply(const Command& query) const;
+
     // One ping's message for a display channel (2, 3 low frequency port and
     // starboard; 4, 5 high frequency): header and samples.
     std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel) const;
@@ -72,6 +98,7 @@ private:
     };
     mutable std::mutex receivedLock_;
     std::map<std::uint16_t, Received> received_;
+    std::deque<Command> log_;
     std::thread commandThread_;
     std::thread dataThread_;
 };

@@ -39,8 +39,19 @@ NetworkLinks::~NetworkLinks()
 
 NetworkLinks& NetworkLinks::Instance()
 {
+    // The socket layer is made first so that it outlives the links that
+    // release their connections into it at the program's end.
+    (void)nerivade::NetworkIO::SocketManager();
     static NetworkLinks links;
     return links;
+}
+
+void NetworkLinks::Stop()
+{
+    std::lock_guard lock(lock_);
+    DeleteLinks();
+    commandHub_.Stop();
+    dataHub_.Stop();
 }
 
 void NetworkLinks::Start()

@@ -60,6 +60,8 @@ public:
     // Every call: deletes both links and, when EnableNetworkIO is on, makes
     // and opens them again.
     void Start();
+    // Program exit: deletes both links and ends both hub threads (joined).
+    void Stop();
     void LoadSettings();
     void SaveSettings();
     NetworkSettings GetSettings() const;

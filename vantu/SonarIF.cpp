@@ -2,22 +2,19 @@
 
 #include "core/SettingsSection.h"
 #include "vantu/NetworkLinks.h"
+#include "vantu/OverallConfig.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 namespace vantu {
 
 using namespace nerivade;
 
-namespace {
-std::atomic<int (*)()> g_configurationType{nullptr};
+SonarIF::SonarIF(NetworkLinks& links, const OverallConfig* config)
+    : config_(config ? config : &OverallConfig::Instance()), controller_(std::make_unique<SonarController>(links))
+{
 }
-
-void SonarIFUseConfigurationType(int (*source)()) { g_configurationType.store(source); }
-
-SonarIF::SonarIF(NetworkLinks& links) : controller_(std::make_unique<SonarController>(links)) {}
 
 SonarIF::~SonarIF() = default;
 
@@ -44,8 +41,7 @@ void SonarIF::SetNumSonars(int n)
 
 void SonarIF::LoadSettings()
 {
-    auto source = g_configurationType.load();
-    LoadSettings(source ? source() : 0);
+    LoadSettings(config_->ConfigurationType.load());
 }
 
 void SonarIF::LoadSettings(int t)

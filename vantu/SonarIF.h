@@ -13,23 +13,25 @@
 namespace vantu {
 
 class NetworkLinks;
+class OverallConfig;
 
 class SonarIF {
 public:
-    // A facade over `links` (tests, the sub-bottom program).
-    explicit SonarIF(NetworkLinks& links);
+    // A facade over `links` (tests, the sub-bottom program); the
+    // configuration type comes from `config` (null: Vantu's).
+    explicit SonarIF(NetworkLinks& links, const OverallConfig* config = nullptr);
     virtual ~SonarIF();
     SonarIF(const SonarIF&) = delete;
     SonarIF& operator=(const SonarIF&) = delete;
 
-    // Vantu's facade over NetworkLinks::Instance; makes the controller on
-    // the first call.
+    // Vantu's facade over NetworkLinks::Instance and OverallConfig::Instance;
+    // makes the controller on the first call.
     static SonarIF& Instance();
 
     // Once: marks started and loads the settings unless loaded.
     void Start();
     // The configuration type steers the number of subsystems and their
-    // defaults (OverallConfig's type; 0 when none).
+    // defaults; without one, the overall configuration's type.
     void LoadSettings(int configurationType);
     void LoadSettings();
     void SaveSettings();
@@ -61,15 +63,12 @@ public:
 private:
     enum Flags { Started = 1, Loaded = 2 };
 
+    const OverallConfig* config_;
     std::unique_ptr<SonarController> controller_;
     int numSonars_ = 3;
     std::array<int, SonarController::MaxSubsystems> loaded_{};
     int flags_ = 0;
     int configurationType_ = 0;
 };
-
-// Where SonarIF::LoadSettings() takes the configuration type from
-// (OverallConfig sets it at start-up).
-void SonarIFUseConfigurationType(int (*source)());
 
 } // namespace vantu

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -153,6 +155,29 @@ TEST_F(SettingsSectionTest, NumbersAreWrittenInTheirFormats)
                               "max=340282346638528859811704183484516925440.000000\n");
     EXPECT_EQ(SettingsReadHex(out, "hex", 0), 0xBEEFu);
     EXPECT_EQ(SettingsReadFloat(out, "max", 0.0f), kFloatMax);
+}
+
+TEST(LetterPairs, BothAlphabetsRoundTripAndDecodingStopsAtTheCapacity)
+{
+    std::vector<std::uint8_t> bytes(44);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 29 + 200);
+    for (const char first : {'a', 'A'}) {
+        const std::string text = EncodeLetterPairs(bytes.data(), 44, first);
+        ASSERT_EQ(text.size(), 88u);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [&](char c) { return c >= first && c < first + 16; }));
+        std::vector<std::uint8_t> back(44);
+        EXPECT_EQ(DecodeLetterPairs(text, back.data(), 44), 44);
+        EXPECT_EQ(back, bytes) << first;
+    }
+    EXPECT_EQ(EncodeLetterPairs(bytes.data(), 2, 'A'), "IMFO");
+    std::uint8_t out[2] = {7, 7};
+    // At most the capacity, and at most half the text.
+    EXPECT_EQ(DecodeLetterPairs("IMFOBB", out, 2), 2);
+    EXPECT_EQ(out[1], bytes[1]);
+    EXPECT_EQ(DecodeLetterPairs("IMF", out, 2), 1);
+    EXPECT_EQ(DecodeLetterPairs("AJLM", out, 0), 0);
+    EXPECT_EQ(EncodeLetterPairs(nullptr, 3), "");
 }
 
 TEST_F(SettingsSectionTest, ByteArraysAreLetterPairs)

@@ -45,5 +45,6 @@ int main(int argc, char** argv)
     while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::printf("fixture-sonar: %llu pings sent\n", static_cast<unsigned long long>(sonar.PingsSent()));
+    std::printf("fixture-sonar: commands received:\n%s", sonar.CommandSummary().c_str());
     return 0;
 }

@@ -123,3 +123,58 @@ TEST(SeafloorSonar, AnswersKeepAlivesAndStreamsOnLoopback)
 
 }  // namespace
 }  // namespace nerivade::tools
+
+namespace nerivade::tools {
+namespace {
+
+TEST(SeafloorSonar, AnswersTheProgramsQueriesAsTheSonarDoes)
+{
+    SeafloorSonar::Options o;
+    o.pingsPerSecond = 4;
+    SeafloorSonar sonar(o);
+    const struct {
+        std::uint16_t type;
+        std::uint8_t commandType;
+        std::size_t replyBytes;  // 0: no reply
+        std::int64_t firstWord;  // -1: not checked
+    } cases[] = {
+        {22, 1, 8, -1},      {22, 0, 0, -1},  {23, 0, 0, -1},     {40, 1, 100, -1}, {122, 1, 3 * 360, -1},
+        {124, 1, 4, 4000},   {142, 1, 4, -1}, {129, 1, 4, 0},     {1025, 1, 4, 0},  {444, 1, 332, -1},
+        {124, 0, 0, -1},     {120, 0, 0, -1}, {41, 1, 4, 0x0102}, {9999, 1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SeafloorSonar::Command query;
+        query.type = c.type;
+        query.commandType = c.commandType;
+        query.subsystem = 21;
+        query.channel = 1;
+        if (c.type == 41)
+            query.payload = {2, 1, 0, 0};
+        const auto reply = sonar.Reply(query);
+        if (c.replyBytes == 0) {
+            EXPECT_TRUE(reply.empty()) << c.type << "/" << int(c.commandType);
+            continue;
+        }
+        SonarMessageHeader h;
+        ASSERT_TRUE(h.Read(reply)) << c.type;
+        EXPECT_EQ(h.messageType, c.type);
+        EXPECT_EQ(h.commandType, CommandTypeReply);
+        EXPECT_EQ(h.subsystem, 21);
+        EXPECT_EQ(h.payloadBytes, c.replyBytes) << c.type;
+        ASSERT_EQ(reply.size(), SonarMessageHeader::Size + c.replyBytes);
+        if (c.firstWord >= 0) {
+            const std::size_t at = SonarMessageHeader::Size;
+            EXPECT_EQ(reply[at] | reply[at + 1] << 8 | reply[at + 2] << 16 | reply[at + 3] << 24, c.firstWord) << c.type;
+        }
+    }
+    // Pulse names end within their entry.
+    SeafloorSonar::Command pulses;
+    pulses.type = 122;
+    pulses.commandType = 1;
+    const auto list = sonar.Reply(pulses);
+    for (std::size_t e = 0; e < 3; ++e)
+        EXPECT_EQ(list[SonarMessageHeader::Size + e * 360 + 359], 0u);
+}
+
+}  // namespace
+}  // namespace nerivade::tools

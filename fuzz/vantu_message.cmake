@@ -1,0 +1,2 @@
+# Vantu's sonar link framing and its normalisation of incoming messages.
+suite_fuzzer(fuzz_vantu_message SOURCES ${CMAKE_CURRENT_LIST_DIR}/vantu_message.cpp LIBS vantu)

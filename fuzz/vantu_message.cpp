@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes to Vantu's sonar link handler (as the socket layer
+// drives it) and to Vantu's normalisation of a message to its full form.
+
+#include "core/MessageDiagnostics.h"
+#include "core/SonarMessageHeader.h"
+#include "vantu/LinkStatistics.h"
+#include "vantu/MessageProcessor.h"
+#include "vantu/SonarMessageNormalize.h"
+#include "vantu/SonarSocketMessageHandler.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace nerivade;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    MessageDiagnosticSetEcho(false);
+    std::span<const std::uint8_t> input(data, size);
+
+    // Framing: the handler has no hub, so each whole message is dropped.
+    SonarSocketMessageHandler::Link link;
+    vantu::SonarSocketMessageHandler handler(link, &vantu::LinkStatisticsSlot(0), 13);
+    handler.OnLinkUp(0);
+    std::span<const std::uint8_t> rest = input;
+    while (rest.size() >= SonarMessageHeader::Size) {
+        const std::int64_t payload = handler.GetPayloadSize(rest.first(SonarMessageHeader::Size), 0);
+        if (payload < 0)
+            break;
+        bool error = false;
+        auto block = handler.GetReceiveBuffer(SonarMessageHeader::Size + payload, error, 0);
+        if (error || block.empty())
+            break;
+        const std::size_t n = std::min(block.size(), rest.size());
+        std::memcpy(block.data(), rest.data(), n);
+        handler.OnMessageReceived(0);
+        rest = rest.subspan(n);
+        while (!handler.GetNextMessage(0).empty())
+            handler.OnMessageSent(0);
+    }
+
+    // The input as one message of any type, with its outside payload count
+    // kept when it is not larger than the block.
+    SonarMessageHeader header;
+    if (header.Read(input)) {
+        auto payload = input.subspan(SonarMessageHeader::Size);
+        if (payload.size() > 1 << 16)
+            payload = payload.first(1 << 16);
+        if (SonarMessage* m = SonarMessageCreate(header, payload)) {
+            auto h = SonarMessageGetHeader(m);
+            h.payloadBytes = std::min<std::uint32_t>(header.payloadBytes, static_cast<std::uint32_t>(payload.size()));
+            SonarMessageSetHeader(m, h);
+            bool malformed = false;
+            SonarMessage* full = vantu::SonarMessageNormalize(m, &malformed);
+            SonarMessageFree(full);
+            (void)vantu::MessageProcessor::FilterPasses(h.payloadBytes, h.commandType, h.messageType);
+            SonarMessageFree(m);
+        }
+    }
+    return 0;
+}

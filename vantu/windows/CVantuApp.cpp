@@ -1,0 +1,336 @@
+#include "vantu/windows/CVantuApp.h"
+
+#include "core/NetworkIO.h"
+#include "core/SettingsSection.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
+#include "recording/clock/ClockKeeping.h"
+#include "vantu/ApplicationModules.h"
+#include "vantu/EnterKeyFlags.h"
+#include "vantu/NetworkLinks.h"
+#include "vantu/OverallConfig.h"
+#include "vantu/SonarIF.h"
+#include "vantu/VantuExtension.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace vantu {
+
+namespace profile = platform::profile;
+using nerivade::SettingsOpenSection;
+using nerivade::SettingsReadInt;
+using nerivade::SettingsReadString;
+using nerivade::SettingsSection;
+using nerivade::SettingsWriteInt;
+using Sequence = nerivade::ApplicationModules::Sequence;
+
+namespace {
+
+std::atomic<CVantuApp*> current{nullptr};
+
+constexpr int SonarOnMessage = 120;
+constexpr int StatusMessage = 40;
+constexpr int StatusRequests = 4;
+constexpr int RepliesAwaited = 2; // the count must grow by more than this
+
+// Runs `work` with the profile switched to `file`, then switches back.
+template <class Work>
+void WithProfile(const std::string& file, Work&& work)
+{
+    const std::string previous = profile::ApplicationProfile();
+    profile::SetApplicationProfile(file);
+    work();
+    profile::SetApplicationProfile(previous);
+}
+
+int ConfigurationTypeOf(const std::string& text)
+{
+    // Compared with its case: "sbss" is none of them.
+    static const struct {
+        const char* text;
+        int type;
+    } types[] = {{"SBSS", OverallConfig::TypeSBSS},
+                 {"DYL", OverallConfig::TypeDYL},
+                 {"Zov", OverallConfig::TypeZov},
+                 {"SB", OverallConfig::TypeSB},
+                 {"SBPlinx", OverallConfig::TypeSBPlinx}};
+    for (const auto& t : types)
+        if (text == t.text)
+            return t.type;
+    return OverallConfig::TypeNone;
+}
+
+CVantuApp::Services WithDefaults(CVantuApp::Services s)
+{
+    if (!s.links)
+        s.links = &NetworkLinks::Instance();
+    if (!s.config)
+        s.config = &OverallConfig::Instance();
+    if (!s.sonar)
+        s.sonar = &SonarIF::Instance();
+    if (!s.modules)
+        s.modules = &ApplicationModules::Instance();
+    if (!s.findExtension)
+        s.findExtension = [](const char* name) { return FindExtension(name); };
+    return s;
+}
+
+} // namespace
+
+std::optional<std::string> SettingsFileDialog::Choose(bool save, const std::string& initialName)
+{
+    using namespace platform::ui;
+    FileDialogRequest request;
+    request.save = save;
+    request.title = "Select A Vantu Configuration";
+    request.filters = {{"Vantu Default Values", "*.Qnf"}};
+    request.defaultExtension = "Qnf";
+    request.initialFolder = ".";
+    request.initialName = initialName;
+    request.flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    request.flags |= save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST;
+    std::optional<FileDialogResult> result = ChooseFile(request);
+    if (!result || result->names.empty())
+        return std::nullopt;
+    return result->Path();
+}
+
+CVantuApp::CVantuApp() : CVantuApp(Services{}) {}
+
+CVantuApp::CVantuApp(const Services& services) : services_(WithDefaults(services))
+{
+    frameFactory_ = [](VantuFrame::Handlers handlers) { return std::make_unique<VantuFrame>(std::move(handlers)); };
+    CVantuApp* none = nullptr;
+    current.compare_exchange_strong(none, this);
+    WireModules();
+}
+
+CVantuApp::~CVantuApp()
+{
+    ExitInstance();
+    if (keyHook_ >= 0 && platform::ui::Application::Instance())
+        platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
+    services_.config->SetMainWindow(nullptr);
+    frame_.reset();
+    if (ownsRunningCounter_)
+        nerivade::MessageProcessor::UseRunningCounter(nullptr);
+    CVantuApp* self = this;
+    current.compare_exchange_strong(self, nullptr);
+}
+
+CVantuApp* CVantuApp::Current() { return current.load(); }
+
+void CVantuApp::WireModules()
+{
+    ApplicationModules& m = *services_.modules;
+    SonarIF* sonar = services_.sonar;
+    NetworkLinks* links = services_.links;
+    m.SetAction(Sequence::Load, "SonarIF::LoadSettings", [sonar] { sonar->LoadSettings(); });
+    m.SetAction(Sequence::Load, "NetworkLinks::LoadSettings", [links] { links->LoadSettings(); });
+    m.SetAction(Sequence::Save, "SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); });
+    m.SetAction(Sequence::Save, "NetworkLinks::SaveSettings", [links] { links->SaveSettings(); });
+    m.SetAction(Sequence::Start, "SonarIF::Start", [sonar] { sonar->Start(); });
+    m.SetAction(Sequence::Start, "NetworkLinks::Start", [links] { links->Start(); });
+    m.SetChooser(&SettingsFileDialog::Choose);
+    // The hub threads run while the modules run.
+    nerivade::MessageProcessor::UseRunningCounter(&m.RunningCounter());
+    ownsRunningCounter_ = true;
+}
+
+bool CVantuApp::InitInstance()
+{
+    ApplicationModules& modules = *services_.modules;
+    OverallConfig& config = *services_.config;
+    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
+        keyHook_ = framework->AddKeyDownHook([](int key) {
+            if (key == platform::ui::VK_RETURN) {
+                PageEnterFlag = 1;
+                SetupEnterFlag = 1;
+            }
+        });
+    }
+    // No port driver is opened: the thermal printer reaches its port
+    // through the port layer when it needs it.
+    profile::SetApplicationProfile(SystemConfigFile);
+    ReadSystemConfig();
+    profile::SetApplicationProfile(ApplicationModules::DefaultSettingsFile);
+    config.Load();
+    services_.sonar->LoadSettings();
+
+    VantuFrame::Handlers handlers;
+    handlers.close = [this] { OnCloseMainWindow(); };
+    handlers.exitWithoutSaving = [this] { ExitSequence(); };
+    handlers.periodic = [this] {
+        if (!exited_)
+            services_.sonar->Update();
+    };
+    frame_ = frameFactory_(std::move(handlers));
+    if (!frame_ || !frame_->Create("Vantu")) {
+        frame_.reset();
+        return false;
+    }
+    config.SetMainWindow(frame_.get());
+    frame_->OnStartupPhase(0);
+
+    if (config.PromptForDefaultsFile)
+        modules.SetConfigurationFile("VantuDefaults.Qnf");
+    LoadConfiguration(ApplicationModules::DefaultSettingsFile);
+    config.Start();
+    modules.StartAll();
+    frame_->OnStartupPhase(2);
+    if (!frame_->IsWindowVisible())
+        frame_->ShowWindow(platform::ui::SW_SHOW);
+    OpenExtraWaterfallWindows();
+    modules.NotifyExtensionsStarted();
+    return true;
+}
+
+int CVantuApp::ExitInstance()
+{
+    // A program that ended without the exit sequence still joins its threads.
+    if (!exited_ && services_.modules->GetRunningCounter() != 0)
+        StopThreads();
+    return 0;
+}
+
+void CVantuApp::ReadSystemConfig()
+{
+    SettingsSection s;
+    SettingsOpenSection(s, "VantuConfig");
+    const std::string text = SettingsReadString(s, "Config", "Unknown");
+    const int type = ConfigurationTypeOf(text);
+    services_.config->ConfigurationType = type;
+    const int multiPing = SettingsReadInt(s, "MultiPing", type == OverallConfig::TypeDYL ? 1 : 0);
+    const int sediment = SettingsReadInt(s, "SedimentClassification", 0);
+    auto add = [this](const char* name) {
+        if (VantuExtension* e = services_.findExtension(name))
+            services_.modules->RegisterExtension(e);
+    };
+    if (multiPing == 2)
+        add("DFExtensionIF");
+    else if (multiPing != 0)
+        add("MPExtensionIF");
+    if (sediment != 0)
+        add("SedClassIF");
+}
+
+void CVantuApp::LoadTimerSettings()
+{
+    SettingsSection s;
+    SettingsOpenSection(s, "Main");
+    // Kept and saved; the process keeps the priority the system gave it.
+    Priority = SettingsReadInt(s, "Priority", 0);
+    TimerSource = SettingsReadInt(s, "TimerSource", -1);
+    if (TimerSource >= 0)
+        nerivade::ClockSelectSource(TimerSource);
+    nerivade::ClockResynchronise();
+    settingsFlags_ |= MainRead;
+}
+
+void CVantuApp::LoadConfiguration(const std::string& file)
+{
+    WithProfile(file, [&] {
+        LoadTimerSettings();
+        services_.config->Load();
+        services_.modules->LoadAllSettings();
+    });
+}
+
+void CVantuApp::SaveConfiguration(const std::string& file)
+{
+    if (!MainSettingsRead())
+        return;
+    WithProfile(file.empty() ? profile::ApplicationProfile() : file, [&] {
+        SettingsSection s;
+        SettingsOpenSection(s, "Main");
+        SettingsWriteInt(s, "Priority", Priority);
+        SettingsWriteInt(s, "TimerSource", TimerSource);
+        services_.modules->SaveAllSettings();
+        services_.config->Save();
+        SettingsWriteInt(s, "SystemVersion", SystemVersion);
+    });
+}
+
+void CVantuApp::SaveConfigurationAs()
+{
+    if (services_.modules->ChooseSettingsFile(true))
+        SaveConfiguration(services_.modules->GetConfigurationFile());
+}
+
+void CVantuApp::UseScratchProfile() { profile::SetApplicationProfile(ScratchProfile); }
+
+void CVantuApp::OpenExtraWaterfallWindows()
+{
+    // The displays manager opens the waterfall windows of the layout; until
+    // it is part of the program there are none to add.
+}
+
+void CVantuApp::OnCloseMainWindow()
+{
+    if (exited_)
+        return;
+    SaveConfiguration();
+    ExitSequence();
+}
+
+int CVantuApp::StopSonars()
+{
+    SonarIF& sonar = *services_.sonar;
+    NetworkLinks& links = *services_.links;
+    // Every configured subsystem, the fourth included.
+    const int n = std::clamp(sonar.GetNumSonars(), 0, SonarController::MaxSubsystems);
+    int counted = 0;
+    for (int i = 0; i < n; ++i) {
+        SubsystemSettings copy = sonar.GetSettings(i);
+        if (!(copy.Flags & SubsystemSettings::FlagControlled))
+            continue;
+        if (copy.SonarOn == 1) {
+            // Only the sonar is told: the live settings stay as they are.
+            copy.SonarOn = 0;
+            const std::int32_t off = 0;
+            links.SendCommand(&off, 4, SonarOnMessage, 0, 0, copy.SubSystem, NetworkLinks::OwnCommandSource);
+            ++counted;
+        }
+        ++counted;
+    }
+    if (counted == 0)
+        return 0;
+    const int before = sonar.GetReceivedReplyCount();
+    for (int i = 0; i < StatusRequests; ++i)
+        links.SendCommand(nullptr, 0, StatusMessage, 0, 1, 0, NetworkLinks::OwnCommandSource);
+    for (int step = 0; step < ExitWaitSteps; ++step) {
+        if (sonar.GetReceivedReplyCount() - before > RepliesAwaited)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ExitWaitStepMs));
+    }
+    return counted;
+}
+
+void CVantuApp::StopThreads()
+{
+    nerivade::NetworkIO::StopSocketThread();
+    services_.modules->SetRunningCounter(0);
+    // Joined, not given time: nothing of the links or the hubs runs once
+    // this returns.
+    services_.links->Stop();
+}
+
+void CVantuApp::ExitSequence()
+{
+    if (exited_)
+        return;
+    exitCount_ = StopSonars();
+    nerivade::NetworkIO::StopSocketThread();
+    UseScratchProfile();
+    StopThreads();
+    exited_ = true;
+    if (frame_ && frame_->HasWindow())
+        frame_->CloseAfterHandler();
+}
+
+} // namespace vantu

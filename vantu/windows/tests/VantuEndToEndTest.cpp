@@ -1,0 +1,156 @@
+// Vantu from start to shut-down in a child process (the program's links and
+// hubs are process-wide and start once): the child starts a seafloor sonar
+// on loopback, prepares its files in a folder of its own, runs the whole
+// start-up, sees both sonar links come up and data flow, sees its settings
+// reach the sonar, closes the main window and checks that every thread the
+// program made has ended.
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/Program.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
+#include "tools/SeafloorSonar.h"
+#include "vantu/ApplicationModules.h"
+#include "vantu/NetworkLinks.h"
+#include "vantu/SonarIF.h"
+#include "vantu/windows/CVantuApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace vantu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nerivade::tools::SeafloorSonar;
+using platform::ui::Application;
+
+// Threads of the process, without the toolkit's own image worker pool.
+int ThreadCount()
+{
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)")
+            ++n;
+    }
+    return n;
+}
+
+// The commands of a type and subsystem the sonar received, by first word.
+std::vector<int> FirstWords(const SeafloorSonar& sonar, int type, int subsystem)
+{
+    std::vector<int> words;
+    for (const auto& c : sonar.Commands())
+        if (c.type == type && c.subsystem == subsystem && c.payload.size() >= 4)
+            words.push_back(c.payload[0] | c.payload[1] << 8 | c.payload[2] << 16 | c.payload[3] << 24);
+    return words;
+}
+
+TEST(VantuEndToEnd, Child)
+{
+    if (!std::getenv("VANTU_E2E_CHILD"))
+        GTEST_SKIP() << "run by VantuEndToEnd.StartsDrivesTheSonarAndStops";
+    const fs::path folder = fs::temp_directory_path() / ("vantu-e2e-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+
+    SeafloorSonar::Options options;
+    options.pingsPerSecond = 20;
+    options.samples = 500;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
+    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
+                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
+                                       << "\n[SBSonar1]\nPingRate=5.000000\n";
+
+    const int threadsBefore = ThreadCount();
+    platform::process::MessageBoxRecorder boxes;
+    {
+        CVantuApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_NE(app.MainFrame(), nullptr);
+        EXPECT_TRUE(app.MainFrame()->IsWindowVisible());
+        EXPECT_EQ(ApplicationModules::Instance().GetRunningCounter(), 1);
+        EXPECT_EQ(SonarIF::Instance().GetNumSonars(), 3);
+
+        // Both links come up and the sonar's pings arrive.
+        NetworkLinks& links = NetworkLinks::Instance();
+        NetworkStatus status;
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            links.GetLinkState(status);
+            return (status.command.connectionCounter & 1) && (status.data.connectionCounter & 1)
+                && status.data.messagesReceived > 20;
+        }, std::chrono::seconds(30))) << "command " << status.command.connectionCounter << " data "
+                                      << status.data.connectionCounter << " in " << status.data.messagesReceived;
+
+        // The periodic update sends the settings: subsystem 1 (number 20) pings at 5 per second.
+        EXPECT_TRUE(Application::PumpUntil([&] { return !FirstWords(sonar, 124, 20).empty(); },
+                                           std::chrono::seconds(20)));
+        EXPECT_EQ(FirstWords(sonar, 124, 20).front(), 5000);
+        // The sonar's pulse list reached the program.
+        std::vector<std::string> pulses;
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            SonarIF::Instance().GetPulseNames(pulses, 1);
+            return !pulses.empty();
+        }, std::chrono::seconds(10)));
+
+        // The operator switches subsystem 1 on; at exit it is told to stop.
+        SubsystemSettings on = SonarIF::Instance().GetSettings(1);
+        on.SonarOn = 1;
+        SonarIF::Instance().SetSettings(on, 1);
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            const auto words = FirstWords(sonar, 120, 20);
+            return !words.empty() && words.back() == 1;
+        }, std::chrono::seconds(10)));
+
+        // The close box: saves into the settings file, then the exit sequence.
+        platform::ui::DialogDriver(*app.MainFrame()).Close();
+        EXPECT_TRUE(app.ExitDone());
+        EXPECT_GE(app.ExitCount(), 2);
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            const auto words = FirstWords(sonar, 120, 20);
+            return !words.empty() && words.back() == 0;
+        }, std::chrono::seconds(10))) << "the stop reached the sonar";
+        EXPECT_EQ(links.CommandHub().GetState(), nerivade::MessageProcessor::Ended);
+        EXPECT_EQ(links.DataHub().GetState(), nerivade::MessageProcessor::Ended);
+        EXPECT_EQ(ApplicationModules::Instance().GetRunningCounter(), 0);
+        EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
+        EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(10)));
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(Application::PumpUntil([&] { return ThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+    const std::string saved = (folder / "VantuDefaults.Qnf").string();
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
+              std::to_string(sonar.DataPort()));
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "SubSystem", "", saved), "20");
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+}
+
+TEST(VantuEndToEnd, StartsDrivesTheSonarAndStops)
+{
+    if (std::getenv("VANTU_E2E_CHILD"))
+        GTEST_SKIP();
+    ::setenv("VANTU_E2E_CHILD", "1", 1);
+    auto child = platform::process::StartProgram("vantu_windows_tests", {"--gtest_filter=VantuEndToEnd.Child"});
+    ::unsetenv("VANTU_E2E_CHILD");
+    ASSERT_TRUE(child.has_value());
+    const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+    ASSERT_TRUE(status.has_value()) << "the child did not end";
+    EXPECT_EQ(*status, 0);
+}
+
+} // namespace
+} // namespace vantu::test
