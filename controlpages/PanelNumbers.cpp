@@ -7,7 +7,17 @@
 
 namespace nerivade {
 
-std::optional<double> ReadTypedNumber(std::string_view text) { return platform::profile::ScanFloat(text); }
+std::optional<double> ReadTypedNumber(std::string_view text)
+{
+    // A hexadecimal float is no number for an operator's entry (scanf would
+    // read its leading 0 and store a value nobody typed).
+    std::size_t i = text.find_first_not_of(" \t\n\v\f\r");
+    if (i != std::string_view::npos && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i != std::string_view::npos && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        return std::nullopt;
+    return platform::profile::ScanFloat(text);
+}
 
 double ClampTo(double value, double low, double high) { return std::min(std::max(value, low), high); }
 

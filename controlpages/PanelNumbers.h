@@ -11,7 +11,8 @@
 
 namespace nerivade {
 
-// The number of a typed text; nothing when the text holds none.
+// The number of a typed text; nothing when the text holds none (hexadecimal
+// floats included).
 std::optional<double> ReadTypedNumber(std::string_view text);
 
 // The value brought into low..high.

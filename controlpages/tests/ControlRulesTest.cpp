@@ -27,7 +27,7 @@ TEST(PanelNumbers, TypedTextsWithoutANumberGiveNothing)
     };
     const Case cases[] = {
         {"12.5", true, 12.5}, {"  -3", true, -3}, {"7abc", true, 7}, {"1e2", true, 100}, {"", false, 0},
-        {"abc", false, 0},    {"nan", false, 0},  {"inf", false, 0}, {"-infinity", false, 0}, {"0x1p3", true, 0},
+        {"abc", false, 0},    {"nan", false, 0},  {"inf", false, 0}, {"-infinity", false, 0}, {"0x1p3", false, 0}, {" -0X10", false, 0},
     };
     for (const Case& c : cases) {
         const auto v = ReadTypedNumber(c.text);
