@@ -8,7 +8,7 @@ using namespace platform::ui;
 using namespace platform::ui::tmpl;
 
 const DialogTemplate CableCounter1::Template{330, "Cable Counter", 92, 35, DS_CAPTION | DS_SYSMENU, {
-    Label("Cable Length:", 5, 6, 44, 12),
+    Label("Cable Length:", 5, 6, 45, 12),
     Label(1239, "", 50, 6, 40, 12),
     Label("Cable Speed:", 5, 20, 44, 12),
     Label(1051, "", 50, 20, 40, 12),

@@ -190,7 +190,7 @@ TEST(ControlPanels, SteppedPowerStoresOnceAfterASecondAlsoAcrossTheTickWrap)
 {
     for (std::uint64_t start : {std::uint64_t{5'000'000}, std::uint64_t{0xFFFFFF00}}) {
         PanelRig rig(1);
-        rig.clock.SetTickCount(start);
+        rig.clock->SetTickCount(start);
         rig.Change(1, [](SubsystemSettings& s) { s.PulsePower.fill(50); });
         auto panel = OpenPanel<controlDialogs>(rig.services);
         DialogDriver d(*panel);
@@ -203,14 +203,14 @@ TEST(ControlPanels, SteppedPowerStoresOnceAfterASecondAlsoAcrossTheTickWrap)
         int sends = 0;
         for (int i = 0; i < 3; ++i) {
             d.ClickSpin(259, true);
-            rig.clock.AdvanceMs(200);
+            rig.clock->AdvanceMs(200);
             panel->RefreshIfChanged();
             sends += powerSends();
         }
         EXPECT_EQ(sends, 0);
         EXPECT_EQ(panel->GetDlgItemText(1070), " 53");
         for (int i = 0; i < 10; ++i) {
-            rig.clock.AdvanceMs(200);
+            rig.clock->AdvanceMs(200);
             panel->RefreshIfChanged();
             sends += powerSends();
         }
@@ -221,7 +221,7 @@ TEST(ControlPanels, SteppedPowerStoresOnceAfterASecondAlsoAcrossTheTickWrap)
         // A level set elsewhere stays: the panel follows it.
         rig.Change(1, [](SubsystemSettings& s) { s.PulsePower.fill(20); });
         for (int i = 0; i < 10; ++i) {
-            rig.clock.AdvanceMs(200);
+            rig.clock->AdvanceMs(200);
             panel->RefreshIfChanged();
         }
         EXPECT_FLOAT_EQ(rig.Live(1).PulsePower[0], 20);

@@ -4,6 +4,7 @@
 // panels as their services; panels opened as modeless windows.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controlpages/ControlPanelServices.h"
@@ -17,8 +18,12 @@
 namespace nerivade::test {
 
 struct PanelRig {
-    explicit PanelRig(int type) : sonar(type)
+    // testClock: time moves only when the test moves it (not for tests
+    // with real sockets, whose links wait on real time).
+    explicit PanelRig(int type, bool testClock = true) : sonar(type)
     {
+        if (testClock)
+            clock.emplace();
         sonar.LoadAndConnect();
         storage.SetSystemType(type);
         services.sonar = &sonar.sonar;
@@ -36,7 +41,7 @@ struct PanelRig {
     }
     SubsystemSettings Live(int slot) const { return sonar.sonar.GetSettings(slot); }
 
-    platform::clock::ScopedTestClock clock;
+    std::optional<platform::clock::ScopedTestClock> clock;
     platform::process::MessageBoxRecorder boxes;
     SonarRig sonar;
     StorageSettingsStore storage;
