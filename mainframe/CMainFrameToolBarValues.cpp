@@ -430,6 +430,10 @@ void CMainFrame::UpdateToolBarValues()
         d.Service("advancedLSSControls");
         d.Service("configPrintMP");
         d.Service("configRecordSBPP");
+        // The export strips of these types fill their lists and follow the
+        // live settings only from their refresh.
+        d.Service("SBXTFControl");
+        d.Service("SEGYOutputControls");
         ApplicationState& app = host_.State();
         if (m_pDisplayWindow && app.channelSelection2 != app.selectedTraceChannel)
             m_pDisplayWindow->UpdateSubBottomLayout();

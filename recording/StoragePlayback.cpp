@@ -173,10 +173,8 @@ bool StoragePlayback::Read(void* buffer, std::size_t byteCount) {
     return true;
   }
   // The end of the file (or a failed read) ends this file's playback.
-  StorageSettings& s = processor_.MutableWorkingSettings();
-  s = processor_.Store().GetSettings();
-  s.PlaybackMode = kEndOfFile;
-  processor_.Store().SetSettings(s);
+  processor_.Store().Change([](StorageSettings& live) { live.PlaybackMode = kEndOfFile; });
+  processor_.MutableWorkingSettings() = processor_.Store().GetSettings();
   file_.reset();
   return false;
 }

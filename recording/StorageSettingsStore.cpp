@@ -157,28 +157,45 @@ StorageSettings StorageSettingsStore::GetSettings() {
   return s;
 }
 
+StorageSettingsStore::Registrant* StorageSettingsStore::StoreLocked(StorageSettings s) {
+  if (s.PlaybackMode != settings_.PlaybackMode) {
+    s.PlaybackActive = s.PlaybackMode == kPlay ? 1 : 0;
+  } else if (s.PlaybackActive != settings_.PlaybackActive) {
+    if (s.PlaybackActive == 0 && (s.PlaybackMode == kPlay || s.PlaybackMode == kPaused)) s.PlaybackMode = kPlaybackStopped;
+    if (s.PlaybackActive == 1 && s.RecordMode == kRecord) s.RecordMode = kRecordStopped;
+  }
+  settings_ = std::move(s);
+  playbackMode_.store(settings_.PlaybackMode);
+  playbackActive_.store(settings_.PlaybackActive);
+  changeCounter_.fetch_add(1);
+  flags_.fetch_or(kLoaded);
+  if (!registered_ && registrant_ != nullptr) {
+    registered_ = true;
+    return registrant_;
+  }
+  return nullptr;
+}
+
 void StorageSettingsStore::SetSettings(StorageSettings s) {
   Registrant* toRegister = nullptr;
   {
     std::lock_guard lock(lock_);
-    if (s.PlaybackMode != settings_.PlaybackMode) {
-      s.PlaybackActive = s.PlaybackMode == kPlay ? 1 : 0;
-    } else if (s.PlaybackActive != settings_.PlaybackActive) {
-      if (s.PlaybackActive == 0 && (s.PlaybackMode == kPlay || s.PlaybackMode == kPaused)) s.PlaybackMode = kPlaybackStopped;
-      if (s.PlaybackActive == 1 && s.RecordMode == kRecord) s.RecordMode = kRecordStopped;
-    }
-    settings_ = std::move(s);
-    playbackMode_.store(settings_.PlaybackMode);
-    playbackActive_.store(settings_.PlaybackActive);
-    changeCounter_.fetch_add(1);
-    flags_.fetch_or(kLoaded);
-    if (!registered_ && registrant_ != nullptr) {
-      registered_ = true;
-      toRegister = registrant_;
-    }
+    toRegister = StoreLocked(std::move(s));
   }
   // Outside the lock: registering takes the hub's observer lock, and the hub's
   // thread takes this lock inside its observers.
+  if (toRegister != nullptr) toRegister->Register();
+}
+
+void StorageSettingsStore::Change(const std::function<void(StorageSettings&)>& change) {
+  if (!Loaded()) LoadSettings();
+  Registrant* toRegister = nullptr;
+  {
+    std::lock_guard lock(lock_);
+    StorageSettings s = settings_;
+    if (change) change(s);
+    toRegister = StoreLocked(std::move(s));
+  }
   if (toRegister != nullptr) toRegister->Register();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "recording/RecordingStatus.h"
@@ -41,6 +42,10 @@ class StorageSettingsStore {
   void GetSettings(StorageSettings& out);
   StorageSettings GetSettings();
   void SetSettings(StorageSettings settings);
+  // Changes fields of the live record under the store's lock: `change` gets
+  // the record as it is now, so a change made elsewhere in between is kept.
+  // The same rules as SetSettings apply to the result.
+  void Change(const std::function<void(StorageSettings&)>& change);
 
   void GetFileStatus(RecordingStatus& out);
   RecordingStatus GetFileStatus();
@@ -58,6 +63,8 @@ class StorageSettingsStore {
   enum : std::uint32_t { kStarted = 1, kLoaded = 2 };
 
   bool Loaded() const { return (flags_.load() & kLoaded) != 0; }
+  // Stores a record while the lock is held; returns whom to register after.
+  Registrant* StoreLocked(StorageSettings s);
 
   mutable std::mutex lock_;
   StorageSettings settings_;

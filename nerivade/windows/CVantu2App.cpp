@@ -201,7 +201,7 @@ bool CVantu2App::CreateMainFrame()
     const SystemTypeInfo& row = SystemTypeLookup(state_.SystemType.load());
     MainFrameRegisterResources();
     frame_ = std::make_unique<CMainFrame>(*this);
-    RegisterFrameDialogs(frame_->Dialogs(), *workers_);
+    RegisterFrameDialogs(frame_->Dialogs(), *workers_, frame_.get(), &state_);
     if (!frame_->LoadFrame(row.frameResource)) {
         frame_.reset();
         process::MessageBoxThenExit("Can't Load Resources", "Resource Error", process::MB_OK | process::MB_ICONSTOP,

@@ -3,15 +3,24 @@
 #include <memory>
 #include <mutex>
 
+#include "controlpages/ControlPanelServices.h"
+#include "controlpages/windows/ControlPanelFactories.h"
 #include "core/NetworkCommandLink.h"
+#include "core/SonarIF.h"
+#include "core/app/ApplicationState.h"
+#include "core/StatusSettingsStore.h"
 #include "core/NetworkLinks.h"
 #include "core/windows/SonarConfigSelection.h"
 #include "display/SystemConfiguration.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "mainframe/CMainFrame.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameDialogs.h"
 #include "navigation/windows/SituationDisplaysAndOptions.h"
 #include "navigation/windows/SonarSerialConfigurationDialog.h"
 #include "nerivade/NerivadeModules.h"
+#include "recording/DiagInterfaceLink.h"
+#include "recording/StorageSettingsStore.h"
 
 namespace nerivade {
 
@@ -61,13 +70,29 @@ struct Services {
     ConfigurationSource configuration;
     NetworkCommandLink link;
     AuxSensorSelection auxSensors;
+    ControlPanelServices panels;
 };
 
 }  // namespace
 
-void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules)
+void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, CMainFrame* frame,
+                          const ApplicationState* state)
 {
     auto services = std::make_shared<Services>(modules);
+    // The control panels and readouts; they share the command link above.
+    auto panels = std::shared_ptr<ControlPanelServices>(services, &services->panels);
+    panels->sonar = &SonarIF::Instance();
+    panels->storage = &StorageSettingsStore::Instance();
+    panels->diagnostics = &DiagInterfaceLink::Instance();
+    panels->commands = &services->link;
+    panels->systemType = [state] { return state ? state->SystemType.load() : 0; };
+    panels->general = [&modules] { return &modules.General(); };
+    panels->alerts = [] { return StatusSettingsStore::Instance().GetAlertSettings(); };
+    panels->displayData = [frame]() -> const CSubBottomData* {
+        CSubBottomWindow* window = frame ? frame->GetDisplayWindow() : nullptr;
+        return window ? window->Document() : nullptr;
+    };
+    RegisterControlPanels(dialogs, panels);
     dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
         auto d = std::make_unique<FrameDialogAdapter<SituationDisplaysAndOptions>>(
             std::make_unique<SituationDisplaysAndOptions>(services->auxSensors));

@@ -5,10 +5,14 @@
 
 namespace nerivade {
 
+struct ApplicationState;
+class CMainFrame;
 class MainFrameDialogs;
 class NerivadeModules;
 
-// The modules must outlive the frame's dialogs.
-void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules);
+// The modules must outlive the frame's dialogs. The frame (when given) leads
+// the readouts to its display window; the state gives the system type.
+void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, CMainFrame* frame = nullptr,
+                          const ApplicationState* state = nullptr);
 
 }  // namespace nerivade

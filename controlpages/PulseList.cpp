@@ -1,0 +1,55 @@
+#include "controlpages/PulseList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/PulseTable.h"
+
+namespace nerivade {
+
+namespace {
+
+constexpr std::size_t kTextOffset = 288;
+constexpr std::size_t kTextSize = 256;
+
+std::string Cut(const std::string& s) { return s.substr(0, PulseTable::NameSize); }
+
+}  // namespace
+
+bool SamePulseName(const std::string& a, const std::string& b) { return Cut(a) == Cut(b); }
+
+PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse)
+{
+    PulseListFill fill;
+    if (table == nullptr)
+        return fill;
+    const std::size_t count = std::min(table->EntryCount(), kPulseListMax);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto entry = table->Entry(i);
+        if (entry.size() < PulseTable::EntrySize)
+            break;
+        PulseChoice c;
+        c.name = Cut(PulseTable::Name(entry));
+        const auto* text = reinterpret_cast<const char*>(entry.data() + kTextOffset);
+        c.text.assign(text, ::strnlen(text, kTextSize));
+        if (c.name.empty())
+            break;
+        if (SamePulseName(c.name, currentPulse))
+            fill.selected = static_cast<int>(i);
+        fill.entries.push_back(std::move(c));
+    }
+    return fill;
+}
+
+std::optional<std::string> ChoosePulse(const std::vector<PulseChoice>& entries, int index,
+                                       const std::string& currentPulse)
+{
+    if (index < 0 || index >= static_cast<int>(kPulseListMax) || index >= static_cast<int>(entries.size()))
+        return std::nullopt;
+    const std::string& name = entries[static_cast<std::size_t>(index)].name;
+    if (name.empty() || SamePulseName(name, currentPulse))
+        return std::nullopt;
+    return name;
+}
+
+}  // namespace nerivade
