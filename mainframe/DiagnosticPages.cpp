@@ -88,7 +88,11 @@ void diagnosticInfoLask::RefreshIfChanged()
         in.hasOwner = true;
         in.alarmWords = owner->Watch().SensorAlarmState;
     }
-    LaskPage page = BuildLaskPage(in, page_.sensors);
+    Present(BuildLaskPage(in, page_.sensors));
+}
+
+void diagnosticInfoLask::Present(LaskPage page)
+{
     const bool changed = !built_ || page.items != page_.items || page.overrideShown != page_.overrideShown;
     page_ = std::move(page);
     built_ = true;
@@ -150,7 +154,11 @@ void diagnosticInfoJorv::RefreshIfChanged()
     if (timeStatus_)
         in.timeStatusText = TimeSyncStatistics::Instance().GetStatusText();
     in.highlight = highlight_;
-    JorvPage page = BuildJorvPage(in);
+    Present(BuildJorvPage(in));
+}
+
+void diagnosticInfoJorv::Present(JorvPage page)
+{
     // A blinking lamp changes its hatch on every refresh.
     const bool changed = !built_ || page.blinking || page.items != page_.items || page.lamps != page_.lamps;
     page_ = std::move(page);
@@ -241,7 +249,11 @@ void diagnosticInfoDYL::RefreshIfChanged()
     SerialMuxMonitor* mux = owner ? owner->Host().MuxMonitor() : nullptr;
     in.muxStatus = mux ? mux->GetStatus(&in.mux) : -1;
     in.highlight = highlight_;
-    DylPage page = BuildDylPage(in);
+    Present(BuildDylPage(in));
+}
+
+void diagnosticInfoDYL::Present(DylPage page)
+{
     const bool changed = !built_ || page.items != page_.items;
     page_ = std::move(page);
     built_ = true;

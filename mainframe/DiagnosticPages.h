@@ -29,6 +29,8 @@ public:
     void RefreshIfChanged() override;
     void Finish() override;
     const LaskPage& Page() const { return page_; }
+    // Shows a built page; a repaint follows when it differs from the one shown.
+    void Present(LaskPage page);
 
 protected:
     void OnPaint(platform::draw::DrawingContext& dc) override;
@@ -49,6 +51,8 @@ public:
     void Finish() override;
     void SetOverflowHighlight(int on) override;
     const JorvPage& Page() const { return page_; }
+    // Shows a built page; a repaint follows when it differs from the one shown.
+    void Present(JorvPage page);
 
 protected:
     void OnPaint(platform::draw::DrawingContext& dc) override;
@@ -73,6 +77,8 @@ public:
     void Finish() override;
     void SetOverflowHighlight(int on) override;
     const DylPage& Page() const { return page_; }
+    // Shows a built page; a repaint follows when it differs from the one shown.
+    void Present(DylPage page);
 
 protected:
     void OnPaint(platform::draw::DrawingContext& dc) override;
