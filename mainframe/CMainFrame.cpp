@@ -53,6 +53,7 @@ bool TwoSubsystemBarType(int t)
 
 CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
 {
+    m_paneState.fill(kPaneStateUnknown);
     OnCommand(1033, [this] { OnExitNoSave(); });
     OnCommand(57665, [this] { OnAppExit(); });
     OnCommand(1031, [this] {
@@ -104,7 +105,6 @@ int CMainFrame::OnCreate()
     bar2->AddDefaultPaneInfos();
     m_wndStatusBar2 = bar2;
     EnableToolTips();
-    m_wndStatusBar->SetPaneText(0, "NET: OFF ");
     SetTimer(kStandInTimer, 200);
     return 0;
 }
@@ -195,14 +195,11 @@ void CMainFrame::ForceRelayout()
 
 int CMainFrame::PeriodicUpdate()
 {
-    ApplicationState& app = host_.State();
-    NetworkStatus status;
-    NetworkLinks::Instance().GetLinkState(status);
-    if (m_wndStatusBar)
-        m_wndStatusBar->SetPaneText(0, (status.command.connectionCounter & 1) ? "NET: ON " : "NET: OFF ");
-    if (app.exitRequest.load() == 1 && !shutDown_)
+    // A demanded restart closes the frame; the rest of the update still runs.
+    if (host_.State().exitRequest.load() == 1 && !shutDown_)
         PostMessage(kCloseMessage);
     PeriodicToolBarValues();
+    UpdateStatusText();
     ServiceDialogs();
     return 0;
 }

@@ -5,13 +5,18 @@
 // the layout of the display window and holds the modeless dialogs its
 // commands open.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mainframe/DiagnosticWatch.h"
+#include "mainframe/StatusPanes.h"
+#include "platform/draw/Colour.h"
 #include "platform/ui/MdiFrameWindow.h"
 
 namespace platform::ui {
@@ -60,6 +65,22 @@ public:
 
     // The frame's periodic work, driven by the display window's timer.
     int PeriodicUpdate();
+
+    // The two status lines, then the status cycle: panes every 2 s, the
+    // diagnostic watch and the sonar's status request every 4 s.
+    void UpdateStatusText();
+    void UpdateStatusPanes();
+    void UpdateInterfacePanes();
+    void UpdatePlaybackPanes();
+    void DiagnosticWatch();
+    std::uint8_t CheckAnalogAlarms();
+    // The watch's alarm words and timers (the sub-bottom page overrides them).
+    DiagnosticWatchState& Watch() { return watch_; }
+    int StatusCycle() const { return m_statusCycle; }
+    // The ping the watch runs while the link is down (tests give their own).
+    void SetPinger(std::function<int(const std::string&)> pinger) { pinger_ = std::move(pinger); }
+    // The host's sources the pages read.
+    MainFrameHost& Host() { return host_; }
 
     // The modeless dialogs of the menus and tool bars, by class name.
     MainFrameDialogs& Dialogs() { return *dialogs_; }
@@ -178,7 +199,20 @@ private:
     GeneralSettings* General() const;
     int Type() const;
 
+    PaneInputs ReadPaneInputs() const;
+    void ApplyPanes(const PaneUpdate& update);
+    void ColourCheck();
+    void StatusRequest();
+    void RequestShutdown();
+    void ShowDiagnosticPage(const char* className, bool create, bool highlight);
+
     MainFrameHost& host_;
+    std::int32_t m_statusCycle = 0;
+    PaneStates m_paneState;
+    platform::draw::COLORREF m_faceColor = 0;
+    platform::draw::COLORREF m_buttonTextColor = 0;
+    DiagnosticWatchState watch_;
+    std::function<int(const std::string&)> pinger_;
     platform::ui::StatusBar* m_wndStatusBar = nullptr;
     platform::ui::StatusBar* m_wndStatusBar2 = nullptr;
     platform::ui::ToolBar* m_wndToolBar1 = nullptr;

@@ -3,6 +3,9 @@
 // module sequences, and the configuration file operations its exits and
 // commands run. The application object implements it.
 
+#include <array>
+#include <cstdint>
+
 #include "platform/ui/WindowPlacement.h"
 
 namespace nerivade {
@@ -10,6 +13,7 @@ namespace nerivade {
 class ApplicationModules;
 class DisplayParameterStore;
 class GeneralSettings;
+class SerialMuxMonitor;
 struct ApplicationState;
 
 class MainFrameHost {
@@ -36,6 +40,13 @@ public:
         platform::ui::WindowPlacement placement;
     };
     virtual BathymetryWindow SavedBathymetryWindow(int /*index*/) { return {}; }
+    // The navigation input's state for the GPS pane (2 fix, 1 other
+    // navigation, 3 no port, 0 silent) and its analog block (eight raw
+    // counts first); false when there is none.
+    virtual int NavigationStatus() { return 3; }
+    virtual bool AnalogInputs(std::array<std::uint8_t, 24>& /*out*/) { return false; }
+    // The serial multiplexer's monitor; null while the program runs none.
+    virtual SerialMuxMonitor* MuxMonitor() { return nullptr; }
 };
 
 }  // namespace nerivade

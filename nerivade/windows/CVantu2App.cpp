@@ -1,5 +1,6 @@
 #include "nerivade/windows/CVantu2App.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,9 @@
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
+#include "mainframe/DiagnosticPages.h"
+#include "navigation/NavigationInput.h"
+#include "recording/TopsideServer.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameMenus.h"
 #include "platform/process/MessageBox.h"
@@ -202,6 +206,7 @@ bool CVantu2App::CreateMainFrame()
     MainFrameRegisterResources();
     frame_ = std::make_unique<CMainFrame>(*this);
     RegisterFrameDialogs(frame_->Dialogs(), *workers_, frame_.get(), &state_);
+    RegisterStatusDialogs(*frame_, TopsideServer::Instance());
     if (!frame_->LoadFrame(row.frameResource)) {
         frame_.reset();
         process::MessageBoxThenExit("Can't Load Resources", "Resource Error", process::MB_OK | process::MB_ICONSTOP,
@@ -434,6 +439,17 @@ void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)
 DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_->Display() : nullptr; }
 
 GeneralSettings* CVantu2App::General() { return workers_ ? &workers_->General() : nullptr; }
+
+int CVantu2App::NavigationStatus() { return workers_ ? workers_->Navigation().GetStatus() : 3; }
+
+bool CVantu2App::AnalogInputs(std::array<std::uint8_t, 24>& out)
+{
+    std::uint8_t block[24]{};
+    if (!workers_ || !workers_->Navigation().GetAnalogInputs(&block))
+        return false;
+    std::copy(std::begin(block), std::end(block), out.begin());
+    return true;
+}
 
 MainFrameHost::BathymetryWindow CVantu2App::SavedBathymetryWindow(int index)
 {

@@ -70,6 +70,8 @@ public:
     DisplayParameterStore* DisplayStore() override;
     GeneralSettings* General() override;
     BathymetryWindow SavedBathymetryWindow(int index) override;
+    int NavigationStatus() override;
+    bool AnalogInputs(std::array<std::uint8_t, 24>& out) override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     // The display window, null until start-up has created it.

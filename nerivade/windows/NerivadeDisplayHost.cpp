@@ -1,7 +1,10 @@
 #include "nerivade/windows/NerivadeDisplayHost.h"
 
 #include "core/SonarIF.h"
+#include "display/DisplayParameterStore.h"
+#include "display/windows/CSubBottomWindow.h"
 #include "mainframe/CMainFrame.h"
+#include "mainframe/proppageStatusAlt.h"
 #include "navigation/NavigationInput.h"
 #include "navigation/NmeaOutput.h"
 
@@ -53,6 +56,14 @@ TargetNavigationOffsets NerivadeDisplayHost::NavigationOffsets() const
     t.AftOffset = o[OffsetAft];
     t.StarboardOffset = o[OffsetStarboard];
     return t;
+}
+
+DisplayControlPage* NerivadeDisplayHost::CreatePage(int slot, int captureChannel, CSubBottomWindow& window,
+                                                    CSubBottomData& document)
+{
+    if (slot == CSubBottomWindow::kStatus)
+        return new proppageStatusAlt(&document, &store_.General(), state_.SystemType.load());
+    return DisplayWindowHost::CreatePage(slot, captureChannel, window, document);
 }
 
 }  // namespace nerivade

@@ -33,6 +33,9 @@ public:
     int PulseTableVersion(int subsystem) const override;
     // The offsets in force of the navigation settings block.
     TargetNavigationOffsets NavigationOffsets() const override;
+    // The Status page (slot 44) here; the other pages as the window's default.
+    DisplayControlPage* CreatePage(int slot, int captureChannel, CSubBottomWindow& window,
+                                   CSubBottomData& document) override;
 
 private:
     ApplicationState& state_;

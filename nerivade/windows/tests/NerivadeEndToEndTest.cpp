@@ -175,9 +175,14 @@ TEST(NerivadeEndToEnd, OneType)
             }, std::chrono::seconds(30));
             EXPECT_TRUE(lines) << "no line reached a waterfall";
         }
-        // The periodic update shows the command link.
-        EXPECT_TRUE(Application::PumpUntil(
-            [&] { return app.MainFrame()->MainStatusBar()->GetPaneText(0) == "NET: ON "; }, std::chrono::seconds(10)));
+        // The status cycle shows the command link in its NET pane.
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            platform::ui::StatusBar* bar = app.MainFrame()->MainStatusBar();
+            for (int pane = 1; pane < bar->GetCount(); ++pane)
+                if (bar->GetPaneText(pane) == "NET: ON ")
+                    return true;
+            return false;
+        }, std::chrono::seconds(10)));
 
         // The operator switched the low-frequency sonar on; at exit it is told
         // to stop. A subsystem the program does not control is left alone.
