@@ -60,6 +60,13 @@ inline void LeWriteI16(std::span<std::uint8_t> b, std::size_t at, std::int16_t v
     LeWrite16(b, at, static_cast<std::uint16_t>(v));
 }
 
+inline double LeReadDouble(std::span<const std::uint8_t> b, std::size_t at)
+{
+    const std::uint64_t low = LeRead32(b, at);
+    const std::uint64_t high = LeRead32(b, at + 4);
+    return std::bit_cast<double>(low | (high << 32));
+}
+
 inline void LeWriteI32(std::span<std::uint8_t> b, std::size_t at, std::int32_t v)
 {
     LeWrite32(b, at, static_cast<std::uint32_t>(v));
@@ -68,6 +75,13 @@ inline void LeWriteI32(std::span<std::uint8_t> b, std::size_t at, std::int32_t v
 inline void LeWriteFloat(std::span<std::uint8_t> b, std::size_t at, float v)
 {
     LeWrite32(b, at, std::bit_cast<std::uint32_t>(v));
+}
+
+inline void LeWriteDouble(std::span<std::uint8_t> b, std::size_t at, double v)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    LeWrite32(b, at, static_cast<std::uint32_t>(bits));
+    LeWrite32(b, at + 4, static_cast<std::uint32_t>(bits >> 32));
 }
 
 } // namespace nerivade

@@ -10,20 +10,6 @@ namespace nerivade {
 
 namespace {
 
-double ReadDouble(std::span<const std::uint8_t> b, std::size_t at)
-{
-    const std::uint64_t low = LeRead32(b, at);
-    const std::uint64_t high = LeRead32(b, at + 4);
-    return std::bit_cast<double>(low | (high << 32));
-}
-
-void WriteDouble(std::span<std::uint8_t> b, std::size_t at, double v)
-{
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    LeWrite32(b, at, static_cast<std::uint32_t>(bits));
-    LeWrite32(b, at + 4, static_cast<std::uint32_t>(bits >> 32));
-}
-
 template <std::size_t N>
 std::string TextOf(const std::array<char, N>& field)
 {
@@ -48,8 +34,8 @@ bool TargetSummary::Read(std::span<const std::uint8_t> b)
     targetNumber = LeReadI32(b, 4);
     revision = LeReadI32(b, 8);
     reserved12 = LeRead32(b, 12);
-    x = ReadDouble(b, 16);
-    y = ReadDouble(b, 24);
+    x = LeReadDouble(b, 16);
+    y = LeReadDouble(b, 24);
     units = LeReadI16(b, 32);
     reserved34 = LeRead8(b, 34);
     tag = LeRead8(b, 35);
@@ -69,8 +55,8 @@ bool TargetSummary::Write(std::span<std::uint8_t> b) const
     LeWriteI32(b, 4, targetNumber);
     LeWriteI32(b, 8, revision);
     LeWrite32(b, 12, reserved12);
-    WriteDouble(b, 16, x);
-    WriteDouble(b, 24, y);
+    LeWriteDouble(b, 16, x);
+    LeWriteDouble(b, 24, y);
     LeWriteI16(b, 32, units);
     LeWrite8(b, 34, reserved34);
     LeWrite8(b, 35, tag);

@@ -11,9 +11,9 @@
 // list; the chart forgets them whenever either is cleared (their generation
 // changes), so nothing freed is ever touched.
 
+#include "core/Tags.h"
 #include "coveragemapper/CoverageMapperSettings.h"
 #include "coveragemapper/CoverageStore.h"
-#include "coveragemapper/Tags.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/DrawingContext.h"
@@ -33,6 +33,8 @@ struct SonarMessage;
 namespace coveragemapper {
 
 using platform::draw::Point;
+using nerivade::TagEntry;
+using nerivade::tags;
 
 // Redraw request bits.
 enum : std::uint32_t { RedrawZoom = 1, RedrawResize = 2, RedrawRecentre = 8, RedrawOther = 16 };

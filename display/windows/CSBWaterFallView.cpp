@@ -518,7 +518,7 @@ void CSBWaterFallView::MarkTarget(int x, int y) {
     body.systemType = document_->SystemType();
     body.byte36 = 1;
     body.navigation.AftOffset += line.header.LaybackFloat;
-    body.palette = palette_;
+    body.palette = TargetPalette(palette_);
     body.fileName = host.DataFileName();
     PostTargetSnippet(host, body, TargetAddress{0, 0}, history_, startLine, count, false);
 }

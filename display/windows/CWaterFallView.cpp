@@ -896,7 +896,7 @@ void CWaterFallView::MarkTarget(int x, int y) {
     body.metresPerPixel = groundRange_ != 0 ? metresPerPixel_ : 0.0;
     body.systemType = document_->SystemType();
     body.navigation.AftOffset += line.header.LaybackFloat;
-    body.palette = palette_;
+    body.palette = TargetPalette(palette_);
     body.fileName = host.DataFileName();
     TargetAddress address;
     address.channel = static_cast<std::uint8_t>(history_[static_cast<std::size_t>(startLine)]->side);

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "core/TargetStartBody.h"
 #include "core/app/ApplicationState.h"
 
 namespace nerivade {
@@ -19,12 +20,6 @@ class DisplayControlPage;
 class DisplayParameterStore;
 class GeneralSettings;
 struct SonarMessage;
-
-// Navigation offsets carried by a marked target (the navigation input's settings).
-struct TargetNavigationOffsets {
-    float XOffset = 0, YOffset = 0, LatOffset = 0, LonOffset = 0, DepthOffset = 0;
-    float HeadingOffset = 0, PitchOffset = 0, RollOffset = 0, AftOffset = 0, StarboardOffset = 0;
-};
 
 class DisplayWindowHost {
 public:

@@ -21,31 +21,14 @@ SonarMessage* Build(std::uint16_t type, TargetAddress address, std::span<const s
 
 } // namespace
 
-void TargetStartBody::Write(std::span<std::uint8_t, Size> out) const {
-    std::memset(out.data(), 0, out.size());
-    LeWriteI32(out, 0, lineCount);
-    LeWriteI32(out, 4, pingNumber);
-    LeWriteI32(out, 8, sample);
-    LeWriteI32(out, 12, zoomCode);
-    LeWriteI32(out, 16, soundSpeed);
-    std::uint64_t bits = 0;
-    static_assert(sizeof(bits) == sizeof(metresPerPixel));
-    std::memcpy(&bits, &metresPerPixel, sizeof(bits));
-    LeWrite32(out, 24, static_cast<std::uint32_t>(bits));
-    LeWrite32(out, 28, static_cast<std::uint32_t>(bits >> 32));
-    LeWriteI32(out, 32, systemType);
-    LeWrite8(out, 36, byte36);
-    const TargetNavigationOffsets& n = navigation;
-    const float offsets[10] = {n.XOffset, n.YOffset, n.LatOffset, n.LonOffset, n.DepthOffset,
-                               n.HeadingOffset, n.PitchOffset, n.RollOffset, n.AftOffset, n.StarboardOffset};
-    for (std::size_t i = 0; i < 10; ++i) LeWriteFloat(out, 68 + 4 * i, offsets[i]);
+std::array<std::uint8_t, TargetStartBody::PaletteSize> TargetPalette(const platform::draw::ColourTable& table) {
+    std::array<std::uint8_t, TargetStartBody::PaletteSize> planes{};
     for (std::size_t i = 0; i < 256; ++i) {
-        out[108 + i] = palette[i].red;
-        out[364 + i] = palette[i].green;
-        out[620 + i] = palette[i].blue;
+        planes[i] = table[i].red;
+        planes[256 + i] = table[i].green;
+        planes[512 + i] = table[i].blue;
     }
-    const std::size_t n511 = std::min<std::size_t>(fileName.size(), 511);
-    std::memcpy(out.data() + 876, fileName.data(), n511);
+    return planes;
 }
 
 SonarMessage* BuildTargetStart(const TargetStartBody& body, TargetAddress address) {

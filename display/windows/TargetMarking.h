@@ -5,11 +5,13 @@
 // palette and the data file name; the marked lines as data messages (80); an
 // end message (1262) with the number of lines handled.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "core/SonarDataHeader.h"
+#include "core/TargetStartBody.h"
 #include "display/windows/DisplayWindowHost.h"
 #include "platform/draw/Colour.h"
 
@@ -17,22 +19,8 @@ namespace nerivade {
 
 struct SonarMessage;
 
-// The 1392-byte payload of a target start message.
-struct TargetStartBody {
-    static constexpr std::size_t Size = 1392;
-    std::int32_t lineCount = 0;
-    std::int32_t pingNumber = 0;
-    std::int32_t sample = 0;
-    std::int32_t zoomCode = 0;
-    std::int32_t soundSpeed = 0;
-    double metresPerPixel = 0.0;
-    std::int32_t systemType = 0;
-    std::uint8_t byte36 = 0;   // 1 from the sub-bottom views
-    TargetNavigationOffsets navigation;  // AftOffset already includes the layback
-    platform::draw::ColourTable palette{};
-    std::string fileName;
-    void Write(std::span<std::uint8_t, Size> out) const;
-};
+// The snippet's palette planes (red, green, blue) from a display colour table.
+std::array<std::uint8_t, TargetStartBody::PaletteSize> TargetPalette(const platform::draw::ColourTable& table);
 
 // Header bytes of every snippet message: channel (the side of the first
 // line) and subsystem (20 side-scan, 0 sub-bottom).

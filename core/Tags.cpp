@@ -1,4 +1,4 @@
-#include "coveragemapper/Tags.h"
+#include "core/Tags.h"
 
 #include "platform/profile/WindowsPath.h"
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace coveragemapper {
+namespace nerivade {
 
 bool IsPngName(const std::string& iconFile)
 {
@@ -53,4 +53,4 @@ const TagEntry* tags::Find(int index) const
     return nullptr;
 }
 
-} // namespace coveragemapper
+} // namespace nerivade

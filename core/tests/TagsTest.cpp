@@ -1,6 +1,6 @@
-// The tag table read from its index file.
+// The target tag table read from its index file.
 
-#include "coveragemapper/Tags.h"
+#include "core/Tags.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-namespace coveragemapper {
+namespace nerivade {
 namespace {
 
 TEST(Tags, IndexFileEntriesNamesAndIcons)
@@ -57,4 +57,4 @@ TEST(Tags, IndexFileEntriesNamesAndIcons)
 }
 
 } // namespace
-} // namespace coveragemapper
+} // namespace nerivade

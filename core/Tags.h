@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace coveragemapper {
+namespace nerivade {
 
 struct TagEntry {
     static constexpr std::size_t kNameLimit = 49;
@@ -50,4 +50,4 @@ private:
     std::vector<TagEntry> entries_;
 };
 
-} // namespace coveragemapper
+} // namespace nerivade

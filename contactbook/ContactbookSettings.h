@@ -1,0 +1,51 @@
+#pragma once
+// The program-wide settings of the target logger, section [Main] of its
+// settings file ".\target.ini": where targets and candidates go and how they
+// are numbered, the target logs and their columns, the outside-system export.
+// Read once at start, written once at the end; the user-interface thread
+// reads and changes them meanwhile.
+
+#include <array>
+#include <string>
+
+namespace contactbook {
+
+struct ContactbookSettings {
+    static constexpr const char* ProfileFile = ".\\target.ini";
+    static constexpr const char* Section = "Main";
+    static constexpr std::size_t ExportNameLimit = 20;
+
+    std::string targetPath = "D:\\Targets";
+    int NextTarget = 1;
+    int NextTargetOffset = 1;
+    int SequenceNumber = 1;
+    std::string candidatePath = "C:\\Targets\\Candidates";
+    int NextCandidate = 1;
+    std::string targetLogName = "D:\\Targets\\TargetLog.txt";
+    std::string sorbaTargetLogName = "C:\\nfs\\target.data";
+    std::string sorbaImageFilename = "C:\\nfs\\target.tiff";
+    std::string sorbaFlagFilename = "C:\\nfs\\flag";
+    std::string sorbaTargetName = "Target";
+    std::array<float, 3> exportValues{};  // kept beside the export name
+    int ASCIILog = 1;
+    int ExcelLog = 1;
+    int ChannelOutput = 0;
+    int LogHeaders = 0;
+    int LogAltitude = 0, LogFilename = 0, LogGroundRange = 0, LogHeading = 0, LogNavigationOffsets = 0;
+    int LogPingNumber = 0, LogPitch = 0, LogRemarks = 0, LogRoll = 0, LogSlantRange = 0;
+    int LogSonarPosition = 0, LogSpeed = 0, LogWaterSpeed = 0, LogLength = 0, LogWidth = 0;
+    int LogArea = 0, LogHeight = 0, LogShadowLength = 0, LogShadowRange = 0;
+    int TOVALD = 0;
+    int HullMount = 0;
+    int HeadingSource = 0;
+
+    // Every key of [Main] from the application profile, in table order.
+    void Load();
+    // Every key but sorbaFlagFilename, in the program's fixed order.
+    void Save() const;
+};
+
+// The one instance of the program.
+ContactbookSettings& Settings();
+
+} // namespace contactbook

@@ -1,0 +1,117 @@
+#pragma once
+// Sonar lines, snippets and temporary folders for the target logger's tests.
+
+#include "contactbook/Target.h"
+#include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
+#include "core/SonarMessageHeader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace contactbook::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct LineSpec {
+    std::int32_t ping = 100;
+    std::int32_t channel = 1;       // data header channel number (0 port)
+    std::uint8_t headerChannel = 1; // message header channel byte (0 port)
+    int samples = 4;
+    int sampleBytes = -1;           // bytes actually carried; -1: samples x 2
+    std::int32_t startDepth = 0;
+    std::int32_t x = 600000, y = 36000000;
+    std::int16_t units = 2;
+    std::uint32_t intervalNs = 20000;
+    std::int32_t altitudeMm = 12000;
+    std::uint16_t heading = 9000;
+    std::int16_t course = 0;
+    std::int32_t bottom = 40;
+    std::uint16_t firstSample = 1;
+};
+
+// A type-80 message laid out field by field (the rest of the header zero).
+inline Bytes MakeLine(const LineSpec& s)
+{
+    const int bytes = s.sampleBytes >= 0 ? s.sampleBytes : 2 * s.samples;
+    Bytes payload(240 + static_cast<std::size_t>(bytes), 0);
+    nerivade::LeWriteI32(payload, 4, s.startDepth);
+    nerivade::LeWriteI32(payload, 8, s.ping);
+    nerivade::LeWriteI32(payload, 12, s.channel);
+    nerivade::LeWriteI32(payload, 80, s.x);
+    nerivade::LeWriteI32(payload, 84, s.y);
+    nerivade::LeWriteI16(payload, 88, s.units);
+    nerivade::LeWrite16(payload, 114, static_cast<std::uint16_t>(s.samples));
+    nerivade::LeWrite32(payload, 116, s.intervalNs);
+    nerivade::LeWriteI32(payload, 144, s.altitudeMm);
+    nerivade::LeWrite16(payload, 172, s.heading);
+    nerivade::LeWriteI16(payload, 192, s.course);
+    nerivade::LeWriteI32(payload, 232, s.bottom);
+    for (int i = 0; 2 * i + 1 < bytes; ++i)
+        nerivade::LeWrite16(payload, 240 + 2 * static_cast<std::size_t>(i),
+                            static_cast<std::uint16_t>(s.firstSample + i));
+    nerivade::SonarMessageHeader h = nerivade::SonarMessageHeader::Make(
+        nerivade::MessageTypeSonarData, 0, 20, s.headerChannel, static_cast<std::uint32_t>(payload.size()));
+    h.sequence = 0;
+    Bytes m(16);
+    h.Write(m);
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+// A message of any type with the given payload.
+inline Bytes MakeMessage(std::uint16_t type, const Bytes& payload)
+{
+    nerivade::SonarMessageHeader h =
+        nerivade::SonarMessageHeader::Make(type, 2, 20, 0, static_cast<std::uint32_t>(payload.size()));
+    Bytes m(16);
+    h.Write(m);
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+// A folder of its own under the temporary folder, removed at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("contactbook-" + name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline Bytes ReadAll(const std::string& path)
+{
+    Bytes out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            out.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+    }
+    return out;
+}
+
+inline void WriteAll(const std::string& path, const Bytes& bytes)
+{
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+} // namespace contactbook::test

@@ -1,0 +1,183 @@
+// The target logger's links on loopback: the coverage server against a
+// stand-in mapper (keep-alive answers, open requests, summaries in order,
+// a full output queue), a topside link against a stand-in topside, and the
+// topside supervision rule.
+
+#include "contactbook/TargetLinks.h"
+#include "contactbook/tests/ContactbookTestSupport.h"
+#include "core/MessageQueue.h"
+#include "core/NetworkSettings.h"
+#include "core/SettingsSection.h"
+#include "recording/tests/TopsideTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace contactbook {
+namespace {
+
+using namespace nerivade::topsidetest;
+using nerivade::MessageQueue;
+
+class Links : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nerivade::NetworkSettings::SetListenAddress("127.0.0.1");
+        coveragePort_ = UnusedPort();
+        topsidePort_ = UnusedPort();
+        std::ofstream(dir_.Path() / "target.ini") << "[MAIN]\nPort=" << topsidePort_ << "\n[COVERAGE]\nPort=" << coveragePort_
+                                           << "\n";
+        nerivade::SettingsSetProfileFile((dir_.Path() / "target.ini").string());
+        links_.SetInbound(inbound_);
+    }
+    void TearDown() override
+    {
+        links_.TopsideTargetLinksStop();
+        links_.TargetCoverageServerStop();
+        while (auto* e = nerivade::MessageQueuePeek(inbound_)) {
+            nerivade::SonarMessageFree(static_cast<nerivade::SonarMessage*>(e->data));
+            nerivade::MessageQueuePop(inbound_, 0);
+        }
+        nerivade::MessageQueueFree(inbound_);
+        nerivade::SettingsSetProfileFile("./Defaults.ini");
+    }
+    // The types that reached the inbound queue; blocks freed.
+    std::vector<int> Inbound()
+    {
+        std::vector<int> types;
+        while (auto* e = nerivade::MessageQueuePeek(inbound_)) {
+            types.push_back(e->source);
+            nerivade::SonarMessageFree(static_cast<nerivade::SonarMessage*>(e->data));
+            nerivade::MessageQueuePop(inbound_, 0);
+        }
+        return types;
+    }
+
+    test::TempFolder dir_{"links"};
+    int coveragePort_ = 0;
+    int topsidePort_ = 0;
+    MessageQueue* inbound_ = nerivade::MessageQueueCreate(1, 1024);
+    TargetLinks links_;
+};
+
+TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOrder)
+{
+    // Summaries posted before the mapper connects wait for it.
+    ASSERT_EQ(links_.TargetCoverageServerStart(), 0);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({i})))), 0);
+    Client mapper(coveragePort_);
+    ASSERT_TRUE(mapper.Connect());
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(WordOf(mapper.ReceiveType(1263, 10000), 0), i);
+
+    const Bytes answer = mapper.Ask(Message(41, 1, Words({57})));
+    ASSERT_EQ(answer.size(), 20u);
+    const auto h = HeaderOf(answer);
+    EXPECT_EQ(h.messageType, 41);
+    EXPECT_EQ(h.commandType, 2);
+    EXPECT_EQ(h.clientLink, 1);
+    EXPECT_EQ(h.protocolVersion, 13);
+    EXPECT_EQ(h.sequence, 0);
+    EXPECT_EQ(h.reserved, 0);
+    EXPECT_EQ(WordOf(answer, 0), 57);
+
+    ASSERT_TRUE(mapper.Send(Message(1264, 0, Bytes(680))));
+    std::vector<int> types;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int t : Inbound())
+            types.push_back(t);
+        return !types.empty();
+    }));
+    EXPECT_EQ(types, std::vector<int>{1264});
+
+    // The mapper goes and comes back: the server takes the new client.
+    mapper.Close();
+    ASSERT_TRUE(WaitFor([&] { return links_.Coverage().stats.disconnections.load() >= 1; }));
+    Client again(coveragePort_);
+    ASSERT_TRUE(again.Connect());
+    ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({4})))), 0);
+    EXPECT_EQ(WordOf(again.ReceiveType(1263, 10000), 0), 4);
+    EXPECT_GE(links_.Coverage().stats.messagesOut.load(), 4u);
+
+    // Refusals free the block.
+    EXPECT_EQ(links_.TargetCoverageServerPost(nullptr), -1);
+    EXPECT_EQ(links_.TargetCoverageServerPost(nerivade::SonarMessageAllocate(20)), -1);
+    links_.TargetCoverageServerStop();
+    EXPECT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({5})))), -1);
+}
+
+TEST_F(Links, TheOutputQueueHoldsSixtyFourAndStopEndsAFailingSend)
+{
+    // Not started: the queue does not exist yet.
+    EXPECT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({0})))), -1);
+    ASSERT_EQ(links_.TargetCoverageServerStart(), 0);
+    // No mapper: the thread keeps trying the head summary while more wait.
+    int queued = 0;
+    for (int i = 0; i < 70; ++i)
+        queued += links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({i})))) == 0 ? 1 : 0;
+    EXPECT_GE(queued, 64);
+    EXPECT_LE(queued, 65);  // the head may already be out of the ring, in the sender's hands
+    links_.TargetCoverageServerStop();  // joins although the send keeps failing
+}
+
+TEST_F(Links, TopsideLinkConnectsSendsKeepAliveAndHandsOnEveryMessage)
+{
+    Client topside(topsidePort_, nerivade::ESocket::TcpServer);
+    topside.Socket().Open();
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    const Bytes hello = topside.Receive(10000);
+    ASSERT_EQ(hello.size(), 20u);
+    EXPECT_EQ(HeaderOf(hello).messageType, 41);
+    EXPECT_EQ(HeaderOf(hello).commandType, 1);
+    EXPECT_EQ(HeaderOf(hello).clientLink, 0);
+    EXPECT_EQ(WordOf(hello, 0), 0);
+    ASSERT_TRUE(topside.Send(Message(1261, 2, Bytes(1392))));
+    ASSERT_TRUE(topside.Send(Message(80, 0, Bytes(248))));
+    ASSERT_TRUE(topside.Send(Message(1262, 2, Words({1}))));
+    std::vector<int> types;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int t : Inbound())
+            types.push_back(t);
+        return types.size() >= 3;
+    }));
+    EXPECT_EQ(types, (std::vector<int>{1261, 80, 1262}));
+    EXPECT_TRUE(links_.TopsideConnected(0) || links_.TopsideConnected(1));
+    links_.TopsideTargetLinksStop();
+}
+
+TEST(TopsideLinkSupervisor, ChecksProbesAndReopensByIdleTime)
+{
+    using A = TopsideLinkSupervisor::Action;
+    TopsideLinkSupervisor s;
+    s.Start(100000);
+    EXPECT_EQ(s.Pass(100500, true), A::None);
+    // 1 to 7 s: a link check every 21st idle pass (the count starts at -10).
+    int checks = 0;
+    for (int i = 0; i < 40; ++i)
+        checks += s.Pass(102000, true) == A::CheckLink ? 1 : 0;
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(s.Pass(108000, true), A::SendKeepAlive);
+    s.SetOutstanding(true);
+    EXPECT_EQ(s.Pass(109000, true), A::None);
+    EXPECT_EQ(s.Pass(110500, true), A::ReopenUnanswered);
+    s.SetOutstanding(false);
+    EXPECT_EQ(s.Pass(110500, true), A::CheckThenKeepAlive);
+    // A time set ahead holds the supervision off, then restarts it.
+    s.HoldOff(110500, 30000);
+    EXPECT_EQ(s.Pass(111000, true), A::None);
+    EXPECT_EQ(s.Pass(111000, true), A::None);
+    // Not connected: a full reconnect after a minute.
+    s.Start(200000);
+    EXPECT_EQ(s.Pass(250000, false), A::None);
+    EXPECT_EQ(s.Pass(260001, false), A::ReconnectIdle);
+    // Traffic clears the probe.
+    s.SetOutstanding(true);
+    s.Traffic(300000);
+    EXPECT_FALSE(s.Outstanding());
+}
+
+} // namespace
+} // namespace contactbook

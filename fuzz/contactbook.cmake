@@ -1,0 +1,3 @@
+# The target logger's outside input: target files (.tgt, .cdt) read into a
+# target, then written back and read again.
+suite_fuzzer(fuzz_target_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/TargetFileFuzz.cpp LIBS contactbook)

@@ -1,0 +1,6 @@
+# contactbook, the target logger. Built beside Nerivade, which starts it by
+# name. Its end-to-end test joins it with the topside's target output and the
+# coverage mapper's links, which only this level may include together.
+suite_tests(contactbook_end_to_end_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/tests/EndToEndTest.cpp
+  LIBS contactbook coveragemapper recording display_windows)
