@@ -16,18 +16,29 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_FUZZ=ON -DNERIVADE_TESTS=OFF
 cmake --build "$BUILD" --target fuzzers -j "${JOBS:-$(nproc)}"
 
-status=0
-for f in "$BUILD"/fuzz/fuzz_*; do
-  [[ -x "$f" ]] || continue
+# The targets run side by side, one per core, each on its own corpus.
+run_one() {
+  local f=$1 name corpus
   name=$(basename "$f")
   corpus="$BUILD/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [[ -d "fuzz/seeds/$name" ]] && seeds=("fuzz/seeds/$name")
-  echo "fuzz: $name for ${SECONDS_EACH}s"
-  if ! "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
+  if "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
        "$corpus" "${seeds[@]}" >"$BUILD/$name.log" 2>&1; then
-    echo "fuzz: $name FAILED"; tail -n 60 "$BUILD/$name.log"; status=1
+    echo "fuzz: $name ran ${SECONDS_EACH}s clean"
+  else
+    echo "fuzz: $name FAILED"; tail -n 60 "$BUILD/$name.log"; return 1
   fi
+}
+
+status=0
+pids=()
+for f in "$BUILD"/fuzz/fuzz_*; do
+  [[ -x "$f" ]] || continue
+  while (( $(jobs -rp | wc -l) >= ${JOBS:-$(nproc)} )); do sleep 0.2; done
+  run_one "$f" &
+  pids+=($!)
 done
+for p in "${pids[@]}"; do wait "$p" || status=1; done
 exit $status
