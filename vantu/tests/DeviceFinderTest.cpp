@@ -3,11 +3,13 @@
 #include "core/LittleEndian.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketSet.h"
+#include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -203,6 +205,38 @@ TEST_F(DeviceFinderTest, AFloodOfAddressListsStillEnds)
     // Every list is news, so only the search's total time ends it.
     EXPECT_EQ(finder.Search(devices.Port()), 0);
     EXPECT_EQ(finder.AddressesAsked().size(), 1u);
+}
+
+// The fixture sonar answers the search as a device on this computer does.
+TEST(DeviceFinder, FindsTheFixtureSonar)
+{
+    int port = 0;
+    std::unique_ptr<nerivade::tools::SeafloorSonar> sonar;
+    for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+        // A free port, with the port above it free for the answers.
+        net::SocketHandle probe = net::OpenUdp();
+        net::Address bound;
+        net::Bind(probe, {0, 0});
+        net::GetLocalAddress(probe, &bound);
+        net::Close(probe);
+        net::SocketHandle above = net::OpenUdp();
+        const bool free = bound.port > 0 && bound.port < 65000 &&
+                          net::Bind(above, {0, static_cast<std::uint16_t>(bound.port + 1)}) == 0;
+        net::Close(above);
+        if (!free)
+            continue;
+        nerivade::tools::SeafloorSonar::Options options;
+        options.searchPort = bound.port;
+        sonar = std::make_unique<nerivade::tools::SeafloorSonar>(options);
+        if (sonar->SearchPort() != 0)
+            port = bound.port;
+    }
+    ASSERT_NE(port, 0);
+    DeviceFinder finder = LoopbackFinder();
+    ASSERT_EQ(finder.Search(port), 1);
+    EXPECT_EQ(finder.Devices()[0].ip, net::LoopbackIp);
+    EXPECT_EQ(finder.Devices()[0].name, "Seafloor Sonar");
+    EXPECT_EQ(finder.Devices()[0].sequence, 1u);
 }
 
 TEST(DeviceFinder, NothingAnswersNothingFound)
