@@ -13,6 +13,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketError.h"
+#include "platform/net/SocketSet.h"
 
 namespace nerivade::tools {
 
@@ -79,6 +80,8 @@ std::vector<std::uint8_t> Message(std::uint16_t type, std::uint8_t commandType, 
 
 SeafloorSonar::SeafloorSonar(const Options& options) : options_(options)
 {
+    for (auto& on : on_)
+        on = true;
     commandListener_ = OpenListener(options.commandPort, &commandPort_);
     dataListener_ = OpenListener(options.dataPort, &dataPort_);
     if (commandListener_ < 0 || dataListener_ < 0) {
@@ -91,6 +94,61 @@ SeafloorSonar::SeafloorSonar(const Options& options) : options_(options)
     running_ = true;
     commandThread_ = std::thread([this] { Serve(commandListener_, false); });
     dataThread_ = std::thread([this] { Serve(dataListener_, true); });
+    if (options.searchPort > 0 && options.searchPort < 65535) {
+        searchSocket_ = net::OpenUdp();
+        if (searchSocket_ != net::InvalidSocket &&
+            net::Bind(searchSocket_, {0, static_cast<std::uint16_t>(options.searchPort)}) == 0) {
+            searchPort_ = options.searchPort;
+            searchThread_ = std::thread([this] { ServeSearch(); });
+        } else if (searchSocket_ != net::InvalidSocket) {
+            net::Close(searchSocket_);
+            searchSocket_ = -1;
+        }
+    }
+}
+
+bool SeafloorSonar::SubsystemOn(int subsystem) const
+{
+    return subsystem < 0 || subsystem >= static_cast<int>(on_.size()) || on_[static_cast<std::size_t>(subsystem)].load();
+}
+
+void SeafloorSonar::ServeSearch()
+{
+    constexpr std::uint32_t marker = 4661;
+    auto word = [](const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+    };
+    auto put = [](std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v, bool networkOrder) {
+        for (std::size_t i = 0; i < 4; ++i)
+            d[at + i] = static_cast<std::uint8_t>(networkOrder ? v >> (24 - 8 * i) : v >> (8 * i));
+    };
+    const std::size_t nameLength = std::strlen(DeviceName);
+    std::uint8_t buffer[2000];
+    while (!stop_.load()) {
+        net::SocketSet readable;
+        readable.Add(searchSocket_);
+        if (net::Select(&readable, nullptr, nullptr, 20000) <= 0)
+            continue;
+        net::Address from;
+        const int n = net::ReceiveFrom(searchSocket_, buffer, sizeof buffer, &from);
+        if (n < 4 || word(buffer) != marker)
+            continue;
+        const net::Address reply{from.ip, static_cast<std::uint16_t>(searchPort_ + 1)};
+        std::vector<std::uint8_t> answer;
+        if (n == 32 && word(buffer + 4) == marker + 1 && word(buffer + 8) == marker + 2 &&
+            word(buffer + 12) == marker + 3) {
+            answer.assign(164, 0);  // marker, addresses ending with 0, name
+            put(answer, 0, marker, false);
+            put(answer, 4, net::LoopbackIp, true);
+            std::memcpy(answer.data() + 84, DeviceName, nameLength);
+        } else if (n == 92 && buffer[8] == 127 && buffer[9] == 0 && buffer[10] == 0 && buffer[11] == 1) {
+            answer.assign(buffer, buffer + 12);  // marker, sequence, address
+            answer.resize(92, 0);
+            std::memcpy(answer.data() + 12, DeviceName, nameLength);
+        }
+        if (!answer.empty())
+            net::SendTo(searchSocket_, answer.data(), static_cast<int>(answer.size()), reply);
+    }
 }
 
 SeafloorSonar::~SeafloorSonar()
@@ -100,6 +158,10 @@ SeafloorSonar::~SeafloorSonar()
         commandThread_.join();
     if (dataThread_.joinable())
         dataThread_.join();
+    if (searchThread_.joinable())
+        searchThread_.join();
+    if (searchSocket_ >= 0)
+        net::Close(searchSocket_);
     if (running_) {
         net::Close(commandListener_);
         net::Close(dataListener_);
@@ -164,6 +226,52 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
         payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
     return Message(MessageTypeSonarData, CommandTypeSet, high ? 21 : 20, starboard ? 1 : 0, payload);
+}
+
+std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) const
+{
+    const int n = std::max(16, options_.samples);
+    // A 40 m window below the transducer: water, the seabed at the towfish
+    // altitude, then sediment layers whose returns weaken with depth.
+    const float metresPerSample = 40.0f / static_cast<float>(n);
+    SonarDataHeader h;
+    const std::int64_t ms = platform::clock::WallTimeMilliseconds();
+    h.TimeSince1970 = static_cast<std::int32_t>(ms / 1000);
+    h.PingNumber = ping;
+    h.ChannelNumber = 0;
+    h.DataFormat = 0;
+    h.SetSampleCount(static_cast<std::uint32_t>(n));
+    h.SampleIntervalInNS = static_cast<std::uint32_t>(metresPerSample * 2.0f / 1500.0f * 1e9f);
+    h.DepthmM = 20000;
+    h.HeaveCompensationSamples = 0;
+
+    std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
+    h.Write(payload);
+    const float swell = std::sin(static_cast<float>(ping) * 0.05f);
+    const float seabed = options_.altitude + 0.3f * swell;
+    // Depth below the seabed and strength of each reflector.
+    struct Layer { float depth, strength, undulation; };
+    static constexpr Layer layers[] = {{0.0f, 28000.0f, 0.0f}, {2.5f, 14000.0f, 0.4f}, {6.0f, 9000.0f, 0.8f},
+                                       {11.0f, 6000.0f, 1.2f}, {17.0f, 4000.0f, 0.6f}};
+    for (int i = 0; i < n; ++i) {
+        const float z = static_cast<float>(i) * metresPerSample;
+        float level = 30.0f + 30.0f * Uniform(ping * 6151u + static_cast<std::uint32_t>(i));
+        if (z >= seabed) {
+            const float below = z - seabed;
+            level += 600.0f * std::exp(-below / 12.0f) *
+                     std::sqrt(-std::log(std::max(1e-4f, Uniform(ping * 7243u + static_cast<std::uint32_t>(i) * 17u))));
+            for (const Layer& l : layers) {
+                const float at = l.depth + l.undulation * std::sin(static_cast<float>(ping) * 0.02f + l.depth);
+                const float d = (below - at) / std::max(metresPerSample, 0.15f);
+                level += l.strength * std::exp(-d * d);
+            }
+        }
+        const auto v = static_cast<std::int16_t>(std::clamp(level, 0.0f, 32767.0f));
+        const std::size_t at = SonarDataHeader::Size + static_cast<std::size_t>(i) * 2;
+        payload[at] = static_cast<std::uint8_t>(v & 0xFF);
+        payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    }
+    return Message(MessageTypeSonarData, CommandTypeSet, SubBottomSubsystem, 0, payload);
 }
 
 int SeafloorSonar::ReceivedCount(std::uint16_t type) const
@@ -313,6 +421,8 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
                 log_.pop_front();
             log_.push_back(command);
         }
+        if (options_.obeySonarOn && command.type == 120 && command.payload.size() >= 4)
+            on_[command.subsystem] = (command.payload[0] | command.payload[1] | command.payload[2] | command.payload[3]) != 0;
         const std::vector<std::uint8_t> reply = Reply(command);
         if (!reply.empty())
             SendAll(client, reply, stop_);
@@ -346,7 +456,10 @@ void SeafloorSonar::Serve(int listener, bool data)
             next += period;
             bool ok = true;
             for (int channel = 2; channel <= 5 && ok; ++channel)
-                ok = SendAll(client, PingMessage(ping, channel), stop_);
+                if (SubsystemOn(channel >= 4 ? 21 : 20))
+                    ok = SendAll(client, PingMessage(ping, channel), stop_);
+            if (ok && options_.subBottom && SubsystemOn(SubBottomSubsystem))
+                ok = SendAll(client, SubBottomMessage(ping), stop_);
             ++ping;
             ++pings_;
             if (!ok) {

@@ -6,7 +6,16 @@
 // at the towfish altitude, speckle falling off with range, and a few targets
 // with their acoustic shadows. Each ping is four type-80 sonar data messages
 // of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
-// channel 0 port and 1 starboard.
+// channel 0 port and 1 starboard; then, unless turned off, a fifth of the
+// sub-bottom profiler, subsystem 0 channel 0: the seabed and the sediment
+// layers beneath it, gently undulating from ping to ping. Heave compensation
+// (data header offset 180) is always 0.
+//
+// Switching subsystems on and off (message 120) is obeyed only when a test
+// asks for it; otherwise every subsystem streams all the time. On request it
+// also answers the device search on UDP: the query on the search port gets
+// its address list (127.0.0.1, "Seafloor Sonar"), a directed query for
+// 127.0.0.1 its device record, both sent to the search port + 1.
 //
 // It answers the program's queries (command type 1) as a sonar does, with a
 // reply (command type 2) of the same type and subsystem: time (22), status
@@ -15,6 +24,7 @@
 // (444, 332 bytes). It takes 22/0 (set time) and 23 without answering, and
 // keeps every message it receives (the most recent CommandLogSize).
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -35,7 +45,12 @@ public:
         int samples = 2000;      // per side and frequency
         float altitude = 12.0f;  // metres above the seafloor
         float range = 75.0f;     // metres of slant range per side
+        bool subBottom = true;   // stream the sub-bottom subsystem 0 as well
+        bool obeySonarOn = false;  // message 120 starts and stops a subsystem
+        int searchPort = 0;      // UDP device search port; 0: no search answers
     };
+    static constexpr int SubBottomSubsystem = 0;
+    static constexpr const char* DeviceName = "Seafloor Sonar";
 
     explicit SeafloorSonar(const Options& options);
     ~SeafloorSonar();  // stops and joins both servers
@@ -46,6 +61,10 @@ public:
     bool Running() const { return running_; }
     int CommandPort() const { return commandPort_; }
     int DataPort() const { return dataPort_; }
+    // The UDP search port answered, 0 when none (off, or the port was taken).
+    int SearchPort() const { return searchPort_; }
+    // Whether a subsystem streams (always, unless message 120 is obeyed).
+    bool SubsystemOn(int subsystem) const;
 
     int CommandConnections() const { return commandConnections_.load(); }
     int DataConnections() const { return dataConnections_.load(); }
@@ -75,16 +94,22 @@ public:
     // One ping's message for a display channel (2, 3 low frequency port and
     // starboard; 4, 5 high frequency): header and samples.
     std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel) const;
+    // One ping's sub-bottom profile (subsystem 0, channel 0).
+    std::vector<std::uint8_t> SubBottomMessage(std::uint32_t ping) const;
 
 private:
     void Serve(int listener, bool data);
     bool HandleIncoming(int client, std::vector<std::uint8_t>& in);
+    void ServeSearch();
 
     Options options_;
     int commandListener_ = -1;
     int dataListener_ = -1;
     int commandPort_ = 0;
     int dataPort_ = 0;
+    int searchSocket_ = -1;
+    int searchPort_ = 0;
+    std::array<std::atomic<bool>, 256> on_;
     bool running_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> commandConnections_{0};
@@ -101,6 +126,7 @@ private:
     std::deque<Command> log_;
     std::thread commandThread_;
     std::thread dataThread_;
+    std::thread searchThread_;
 };
 
 }  // namespace nerivade::tools

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <mutex>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -288,6 +290,35 @@ bool IsLocalAddress(std::uint32_t ip)
             found = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) == ip;
     freeifaddrs(list);
     return found;
+}
+
+namespace {
+std::mutex localSourceLock;
+std::function<std::vector<std::uint32_t>()> localSource;
+} // namespace
+
+std::vector<std::uint32_t> LocalIpv4Addresses()
+{
+    {
+        std::lock_guard hold(localSourceLock);
+        if (localSource)
+            return localSource();
+    }
+    std::vector<std::uint32_t> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return found;
+    for (ifaddrs* i = list; i; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) != 0)
+            found.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr));
+    freeifaddrs(list);
+    return found;
+}
+
+void SetLocalAddressSource(std::function<std::vector<std::uint32_t>()> source)
+{
+    std::lock_guard hold(localSourceLock);
+    localSource = std::move(source);
 }
 
 bool ParseDottedQuad(const std::string& text, std::uint32_t* ip)

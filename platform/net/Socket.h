@@ -7,7 +7,9 @@
 // Addresses are IPv4 only, as the system's links are.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::net {
 
@@ -77,6 +79,12 @@ int GetPeerAddress(SocketHandle s, Address* peer);
 // True for an address of this computer: 0.0.0.0 (all of them), the loopback
 // range 127.0.0.0/8, and the address of every IPv4 interface.
 bool IsLocalAddress(std::uint32_t ip);
+// This computer's IPv4 addresses (host byte order): one for each interface
+// that is up and has an IPv4 address, loopback included, in the order the
+// system lists them. Tests put their own list in its place with
+// SetLocalAddressSource; an empty source gives the system's list again.
+std::vector<std::uint32_t> LocalIpv4Addresses();
+void SetLocalAddressSource(std::function<std::vector<std::uint32_t>()> source);
 
 // A strict dotted quad ("a.b.c.d", each 0 … 255, nothing after it).
 bool ParseDottedQuad(const std::string& text, std::uint32_t* ip);

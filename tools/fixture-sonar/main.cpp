@@ -1,6 +1,7 @@
 // The seafloor sonar as a program: serves the sonar's command and data ports
 // on 127.0.0.1 until it is ended (SIGINT or SIGTERM) or its time limit passes.
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
+// It also answers the device search on UDP port 1700 (answers go to 1701).
 //
 //   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
 //                 [pings per second] [samples per side and frequency]
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 1, 1000);
     if (argc > 5)
         options.samples = std::clamp(std::atoi(argv[5]), 16, 65535);
+    options.searchPort = 1700;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv)
     }
     std::printf("fixture-sonar: command port %d, data port %d, %d pings per second of %d samples\n",
                 sonar.CommandPort(), sonar.DataPort(), options.pingsPerSecond, options.samples);
+    if (sonar.SearchPort() != 0)
+        std::printf("fixture-sonar: answers the device search on UDP port %d\n", sonar.SearchPort());
+    else
+        std::printf("fixture-sonar: UDP port %d taken, no device search answers\n", options.searchPort);
     std::fflush(stdout);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <numeric>
@@ -174,6 +175,92 @@ TEST(SeafloorSonar, AnswersTheProgramsQueriesAsTheSonarDoes)
     const auto list = sonar.Reply(pulses);
     for (std::size_t e = 0; e < 3; ++e)
         EXPECT_EQ(list[SonarMessageHeader::Size + e * 360 + 359], 0u);
+}
+
+}  // namespace
+}  // namespace nerivade::tools
+
+namespace nerivade::tools {
+namespace {
+
+TEST(SeafloorSonar, SubBottomPingsShowTheSeabedAndLayersBeneath)
+{
+    SeafloorSonar::Options o;
+    o.samples = 1000;
+    o.altitude = 10.0f;  // 40 m window: the seabed near sample 250
+    SeafloorSonar sonar(o);
+    const auto message = sonar.SubBottomMessage(3);
+    SonarMessageHeader header;
+    ASSERT_TRUE(header.Read(message));
+    EXPECT_EQ(header.messageType, MessageTypeSonarData);
+    EXPECT_EQ(header.subsystem, SeafloorSonar::SubBottomSubsystem);
+    EXPECT_EQ(header.channel, 0);
+    SonarDataHeader data;
+    ASSERT_TRUE(data.Read(std::span(message).subspan(SonarMessageHeader::Size)));
+    EXPECT_EQ(data.SampleCount(), 1000u);
+    EXPECT_EQ(data.HeaveCompensationSamples, 0);
+    EXPECT_EQ(message[SonarMessageHeader::Size + 180], 0);
+    EXPECT_EQ(message[SonarMessageHeader::Size + 181], 0);
+
+    // Peaks well above their surroundings: the seabed, then the layers, each
+    // weaker than the one above it.
+    const auto s = Samples(message);
+    std::vector<std::pair<std::size_t, int>> peaks;
+    for (std::size_t i = 3; i + 3 < s.size(); ++i)
+        if (s[i] > 2500 && s[i] == *std::max_element(s.begin() + static_cast<long>(i) - 3, s.begin() + static_cast<long>(i) + 4) &&
+            (peaks.empty() || i > peaks.back().first + 10))
+            peaks.emplace_back(i, s[i]);
+    ASSERT_GE(peaks.size(), 4u);
+    EXPECT_NEAR(static_cast<double>(peaks[0].first), 250.0, 15.0);
+    for (std::size_t k = 1; k < peaks.size(); ++k)
+        EXPECT_LT(peaks[k].second, peaks[k - 1].second);
+    EXPECT_LT(Mean(s, 0, 200), 100.0);  // quiet water above
+}
+
+// Sonar on/off (120) stops a subsystem's stream only when the test asks.
+TEST(SeafloorSonar, SwitchingOffIsObeyedOnlyWhenAsked)
+{
+    for (const bool obey : {false, true}) {
+        SeafloorSonar::Options o;
+        o.samples = 100;
+        o.pingsPerSecond = 50;
+        o.obeySonarOn = obey;
+        SeafloorSonar sonar(o);
+        ASSERT_TRUE(sonar.Running());
+        net::SocketHandle command = net::OpenTcp();
+        ASSERT_EQ(net::Connect(command, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.CommandPort())}), 0);
+        std::vector<std::uint8_t> off(SonarMessageHeader::Size + 4, 0);
+        SonarMessageHeader::Make(120, 0, 20, 0, 4).Write(off);
+        ASSERT_EQ(net::Send(command, off.data(), static_cast<int>(off.size())), 20);
+        for (int i = 0; i < 1000 && sonar.ReceivedCount(120) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(sonar.ReceivedCount(120), 1);
+        EXPECT_EQ(sonar.SubsystemOn(20), !obey);
+        EXPECT_TRUE(sonar.SubsystemOn(21));
+        EXPECT_TRUE(sonar.SubsystemOn(0));
+
+        // The stream now: subsystems of the first ten messages.
+        net::SocketHandle data = net::OpenTcp();
+        ASSERT_EQ(net::Connect(data, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.DataPort())}), 0);
+        std::vector<std::uint8_t> stream;
+        std::vector<int> subsystems;
+        std::uint8_t in[4096];
+        while (subsystems.size() < 10) {
+            const int n = net::Receive(data, in, sizeof in);
+            ASSERT_GT(n, 0);
+            stream.insert(stream.end(), in, in + n);
+            SonarMessageHeader h;
+            while (h.Read(stream) && stream.size() >= SonarMessageHeader::Size + h.payloadBytes) {
+                subsystems.push_back(h.subsystem);
+                stream.erase(stream.begin(), stream.begin() + static_cast<long>(SonarMessageHeader::Size + h.payloadBytes));
+            }
+        }
+        EXPECT_EQ(std::count(subsystems.begin(), subsystems.end(), 20) > 0, !obey);
+        EXPECT_GT(std::count(subsystems.begin(), subsystems.end(), 21), 0);
+        EXPECT_GT(std::count(subsystems.begin(), subsystems.end(), 0), 0);
+        net::Close(command);
+        net::Close(data);
+    }
 }
 
 }  // namespace

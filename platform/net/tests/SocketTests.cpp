@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform::net {
 namespace {
@@ -96,6 +98,20 @@ TEST(Socket, DottedQuadIsStrictAndFormatsBack)
     std::uint32_t ip = 0;
     EXPECT_EQ(ResolveHost("127.0.0.1", &ip), 0);
     EXPECT_EQ(ip, LoopbackIp);
+}
+
+TEST(Socket, LocalAddressListIsThisComputersAndCanBeReplaced)
+{
+    const std::vector<std::uint32_t> system = LocalIpv4Addresses();
+    // The loopback interface is up on every machine the suite runs on.
+    EXPECT_NE(std::find(system.begin(), system.end(), LoopbackIp), system.end());
+    for (std::uint32_t ip : system)
+        EXPECT_TRUE(IsLocalAddress(ip)) << FormatIp(ip);
+
+    SetLocalAddressSource([] { return std::vector<std::uint32_t>{0x0A000001u, 0xC0A80102u}; });
+    EXPECT_EQ(LocalIpv4Addresses(), (std::vector<std::uint32_t>{0x0A000001u, 0xC0A80102u}));
+    SetLocalAddressSource(nullptr);
+    EXPECT_EQ(LocalIpv4Addresses(), system);
 }
 
 TEST(Socket, StartupReportsVersionOneOne)
