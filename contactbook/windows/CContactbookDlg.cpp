@@ -4,6 +4,7 @@
 #include "contactbook/windows/mensurationDisplay.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/FrameResources.h"
 #include "platform/ui/Resources.h"
 
 #include <algorithm>
@@ -108,6 +109,17 @@ bool CContactbookDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
     SetWindowText(Template.caption);
+    if (platform::ui::MenuResource(IDR_MAIN_MENU) == nullptr) {
+        // The commands of the settings dialogs and the other two views arrive
+        // with the windows that answer them.
+        using namespace platform::ui;
+        SetMenuResource(IDR_MAIN_MENU, {
+            Popup("&File", {Item(ID_FILE_OPEN, "&Open"), Item(ID_FILE_CLOSE, "&Close"), Item(ID_FILE_SAVE, "&Save"),
+                            Item(ID_FILE_DELETE, "&Delete"), Separator(), Item(ID_EXIT, "E&xit")}),
+            Popup("&View", {Item(ID_VIEW_MEASUREMENTS, "&Measurements")}),
+        });
+    }
+    SetMenu(IDR_MAIN_MENU);
     tags_.Load();
     tagBox_.Fill(*this, IDC_TAG, IDC_TAG_LABEL, tags_);
     if (!platform::ui::HasImage(FirstPicture))

@@ -147,7 +147,7 @@ TEST_F(MainDialog, SaveAndDeleteByTheirControls)
     EXPECT_EQ(dialog_.Reception().Current(), nullptr);
     EXPECT_FALSE(fs::exists(Candidate("Candidate8.cdt")));
     SendSnippet(4);
-    dialog_.Notify(ID_FILE_DELETE, platform::ui::BN_CLICKED);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_DELETE));
     EXPECT_FALSE(fs::exists(Candidate("Candidate9.cdt")));
 
     // Without a target both only clear.
@@ -169,13 +169,13 @@ TEST_F(MainDialog, OpenAndClose)
     ASSERT_NE(dialog_.Reception().Current(), nullptr);
     EXPECT_EQ(dialog_.Reception().Current()->targetNumber, 12);
 
-    dialog_.Notify(ID_FILE_CLOSE, platform::ui::BN_CLICKED);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_CLOSE));
     EXPECT_EQ(dialog_.Reception().Current(), nullptr);
     EXPECT_TRUE(fs::exists(Target("Target-3-12.tgt")));  // closing keeps the file
 
     // A cancelled choice and a file that cannot be read leave no target.
     chooser_->file.reset();
-    dialog_.Notify(ID_FILE_OPEN, platform::ui::BN_CLICKED);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_OPEN));
     EXPECT_EQ(dialog_.Reception().Current(), nullptr);
     chooser_->file = dir_ / "targets/missing.tgt";
     DialogDriver(dialog_).Click(IDC_OPEN_PICTURE);
@@ -230,7 +230,7 @@ TEST_F(MainDialog, KeepsItsMinimumClientSize)
 
 TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
 {
-    dialog_.Notify(ID_VIEW_MEASUREMENTS, platform::ui::BN_CLICKED);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_MEASUREMENTS));
     mensurationDisplay* view = dialog_.Measurements();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsWindowVisible());

@@ -291,3 +291,39 @@ TEST(MessageBoxes, TheApplicationsBoxIsShownOnTheUserInterfaceThreadWhileTheWork
   EXPECT_TRUE(seen.onTop);
   EXPECT_TRUE(seen.uiThread);
 }
+
+namespace {
+
+// A dialog with a menu bar: its items arrive as clicks of their ids, the
+// window grows by the bar and the controls keep their place under it.
+TEST(DialogMenu, ItemsReachTheRoutesAndTheControlsMoveUnderTheBar) {
+  SetMenuResource(9136, {
+      Popup("&File", {Item(9001, "&Open"), Separator(), Item(9002, "E&xit")}),
+      Popup("&View", {Item(9003, "&Measurements")}),
+  });
+  ConfirmDialog dlg;
+  EXPECT_FALSE(dlg.SetMenu(9136));  // no window yet
+  std::vector<int> chosen;
+  dlg.On(BN_CLICKED, 9001, [&] { chosen.push_back(9001); });
+  dlg.On(BN_CLICKED, 9003, [&] { chosen.push_back(9003); });
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.GetMenu().IsNull());
+  const Rect before = dlg.GetClientRect();
+  const int buttonTop = dlg.GetDlgItem(1033).Widget()->y();
+  ASSERT_TRUE(dlg.SetMenu(9136));
+  EXPECT_FALSE(dlg.SetMenu(9136));  // one bar only
+  const int grown = dlg.GetClientRect().Height() - before.Height();
+  EXPECT_GT(grown, 0);
+  EXPECT_EQ(dlg.GetDlgItem(1033).Widget()->y(), buttonTop + grown);
+  EXPECT_EQ(dlg.GetMenu().GetMenuString(9003), "&Measurements");
+
+  DialogDriver driver(dlg);
+  EXPECT_TRUE(driver.ChooseMenuItem(9003));
+  EXPECT_TRUE(driver.ChooseMenuItem(9001));
+  EXPECT_EQ(chosen, (std::vector<int>{9003, 9001}));
+  dlg.GetMenu().EnableMenuItem(9001, MF_GRAYED);
+  EXPECT_FALSE(driver.ChooseMenuItem(9001));
+  EXPECT_FALSE(driver.ChooseMenuItem(4242));
+}
+
+}  // namespace
