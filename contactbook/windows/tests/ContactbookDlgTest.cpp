@@ -8,6 +8,9 @@
 #include "contactbook/windows/CContactbookApp.h"
 #include "contactbook/windows/CContactbookDlg.h"
 #include "contactbook/windows/mensurationDisplay.h"
+#include "contactbook/windows/CIconCombobox.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/DrawingContext.h"
 
 #include "contactbook/TargetLinks.h"
 #include "contactbook/tests/ContactbookTestSupport.h"
@@ -253,6 +256,62 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     DialogDriver(*view).Close();
     dialog_.Tick();
     EXPECT_EQ(dialog_.Measurements(), nullptr);
+}
+
+// With a tag index in the working folder the tags are offered by name and
+// picture, and the one chosen becomes the current target's tag.
+TEST(MainDialogTags, TheChosenTagReachesTheTarget)
+{
+    TempFolder dir("tags");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    fs::create_directories("Target Tags");
+    std::ofstream("Target Tags/tagIndex.txt") << "3 Wreck_Site wreck.png\n7 Debris none.txt\n";
+    platform::draw::Bitmap picture(40, 40);
+    platform::draw::DrawingContext(picture).FillSolidRect({10, 10, 30, 30}, platform::draw::RGB(0, 160, 0));
+    ASSERT_TRUE(picture.SavePng("Target Tags/wreck.png"));
+    fs::create_directories("targets");
+    fs::create_directories("candidates");
+    {
+        ContactbookSettings settings;
+        settings.targetPath = (dir.Path() / "targets").string();
+        settings.candidatePath = (dir.Path() / "candidates").string();
+        CContactbookDlg dialog(settings);
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::ComboBoxCtrl box = dialog.GetComboBox(IDC_TAG);
+        ASSERT_EQ(box.GetCount(), 2);
+        EXPECT_EQ(box.GetLBText(0), "Wreck Site");
+        EXPECT_EQ(box.GetCurSel(), 0);
+        EXPECT_TRUE(box.IsWindowVisible());
+
+        nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
+        Put(inbound, Start(2));
+        Put(inbound, MakeLine({.ping = 99}));
+        Put(inbound, MakeLine({.ping = 100}));
+        Put(inbound, End(2));
+        dialog.Tick();
+        ASSERT_NE(dialog.Reception().Current(), nullptr);
+        DialogDriver(dialog).ChooseComboItem(IDC_TAG, 1);
+        EXPECT_EQ(dialog.TagIndex(), 1);
+        EXPECT_EQ(dialog.Reception().Current()->tag, 1);
+
+        // The first item's picture and the second's red cross, drawn as the list shows them.
+        platform::draw::Bitmap item(200, CIconCombobox::ItemHeight);
+        nerivade::tags list;
+        list.Load();
+        for (int index : {0, 1}) {
+            platform::draw::DrawingContext dc(item);
+            platform::ui::ComboBoxCtrl::DrawItem draw{dc, {0, 0, 200, CIconCombobox::ItemHeight}, index,
+                                                      index == 0 ? "Wreck Site" : "Debris", index};
+            CIconCombobox::DrawItem(draw, list);
+            if (index == 0)
+                EXPECT_EQ(item.GetPixel(10, 10), platform::draw::RGB(0, 160, 0));
+            else
+                EXPECT_EQ(item.GetPixel(8, 8), platform::draw::RGB(255, 0, 0));
+        }
+    }
+    fs::current_path(before);
 }
 
 // The whole program: settings read, the dialog run, shut-down in order and

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -324,6 +327,44 @@ TEST(DialogMenu, ItemsReachTheRoutesAndTheControlsMoveUnderTheBar) {
   dlg.GetMenu().EnableMenuItem(9001, MF_GRAYED);
   EXPECT_FALSE(driver.ChooseMenuItem(9001));
   EXPECT_FALSE(driver.ChooseMenuItem(4242));
+}
+
+}  // namespace
+
+namespace {
+
+const DialogTemplate kTagList{9200, "Tags", 120, 40, kPopupCentred, {
+    DropList(1104, 7, 7, 100, 60),
+}};
+
+// An owner-drawn list: each item is drawn by the dialog's function on a
+// surface of the item's size, with its text, data and state.
+TEST(OwnerDrawnCombo, ItemsAreDrawnByTheFunction) {
+  Dialog dlg(kTagList);
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowWindow(SW_SHOW);
+  ComboBoxCtrl box = dlg.GetComboBox(1104);
+  box.SetItemData(box.AddString("Mine"), 40);
+  box.SetItemData(box.AddString("Wreck"), 41);
+  box.SetCurSel(1);
+  std::vector<std::string> drawn;
+  box.SetOwnerDraw([&](ComboBoxCtrl::DrawItem& item) {
+    drawn.push_back(item.text + "/" + std::to_string(item.data) + (item.selected ? "*" : ""));
+    item.dc.FillSolidRect(item.rect, item.index == 0 ? platform::draw::RGB(255, 0, 0) : platform::draw::RGB(0, 0, 255));
+  }, 20);
+  auto* combo = qobject_cast<QComboBox*>(box.Widget());
+  ASSERT_NE(combo, nullptr);
+  box.ShowDropDown(true);
+  Application::PumpMessages();
+  const QImage list = combo->view()->grab().toImage();
+  box.ShowDropDown(false);
+  Application::PumpMessages();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Mine/40"), drawn.end());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Wreck/41*"), drawn.end());
+  EXPECT_EQ(combo->view()->sizeHintForRow(0), 20);
+  const QPoint inFirst = combo->view()->visualRect(combo->model()->index(0, 0)).center();
+  EXPECT_EQ(list.pixelColor(inFirst * list.devicePixelRatio()), QColor(255, 0, 0));
 }
 
 }  // namespace
