@@ -1,11 +1,13 @@
 #include "contactbook/windows/CContactbookDlg.h"
 
 #include "contactbook/TargetLinks.h"
+#include "contactbook/windows/CAboutDlg.h"
 #include "contactbook/windows/mensurationDisplay.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/SystemMenu.h"
 
 #include <algorithm>
 
@@ -65,6 +67,7 @@ CContactbookDlg::CContactbookDlg(ContactbookSettings& settings, platform::ui::Wi
     On(platform::ui::CBN_SELCHANGE, IDC_TAG, &CContactbookDlg::OnTag);
     On(platform::ui::BN_CLICKED, ID_EXIT, &CContactbookDlg::OnExit);
     On(platform::ui::BN_CLICKED, ID_VIEW_MEASUREMENTS, &CContactbookDlg::OnViewMeasurements);
+    On(platform::ui::BN_CLICKED, IDM_ABOUTBOX, &CContactbookDlg::OnAbout);
 }
 
 CContactbookDlg::~CContactbookDlg()
@@ -120,6 +123,8 @@ bool CContactbookDlg::OnInitDialog()
         });
     }
     SetMenu(IDR_MAIN_MENU);
+    platform::ui::AppendSystemMenuSeparator(*this);
+    platform::ui::AppendSystemMenuItem(*this, IDM_ABOUTBOX, "&About contactbook...");
     tags_.Load();
     tagBox_.Fill(*this, IDC_TAG, IDC_TAG_LABEL, tags_);
     if (!platform::ui::HasImage(FirstPicture))
@@ -295,6 +300,12 @@ void CContactbookDlg::OnTag()
 void CContactbookDlg::OnExit()
 {
     EndDialog(platform::ui::IDOK);
+}
+
+void CContactbookDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
 }
 
 void CContactbookDlg::OnViewMeasurements()

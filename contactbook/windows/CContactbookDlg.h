@@ -31,7 +31,7 @@ enum : int {
     IDC_BOTTOM_CONFIRMATION = 1065, IDC_REMARKS = 1076, IDC_TAG = 1104, IDC_TAG_LABEL = 1105,
     ID_FILE_OPEN = 57601, ID_FILE_CLOSE = 57602, ID_FILE_SAVE = 32775, ID_FILE_DELETE = 32776,
     ID_EXIT = 32774, ID_VIEW_MEASUREMENTS = 32780,
-    IDR_MAIN_MENU = 136,
+    IDR_MAIN_MENU = 136, IDM_ABOUTBOX = 16,
 };
 
 class CContactbookDlg : public platform::ui::Dialog, private TargetView {
@@ -78,6 +78,7 @@ private:
     void OnTag();
     void OnExit();
     void OnViewMeasurements();
+    void OnAbout();
     void AfterCommand();
     void RefreshViews();
 

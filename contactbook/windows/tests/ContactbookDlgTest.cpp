@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/SystemMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,18 @@ TEST_F(MainDialog, OpenAndClose)
     chooser_->file = dir_ / "targets/missing.tgt";
     DialogDriver(dialog_).Click(IDC_OPEN_PICTURE);
     EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+}
+
+TEST_F(MainDialog, AboutFromTheSystemMenu)
+{
+    std::string shown;
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        shown = d.GetWindowText();
+        d.EndDialog(platform::ui::IDOK);
+    });
+    EXPECT_TRUE(platform::ui::ChooseSystemMenuItem(dialog_, IDM_ABOUTBOX));
+    platform::ui::Dialog::SetModalHook(previous);
+    EXPECT_EQ(shown, "About Nerivade Contact Book");
 }
 
 TEST_F(MainDialog, ZoomStopsAtItsBounds)

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/SystemMenu.h"
 
 using namespace platform::ui;
 namespace pp = platform::process;
@@ -365,6 +366,27 @@ TEST(OwnerDrawnCombo, ItemsAreDrawnByTheFunction) {
   EXPECT_EQ(combo->view()->sizeHintForRow(0), 20);
   const QPoint inFirst = combo->view()->visualRect(combo->model()->index(0, 0)).center();
   EXPECT_EQ(list.pixelColor(inFirst * list.devicePixelRatio()), QColor(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// System menu entries: an entry with text is added, one without is left
+// out, and a chosen entry arrives as a command of its id.
+TEST(SystemMenu, EntriesArriveAsCommands) {
+  ConfirmDialog dlg;
+  EXPECT_FALSE(AppendSystemMenuItem(dlg, 16, "&About..."));  // no window yet
+  ASSERT_TRUE(dlg.Create());
+  int about = 0;
+  dlg.On(BN_CLICKED, 16, [&] { ++about; });
+  EXPECT_TRUE(AppendSystemMenuSeparator(dlg));
+  EXPECT_TRUE(AppendSystemMenuItem(dlg, 16, "&About..."));
+  EXPECT_FALSE(AppendSystemMenuItem(dlg, 17, ""));
+  EXPECT_EQ(SystemMenuItemCount(dlg), 2);
+  EXPECT_TRUE(ChooseSystemMenuItem(dlg, 16));
+  EXPECT_FALSE(ChooseSystemMenuItem(dlg, 17));
+  EXPECT_EQ(about, 1);
 }
 
 }  // namespace
