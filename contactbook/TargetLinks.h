@@ -71,6 +71,7 @@ public:
     static TargetLinks& Instance();
 
     void SetInbound(nerivade::MessageQueue* queue) { inbound_.store(queue); }
+    nerivade::MessageQueue* Inbound() const { return inbound_.load(); }
 
     // 0, or -1 when a thread could not be started (both then stopped).
     int TopsideTargetLinksStart();

@@ -4,3 +4,6 @@
 suite_tests(contactbook_end_to_end_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/tests/EndToEndTest.cpp
   LIBS contactbook coveragemapper recording display_windows)
+add_executable(contactbook_program ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/main.cpp)
+set_target_properties(contactbook_program PROPERTIES OUTPUT_NAME contactbook)
+target_link_libraries(contactbook_program PRIVATE contactbook_windows)

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/draw/BitmapImage.h"
 #include "platform/ui/QtControls.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowImpl.h"
@@ -349,6 +352,51 @@ std::string ComboBoxCtrl::GetLBText(int index) const {
   auto* combo = ComboOf(Widget());
   if (combo == nullptr || index < 0 || index >= combo->count()) return {};
   return combo->itemText(index).toStdString();
+}
+
+namespace {
+
+// The list items of an owner-drawn combo box, each drawn on a surface of its
+// own and copied to the screen.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  OwnerDrawDelegate(ComboBoxCtrl::ItemDrawer drawer, int height, QObject* parent)
+      : QStyledItemDelegate(parent), drawer_(std::move(drawer)), height_(height) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    if (r.width() <= 0 || r.height() <= 0) return;
+    platform::draw::Bitmap surface(r.width(), r.height());
+    platform::draw::DrawingContext dc(surface);
+    ComboBoxCtrl::DrawItem item{dc, Rect{0, 0, r.width(), r.height()}, index.row(),
+                                index.data(Qt::DisplayRole).toString().toStdString(),
+                                static_cast<std::intptr_t>(index.data(Qt::UserRole).toLongLong()),
+                                (option.state & QStyle::State_Selected) != 0,
+                                (option.state & QStyle::State_HasFocus) != 0};
+    drawer_(item);
+    painter->drawImage(r.topLeft(), platform::draw::ImageView(surface));
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), height_};
+  }
+
+ private:
+  ComboBoxCtrl::ItemDrawer drawer_;
+  int height_;
+};
+
+}  // namespace
+
+void ComboBoxCtrl::SetOwnerDraw(ItemDrawer drawer, int itemHeight) {
+  auto* combo = ComboOf(Widget());
+  if (combo == nullptr) return;
+  QAbstractItemDelegate* previous = combo->view()->itemDelegate();
+  if (drawer) {
+    combo->view()->setItemDelegate(new OwnerDrawDelegate(std::move(drawer), std::max(1, itemHeight), combo));
+  } else {
+    combo->view()->setItemDelegate(new QStyledItemDelegate(combo));
+  }
+  if (previous != nullptr && previous->parent() == combo) previous->deleteLater();
 }
 
 std::intptr_t ComboBoxCtrl::GetItemData(int index) const {

@@ -8,10 +8,12 @@
 // edit's text, which raises EN_CHANGE as the system's edits do.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/DrawingContext.h"
 #include "platform/ui/Messages.h"
 
 class QWidget;
@@ -96,6 +98,22 @@ class ComboBoxCtrl : public Control {
   int FindItemData(std::intptr_t data) const;
   void ShowDropDown(bool show = true);
   bool GetDroppedState() const;
+
+  // Owner drawing: the items of the drop-down list are drawn by the
+  // function, each on a surface of the item's size, at the fixed item height
+  // in pixels (the closed box shows the current item's text). An empty
+  // function gives the toolkit's drawing back.
+  struct DrawItem {
+    platform::draw::DrawingContext& dc;  // over the item, (0, 0) its top left
+    Rect rect;                           // the item in dc: (0, 0, width, height)
+    int index = -1;
+    std::string text;
+    std::intptr_t data = 0;
+    bool selected = false;
+    bool focused = false;
+  };
+  using ItemDrawer = std::function<void(DrawItem&)>;
+  void SetOwnerDraw(ItemDrawer drawer, int itemHeight);
 };
 
 class ListBoxCtrl : public Control {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -258,9 +259,56 @@ bool Dialog::RouteMouse(QWidget* area, MouseEvent kind, QMouseEvent* e) {
   return left || right;
 }
 
+bool Dialog::SetMenu(int menuId) {
+  QWidget* w = Widget();
+  const std::vector<MenuItemTemplate>* items = MenuResource(menuId);
+  if (w == nullptr || items == nullptr || GetMenu().Widget() != nullptr) return false;
+  auto* bar = new QMenuBar(w);
+  bar->setObjectName(QStringLiteral("dialogMenuBar"));
+  Menu::Fill(bar, *items);
+  // Each item's own signal, so that a chosen item arrives however it was chosen.
+  std::vector<QWidget*> menus{bar};
+  while (!menus.empty()) {
+    QWidget* m = menus.back();
+    menus.pop_back();
+    for (QAction* a : m->actions()) {
+      if (a->menu() != nullptr) {
+        menus.push_back(a->menu());
+      } else if (!a->isSeparator()) {
+        QObject::connect(a, &QAction::triggered, &Impl(), [this, a] {
+          if (Impl().alive) Notify(a->data().toInt(), BN_CLICKED);
+        });
+      }
+    }
+  }
+  const int height = bar->sizeHint().height();
+  for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child != bar && !child->isWindow()) child->move(child->x(), child->y() + height);
+  }
+  const QSize grown(w->width(), w->height() + height);
+  if (w->minimumSize() == w->maximumSize()) {
+    w->setFixedSize(grown);
+  } else {
+    w->resize(grown);
+  }
+  bar->setGeometry(0, 0, w->width(), height);
+  bar->show();
+  return true;
+}
+
+Menu Dialog::GetMenu() const {
+  QWidget* w = Widget();
+  if (w == nullptr) return Menu();
+  auto* bar = w->findChild<QMenuBar*>(QStringLiteral("dialogMenuBar"), Qt::FindDirectChildrenOnly);
+  return bar != nullptr ? Menu(bar) : Menu();
+}
+
 void Dialog::RouteSize(QWidget* area) {
   const WindowImpl& impl = Impl();
   if (!impl.alive || !impl.ready || area != impl.widget) return;
+  if (auto* bar = area->findChild<QMenuBar*>(QStringLiteral("dialogMenuBar"), Qt::FindDirectChildrenOnly)) {
+    bar->setGeometry(0, 0, area->width(), bar->height());
+  }
   int type = SIZE_RESTORED;
   if (area->isMinimized()) type = SIZE_MINIMIZED;
   else if (area->isMaximized()) type = SIZE_MAXIMIZED;

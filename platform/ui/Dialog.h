@@ -61,6 +61,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -126,6 +127,16 @@ class Dialog : public Window {
   bool SetWindowPlacement(const WindowPlacement& placement);
   // Paints the surface again (the paint hook runs) at the next opportunity.
   void Invalidate();
+
+  // A menu bar from a menu resource across the top of a dialog window
+  // (after Create, usually in OnInitDialog). The window grows by the bar's
+  // height and the controls move down by it; the surface of the paint and
+  // mouse hooks still starts at the window's top left, under the bar. A
+  // chosen item reaches the dialog as a click on a control of its id
+  // (BN_CLICKED). False when there is no window or no such resource.
+  bool SetMenu(int menuId);
+  // The bar (an empty handle when the dialog has none).
+  Menu GetMenu() const;
 
   // Tests: while set, DoModal builds and shows the dialog, calls the hook
   // instead of waiting for a person, and returns the EndDialog code (IDCANCEL

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/QtControls.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowImpl.h"
@@ -292,6 +294,18 @@ std::string DialogDriver::ToolTip(int id) {
   QApplication::sendEvent(control, &help);
   QToolTip::hideText();
   return window_.Impl().shownToolTip;
+}
+
+bool DialogDriver::ChooseMenuItem(int id) {
+  QWidget* w = window_.Widget();
+  if (w == nullptr) return false;
+  auto* bar = w->findChild<QMenuBar*>(QStringLiteral("dialogMenuBar"), Qt::FindDirectChildrenOnly);
+  if (bar == nullptr) return false;
+  QAction* a = Menu(bar).Find(id, MF_BYCOMMAND);
+  if (a == nullptr || !a->isEnabled()) return false;
+  a->trigger();
+  Settle();
+  return true;
 }
 
 void DialogDriver::Close() {

@@ -52,6 +52,9 @@ class DialogDriver {
   void MouseMove(int x, int y, unsigned keys = 0);
   // What hovering the control shows ("" when nothing).
   std::string ToolTip(int id);
+  // Chooses the item of that command id from the dialog's menu bar; false
+  // when the bar has no such enabled item.
+  bool ChooseMenuItem(int id);
   // The close box of the window.
   void Close();
   // A picture of the window as drawn, written as PNG.

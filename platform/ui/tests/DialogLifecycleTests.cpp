@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/SystemMenu.h"
 
 using namespace platform::ui;
 namespace pp = platform::process;
@@ -291,3 +295,98 @@ TEST(MessageBoxes, TheApplicationsBoxIsShownOnTheUserInterfaceThreadWhileTheWork
   EXPECT_TRUE(seen.onTop);
   EXPECT_TRUE(seen.uiThread);
 }
+
+namespace {
+
+// A dialog with a menu bar: its items arrive as clicks of their ids, the
+// window grows by the bar and the controls keep their place under it.
+TEST(DialogMenu, ItemsReachTheRoutesAndTheControlsMoveUnderTheBar) {
+  SetMenuResource(9136, {
+      Popup("&File", {Item(9001, "&Open"), Separator(), Item(9002, "E&xit")}),
+      Popup("&View", {Item(9003, "&Measurements")}),
+  });
+  ConfirmDialog dlg;
+  EXPECT_FALSE(dlg.SetMenu(9136));  // no window yet
+  std::vector<int> chosen;
+  dlg.On(BN_CLICKED, 9001, [&] { chosen.push_back(9001); });
+  dlg.On(BN_CLICKED, 9003, [&] { chosen.push_back(9003); });
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.GetMenu().IsNull());
+  const Rect before = dlg.GetClientRect();
+  const int buttonTop = dlg.GetDlgItem(1033).Widget()->y();
+  ASSERT_TRUE(dlg.SetMenu(9136));
+  EXPECT_FALSE(dlg.SetMenu(9136));  // one bar only
+  const int grown = dlg.GetClientRect().Height() - before.Height();
+  EXPECT_GT(grown, 0);
+  EXPECT_EQ(dlg.GetDlgItem(1033).Widget()->y(), buttonTop + grown);
+  EXPECT_EQ(dlg.GetMenu().GetMenuString(9003), "&Measurements");
+
+  DialogDriver driver(dlg);
+  EXPECT_TRUE(driver.ChooseMenuItem(9003));
+  EXPECT_TRUE(driver.ChooseMenuItem(9001));
+  EXPECT_EQ(chosen, (std::vector<int>{9003, 9001}));
+  dlg.GetMenu().EnableMenuItem(9001, MF_GRAYED);
+  EXPECT_FALSE(driver.ChooseMenuItem(9001));
+  EXPECT_FALSE(driver.ChooseMenuItem(4242));
+}
+
+}  // namespace
+
+namespace {
+
+const DialogTemplate kTagList{9200, "Tags", 120, 40, kPopupCentred, {
+    DropList(1104, 7, 7, 100, 60),
+}};
+
+// An owner-drawn list: each item is drawn by the dialog's function on a
+// surface of the item's size, with its text, data and state.
+TEST(OwnerDrawnCombo, ItemsAreDrawnByTheFunction) {
+  Dialog dlg(kTagList);
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowWindow(SW_SHOW);
+  ComboBoxCtrl box = dlg.GetComboBox(1104);
+  box.SetItemData(box.AddString("Mine"), 40);
+  box.SetItemData(box.AddString("Wreck"), 41);
+  box.SetCurSel(1);
+  std::vector<std::string> drawn;
+  box.SetOwnerDraw([&](ComboBoxCtrl::DrawItem& item) {
+    drawn.push_back(item.text + "/" + std::to_string(item.data) + (item.selected ? "*" : ""));
+    item.dc.FillSolidRect(item.rect, item.index == 0 ? platform::draw::RGB(255, 0, 0) : platform::draw::RGB(0, 0, 255));
+  }, 20);
+  auto* combo = qobject_cast<QComboBox*>(box.Widget());
+  ASSERT_NE(combo, nullptr);
+  box.ShowDropDown(true);
+  Application::PumpMessages();
+  const QImage list = combo->view()->grab().toImage();
+  box.ShowDropDown(false);
+  Application::PumpMessages();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Mine/40"), drawn.end());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Wreck/41*"), drawn.end());
+  EXPECT_EQ(combo->view()->sizeHintForRow(0), 20);
+  const QPoint inFirst = combo->view()->visualRect(combo->model()->index(0, 0)).center();
+  EXPECT_EQ(list.pixelColor(inFirst * list.devicePixelRatio()), QColor(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// System menu entries: an entry with text is added, one without is left
+// out, and a chosen entry arrives as a command of its id.
+TEST(SystemMenu, EntriesArriveAsCommands) {
+  ConfirmDialog dlg;
+  EXPECT_FALSE(AppendSystemMenuItem(dlg, 16, "&About..."));  // no window yet
+  ASSERT_TRUE(dlg.Create());
+  int about = 0;
+  dlg.On(BN_CLICKED, 16, [&] { ++about; });
+  EXPECT_TRUE(AppendSystemMenuSeparator(dlg));
+  EXPECT_TRUE(AppendSystemMenuItem(dlg, 16, "&About..."));
+  EXPECT_FALSE(AppendSystemMenuItem(dlg, 17, ""));
+  EXPECT_EQ(SystemMenuItemCount(dlg), 2);
+  EXPECT_TRUE(ChooseSystemMenuItem(dlg, 16));
+  EXPECT_FALSE(ChooseSystemMenuItem(dlg, 17));
+  EXPECT_EQ(about, 1);
+}
+
+}  // namespace

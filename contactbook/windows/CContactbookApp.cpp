@@ -1,0 +1,61 @@
+#include "contactbook/windows/CContactbookApp.h"
+
+#include "contactbook/TargetLinks.h"
+#include "contactbook/windows/CContactbookDlg.h"
+#include "core/SettingsSection.h"
+#include "platform/process/MessageBox.h"
+#include "platform/profile/WindowsPath.h"
+
+#include <filesystem>
+
+namespace contactbook {
+
+namespace {
+constexpr int ExitNoQueue = -10;
+}
+
+CContactbookApp::CContactbookApp(ContactbookSettings& settings) : settings_(settings) {}
+
+CContactbookApp::~CContactbookApp() = default;
+
+int CContactbookApp::InitInstance()
+{
+    dialog_ = std::make_unique<CContactbookDlg>(settings_);
+    nerivade::SettingsSetProfileFile(ProfileFile);
+    settings_.Load();
+    if (settings_.TOVALD == 1) {
+        // An old hold-back flag must not block the first save.
+        std::error_code ec;
+        std::filesystem::remove(platform::profile::NativePath(settings_.sorbaFlagFilename), ec);
+        if (serial_.start)
+            serial_.start();
+    }
+    if (dialog_->Reception().Inbound() == nullptr) {
+        platform::process::ExitProgram(ExitNoQueue);
+        return ExitNoQueue;
+    }
+    TargetLinks::Instance().SetInbound(dialog_->Reception().Inbound());
+    if (startLinks_) {
+        TopsideTargetLinksStart();
+        TargetCoverageServerStart();
+    }
+    dialog_->DoModal();
+    Shutdown();
+    return 0;
+}
+
+void CContactbookApp::Shutdown()
+{
+    if (settings_.TOVALD == 1 && serial_.saveSettings)
+        serial_.saveSettings();
+    // The threads are joined, so no waits are needed between the steps.
+    TopsideTargetLinksStop();
+    if (settings_.TOVALD == 1 && serial_.stop)
+        serial_.stop();
+    TargetCoverageServerStop();
+    TargetLinks::Instance().SetInbound(nullptr);
+    settings_.Save();
+    dialog_.reset();
+}
+
+} // namespace contactbook

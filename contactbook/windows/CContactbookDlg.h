@@ -1,0 +1,97 @@
+#pragma once
+// The one window of the target logger, "Nerivade Contact Book" (the title
+// Nerivade looks for before it sends a snippet): target reception on a
+// 100 ms timer, Save, Delete, Open, Close, zoom, remarks and tag, and the
+// Measurements window placed beside it. Menu commands arrive by their ids
+// like the buttons' clicks.
+
+#include "contactbook/ContactbookSettings.h"
+#include "contactbook/TargetReception.h"
+#include "contactbook/TargetView.h"
+#include "contactbook/TargetWriter.h"
+#include "contactbook/windows/CBitmapButton.h"
+#include "contactbook/windows/CIconCombobox.h"
+#include "core/Tags.h"
+#include "platform/ui/Dialog.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace contactbook {
+
+class mensurationDisplay;
+
+// Control and command ids of the main dialog.
+enum : int {
+    IDC_SAVE = 1000, IDC_DELETE = 1001,
+    IDC_ZOOM_OUT = 1029, IDC_ZOOM_IN = 1030,
+    IDC_OPEN_PICTURE = 1057, IDC_SAVE_PICTURE = 1058, IDC_DELETE_PICTURE = 1059,
+    IDC_LENGTH = 1060, IDC_WIDTH = 1061, IDC_AREA = 1062, IDC_HEIGHT = 1063,
+    IDC_BOTTOM_CONFIRMATION = 1065, IDC_REMARKS = 1076, IDC_TAG = 1104, IDC_TAG_LABEL = 1105,
+    ID_FILE_OPEN = 57601, ID_FILE_CLOSE = 57602, ID_FILE_SAVE = 32775, ID_FILE_DELETE = 32776,
+    ID_EXIT = 32774, ID_VIEW_MEASUREMENTS = 32780,
+    IDR_MAIN_MENU = 136, IDM_ABOUTBOX = 16,
+};
+
+class CContactbookDlg : public platform::ui::Dialog, private TargetView {
+public:
+    static const platform::ui::DialogTemplate Template;
+    static constexpr unsigned ReceptionTimer = 3;
+    static constexpr unsigned ReceptionPeriodMs = 100;
+    static constexpr int MinimumClientWidth = 380;
+    static constexpr int MinimumClientHeight = 150;
+    static constexpr int OpenNameLimit = 1024;
+
+    explicit CContactbookDlg(ContactbookSettings& settings, platform::ui::Window* parent = nullptr);
+    ~CContactbookDlg() override;
+
+    TargetReception& Reception() { return reception_; }
+    const std::string& RemarksText() const { return remarks_; }
+    int TagIndex() const { return tagIndex_; }
+    mensurationDisplay* Measurements() const { return measurements_.get(); }
+    // One reception tick, as the timer runs it.
+    void Tick();
+    // The pictures of the nine picture buttons, registered once per program.
+    static void RegisterPictures();
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    void OnTimer(unsigned id) override;
+    void OnSize(int type, int cx, int cy) override;
+
+private:
+    // What reception asks of the window.
+    void RedrawTarget(target& current) override;
+    void ClearImageAreas() override;
+    void BringToForeground() override;
+    void Report(const std::string& text, const std::string& caption) override;
+
+    void OnSave();
+    void OnDelete();
+    void OnOpen();
+    void OnClose();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnRemarks();
+    void OnTag();
+    void OnExit();
+    void OnViewMeasurements();
+    void OnAbout();
+    void AfterCommand();
+    void RefreshViews();
+
+    ContactbookSettings& settings_;
+    TargetWriter writer_;
+    TargetReception reception_;
+    nerivade::tags tags_;
+    CIconCombobox tagBox_;
+    std::array<CBitmapButton, 9> pictures_;
+    std::string remarks_;
+    int tagIndex_ = 0;
+    std::unique_ptr<mensurationDisplay> measurements_;
+    bool measurementsOpen_ = false;
+};
+
+} // namespace contactbook

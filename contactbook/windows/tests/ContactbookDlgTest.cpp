@@ -1,0 +1,371 @@
+// The target logger's main dialog as the operator sees it: the title
+// Nerivade looks for, a snippet received through the links' inbound queue on
+// the timer, Save, Delete, Open and Close by their controls, the zoom bounds,
+// remarks kept to the target's field, the tag list, the minimum size and the
+// Measurements window (with screenshots in the build tree); and the whole
+// program's start and stop with its settings file.
+
+#include "contactbook/windows/CContactbookApp.h"
+#include "contactbook/windows/CContactbookDlg.h"
+#include "contactbook/windows/mensurationDisplay.h"
+#include "contactbook/windows/CIconCombobox.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/DrawingContext.h"
+
+#include "contactbook/TargetLinks.h"
+#include "contactbook/tests/ContactbookTestSupport.h"
+#include "core/MessageQueue.h"
+#include "core/SettingsSection.h"
+#include "core/TargetStartBody.h"
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/WindowTitleRegistry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DialogDriver.h"
+#include "platform/ui/SystemMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace contactbook {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+using platform::ui::DialogDriver;
+
+class ScriptedChooser : public platform::ui::CommonDialogs {
+public:
+    std::optional<std::string> file;
+    platform::ui::FileDialogRequest lastFile;
+    std::optional<platform::ui::FileDialogResult> ChooseFile(const platform::ui::FileDialogRequest& r) override
+    {
+        lastFile = r;
+        if (!file)
+            return std::nullopt;
+        const fs::path p(*file);
+        return platform::ui::FileDialogResult{p.parent_path().string(), {p.filename().string()}};
+    }
+    std::optional<std::string> ChooseFolder(const platform::ui::FolderDialogRequest&) override { return std::nullopt; }
+    std::optional<platform::ui::COLORREF> ChooseColor(platform::ui::COLORREF, const platform::ui::Window*) override
+    {
+        return std::nullopt;
+    }
+};
+
+Bytes Start(int lines)
+{
+    nerivade::TargetStartBody body;
+    body.lineCount = lines;
+    body.pingNumber = 100;
+    body.sample = 2;
+    body.soundSpeed = 1500;
+    body.metresPerPixel = 0.2;
+    body.systemType = 12;
+    Bytes payload(nerivade::TargetStartBody::Size);
+    body.Write(std::span<std::uint8_t, nerivade::TargetStartBody::Size>(payload.data(), payload.size()));
+    return MakeMessage(nerivade::MessageTypeTargetStart, payload);
+}
+
+Bytes End(int lines)
+{
+    Bytes payload(4);
+    nerivade::LeWriteI32(payload, 0, lines);
+    return MakeMessage(nerivade::MessageTypeTargetEnd, payload);
+}
+
+// As a link thread does: the whole message as one block into the queue.
+void Put(nerivade::MessageQueue* queue, const Bytes& m)
+{
+    nerivade::SonarMessageHeader h;
+    h.Read(m);
+    nerivade::SonarMessage* block = nerivade::SonarMessageCreate(h, std::span(m).subspan(16));
+    ASSERT_EQ(nerivade::MessageQueuePut(queue, h.messageType, static_cast<int>(m.size()), block), 1);
+}
+
+class MainDialog : public ::testing::Test {
+protected:
+    MainDialog() : dir_("dialog"), dialog_(settings_)
+    {
+        fs::create_directories(dir_.Path() / "targets");
+        fs::create_directories(dir_.Path() / "candidates");
+        settings_.targetPath = dir_ / "targets";
+        settings_.candidatePath = dir_ / "candidates";
+        settings_.SequenceNumber = 3;
+        settings_.NextTarget = 12;
+        settings_.NextCandidate = 7;
+        previousChooser_ = platform::ui::SetChoosers(chooser_);
+        EXPECT_TRUE(dialog_.Create());
+        dialog_.ShowWindow(platform::ui::SW_SHOW);
+    }
+    ~MainDialog() override { platform::ui::SetChoosers(previousChooser_); }
+
+    // A snippet of `lines` lines put into the inbound queue the links feed;
+    // the dialog's own timer takes it.
+    void SendSnippet(int lines)
+    {
+        nerivade::MessageQueue* inbound = dialog_.Reception().Inbound();
+        Put(inbound, Start(lines));
+        for (int i = 0; i < lines; ++i)
+            Put(inbound, MakeLine({.ping = 100 - lines / 2 + i, .samples = 16}));
+        Put(inbound, End(lines));
+        ASSERT_TRUE(platform::ui::Application::PumpUntil(
+            [&] { return nerivade::MessageQueueCount(inbound) == 0 && dialog_.Reception().Current() != nullptr; },
+            std::chrono::seconds(10)));
+    }
+    std::string Target(const std::string& name) { return (dir_.Path() / "targets" / name).string(); }
+    std::string Candidate(const std::string& name) { return (dir_.Path() / "candidates" / name).string(); }
+
+    TempFolder dir_;
+    ContactbookSettings settings_;
+    std::shared_ptr<ScriptedChooser> chooser_ = std::make_shared<ScriptedChooser>();
+    std::shared_ptr<platform::ui::CommonDialogs> previousChooser_;
+    CContactbookDlg dialog_;
+};
+
+TEST_F(MainDialog, CarriesTheTitleNerivadeLooksForAndHandsItsQueueToTheLinks)
+{
+    EXPECT_EQ(dialog_.GetWindowText(), "Nerivade Contact Book");
+    EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered("Nerivade Contact Book"));
+    EXPECT_EQ(TargetLinks::Instance().Inbound(), dialog_.Reception().Inbound());
+}
+
+TEST_F(MainDialog, SaveAndDeleteByTheirControls)
+{
+    SendSnippet(6);
+    EXPECT_TRUE(fs::exists(Candidate("Candidate7.cdt")));
+    DialogDriver(dialog_).Click(IDC_SAVE);
+    EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+    EXPECT_TRUE(fs::exists(Target("Target-3-12.tgt")));
+    EXPECT_FALSE(fs::exists(Candidate("Candidate7.cdt")));
+    EXPECT_EQ(settings_.NextTarget, 13);
+
+    // The picture buttons and the menu's ids do the same.
+    SendSnippet(4);
+    EXPECT_TRUE(fs::exists(Candidate("Candidate8.cdt")));
+    DialogDriver(dialog_).Click(IDC_DELETE_PICTURE);
+    EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+    EXPECT_FALSE(fs::exists(Candidate("Candidate8.cdt")));
+    SendSnippet(4);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_DELETE));
+    EXPECT_FALSE(fs::exists(Candidate("Candidate9.cdt")));
+
+    // Without a target both only clear.
+    DialogDriver(dialog_).Click(IDC_SAVE);
+    DialogDriver(dialog_).Click(IDC_DELETE);
+    EXPECT_EQ(settings_.NextTarget, 13);
+}
+
+TEST_F(MainDialog, OpenAndClose)
+{
+    SendSnippet(6);
+    DialogDriver(dialog_).Click(IDC_SAVE);
+    ASSERT_TRUE(fs::exists(Target("Target-3-12.tgt")));
+
+    chooser_->file = Target("Target-3-12.tgt");
+    DialogDriver(dialog_).Click(IDC_OPEN_PICTURE);
+    EXPECT_EQ(chooser_->lastFile.title, "Select Any Nerivade Target File");
+    EXPECT_EQ(chooser_->lastFile.initialFolder, settings_.targetPath);
+    ASSERT_NE(dialog_.Reception().Current(), nullptr);
+    EXPECT_EQ(dialog_.Reception().Current()->targetNumber, 12);
+
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_CLOSE));
+    EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+    EXPECT_TRUE(fs::exists(Target("Target-3-12.tgt")));  // closing keeps the file
+
+    // A cancelled choice and a file that cannot be read leave no target.
+    chooser_->file.reset();
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_FILE_OPEN));
+    EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+    chooser_->file = dir_ / "targets/missing.tgt";
+    DialogDriver(dialog_).Click(IDC_OPEN_PICTURE);
+    EXPECT_EQ(dialog_.Reception().Current(), nullptr);
+}
+
+TEST_F(MainDialog, AboutFromTheSystemMenu)
+{
+    std::string shown;
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        shown = d.GetWindowText();
+        d.EndDialog(platform::ui::IDOK);
+    });
+    EXPECT_TRUE(platform::ui::ChooseSystemMenuItem(dialog_, IDM_ABOUTBOX));
+    platform::ui::Dialog::SetModalHook(previous);
+    EXPECT_EQ(shown, "About Nerivade Contact Book");
+}
+
+TEST_F(MainDialog, ZoomStopsAtItsBounds)
+{
+    struct Case {
+        double from;
+        int button;
+        int clicks;
+        double to;
+    };
+    for (const Case c : {Case{0.0051, IDC_ZOOM_IN, 1, 0.0051 * 2 / 3}, Case{0.0051, IDC_ZOOM_IN, 5, 0.0051 * 2 / 3},
+                         Case{0.9, IDC_ZOOM_OUT, 1, 1.35}, Case{0.9, IDC_ZOOM_OUT, 4, 1.35},
+                         Case{0.1, IDC_ZOOM_IN, 1, 0.1 * 2 / 3}}) {
+        dialog_.Reception().SetScale(c.from);
+        for (int i = 0; i < c.clicks; ++i)
+            DialogDriver(dialog_).Click(c.button);
+        EXPECT_NEAR(dialog_.Reception().Scale(), c.to, 1e-12) << c.from << " x" << c.clicks;
+    }
+}
+
+TEST_F(MainDialog, RemarksReachTheTargetCutToItsField)
+{
+    SendSnippet(4);
+    const std::string typed(200, 'r');
+    DialogDriver(dialog_).Type(IDC_REMARKS, typed);
+    DialogDriver(dialog_).Focus(IDC_SAVE);  // leaving the box hands the text over
+    ASSERT_NE(dialog_.Reception().Current(), nullptr);
+    EXPECT_EQ(std::string(dialog_.Reception().Current()->remarks.data()), typed.substr(0, 127));
+    EXPECT_EQ(dialog_.RemarksText(), typed);
+}
+
+TEST_F(MainDialog, WithoutTagsTheTagBoxIsHidden)
+{
+    // The test runs where no ".\Target Tags" index exists.
+    EXPECT_FALSE(dialog_.GetComboBox(IDC_TAG).IsWindowVisible());
+    EXPECT_FALSE(dialog_.GetDlgItem(IDC_TAG_LABEL).IsWindowVisible());
+}
+
+TEST_F(MainDialog, KeepsItsMinimumClientSize)
+{
+    const platform::ui::Rect outer = dialog_.GetWindowRect();
+    dialog_.MoveWindow({outer.left, outer.top, outer.left + 100, outer.top + 60});
+    platform::ui::Application::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    const platform::ui::Rect client = dialog_.GetClientRect();
+    EXPECT_GE(client.Width(), CContactbookDlg::MinimumClientWidth);
+    EXPECT_GE(client.Height(), CContactbookDlg::MinimumClientHeight);
+}
+
+TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
+{
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_MEASUREMENTS));
+    mensurationDisplay* view = dialog_.Measurements();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsWindowVisible());
+    EXPECT_EQ(view->GetDlgItemText(1067), "NA");
+    const platform::ui::Rect main = dialog_.GetWindowRect();
+    // Right of the dialog's client area (the frames may add a pixel or two).
+    EXPECT_NEAR(view->GetWindowRect().left, main.left + dialog_.GetClientRect().right + 1, 4);
+    EXPECT_NEAR(view->GetWindowRect().top, main.top + 50, 4);
+
+    SendSnippet(6);
+    dialog_.Tick();
+    EXPECT_NE(view->GetDlgItemText(1067).find("Meters"), std::string::npos);
+
+    const std::string shots = CONTACTBOOK_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    EXPECT_TRUE(DialogDriver(dialog_).SaveScreenshot(shots + "/contactbook-main.png"));
+    EXPECT_TRUE(DialogDriver(*view).SaveScreenshot(shots + "/contactbook-measurements.png"));
+
+    // Closing it lets the dialog let it go at the next tick.
+    DialogDriver(*view).Close();
+    dialog_.Tick();
+    EXPECT_EQ(dialog_.Measurements(), nullptr);
+}
+
+// With a tag index in the working folder the tags are offered by name and
+// picture, and the one chosen becomes the current target's tag.
+TEST(MainDialogTags, TheChosenTagReachesTheTarget)
+{
+    TempFolder dir("tags");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    fs::create_directories("Target Tags");
+    std::ofstream("Target Tags/tagIndex.txt") << "3 Wreck_Site wreck.png\n7 Debris none.txt\n";
+    platform::draw::Bitmap picture(40, 40);
+    platform::draw::DrawingContext(picture).FillSolidRect({10, 10, 30, 30}, platform::draw::RGB(0, 160, 0));
+    ASSERT_TRUE(picture.SavePng("Target Tags/wreck.png"));
+    fs::create_directories("targets");
+    fs::create_directories("candidates");
+    {
+        ContactbookSettings settings;
+        settings.targetPath = (dir.Path() / "targets").string();
+        settings.candidatePath = (dir.Path() / "candidates").string();
+        CContactbookDlg dialog(settings);
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::ComboBoxCtrl box = dialog.GetComboBox(IDC_TAG);
+        ASSERT_EQ(box.GetCount(), 2);
+        EXPECT_EQ(box.GetLBText(0), "Wreck Site");
+        EXPECT_EQ(box.GetCurSel(), 0);
+        EXPECT_TRUE(box.IsWindowVisible());
+
+        nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
+        Put(inbound, Start(2));
+        Put(inbound, MakeLine({.ping = 99}));
+        Put(inbound, MakeLine({.ping = 100}));
+        Put(inbound, End(2));
+        dialog.Tick();
+        ASSERT_NE(dialog.Reception().Current(), nullptr);
+        DialogDriver(dialog).ChooseComboItem(IDC_TAG, 1);
+        EXPECT_EQ(dialog.TagIndex(), 1);
+        EXPECT_EQ(dialog.Reception().Current()->tag, 1);
+
+        // The first item's picture and the second's red cross, drawn as the list shows them.
+        platform::draw::Bitmap item(200, CIconCombobox::ItemHeight);
+        nerivade::tags list;
+        list.Load();
+        for (int index : {0, 1}) {
+            platform::draw::DrawingContext dc(item);
+            platform::ui::ComboBoxCtrl::DrawItem draw{dc, {0, 0, 200, CIconCombobox::ItemHeight}, index,
+                                                      index == 0 ? "Wreck Site" : "Debris", index};
+            CIconCombobox::DrawItem(draw, list);
+            if (index == 0)
+                EXPECT_EQ(item.GetPixel(10, 10), platform::draw::RGB(0, 160, 0));
+            else
+                EXPECT_EQ(item.GetPixel(8, 8), platform::draw::RGB(255, 0, 0));
+        }
+    }
+    fs::current_path(before);
+}
+
+// The whole program: settings read, the dialog run, shut-down in order and
+// the settings written, with the serial output's hooks called when TOVALD is on.
+TEST(ContactbookProgram, StartsRunsAndStopsWritingItsSettings)
+{
+    TempFolder dir("program");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    {
+        std::ofstream ini("target.ini");
+        ini << "[Main]\nTOVALD=1\nsorbaFlagFilename=flag\nNextTarget=0x10\nASCIILog=7\n";
+    }
+    std::ofstream("flag") << "held";
+
+    ContactbookSettings settings;
+    CContactbookApp app(settings);
+    app.SetStartLinks(false);
+    std::vector<std::string> calls;
+    app.SetSerialOutputHooks({[&] { calls.push_back("start"); }, [&] { calls.push_back("save"); },
+                              [&] { calls.push_back("stop"); }});
+    bool sawDialog = false;
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        sawDialog = d.GetWindowText() == "Nerivade Contact Book";
+        EXPECT_FALSE(fs::exists("flag"));  // the old hold-back flag is gone
+        d.Notify(ID_EXIT, platform::ui::BN_CLICKED);
+    });
+    EXPECT_EQ(app.InitInstance(), 0);
+    platform::ui::Dialog::SetModalHook(previous);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "save", "stop"}));
+    EXPECT_EQ(settings.NextTarget, 16);
+
+    std::ifstream in("target.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("NextTarget=16"), std::string::npos);
+    EXPECT_NE(text.find("ASCIILog=1"), std::string::npos);
+    EXPECT_NE(text.find("sorbaTargetName=Target"), std::string::npos);
+    fs::current_path(before);
+    nerivade::SettingsSetProfileFile("./Defaults.ini");
+}
+
+} // namespace
+} // namespace contactbook
