@@ -6,6 +6,7 @@
 #include "controlpages/SettingsEdits.h"
 #include "controlpages/StepRules.h"
 #include "core/SonarIF.h"
+#include "core/app/SonarRange.h"
 #include "core/app/ApplicationState.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
@@ -300,6 +301,132 @@ namespace nerivade {
 using namespace platform::ui;
 using namespace platform::ui::tmpl;
 
+// ---- transmitJorvPropPage ------------------------------------------------
+
+const DialogTemplate transmitJorvPropPage::Template{300, "Towfish Control", 470, 50, kPage, {
+    Label("High:", 7, 9, 24, 8),
+    AutoCheckBox(256, "Sonar On", 33, 8, 50, 10),
+    Label("Range (M):", 88, 9, 40, 8),
+    Edit(260, 130, 7, 36, 12, Style::RightAlign),
+    Spin(261, 166, 7, 10, 12),
+    Label("Low:", 7, 29, 24, 8),
+    AutoCheckBox(255, "Sonar On", 33, 28, 50, 10),
+    Label("Range (M):", 88, 29, 40, 8),
+    Edit(258, 130, 27, 36, 12, Style::RightAlign),
+    Spin(259, 166, 27, 10, 12),
+    GroupBox("Signal Meter", 186, 0, 130, 46),
+    Label("Port:", 226, 9, 30, 8),
+    Label("Starboard:", 266, 9, 40, 8),
+    Label(267, "", 226, 20, 34, 8),
+    Label(268, "", 266, 20, 34, 8),
+    Label(265, "", 226, 31, 34, 8),
+    Label(266, "", 266, 31, 34, 8),
+    GroupBox("Frequencies", 322, 0, 140, 46),
+    Label(269, "", 328, 20, 24, 8),
+    Label("KHz  --   ", 354, 20, 32, 8),
+    Label(270, "", 388, 20, 24, 8),
+    Label("KHz", 414, 20, 16, 8),
+    Label(271, "", 328, 31, 24, 8),
+    Label("KHz  --   ", 354, 31, 32, 8),
+    Label(272, "", 388, 31, 24, 8),
+    Label("KHz", 414, 31, 16, 8),
+}};
+
+transmitJorvPropPage::transmitJorvPropPage(const TransmitPageContext& context)
+    : ControlStripPage(Template, 6, context, 4, 2)
+{
+    BindClick(256, [this] { OnSonarOn(kHigh); });
+    BindEdit(260, [this] { OnRangeTyped(kHigh); });
+    BindSpin(261, [this](int d) { OnRangeSpin(kHigh, d); });
+    BindClick(255, [this] { OnSonarOn(kLow); });
+    BindEdit(258, [this] { OnRangeTyped(kLow); });
+    BindSpin(259, [this](int d) { OnRangeSpin(kLow, d); });
+    LoadFromSettings();
+    ShowAgain();
+}
+
+transmitJorvPropPage::~transmitJorvPropPage()
+{
+    if (HasWindow())
+        DestroyWindow();
+}
+
+void transmitJorvPropPage::DoDataExchange(DataExchange& dx)
+{
+    dx.Check(256, m_on[kHigh]);
+    dx.Text(260, m_range[kHigh]);
+    dx.Check(255, m_on[kLow]);
+    dx.Text(258, m_range[kLow]);
+    for (int i = 0; i < 4; ++i) {
+        dx.Text(265 + i, m_meters[i]);
+        dx.Text(269 + i, m_frequencies[i]);
+    }
+}
+
+void transmitJorvPropPage::LoadFromSettings()
+{
+    for (int slot : {kLow, kHigh}) {
+        const SubsystemSettings s = Sonar().GetSettings(slot);
+        keptOn_[slot] = s.SonarOn;
+        keptRange_[slot] = s.PingRate;
+        m_on[slot] = s.SonarOn == 1 ? 1 : 0;
+        m_range[slot] = FormatNumber("%.0f", s.PingRate);
+    }
+    MarkShowAgain();
+}
+
+void transmitJorvPropPage::RefreshIfChanged()
+{
+    if (HasWindow())
+        UpdateData(true);
+    for (int slot : {kLow, kHigh}) {
+        const SubsystemSettings s = Sonar().GetSettings(slot);
+        if (s.SonarOn != keptOn_[slot] || s.PingRate != keptRange_[slot]) {
+            LoadFromSettings();
+            break;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        m_meters[i] = FormatNumber("%5.0f   ", readings_.Meter(i));
+    // Frequencies: high band above, low band below, start then end.
+    m_frequencies[0] = FormatNumber("%5.1f ", readings_.Start(1));
+    m_frequencies[1] = FormatNumber("%5.1f ", readings_.End(1));
+    m_frequencies[2] = FormatNumber("%5.1f ", readings_.Start(0));
+    m_frequencies[3] = FormatNumber("%5.1f ", readings_.End(0));
+    MarkShowAgain();
+    ShowAgain();
+}
+
+void transmitJorvPropPage::OnSonarOn(int slot)
+{
+    UpdateData(true);
+    ApplySonarOn(slot, m_on[slot], slot == kLow ? 0 : 1);
+    LoadFromSettings();
+    ShowAgain();
+}
+
+void transmitJorvPropPage::OnRangeTyped(int slot)
+{
+    UpdateData(true);
+    const int id = slot == kLow ? 258 : 260;
+    const int index = slot == kHigh && SystemType() == 28 ? 1 : 0;
+    const int type = SystemType();
+    // The limits are those of the system type's range clamp.
+    const float low = SonarRangeClamp(0.0f, index, type), high = SonarRangeClamp(1.0e9f, index, type);
+    m_range[slot] = ApplyTypedRange(id, slot, low, high);
+    UpdateData(false);
+}
+
+void transmitJorvPropPage::OnRangeSpin(int slot, int direction)
+{
+    UpdateData(true);
+    const RangeSteps table = slot == kHigh && SystemType() == 28 ? RangeSteps::Steps5To250 : RangeSteps::Steps5To1000;
+    m_range[slot] = ApplyRangeStep(slot, direction, [table](const SubsystemSettings& s, int d) {
+        return StepRange(table, s.PingRate, d);
+    });
+    UpdateData(false);
+}
+
 // ---- The receive pages ----------------------------------------------------
 
 namespace {
@@ -424,6 +551,8 @@ DisplayControlPage* CreateTransmitOrReceivePage(int slot, const TransmitPageCont
     switch (slot) {
     case kTransmitSlot:
         return new proppageTransmit(context);
+    case 6:
+        return new transmitJorvPropPage(context);
     case kReceiveSlot:
         return new proppageReceive(context);
     case kReceiveCSlot:

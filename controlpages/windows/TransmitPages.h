@@ -111,6 +111,31 @@ private:
     std::vector<PulseChoice> lowPulses_, highPulses_;
 };
 
+// The "Towfish Control" page of the two-frequency types 20, 28, 32 and 37 to
+// 40: switch and range of both frequencies, and the signal meters and
+// frequencies of each ping.
+class transmitJorvPropPage final : public ControlStripPage {
+public:
+    static const platform::ui::DialogTemplate Template;
+    explicit transmitJorvPropPage(const TransmitPageContext& context);
+    ~transmitJorvPropPage() override;
+
+    void LoadFromSettings() override;
+    void RefreshIfChanged() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+
+private:
+    void OnSonarOn(int slot);
+    void OnRangeTyped(int slot);
+    void OnRangeSpin(int slot, int direction);
+
+    int m_on[3] = {0, 0, 0};
+    std::string m_range[3];
+    std::string m_meters[4], m_frequencies[4];
+    int keptOn_[3] = {0, 0, 0};
+    float keptRange_[3] = {0, 0, 0};
+};
+
 // The "Signal" pages: signal meters, frequencies and number of pulses of the
 // side-scan bands (and, on proppageReceiveC, of the sub-bottom channel).
 class proppageReceive : public ControlStripPage {

@@ -58,6 +58,18 @@ struct Strip {
     std::unique_ptr<Page> page;
 };
 
+// A finished display line of one data channel.
+DisplayMessage* Line(int key, int level, float start, float end, int pulses)
+{
+    auto* line = new DisplayMessage(16);
+    line->header.ChannelNumber = static_cast<std::uint16_t>(key);
+    line->header.ADCMax = static_cast<std::uint16_t>(level);
+    line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
+    line->startFrequency = start;
+    line->endFrequency = end;
+    return line;
+}
+
 TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
 {
     PanelRig rig(4, false);
@@ -189,6 +201,58 @@ TEST(TransmitPage, RangesKeepTheirStepsAndLimits)
     }
 }
 
+TEST(TransmitPage, TwoFrequencyTowfishRangesFollowTheSystemType)
+{
+    struct Case {
+        int type;
+        int slot;
+        float range;
+        Act act;
+        int id;
+        const char* typed;
+        float stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {20, 2, 100, Act::Type, 260, "2000", 1500, "1500"},
+        {28, 2, 100, Act::Type, 260, "2000", 250, "250"},
+        {28, 1, 100, Act::Type, 258, "2000", 1500, "1500"},
+        {20, 1, 7, Act::SpinUp, 259, "", 10, "10"},
+        {20, 1, 7, Act::SpinDown, 259, "", 5, "5"},
+        {20, 1, 3, Act::SpinDown, 259, "", 5, "5"},
+        {28, 2, 250, Act::SpinUp, 261, "", 250, "250"},
+        {20, 2, 250, Act::SpinUp, 261, "", 300, "300"},
+        {20, 1, 100, Act::Type, 258, "inf", 100, "100"},
+    };
+    for (const Case& c : cases) {
+        PanelRig rig(c.type);
+        rig.Change(c.slot, [&](SubsystemSettings& s) {
+            s.PingRate = c.range;
+            s.RangeOrRate = 1;
+        });
+        Strip<transmitJorvPropPage> strip(rig, c.type);
+        if (c.act == Act::Type)
+            Enter(*strip.page, c.id, c.typed);
+        else
+            DialogDriver(*strip.page).ClickSpin(c.id, c.act == Act::SpinUp);
+        const int edit = c.id == 259 ? 258 : c.id == 261 ? 260 : c.id;
+        EXPECT_FLOAT_EQ(rig.Live(c.slot).PingRate, c.stored) << c.type << " " << c.id << " " << c.typed;
+        EXPECT_EQ(strip.page->GetDlgItemText(edit), c.shown) << c.type << " " << c.id << " " << c.typed;
+    }
+    // Switching on sets the frequency's bit of the side-scan mask.
+    PanelRig rig(20);
+    rig.Change(2, [](SubsystemSettings& s) { s.SonarOn = 0; });
+    Strip<transmitJorvPropPage> strip(rig, 20);
+    DialogDriver(*strip.page).Click(256);
+    EXPECT_EQ(rig.Live(2).SonarOn, 1);
+    EXPECT_EQ(strip.host.app.SideScanOnMask.load() & 2, 2);
+    ASSERT_EQ(strip.data->ReadoutPage(6), strip.page.get());
+    strip.data->AddDisplayMessage(Line(4, 2400, 390.0f, 410.0f, 1));
+    strip.page->RefreshIfChanged();
+    EXPECT_EQ(strip.page->GetDlgItemText(267), " 2400   ");
+    EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
+}
+
 TEST(TransmitPage, LiveChangesShowAtTheNextRefresh)
 {
     PanelRig rig(4);
@@ -209,18 +273,6 @@ TEST(TransmitPage, LiveChangesShowAtTheNextRefresh)
     EXPECT_EQ(strip.page->IsDlgButtonChecked(255), 1);
     EXPECT_EQ(strip.page->IsDlgButtonChecked(266), 0);
     EXPECT_FALSE(strip.page->ShowAgainPending());
-}
-
-// A finished display line of one data channel.
-DisplayMessage* Line(int key, int level, float start, float end, int pulses)
-{
-    auto* line = new DisplayMessage(16);
-    line->header.ChannelNumber = static_cast<std::uint16_t>(key);
-    line->header.ADCMax = static_cast<std::uint16_t>(level);
-    line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
-    line->startFrequency = start;
-    line->endFrequency = end;
-    return line;
 }
 
 TEST(ReceivePage, PingsShowTheirMetersFrequenciesAndPulses)
@@ -270,6 +322,13 @@ TEST(StripGallery, EveryPageAtItsRealSize)
         Strip<proppageTransmit> strip(rig, 4);
         strip.page->RefreshIfChanged();
         EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmit.png").string()));
+    }
+    {
+        PanelRig jorv(20);
+        Strip<transmitJorvPropPage> strip(jorv, 20);
+        strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
+        strip.page->RefreshIfChanged();
+        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "transmitJorvPropPage.png").string()));
     }
     {
         Strip<proppageReceive> strip(rig, 4);
