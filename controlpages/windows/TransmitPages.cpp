@@ -427,6 +427,181 @@ void transmitJorvPropPage::OnRangeSpin(int slot, int direction)
     UpdateData(false);
 }
 
+// ---- The one-frequency towfish pages -------------------------------------
+
+namespace {
+std::vector<ControlTemplate> SingleRow(std::vector<ControlTemplate> more)
+{
+    std::vector<ControlTemplate> c{
+        AutoCheckBox(255, "Sonar On", 7, 8, 50, 10),
+        Label("Range (M):", 62, 9, 40, 8),
+        Edit(258, 104, 7, 36, 12, Style::RightAlign),
+        Spin(259, 140, 7, 10, 12),
+        GroupBox("Signal Meter", 160, 0, 100, 46),
+        Label("Port:", 166, 20, 40, 8),
+        Label(265, "", 210, 20, 40, 8),
+        Label("Starboard:", 166, 31, 40, 8),
+        Label(266, "", 210, 31, 40, 8),
+    };
+    for (ControlTemplate& m : more)
+        c.push_back(std::move(m));
+    return c;
+}
+}  // namespace
+
+const DialogTemplate proppageTransmitJorvDF::Template{382, "Towfish Control", 270, 50, kPage, SingleRow({})};
+const DialogTemplate proppageTransmitMP::Template{139, "Towfish Control", 400, 50, kPage, SingleRow({
+    Label("Survey Speed (Knots):", 7, 30, 76, 8),
+    DropList(272, 84, 28, 66, 80),
+    GroupBox("Number of Pulses", 266, 0, 70, 46),
+    Label(1174, "", 296, 24, 20, 8),
+})};
+
+SingleFrequencyPage::SingleFrequencyPage(const DialogTemplate& dialogTemplate, int slot,
+                                         const TransmitPageContext& context)
+    : ControlStripPage(dialogTemplate, slot, context, 2, 1)
+{
+    BindClick(255, [this] {
+        UpdateData(true);
+        ApplySonarOn(kLow, m_on, 0);
+        LoadFromSettings();
+        ShowAgain();
+    });
+    BindEdit(258, [this] {
+        UpdateData(true);
+        const float low = SonarRangeClamp(0.0f, 0, SystemType());
+        if (const auto v = ReadTypedNumber(GetDlgItemText(258))) {
+            // Through the system type's clamp (which snaps to the fixed ranges on some types).
+            const float range = SonarRangeClamp(static_cast<float>(std::max(*v, static_cast<double>(low))), 0,
+                                                SystemType());
+            EditSubsystem(Sonar(), kLow, [&](SubsystemSettings& s) {
+                if (s.PingRate == range && s.RangeOrRate == 1)
+                    return false;
+                s.PingRate = range;
+                s.RangeOrRate = 1;
+                return true;
+            });
+        }
+        m_range = FormatNumber("%.0f", Sonar().GetSettings(kLow).PingRate);
+        UpdateData(false);
+    });
+    BindSpin(259, [this](int d) {
+        UpdateData(true);
+        m_range = ApplyRangeStep(kLow, d, [](const SubsystemSettings& s, int dir) {
+            return StepRange(RangeSteps::Steps5To300, s.PingRate, dir);
+        });
+        UpdateData(false);
+    });
+}
+
+SingleFrequencyPage::~SingleFrequencyPage()
+{
+    if (HasWindow())
+        DestroyWindow();
+}
+
+void SingleFrequencyPage::DoDataExchange(DataExchange& dx)
+{
+    dx.Check(255, m_on);
+    dx.Text(258, m_range);
+    dx.Text(265, m_port);
+    dx.Text(266, m_starboard);
+}
+
+void SingleFrequencyPage::LoadFromSettings()
+{
+    const SubsystemSettings s = Sonar().GetSettings(kLow);
+    keptOn_ = s.SonarOn;
+    keptRange_ = s.PingRate;
+    m_on = s.SonarOn == 1 ? 1 : 0;
+    m_range = FormatNumber("%.0f", s.PingRate);
+    MarkShowAgain();
+}
+
+void SingleFrequencyPage::RefreshIfChanged()
+{
+    if (HasWindow())
+        UpdateData(true);
+    const SubsystemSettings s = Sonar().GetSettings(kLow);
+    if (s.SonarOn != keptOn_ || s.PingRate != keptRange_)
+        LoadFromSettings();
+    m_port = FormatNumber("%5.0f   ", readings_.Meter(0));
+    m_starboard = FormatNumber("%5.0f   ", readings_.Meter(1));
+    MarkShowAgain();
+    ShowAgain();
+}
+
+proppageTransmitJorvDF::proppageTransmitJorvDF(const TransmitPageContext& context)
+    : SingleFrequencyPage(Template, 11, context)
+{
+    LoadFromSettings();
+    ShowAgain();
+}
+
+proppageTransmitMP::proppageTransmitMP(const TransmitPageContext& context) : SingleFrequencyPage(Template, 2, context)
+{
+    BindCombo(272, [this] { OnSurveySpeed(); });
+    LoadFromSettings();
+    ShowAgain();
+}
+
+proppageTransmitMP::~proppageTransmitMP()
+{
+    if (HasWindow())
+        DestroyWindow();
+}
+
+bool proppageTransmitMP::OnInitDialog()
+{
+    SingleFrequencyPage::OnInitDialog();
+    FillPulseList();
+    return true;
+}
+
+void proppageTransmitMP::DoDataExchange(DataExchange& dx)
+{
+    SingleFrequencyPage::DoDataExchange(dx);
+    dx.Text(1174, m_pulses);
+}
+
+void proppageTransmitMP::FillPulseList()
+{
+    ComboBoxCtrl list = GetComboBox(272);
+    if (!list.Exists())
+        return;
+    list.ResetContent();
+    const char* items[] = {"   Not Used ", "    Under 2 ", "      2 - 4 ", "      4 - 8 ", "    Over 8  "};
+    for (int i = 0; i < 5; ++i)
+        list.InsertString(i, items[i]);
+    const int speed = Sonar().GetSettings(kLow).PulseClassLimitA;
+    list.SetCurSel(speed >= 0 && speed <= 4 ? speed : -1);
+    listFilled_ = true;
+}
+
+void proppageTransmitMP::RefreshIfChanged()
+{
+    if (!listFilled_)
+        FillPulseList();
+    SingleFrequencyPage::RefreshIfChanged();
+    // After the base has collected the controls, which would take the old text back.
+    m_pulses = FormatNumber("%1.0f", readings_.Pulses(0));
+    if (HasWindow())
+        SetDlgItemText(1174, m_pulses);
+}
+
+void proppageTransmitMP::OnSurveySpeed()
+{
+    const int sel = GetComboBox(272).GetCurSel();
+    if (sel < 0 || sel > 4)
+        return;
+    EditSubsystem(Sonar(), kLow, [&](SubsystemSettings& s) {
+        if (s.PulseClassLimitA == sel)
+            return false;
+        s.PulseClassLimitA = sel;
+        return true;
+    });
+}
+
 // ---- The receive pages ----------------------------------------------------
 
 namespace {
@@ -551,8 +726,12 @@ DisplayControlPage* CreateTransmitOrReceivePage(int slot, const TransmitPageCont
     switch (slot) {
     case kTransmitSlot:
         return new proppageTransmit(context);
+    case 2:
+        return new proppageTransmitMP(context);
     case 6:
         return new transmitJorvPropPage(context);
+    case 11:
+        return new proppageTransmitJorvDF(context);
     case kReceiveSlot:
         return new proppageReceive(context);
     case kReceiveCSlot:

@@ -136,6 +136,48 @@ private:
     float keptRange_[3] = {0, 0, 0};
 };
 
+// The one-frequency towfish pages: proppageTransmitMP (types 1 and 10, with
+// the survey speed list and the number of pulses) and proppageTransmitJorvDF
+// (type 30): switch and range of subsystem 1, the two signal meters.
+class SingleFrequencyPage : public ControlStripPage {
+public:
+    ~SingleFrequencyPage() override;
+    void LoadFromSettings() override;
+    void RefreshIfChanged() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+
+protected:
+    SingleFrequencyPage(const platform::ui::DialogTemplate& dialogTemplate, int slot,
+                        const TransmitPageContext& context);
+
+    int m_on = 0;
+    std::string m_range, m_port, m_starboard;
+    int keptOn_ = 0;
+    float keptRange_ = 0.0f;
+};
+
+class proppageTransmitJorvDF final : public SingleFrequencyPage {
+public:
+    static const platform::ui::DialogTemplate Template;
+    explicit proppageTransmitJorvDF(const TransmitPageContext& context);
+};
+
+class proppageTransmitMP final : public SingleFrequencyPage {
+public:
+    static const platform::ui::DialogTemplate Template;
+    explicit proppageTransmitMP(const TransmitPageContext& context);
+    ~proppageTransmitMP() override;
+    void FillPulseList() override;
+    void RefreshIfChanged() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+
+private:
+    void OnSurveySpeed();
+    std::string m_pulses;
+    bool listFilled_ = false;
+};
+
 // The "Signal" pages: signal meters, frequencies and number of pulses of the
 // side-scan bands (and, on proppageReceiveC, of the sub-bottom channel).
 class proppageReceive : public ControlStripPage {

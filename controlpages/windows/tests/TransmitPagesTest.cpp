@@ -253,6 +253,44 @@ TEST(TransmitPage, TwoFrequencyTowfishRangesFollowTheSystemType)
     EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
 }
 
+TEST(TransmitPage, OneFrequencyTowfishPages)
+{
+    {
+        PanelRig rig(1);
+        Strip<proppageTransmitMP> strip(rig, 1);
+        Enter(*strip.page, 258, "120");  // the fixed ranges of the type
+        EXPECT_FLOAT_EQ(rig.Live(1).PingRate, 100.0f);
+        EXPECT_EQ(strip.page->GetDlgItemText(258), "100");
+        strip.page->RefreshIfChanged();
+        DialogDriver(*strip.page).ChooseComboItem(272, 2);
+        EXPECT_EQ(rig.Live(1).PulseClassLimitA, 2);
+        rig.Change(1, [](SubsystemSettings& s) { s.SonarOn = 0; });
+        DialogDriver(*strip.page).Click(255);
+        EXPECT_EQ(rig.Live(1).SonarOn, 1);
+        EXPECT_EQ(strip.host.app.SideScanOnMask.load() & 1, 1);
+        strip.data->AddDisplayMessage(Line(3, 777, 0.0f, 0.0f, 0));
+        strip.data->AddDisplayMessage(Line(2, 555, 0.0f, 0.0f, 3));
+        strip.page->RefreshIfChanged();
+        EXPECT_EQ(strip.page->GetDlgItemText(265), "  555   ");
+        EXPECT_EQ(strip.page->GetDlgItemText(266), "  777   ");
+        EXPECT_EQ(strip.page->GetDlgItemText(1174), "3");
+    }
+    {
+        PanelRig rig(30);
+        rig.Change(1, [](SubsystemSettings& s) {
+            s.PingRate = 7.0f;
+            s.RangeOrRate = 1;
+        });
+        Strip<proppageTransmitJorvDF> strip(rig, 30);
+        DialogDriver(*strip.page).ClickSpin(259, true);
+        EXPECT_FLOAT_EQ(rig.Live(1).PingRate, 10.0f);
+        Enter(*strip.page, 258, "9999");
+        EXPECT_FLOAT_EQ(rig.Live(1).PingRate, 1500.0f);
+        Enter(*strip.page, 258, "x");
+        EXPECT_EQ(strip.page->GetDlgItemText(258), "1500");
+    }
+}
+
 TEST(TransmitPage, LiveChangesShowAtTheNextRefresh)
 {
     PanelRig rig(4);
@@ -329,6 +367,18 @@ TEST(StripGallery, EveryPageAtItsRealSize)
         strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
         strip.page->RefreshIfChanged();
         EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "transmitJorvPropPage.png").string()));
+    }
+    {
+        PanelRig mp(1);
+        Strip<proppageTransmitMP> strip(mp, 1);
+        strip.page->RefreshIfChanged();
+        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitMP.png").string()));
+    }
+    {
+        PanelRig df(30);
+        Strip<proppageTransmitJorvDF> strip(df, 30);
+        strip.page->RefreshIfChanged();
+        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitJorvDF.png").string()));
     }
     {
         Strip<proppageReceive> strip(rig, 4);
