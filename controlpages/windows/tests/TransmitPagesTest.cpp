@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/NetworkCommandLink.h"
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
+#include "core/PulseTable.h"
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "display/DisplayMessage.h"
@@ -289,6 +291,38 @@ TEST(TransmitPage, OneFrequencyTowfishPages)
         Enter(*strip.page, 258, "x");
         EXPECT_EQ(strip.page->GetDlgItemText(258), "1500");
     }
+}
+
+TEST(TransmitPage, PulseListsPickTheSonarsPulses)
+{
+    PanelRig rig(4);
+    rig.Change(1, [](SubsystemSettings& s) { s.Pulse = "A"; });
+    std::vector<std::uint8_t> table;
+    for (const char* name : {"A", "B"}) {
+        std::vector<std::uint8_t> e(PulseTable::EntrySize);
+        std::memcpy(e.data(), name, 1);
+        table.insert(table.end(), e.begin(), e.end());
+    }
+    rig.sonar.Feed(Reply(132, rig.Live(1).SubSystem, table));
+    Strip<proppageTransmit> strip(rig, 4);
+    strip.page->FillPulseList();
+    EXPECT_EQ(strip.page->GetComboBox(272).GetCurSel(), 0);
+    DialogDriver d(*strip.page);
+    d.ChooseComboItem(272, 1);
+    EXPECT_EQ(rig.Live(1).Pulse, "B");
+    auto pulseSends = [&] {
+        int n = 0;
+        for (const Command& c : rig.sonar.link.Take())
+            n += c.type == 123 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(pulseSends(), 1);
+    d.ChooseComboItem(272, 1);  // the pulse in use: nothing sent
+    EXPECT_EQ(pulseSends(), 0);
+    strip.page->GetComboBox(272).SetCurSel(-1);
+    strip.page->Notify(272, platform::ui::CBN_SELENDOK);  // no choice: nothing stored
+    EXPECT_EQ(rig.Live(1).Pulse, "B");
+    EXPECT_EQ(pulseSends(), 0);
 }
 
 TEST(TransmitPage, LiveChangesShowAtTheNextRefresh)
