@@ -11,6 +11,7 @@
 #include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CWaterFallView.h"
 #include "display/windows/CWaveFormView.h"
+#include "display/windows/DisplayControlPage.h"
 #include "display/windows/DisplayWindowHost.h"
 #include "platform/clock/Clock.h"
 
@@ -143,6 +144,92 @@ void CSubBottomData::Unregister(const void* view) {
     if (cursorView == view) cursorView = nullptr;
 }
 
+void CSubBottomData::RegisterReadoutPage(int slot, DisplayControlPage* page) {
+    if (slot >= 1 && slot <= kReadoutPageSlots) readoutPages_[static_cast<std::size_t>(slot)] = page;
+}
+
+DisplayControlPage* CSubBottomData::ReadoutPage(int slot) const {
+    return slot >= 1 && slot <= kReadoutPageSlots ? readoutPages_[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+// Each ping's signal meter, frequencies, number of pulses and duration go to
+// the page of the system type that shows them (page slots as the display
+// window numbers them: 1 .. 13 the transmit pages, 14 and 15 the receive pages).
+void CSubBottomData::PassReadouts(const DisplayMessage& line, int key) {
+    const SonarDataHeader& h = line.header;
+    const int level = h.ADCMax;
+    const float start = line.startFrequency, end = line.endFrequency;
+    const int pulses = h.NumOfPulses;
+    const float duration = h.SweepLengthMS;
+    const int t = SystemType();
+    const bool side = key >= 2 && key <= 5, even = key % 2 == 0, lowPair = key == 2 || key == 3;
+    auto receive = [&](DisplayControlPage* p) {
+        if (p == nullptr || !side) return;
+        p->SetSignalLevel(level, key - 2);
+        if (even) {
+            p->SetFrequencies(start, end, key / 2 - 1);
+            p->SetPulseCount(pulses, key / 2 - 1);
+        }
+    };
+    auto meters = [&](DisplayControlPage* p, bool pairs) {
+        if (p != nullptr && (pairs ? side : lowPair)) p->SetSignalLevel(level, key - 2);
+    };
+    auto subBottom = [&](DisplayControlPage* p) {
+        if (p != nullptr && key == 0) p->SetSignalLevel(level, 0);
+    };
+    if (In(t, {0, 4, 14, 15, 13})) receive(ReadoutPage(14));
+    if (t == 13) meters(ReadoutPage(6) != nullptr ? ReadoutPage(6) : ReadoutPage(7), true);
+    if (In(t, {1, 10})) {
+        if (DisplayControlPage* p = ReadoutPage(2); p != nullptr && lowPair) {
+            p->SetSignalLevel(level, key - 2);
+            p->SetPulseCount(pulses, 0);
+        }
+    }
+    if (t == 5) subBottom(ReadoutPage(3));
+    if (In(t, {12, 16})) meters(ReadoutPage(4), false);
+    if (In(t, {17, 19})) subBottom(ReadoutPage(10));
+    if (t == 18) meters(ReadoutPage(5), false);
+    if (In(t, {20, 28, 32}) || (t >= 37 && t <= 40)) {
+        if (DisplayControlPage* p = ReadoutPage(6); p != nullptr && side) {
+            p->SetSignalLevel(level, key - 2);
+            if (even) p->SetFrequencies(start, end, key / 2 - 1);
+        }
+    }
+    if (In(t, {22, 26, 34, 47})) receive(ReadoutPage(8));
+    if (In(t, {27, 33})) {
+        if (DisplayControlPage* p = ReadoutPage(9); p != nullptr && lowPair) {
+            p->SetSignalLevel(level, key - 2);
+            if (key == 2) {
+                p->SetFrequencies(start, end, 0);
+                p->SetPulseCount(pulses, 0);
+                p->SetPulseDuration(duration, 0);
+            }
+        }
+    }
+    if (t == 29) {
+        DisplayControlPage* p = ReadoutPage(15);
+        if (p != nullptr && key == 0) {
+            p->SetSignalLevel(level, 4);
+            p->SetFrequencies(start, end, 2);
+            p->SetPulseCount(pulses, 2);
+        }
+        receive(p);
+    }
+    if (t == 30) meters(ReadoutPage(11), false);
+    if ((t >= 41 && t <= 46) || (t >= 50 && t <= 53)) {
+        if (DisplayControlPage* p = ReadoutPage(12); p != nullptr && side) {
+            p->SetSignalLevel(level, key - 2);
+            if (even) {
+                p->SetFrequencies(start, end, key / 2 - 1);
+                p->SetPulseDuration(duration, key / 2 - 1);
+            }
+        }
+    }
+    if (In(t, {48, 49}) && (key == 0 || key == 1)) {
+        if (DisplayControlPage* p = ReadoutPage(13)) p->SetSignalLevel(level, key);
+    }
+}
+
 void CSubBottomData::TouchSettings() { settingsTimeStamp = platform::clock::TickCount(); }
 
 int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
@@ -165,6 +252,7 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     trackWindowStart = line->trackWindowStart;
     trackWindowEnd = line->trackWindowEnd;
     if (key >= 0 && key < 64) signalLevels[static_cast<std::size_t>(key)] = line->header.ADCMax;
+    PassReadouts(*line, key);
     if (!NoLayout(t) && t != 6) Annotate(*line, key);
 
     const int subBottom = SubBottomViewsOf();

@@ -13,6 +13,7 @@
 
 namespace nerivade {
 
+class DisplayControlPage;
 class DisplayMessage;
 class DisplayWindowHost;
 class CReflectionView;
@@ -62,6 +63,12 @@ public:
     bool RegisterSubBottomTrace(CSBWaveFormView* view);
     void RegisterReflection(CReflectionView* view) { reflection_ = view; }
     void Unregister(const void* view);
+    // The transmit and receive pages (slots 1 to 15 of the display window)
+    // register here; each ping's readouts go to the page of the system type.
+    // A page leaving unregisters with a null page.
+    static constexpr int kReadoutPageSlots = 15;
+    void RegisterReadoutPage(int slot, DisplayControlPage* page);
+    DisplayControlPage* ReadoutPage(int slot) const;
     CSBWaterFallView* SubBottomWaterfall(int slot) const { return slot == 0 || slot == 1 ? sbWaterfalls_[static_cast<std::size_t>(slot)] : nullptr; }
     CSBWaveFormView* SubBottomTrace(int slot) const { return slot == 0 || slot == 1 ? sbTraces_[static_cast<std::size_t>(slot)] : nullptr; }
     CReflectionView* Reflection() const { return reflection_; }
@@ -132,6 +139,8 @@ private:
     std::array<CSBWaterFallView*, 2> sbWaterfalls_{};
     std::array<CSBWaveFormView*, 2> sbTraces_{};
     CReflectionView* reflection_ = nullptr;
+    std::array<DisplayControlPage*, kReadoutPageSlots + 1> readoutPages_{};  // [0] unused
+    void PassReadouts(const DisplayMessage& line, int key);
 };
 
 // Zoom codes as the settings file may hold them, snapped to the codes the views draw.

@@ -102,11 +102,13 @@ CSubBottomWindow::CSubBottomWindow(DisplayWindowHost& host) : host_(host) {}
 
 CSubBottomWindow::~CSubBottomWindow() {
     if (HasWindow()) KillTimer(kTimerId);
-    // Views first (they refer to the document), then the document, the pages and the sheet.
+    // Views first (they refer to the document), then the sheet and the pages
+    // (the transmit and receive pages leave the document's page slots), then
+    // the document.
     frame_.reset();
-    document_.reset();
     sheet_.reset();
     for (auto& p : pages_) p.reset();
+    document_.reset();
 }
 
 DisplayControlPage* CSubBottomWindow::Page(int slot) const {

@@ -24,6 +24,12 @@ public:
     // The status page.
     virtual void RepaintIfChanged() {}
     virtual void UpdateStatusTexts() {}
+    // Per-ping readouts the display data object passes on; they show at the
+    // page's next refresh. Meter and band indices are the page's own.
+    virtual void SetSignalLevel(int /*value*/, int /*meter*/) {}
+    virtual void SetFrequencies(float /*startKHz*/, float /*endKHz*/, int /*band*/) {}
+    virtual void SetPulseCount(int /*count*/, int /*band*/) {}
+    virtual void SetPulseDuration(float /*ms*/, int /*band*/) {}
 };
 
 } // namespace nerivade

@@ -1,7 +1,9 @@
 #include "nerivade/windows/NerivadeDisplayHost.h"
 
+#include "controlpages/windows/TransmitPages.h"
 #include "core/SonarIF.h"
 #include "display/DisplayParameterStore.h"
+#include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/proppageStatusAlt.h"
@@ -63,6 +65,12 @@ DisplayControlPage* NerivadeDisplayHost::CreatePage(int slot, int captureChannel
 {
     if (slot == CSubBottomWindow::kStatus)
         return new proppageStatusAlt(&document, &store_.General(), state_.SystemType.load());
+    // The transmit and receive pages (slots 1 to 15).
+    if (slot >= 1 && slot <= CSubBottomData::kReadoutPageSlots) {
+        const TransmitPageContext context{&SonarIF::Instance(), state_.SystemType.load(), &window, &document};
+        if (DisplayControlPage* page = CreateTransmitOrReceivePage(slot, context))
+            return page;
+    }
     return DisplayWindowHost::CreatePage(slot, captureChannel, window, document);
 }
 
