@@ -3,7 +3,7 @@
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 //
 //   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
-//                 [pings per second] [samples per side and frequency]
+//                 [pings per second, 0 = none: links only] [samples per side and frequency]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;
     if (argc > 4)
-        options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 1, 1000);
+        options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 0, 1000);
     if (argc > 5)
         options.samples = std::clamp(std::atoi(argv[5]), 16, 65535);
     std::signal(SIGINT, OnSignal);
