@@ -334,9 +334,10 @@ void ESocket::OpenServer()
     net::SocketSet r, e;
     r.Add(listenSocket_);
     e.Add(listenSocket_);
-    // Only a glance (100 µs): the owner's loop calls Open again and again,
-    // and must not be held up while no client comes.
-    int n = net::Select(&r, nullptr, &e, 100);
+    // Only a glance, without sleeping (a wait of even 100 µs puts the thread
+    // to sleep and wakes it again on every pass): the owner's loop calls Open
+    // again and again, and must not be held up while no client comes.
+    int n = net::Select(&r, nullptr, &e, 0);
     const char* failure = nullptr;
     int error = 0;
     if (n < 0) {

@@ -128,6 +128,8 @@ void NetworkIO::OnMessage(SonarMessage* message, int source, int)
     const auto length = static_cast<std::int32_t>(SonarMessageBytes(copy).size());
     if (MessageQueuePut(sendQueue_, 0, length, copy) != kMessageQueuePut)
         SonarMessageFree(copy);
+    else
+        SocketManager().Wake(); // the select thread sends it now, not after its wait
 }
 
 } // namespace nerivade

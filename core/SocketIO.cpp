@@ -41,6 +41,7 @@ void SocketIO::SetNoDelay(bool on)
     if (noDelay_ != on) {
         noDelay_ = on;
         ++optionsChanged_;
+        manager_.Wake(); // applied before the next select
     }
 }
 
@@ -51,6 +52,7 @@ void SocketIO::SetReceiveBufferSize(int size)
     if (receiveBufferSize_ != size) {
         receiveBufferSize_ = size;
         ++optionsChanged_;
+        manager_.Wake(); // applied before the next select
     }
 }
 
@@ -61,6 +63,7 @@ void SocketIO::SetSendBufferSize(int size)
     if (sendBufferSize_ != size) {
         sendBufferSize_ = size;
         ++optionsChanged_;
+        manager_.Wake(); // applied before the next select
     }
 }
 
@@ -76,12 +79,14 @@ void SocketIO::AttachHandler(SocketMessageHandler* handler)
     }
     header_.assign(headerLength_ > 0 ? static_cast<std::size_t>(headerLength_) : 0, 0);
     ResetReceiveState();
+    manager_.Wake();
 }
 
 void SocketIO::Close()
 {
     std::lock_guard lock(manager_.lock_);
     closeRequested_ = true;
+    manager_.Wake();
 }
 
 std::string SocketIO::GetLastError() const

@@ -91,14 +91,16 @@ void SocketIOManager::StopThread()
 {
     std::lock_guard start(startLock_);
     if (threadState_.load() == Running) {
-        {
-            std::lock_guard wake(wakeLock_);
-            threadState_ = StopRequested;
-        }
-        wake_.notify_all();
+        threadState_ = StopRequested;
+        wakeUp_.Signal();
     }
     if (thread_.joinable())
         thread_.join();
+}
+
+void SocketIOManager::Wake()
+{
+    wakeUp_.Signal();
 }
 
 int SocketIOManager::GetDisconnectionTotal()
@@ -130,6 +132,7 @@ void SocketIOManager::SetRateLimit(int burstBytes, int bytesPerSecond)
     }
     bytesUsed_ = 0;
     lastRefillTick_ = Now();
+    wakeUp_.Signal();
 }
 
 SocketIO* SocketIOManager::OpenClient(const std::string& host, int port, int sendBufferSize,
@@ -201,11 +204,14 @@ void SocketIOManager::Release(SocketIO* connection)
     std::lock_guard lock(lock_);
     connections_.remove(connection);
     delete connection;
+    // The select may still watch the closed socket: it looks again.
+    wakeUp_.Signal();
 }
 
 void SocketIOManager::Append(SocketIO* c)
 {
     connections_.push_back(c);
+    wakeUp_.Signal();
 }
 
 bool SocketIOManager::Connect(SocketIO& c)
@@ -555,9 +561,10 @@ void SocketIOManager::Run()
         std::unique_lock lock(lock_);
         if (connections_.empty()) {
             lock.unlock();
-            std::unique_lock wake(wakeLock_);
-            wake_.wait_for(wake, std::chrono::milliseconds(100),
-                           [this] { return threadState_.load() >= StopRequested; });
+            // Nothing to serve: wait for a connection (its Append wakes us) or stop.
+            ++selectCount_;
+            net::Select(nullptr, nullptr, nullptr, wakeUp_.Valid() ? AliveCheckIntervalMs * 1000 : 100000,
+                        &wakeUp_, nullptr);
         } else {
             ServeOnce(lock);
         }
@@ -582,6 +589,9 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
         budget = std::max<std::int64_t>(0, burstBytes_ - bytesUsed_);
     }
 
+    // True while a connection must be looked at again soon whatever its
+    // socket does: its handler cannot take the next message yet.
+    bool mustLookAgain = bytesPerSecond_ > 0 && budget <= 1024;
     net::SocketSet readSet, writeSet, errorSet;
     for (auto it = connections_.begin(); it != connections_.end();) {
         SocketIO* c = *it;
@@ -608,14 +618,20 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
             if (!c->sendBlock_.empty() || !connected)
                 writeSet.Add(c->socket_);
         }
-        if (c->headerLength_ > 0 && c->handler_ && WantsToRead(*c) && c->disconnectedCount_ == 0)
-            readSet.Add(c->socket_);
+        if (c->headerLength_ > 0 && c->handler_ && c->disconnectedCount_ == 0) {
+            if (WantsToRead(*c) && c->disconnectedCount_ == 0)
+                readSet.Add(c->socket_);
+            else if (c->disconnectedCount_ == 0)
+                mustLookAgain = true;
+        }
         if (c->disconnectedCount_ == 0)
             errorSet.Add(c->socket_);
     }
 
+    const int waitMicros = mustLookAgain || !wakeUp_.Valid() ? SelectTimeoutMicros : SelectWaitMicros();
     lock.unlock();
-    int ready = net::Select(&readSet, &writeSet, &errorSet, SelectTimeoutMicros);
+    ++selectCount_;
+    int ready = net::Select(&readSet, &writeSet, &errorSet, waitMicros, &wakeUp_, nullptr);
     int selectError = ready < 0 ? net::LastError() : 0;
     if (threadState_.load() >= StopRequested)
         return;
@@ -682,6 +698,17 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
     lock.unlock();
     if (idle && !active)
         SleepMs(20);
+}
+
+int SocketIOManager::SelectWaitMicros()
+{
+    if (!aliveCheckedOnce_)
+        return 0;
+    const std::uint32_t now = Now();
+    if (now < lastAliveCheckTick_)
+        return 0; // the tick went backwards: the alive check runs at once
+    const std::int64_t left = AliveCheckIntervalMs - static_cast<std::int64_t>(now - lastAliveCheckTick_);
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, AliveCheckIntervalMs)) * 1000;
 }
 
 void SocketIOManager::AliveCheck()

@@ -8,11 +8,17 @@
 // One lock guards the list and every connection's fields; it is held while
 // handler operations run (they must not block) and released around select.
 // The lock is recursive, so handlers may call the connection's setters.
+//
+// The select waits until a socket is ready, the thread is woken (Wake: a
+// send was queued; also a connection added, released or closing, and stop)
+// or the next once-a-second alive check is due. It looks again after the
+// 10 ms select time-out only while it must: a handler that cannot take a
+// message yet, or a send budget used up.
 
 #include "platform/net/Socket.h"
+#include "platform/net/WakeUp.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -49,8 +55,14 @@ public:
     // starts the socket library; when that fails, or gives another version
     // than 1.1, it says so in a message box and ends the program (exit code -1).
     void StartThread();
-    // Asks the thread to leave its loop after the current select and joins it.
+    // Asks the thread to leave its loop, wakes it from its select and joins it.
     void StopThread();
+    // Makes the select thread look at its connections again at once: call it
+    // after queuing something for a handler's GetNextMessage from another
+    // thread. Any thread may call it; wake-ups before the select count too.
+    void Wake();
+    // Selects (waits) the thread made so far; for diagnostics and tests.
+    std::uint64_t GetSelectCount() const { return selectCount_.load(); }
     int GetThreadState() const { return threadState_.load(); }
 
     // A client connection that connects now and, after a drop, again every
@@ -83,6 +95,8 @@ private:
 
     void Run();
     void ServeOnce(std::unique_lock<std::recursive_mutex>& lock);
+    // Microseconds the select may wait before the next alive check is due.
+    int SelectWaitMicros();
     void AliveCheck();
 
     void Append(SocketIO* c);
@@ -106,8 +120,8 @@ private:
     std::atomic<int> threadState_{NotStarted};
     std::thread thread_;
     std::mutex startLock_;
-    std::condition_variable_any wake_;
-    std::mutex wakeLock_;
+    platform::net::WakeUp wakeUp_;
+    std::atomic<std::uint64_t> selectCount_{0};
     std::atomic<bool> socketsStarted_{false};
     SocketStartup startup_ = &platform::net::Startup;
 

@@ -7,8 +7,9 @@
 #
 # seconds: how long the sonar streams (default 600); pings per second (default
 # 30); samples per side and frequency (default 16384). Nerivade first runs
-# 20 s with no sonar to measure its idle processor share; then the fixture
-# sonar starts. Every 10 s the script prints Nerivade's resident memory and its
+# 20 s with no sonar, then 20 s with the fixture sonar's links up but no pings,
+# to measure its idle processor share in both cases; then the fixture sonar
+# starts pinging. Every 10 s the script prints Nerivade's resident memory and its
 # processor share (100 % = one core) over the last 10 s, and at the end the
 # growth of resident memory per minute from the end of the first minute of
 # data on. Exits non-zero when Nerivade ends early.
@@ -85,9 +86,25 @@ alive || { echo "Nerivade ended while idle:"; cat nerivade.log; exit 1; }
 IDLE_SHARE=$(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS")
 echo "idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${IDLE_SHARE} %"
 
+# The sonar's links up, no pings: the idle state of a connected topside.
+"$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" 0 0 "$SAMPLES" > sonar-idle.log 2>&1 &
+SONAR=$!
+sleep 3
+kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start:"; cat sonar-idle.log; exit 1; }
+before=$(cpu_ticks)
+sleep "$IDLE_SECONDS"
+alive || { echo "Nerivade ended while idle:"; cat nerivade.log; exit 1; }
+LINKED_SHARE=$(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS")
+echo "idle (links up, no pings) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${LINKED_SHARE} %"
+kill "$SONAR" 2>/dev/null || true
+wait "$SONAR" 2>/dev/null || true
+SONAR=""
+
 "$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" 0 "$RATE" "$SAMPLES" > sonar.log 2>&1 &
 SONAR=$!
-sleep 1
+# Nerivade's sonar links dropped with the idle sonar and come back after
+# their 10 s reconnect interval.
+sleep 12
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start:"; cat sonar.log; exit 1; }
 echo "fixture sonar: $RATE pings per second of 2 x $SAMPLES samples per frequency, for $SECONDS_TO_RUN s"
 
@@ -114,7 +131,7 @@ while (( elapsed < SECONDS_TO_RUN )); do
 done
 
 LOADED_SHARE=$(printf '%s\n' "${shares[@]}" | awk '{ s += $1; n++ } END { if (n) printf "%.1f", s / n }')
-echo "processor share: idle ${IDLE_SHARE} %, loaded ${LOADED_SHARE} % (mean of the 10 s samples)"
+echo "processor share: idle ${IDLE_SHARE} % (no sonar), ${LINKED_SHARE} % (links up, no pings), loaded ${LOADED_SHARE} % (mean of the 10 s samples)"
 if [[ -n "$rss_at_minute" && $elapsed -gt $minute_at ]]; then
   awk -v a="$rss_at_minute" -v b="$last_rss" -v t="$((elapsed - minute_at))" -v from="$minute_at" -v to="$elapsed" \
     'BEGIN { printf "resident memory %.1f MB at %d s, %.1f MB at %d s: growth %.2f MB per minute after the first minute\n",

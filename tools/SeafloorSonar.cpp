@@ -452,7 +452,7 @@ void SeafloorSonar::Serve(int listener, bool data)
             net::Close(client);
             client = -1;
         }
-        if (data && client >= 0 && std::chrono::steady_clock::now() >= next) {
+        if (data && client >= 0 && options_.pingsPerSecond > 0 && std::chrono::steady_clock::now() >= next) {
             next += period;
             bool ok = true;
             for (int channel = 2; channel <= 5 && ok; ++channel)

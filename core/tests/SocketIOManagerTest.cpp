@@ -174,6 +174,35 @@ TEST(SocketIOManager, ClientExchangesMessagesWithTheSonar)
     EXPECT_EQ(link.handler.sent.load(), 2);
 }
 
+TEST(SocketIOManager, IdleThreadWaitsInItsSelectUntilWokenForASendOrStop)
+{
+    Link link;
+    ASSERT_TRUE(link.Up());
+    Settle();
+    // Nothing to do: the thread waits for its sockets instead of looking
+    // again every select time-out (the alive check ends at most one wait a
+    // second; a 10 ms time-out would make some fifteen passes here).
+    const std::uint64_t before = link.manager.GetSelectCount();
+    Settle();
+    EXPECT_LE(link.manager.GetSelectCount() - before, 5u);
+
+    // A send queued by another thread goes out once the thread is woken.
+    link.handler.Queue(FixtureSonar::Message(120, CommandTypeSet, {1}));
+    link.manager.Wake();
+    ASSERT_TRUE(WaitFor([&] { return link.sonar.ReceivedMessages().size() == 1; }));
+    EXPECT_GT(link.manager.GetSelectCount(), before);
+
+    // Stop ends the waiting thread.
+    link.manager.StopThread();
+    EXPECT_EQ(link.manager.GetThreadState(), SocketIOManager::StopRequested);
+    const std::uint64_t atStop = link.manager.GetSelectCount();
+    link.handler.Queue(FixtureSonar::Message(124, CommandTypeQuery));
+    link.manager.Wake();
+    Settle();
+    EXPECT_EQ(link.manager.GetSelectCount(), atStop);
+    EXPECT_EQ(link.sonar.ReceivedMessages().size(), 1u);
+}
+
 TEST(SocketIOManager, DroppedLinkReportsWhyAndReconnectsAfterItsInterval)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "platform/net/SocketSet.h"
 
 #include "platform/net/SocketError.h"
+#include "platform/net/WakeUp.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -30,9 +31,16 @@ bool SocketSet::Contains(SocketHandle s) const
 
 int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicros)
 {
+    return Select(read, write, error, timeoutMicros, nullptr, nullptr);
+}
+
+int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicros, WakeUp* wake, bool* woken)
+{
+    if (woken)
+        *woken = false;
     // One poll entry per distinct socket, with the events each set asks for.
     std::vector<pollfd> fds;
-    fds.reserve(3 * SocketSet::Capacity);
+    fds.reserve(3 * SocketSet::Capacity + 1);
     auto entry = [&fds](SocketHandle s) -> pollfd& {
         for (pollfd& p : fds)
             if (p.fd == s)
@@ -46,6 +54,11 @@ int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicro
         if (sets[k])
             for (int i = 0; i < sets[k]->count_; ++i)
                 entry(sets[k]->At(i)).events |= wanted[k];
+    // The wake-up goes last, apart from the sockets; it never counts as ready.
+    const bool watchWake = wake && wake->Valid();
+    if (watchWake)
+        fds.push_back(pollfd{wake->Handle(), POLLIN, 0});
+    const std::size_t socketCount = fds.size() - (watchWake ? 1 : 0);
 
     int timeoutMs = timeoutMicros <= 0 ? 0 : (timeoutMicros + 999) / 1000;
     int rc;
@@ -56,6 +69,13 @@ int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicro
         SetLastError(ErrorFromErrno(errno));
         return -1;
     }
+
+    if (watchWake && (fds.back().revents & POLLIN)) {
+        const bool signalled = wake->Consume();
+        if (woken)
+            *woken = signalled;
+    }
+    fds.resize(socketCount);
 
     auto ready = [&fds](SocketHandle s, int k) {
         for (const pollfd& p : fds) {

@@ -8,6 +8,8 @@
 
 namespace platform::net {
 
+class WakeUp;
+
 class SocketSet {
 public:
     static constexpr int Capacity = 64;
@@ -20,7 +22,7 @@ public:
     SocketHandle At(int i) const { return sockets_[static_cast<std::size_t>(i)]; }
 
 private:
-    friend int Select(SocketSet*, SocketSet*, SocketSet*, int);
+    friend int Select(SocketSet*, SocketSet*, SocketSet*, int, WakeUp*, bool*);
     std::array<SocketHandle, Capacity> sockets_{};
     int count_ = 0;
 };
@@ -32,5 +34,11 @@ private:
 // Returns the number of ready entries over the three sets, 0 on time-out,
 // -1 on failure; a set passed as nullptr is ignored.
 int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicros);
+
+// The same, and it also returns (0 when no socket is ready) as soon as
+// `wake` is signalled; a signal given before the call counts too. It takes
+// the signal away and sets *woken (when given) to whether there was one.
+int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicros, WakeUp* wake,
+           bool* woken);
 
 } // namespace platform::net

@@ -112,6 +112,9 @@ int StatusBar::GetItemID(int index) const { return index >= 0 && index < GetCoun
 
 bool StatusBar::SetPaneText(int index, const std::string& text, bool update) {
   if (index < 0 || index >= GetCount()) return false;
+  // The same text again repaints nothing: callers set their panes on every
+  // periodic update, changed or not.
+  if (panes_[index].text == text) return true;
   panes_[index].text = text;
   if (update) Invalidate();
   return true;

@@ -45,6 +45,8 @@ class StatusBar {
   int GetDlgCtrlID() const { return barId_; }
   int CommandToIndex(int id) const;
   int GetItemID(int index) const;
+  // False for a pane that does not exist; a text equal to the pane's own
+  // changes nothing and repaints nothing.
   bool SetPaneText(int index, const std::string& text, bool update = true);
   std::string GetPaneText(int index) const;
   void SetPaneInfo(int index, int id, unsigned style, int width);

@@ -4,7 +4,7 @@
 // It also answers the device search on UDP port 1700 (answers go to 1701).
 //
 //   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
-//                 [pings per second] [samples per side and frequency]
+//                 [pings per second, 0 = none: links only] [samples per side and frequency]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;
     if (argc > 4)
-        options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 1, 1000);
+        options.pingsPerSecond = std::clamp(std::atoi(argv[4]), 0, 1000);
     if (argc > 5)
         options.samples = std::clamp(std::atoi(argv[5]), 16, 65535);
     options.searchPort = 1700;

@@ -1,6 +1,7 @@
 #include "platform/net/Socket.h"
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
+#include "platform/net/WakeUp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::net {
@@ -211,6 +213,46 @@ TEST(Socket, SelectTimesOutAndRejectsClosedHandles)
     r.Add(s);
     EXPECT_EQ(Select(&r, nullptr, nullptr, 0), -1);
     EXPECT_EQ(LastError(), ErrorNotSocket);
+}
+
+TEST(Socket, WakeUpEndsASelectFromAnyThreadAndIsNeverLost)
+{
+    constexpr int longWait = 30 * 1000 * 1000; // far longer than any of these steps
+    Pair p;
+    WakeUp wake;
+    ASSERT_TRUE(wake.Valid());
+    SocketSet r;
+    bool woken = false;
+
+    // A signal given before the select counts, and is taken away by it.
+    wake.Signal();
+    wake.Signal();
+    r.Add(p.server);
+    EXPECT_EQ(Select(&r, nullptr, nullptr, longWait, &wake, &woken), 0);
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(r.Count(), 0);
+    r.Add(p.server);
+    EXPECT_EQ(Select(&r, nullptr, nullptr, 0, &wake, &woken), 0);
+    EXPECT_FALSE(woken);
+
+    // Another thread wakes a select that waits for a silent socket.
+    std::thread signaller([&wake] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        wake.Signal();
+    });
+    r.Add(p.server);
+    EXPECT_EQ(Select(&r, nullptr, nullptr, longWait, &wake, &woken), 0);
+    signaller.join();
+    EXPECT_TRUE(woken);
+
+    // A ready socket is still reported beside the wake-up, which never counts.
+    char byte = 7;
+    ASSERT_EQ(Send(p.client, &byte, 1), 1);
+    wake.Signal();
+    r.Add(p.server);
+    EXPECT_EQ(Select(&r, nullptr, nullptr, longWait, &wake, &woken), 1);
+    EXPECT_TRUE(woken);
+    EXPECT_TRUE(r.Contains(p.server));
 }
 
 TEST(Socket, SocketSetHoldsAtMostSixtyFour)

@@ -444,6 +444,32 @@ TEST_F(Framework, StatusPanesTakeTheirWidthFromTheirTextsAndPaintTheirOwnColours
   EXPECT_FALSE(frame.second->IsVisible());
 }
 
+TEST_F(Framework, StatusPaneRepaintsOnlyWhenItsTextChanges) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(700, 400);
+  ColourStatusBar& status = *frame.status;
+  ASSERT_TRUE(status.SetPaneText(1, "Range 100 m"));
+  Pump();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  status.Widget()->installEventFilter(&counter);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(status.SetPaneText(1, "Range 100 m"));
+  Pump();
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_TRUE(status.SetPaneText(1, "Range 200 m"));
+  Pump();
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(status.GetPaneText(1), "Range 200 m");
+  status.Widget()->removeEventFilter(&counter);
+}
+
 TEST_F(Framework, PlacementRecordSizeLimitsAndSizeKinds) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
