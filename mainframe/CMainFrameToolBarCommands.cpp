@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "core/SonarIF.h"
 #include "core/SubsystemSettings.h"
@@ -36,6 +39,24 @@ std::string Format(const char* format, Args... args)
 std::int32_t ToInt(double v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(std::trunc(v), -1e9, 1e9)) : 0; }
 
 bool SingleTwoBarType(int t) { return In(t, {1, 6, 10, 12, 16, 18, 27, 30, 33}); }
+
+// A gain or TVG box's entry: under the channel record's lock, a number typed
+// in the box is clamped to ±limit and applied, then the boxes are rewritten
+// from the record (also when the text held no number).
+void EditChannelEntry(DisplayParameterStore* store, const std::string& text, int channel, int limit,
+                      const std::function<void(DisplayProcessingParameters&, int)>& apply,
+                      const std::function<void()>& rewriteBoxes)
+{
+    if (!store)
+        return;
+    DisplayProcessingParameters& p = store->LockChannelParameters(channel);
+    if (const std::optional<int> n = ReadInt(text)) {
+        apply(p, std::clamp(*n, -limit, limit));
+        store->MarkChannelChanged(p);
+    }
+    rewriteBoxes();
+    store->UnlockChannelParameters(channel);
+}
 
 }  // namespace
 
@@ -373,21 +394,14 @@ void CMainFrame::OnGainEntry(int boxId)
         channel = 0;
         group = 0;
     }
-    DisplayParameterStore* store = Store();
-    if (!store)
-        return;
-    const std::string text = platform::ui::EditCtrl(this, boxId).GetWindowText();
-    DisplayProcessingParameters& p = store->LockChannelParameters(channel);
-    if (const std::optional<int> n = ReadInt(text)) {
-        const int value = std::clamp(*n, -699, 699);
-        p.Gain = ToInt(static_cast<double>(static_cast<float>(value) - p.RefGain0));
-        p.Gain2 = p.Gain;
-        m_lastGain = p.Gain;
-        store->MarkChannelChanged(p);
-    }
     const bool allCopies = boxId == 1211 || boxId == 1212;
-    WriteGainBoxes(group, allCopies, In(boxId, {1073, 1077, 1440}) ? "% 3i" : "% 3.0f", channel);
-    store->UnlockChannelParameters(channel);
+    EditChannelEntry(Store(), platform::ui::EditCtrl(this, boxId).GetWindowText(), channel, 699,
+                     [this](DisplayProcessingParameters& p, int value) {
+                         p.Gain = ToInt(static_cast<double>(static_cast<float>(value) - p.RefGain0));
+                         p.Gain2 = p.Gain;
+                         m_lastGain = p.Gain;
+                     },
+                     [&] { WriteGainBoxes(group, allCopies, In(boxId, {1073, 1077, 1440}) ? "% 3i" : "% 3.0f", channel); });
 }
 
 void CMainFrame::OnTvgEntry(int boxId)
@@ -403,20 +417,13 @@ void CMainFrame::OnTvgEntry(int boxId)
         channel = 0;
         group = 0;
     }
-    DisplayParameterStore* store = Store();
-    if (!store)
-        return;
-    const std::string text = platform::ui::EditCtrl(this, boxId).GetWindowText();
-    DisplayProcessingParameters& p = store->LockChannelParameters(channel);
-    if (const std::optional<int> n = ReadInt(text)) {
-        const int value = std::clamp(*n, -600, 600);
-        p.TVG = value;
-        p.TVG2 = value;
-        m_lastTvg = value;
-        store->MarkChannelChanged(p);
-    }
-    WriteTvgBoxes(group, boxId == 1213 || boxId == 1214);
-    store->UnlockChannelParameters(channel);
+    EditChannelEntry(Store(), platform::ui::EditCtrl(this, boxId).GetWindowText(), channel, 600,
+                     [this](DisplayProcessingParameters& p, int value) {
+                         p.TVG = value;
+                         p.TVG2 = value;
+                         m_lastTvg = value;
+                     },
+                     [&] { WriteTvgBoxes(group, boxId == 1213 || boxId == 1214); });
 }
 
 void CMainFrame::OnManualDepthEntry(int boxId)
