@@ -121,8 +121,9 @@ PlotTraceScale PlotTraceMapping(const PlotSettings& s, int height)
     const double perValue = s.yMax > s.yMin ? 1.0 / (static_cast<double>(s.yMax) - s.yMin) : 1.0;
     PlotTraceScale t;
     t.s = static_cast<float>(perValue * height / span);
-    t.o = static_cast<float>(-PlotTruncate(static_cast<double>(t.s) * s.yMin) -
-                             PlotTruncate(height * static_cast<double>(s.yZoomMin) / span));
+    // Truncated as whole pixels, in floating point: a far-off range must not overflow.
+    t.o = static_cast<float>(-std::trunc(static_cast<double>(t.s) * s.yMin) -
+                             std::trunc(height * static_cast<double>(s.yZoomMin) / span));
     return t;
 }
 
