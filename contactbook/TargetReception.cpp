@@ -329,6 +329,19 @@ bool TargetReception::Open(const std::string& path)
     return true;
 }
 
+void TargetReception::ShowRecent(std::unique_ptr<target> recent)
+{
+    if (!recent)
+        return;
+    if (current_)
+        view_.AddRecentTarget(std::move(current_));
+    current_ = std::move(recent);
+    scale_ = current_->scale > 0 ? current_->scale : 0.1;
+    remarks_ = current_->Remarks();
+    tagIndex_ = current_->tag;
+    view_.RedrawTarget(*current_);
+}
+
 void TargetReception::Close()
 {
     if (!current_)
