@@ -320,6 +320,13 @@ double TargetDisplay::Scale() const
     return geometry_.scale > 0 ? geometry_.scale : 0.1;
 }
 
+double TargetDisplay::ScaleFor(const target& t) const
+{
+    if (reception_ && reception_->Scale() > 0)
+        return reception_->Scale();
+    return t.scale > 0 ? t.scale : 0.1;
+}
+
 GeometryOptions TargetDisplay::Options() const { return {settings_.HullMount, settings_.HeadingSource}; }
 
 void TargetDisplay::InitPalettes()
@@ -444,7 +451,7 @@ void TargetDisplay::PutBufferPixel(int x, int y, std::uint16_t code)
 void TargetDisplay::RenderSideScan(target& t)
 {
     const int w = main_.width, h = main_.height;
-    const double scale = Scale();
+    const double scale = ScaleFor(t);
     geometry_.scale = scale;
     geometry_.rowToLine.assign(static_cast<std::size_t>(h), -1);
     firstLines_.assign(static_cast<std::size_t>(h), -1);
@@ -489,7 +496,7 @@ void TargetDisplay::RenderSideScan(target& t)
 void TargetDisplay::RenderSubBottom(target& t)
 {
     const int w = main_.width, h = main_.height;
-    const double scale = Scale();
+    const double scale = ScaleFor(t);
     geometry_.scale = scale;
     geometry_.rangeOffset = 0;
     geometry_.rowToLine.assign(static_cast<std::size_t>(w), -1);

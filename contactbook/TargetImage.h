@@ -152,6 +152,8 @@ public:
 
 private:
     void RenderImage(target& t);
+    // The controller's scale, or the target's own without a controller.
+    double ScaleFor(const target& t) const;
     void RenderSideScan(target& t);
     void RenderSubBottom(target& t);
     void RenderStrip(target& t);

@@ -33,6 +33,10 @@ struct LineSpec {
     std::int16_t course = 0;
     std::int32_t bottom = 40;
     std::uint16_t firstSample = 1;
+    std::int16_t speedTenths = 0;
+    std::uint32_t msToday = 0;
+    std::int16_t fixHour = 0, fixMinute = 0, fixSecond = 0, fixDay = 0, fixYear = 0;
+    std::int16_t year = 0, day = 0, pitch = 0, roll = 0;
 };
 
 // A type-80 message laid out field by field (the rest of the header zero).
@@ -52,6 +56,17 @@ inline Bytes MakeLine(const LineSpec& s)
     nerivade::LeWrite16(payload, 172, s.heading);
     nerivade::LeWriteI16(payload, 192, s.course);
     nerivade::LeWriteI32(payload, 232, s.bottom);
+    nerivade::LeWriteI16(payload, 156, s.year);
+    nerivade::LeWriteI16(payload, 158, s.day);
+    nerivade::LeWriteI16(payload, 174, s.pitch);
+    nerivade::LeWriteI16(payload, 176, s.roll);
+    nerivade::LeWriteI16(payload, 186, s.fixHour);
+    nerivade::LeWriteI16(payload, 188, s.fixMinute);
+    nerivade::LeWriteI16(payload, 190, s.fixSecond);
+    nerivade::LeWriteI16(payload, 194, s.speedTenths);
+    nerivade::LeWriteI16(payload, 196, s.fixDay);
+    nerivade::LeWriteI16(payload, 198, s.fixYear);
+    nerivade::LeWrite32(payload, 200, s.msToday);
     for (int i = 0; 2 * i + 1 < bytes; ++i)
         nerivade::LeWrite16(payload, 240 + 2 * static_cast<std::size_t>(i),
                             static_cast<std::uint16_t>(s.firstSample + i));
