@@ -78,40 +78,7 @@ TEST(TargetImageRows, AlongTrackRowsFromSpeedAndTime)
     }
 }
 
-// Lines of pings 100 … 120 with sample i holding the value i, 0.1 m per
-// sample, no altitude; the target at sample 300 of ping 110.
-std::unique_ptr<target> Synthetic(bool port, int kind = 0, std::int16_t speed = 50)
-{
-    auto t = std::make_unique<target>();
-    t->soundSpeed = 2000;
-    t->dataKind = kind;
-    for (int i = 0; i <= 20; ++i) {
-        LineSpec s;
-        s.ping = 100 + i;
-        s.channel = port ? 0 : 1;
-        s.headerChannel = port ? 0 : 1;
-        s.samples = 400;
-        s.firstSample = 0;
-        s.intervalNs = 100000;
-        s.altitudeMm = 0;
-        s.bottom = kind == SubBottomDataKind ? 50 : 0;
-        s.speedTenths = speed;
-        s.msToday = 500000 + 100 * static_cast<std::uint32_t>(i);
-        t->AddLine(i, MakeLine(s));
-    }
-    t->storedLines = 21;
-    t->SetKeyLine(10);
-    t->currentPing = t->markedPing = 110;
-    t->currentSample = t->markedSample = 300;
-    t->state = target::CandidateComplete;
-    t->scale = 0.1;
-    for (int i = 0; i < 256; ++i) {
-        t->palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-        t->palette[256 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
-        t->palette[512 + static_cast<std::size_t>(i)] = 7;
-    }
-    return t;
-}
+using test::Synthetic;
 
 class TargetImageTest : public ::testing::Test {
 protected:
