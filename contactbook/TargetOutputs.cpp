@@ -85,39 +85,9 @@ KeyFields ReadKey(const SonarLine& key)
 bool Metric(int units) { return units == 1 || units == 3; }
 double KeyDivisor(int units) { return units == 1 ? 1000.0 : 10.0; }
 
-struct Angle {
-    int degrees = 0;
-    double minutes = 0;
-    bool negative = false;
-};
-
-// A target value (double) split into degrees and minutes.
-Angle SplitTarget(double v)
-{
-    Angle a;
-    if (v >= 0) {
-        a.degrees = static_cast<int>(v / 600000.0);
-        a.minutes = (v - a.degrees * 600000.0) / 10000.0;
-    } else {
-        a.negative = true;
-        const double u = std::fabs(v);
-        const long long whole = u < 9e18 ? static_cast<long long>(u) : 0;
-        a.degrees = static_cast<int>(whole / 600000);
-        a.minutes = static_cast<double>(whole % 600000) / 10000.0;
-    }
-    return a;
-}
-
-// A key line value (integer) split by the integer rule.
-Angle SplitKey(std::int32_t v)
-{
-    Angle a;
-    a.negative = v < 0;
-    const long long u = std::llabs(static_cast<long long>(v));
-    a.degrees = static_cast<int>(u / 600000);
-    a.minutes = static_cast<double>(u % 600000) / 10000.0;
-    return a;
-}
+using Angle = AngleParts;
+Angle SplitTarget(double v) { return SplitTargetAngle(v); }
+Angle SplitKey(std::int32_t v) { return SplitKeyAngle(v); }
 
 std::string LogLon(Angle a, bool keyLine)
 {
@@ -233,6 +203,34 @@ std::string HeadingLogText(const KeyFields& k, int headingSource)
 }
 
 } // namespace
+
+// A target value (double) split into degrees and minutes.
+AngleParts SplitTargetAngle(double v)
+{
+    AngleParts a;
+    if (v >= 0) {
+        a.degrees = static_cast<int>(v / 600000.0);
+        a.minutes = (v - a.degrees * 600000.0) / 10000.0;
+    } else {
+        a.negative = true;
+        const double u = std::fabs(v);
+        const long long whole = u < 9e18 ? static_cast<long long>(u) : 0;
+        a.degrees = static_cast<int>(whole / 600000);
+        a.minutes = static_cast<double>(whole % 600000) / 10000.0;
+    }
+    return a;
+}
+
+// A key line value (integer) split by the integer rule.
+AngleParts SplitKeyAngle(std::int32_t v)
+{
+    AngleParts a;
+    a.negative = v < 0;
+    const long long u = std::llabs(static_cast<long long>(v));
+    a.degrees = static_cast<int>(u / 600000);
+    a.minutes = static_cast<double>(u % 600000) / 10000.0;
+    return a;
+}
 
 std::string EscapeHtml(const std::string& text)
 {

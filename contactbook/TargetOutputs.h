@@ -90,6 +90,17 @@ std::vector<std::uint8_t> BuildExportTiff(const std::array<std::uint8_t, 768>& p
 // The red marker around (x, middle row) on an RGB picture.
 void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x);
 
+// An angle in ten-thousandths of a minute as whole degrees and minutes, and
+// whether it lies west or south. A target's value (double) splits exactly; a
+// negative one, and every key line value (integer), split by the integer rule.
+struct AngleParts {
+    int degrees = 0;
+    double minutes = 0;
+    bool negative = false;
+};
+AngleParts SplitTargetAngle(double v);
+AngleParts SplitKeyAngle(std::int32_t v);
+
 // Text with the five characters of HTML markup escaped.
 std::string EscapeHtml(const std::string& text);
 // Text quoted for a comma-separated record when it holds a comma, a quote or
