@@ -3,12 +3,14 @@
 
 #include "contactbook/Target.h"
 #include "core/LittleEndian.h"
+#include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +126,15 @@ inline std::unique_ptr<target> Synthetic(bool port, int kind = 0, std::int16_t s
         t->palette[512 + static_cast<std::size_t>(i)] = 7;
     }
     return t;
+}
+
+// A whole message put into a queue as the links put it (the test fails when refused).
+inline void Put(nerivade::MessageQueue* queue, const Bytes& m)
+{
+    nerivade::SonarMessageHeader h;
+    h.Read(m);
+    nerivade::SonarMessage* block = nerivade::SonarMessageCreate(h, std::span(m).subspan(16));
+    ASSERT_EQ(nerivade::MessageQueuePut(queue, h.messageType, static_cast<int>(m.size()), block), 1);
 }
 
 // A folder of its own under the temporary folder, removed at the end.

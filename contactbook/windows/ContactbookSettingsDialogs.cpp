@@ -7,6 +7,7 @@
 namespace contactbook {
 
 using namespace platform::ui::tmpl;
+using platform::ui::Style;
 
 namespace {
 
@@ -22,13 +23,13 @@ void TakeInteger(const std::string& text, int& value)
 
 const platform::ui::DialogTemplate CSetupDialog::Template{
     129, "Configure Nerivade Contact Book", 300, 150, platform::ui::kPopupWithClose, {
-        Label("Sequence Number:", 7, 9, 95, 9), Edit(IDC_SEQUENCE, 105, 7, 60, 12),
-        Label("Next Target Number:", 7, 25, 95, 9), Edit(IDC_NEXT_TARGET, 105, 23, 60, 12),
-        Label("Target Number Increment:", 7, 41, 95, 9), Edit(IDC_INCREMENT, 105, 39, 60, 12),
-        Label("Target Log File Name:", 7, 57, 95, 9), Edit(IDC_LOG_NAME, 105, 55, 188, 12),
-        Label("Target Folder Path:", 7, 73, 95, 9), Edit(IDC_TARGET_PATH, 105, 71, 188, 12),
-        Label("Next Candidate Number:", 7, 89, 95, 9), Edit(IDC_NEXT_CANDIDATE, 105, 87, 60, 12),
-        Label("Candidate Folder Path:", 7, 105, 95, 9), Edit(IDC_CANDIDATE_PATH, 105, 103, 188, 12),
+        Label("Sequence Number:", 7, 9, 95, 9), Edit(IDC_SEQUENCE, 105, 7, 60, 12, Style::AutoHScroll),
+        Label("Next Target Number:", 7, 25, 95, 9), Edit(IDC_NEXT_TARGET, 105, 23, 60, 12, Style::AutoHScroll),
+        Label("Target Number Increment:", 7, 41, 95, 9), Edit(IDC_INCREMENT, 105, 39, 60, 12, Style::AutoHScroll),
+        Label("Target Log File Name:", 7, 57, 95, 9), Edit(IDC_LOG_NAME, 105, 55, 188, 12, Style::AutoHScroll),
+        Label("Target Folder Path:", 7, 73, 95, 9), Edit(IDC_TARGET_PATH, 105, 71, 188, 12, Style::AutoHScroll),
+        Label("Next Candidate Number:", 7, 89, 95, 9), Edit(IDC_NEXT_CANDIDATE, 105, 87, 60, 12, Style::AutoHScroll),
+        Label("Candidate Folder Path:", 7, 105, 95, 9), Edit(IDC_CANDIDATE_PATH, 105, 103, 188, 12, Style::AutoHScroll),
         DefPushButton(platform::ui::IDOK, "OK", 184, 128, 50, 14),
         PushButton(platform::ui::IDCANCEL, "Cancel", 243, 128, 50, 14),
     }};
