@@ -240,6 +240,19 @@ TEST_F(TargetImageTest, StripShowsNearbyLinesWithBottomMarks)
     EXPECT_EQ(s.At(5, 18), CodeImage::Background);
 }
 
+TEST_F(TargetImageTest, BottomConfirmedOnTheStripRowsItShows)
+{
+    auto t = Synthetic(false);
+    display.RedrawTarget(*t);
+    const PixelRect strip = display.Areas().strip;
+    // The bottom row shows line 0 (ping 100); the tenth row up line 10.
+    ASSERT_TRUE(ConfirmBottom(*t, display.Geometry(), {strip.left + 30, strip.bottom - 1}));
+    EXPECT_EQ(t->confirmedBottomSample, 60);
+    ASSERT_TRUE(ConfirmBottom(*t, display.Geometry(), {strip.left + 7, strip.bottom - 11}));
+    EXPECT_EQ(t->confirmedBottomSample, 14);
+    EXPECT_FALSE(ConfirmBottom(*t, display.Geometry(), {strip.left + 7, strip.top}));  // above the lines
+}
+
 TEST_F(TargetImageTest, ClaimedSamplesBeyondStoredBytesShowNoData)
 {
     auto t = Synthetic(false);

@@ -371,11 +371,14 @@ void CContactbookDlg::OnLButtonUp(unsigned, platform::draw::Point p)
 
 void CContactbookDlg::OnBackgroundDoubleClick(bool rightButton, int x, int y)
 {
-    // A double click on the strip confirms the bottom there.
+    // A left double click on the strip confirms the bottom there; a right
+    // one on the main picture picks the target point again.
     target* t = reception_.Current();
-    if (rightButton || !t)
+    if (!t)
         return;
-    if (ConfirmBottom(*t, display_.Geometry(), {x, y}))
+    const bool changed = rightButton ? RepickTarget(*t, display_.Geometry(), {x, y})
+                                     : ConfirmBottom(*t, display_.Geometry(), {x, y});
+    if (changed)
         display_.RedrawTarget(*t);
 }
 
