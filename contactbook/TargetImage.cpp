@@ -658,14 +658,14 @@ void TargetDisplay::AddRecentTarget(std::unique_ptr<target> old)
 
 bool TargetDisplay::SwapThumbnail(PixelPoint p)
 {
+    if (!reception_)
+        return false;  // nothing could take the target over
     const std::size_t visible = std::min<std::size_t>(static_cast<std::size_t>(layout_.VisibleThumbnails()), recent_.size());
     for (std::size_t i = 0; i < visible; ++i) {
         const PixelRect& s = layout_.slots[i];
         if (p.x < s.left || p.x > s.right || p.y < s.top || p.y > s.bottom || !recent_[i])
             continue;
-        std::unique_ptr<target> chosen = std::move(recent_[i]);
-        if (reception_)
-            reception_->ShowRecent(std::move(chosen));
+        reception_->ShowRecent(std::move(recent_[i]));
         return true;
     }
     return false;
