@@ -439,6 +439,7 @@ void CContactbookDlg::OnDelete()
 
 void CContactbookDlg::OnOpen()
 {
+    measure_.ResetMarkers();
     platform::ui::FileDialogRequest request;
     request.title = "Select Any Nerivade Target File";
     request.filters = {{"Nerivade Target File", "*.tgt"}, {"Nerivade Candidate File", "*.cdt"}, {"All Files", "*.*"}};
