@@ -36,6 +36,9 @@ int CContactbookApp::InitInstance()
         if (serial_.start)
             serial_.start();
     }
+    MainPosition placement;
+    placement.Load();
+    dialog_->SetPlacement(placement);
     if (dialog_->Reception().Inbound() == nullptr) {
         platform::process::ExitProgram(ExitNoQueue);
         return ExitNoQueue;
@@ -61,6 +64,7 @@ void CContactbookApp::Shutdown()
     TargetCoverageServerStop();
     TargetLinks::Instance().SetInbound(nullptr);
     settings_.Save();
+    dialog_->Placement().Save();
     dialog_.reset();
 }
 

@@ -175,6 +175,8 @@ bool CContactbookDlg::OnInitDialog()
         pictures_[b].AutoLoad(*this, PictureButtons[b], first, first + 1, first + 2, first + 3);
     }
     TargetLinks::Instance().SetInbound(reception_.Inbound());
+    if (placement_.HasNormalRect())
+        MoveWindow({placement_.left, placement_.top, placement_.right, placement_.bottom});
     const platform::ui::Rect client = GetClientRect();
     display_.Layout(client.right - client.left, client.bottom - client.top, true, ControlRowHeight);
     PlaceControls();
@@ -242,13 +244,22 @@ void CContactbookDlg::RefreshViews()
 
 void CContactbookDlg::OnSize(int type, int cx, int cy)
 {
+    auto views = [this](auto&& each) {
+        each(static_cast<platform::ui::Dialog*>(measurements_.get()), measurementsOpen_);
+        each(static_cast<platform::ui::Dialog*>(targetInfo_.get()), targetInfoOpen_);
+        each(static_cast<platform::ui::Dialog*>(navOffsets_.get()), navOffsetsOpen_);
+    };
     if (type == platform::ui::SIZE_MINIMIZED) {
-        if (measurements_ && measurements_->HasWindow())
-            measurements_->ShowWindow(platform::ui::SW_HIDE);
+        views([](platform::ui::Dialog* v, bool) {
+            if (v && v->HasWindow())
+                v->ShowWindow(platform::ui::SW_HIDE);
+        });
         return;
     }
-    if (measurements_ && measurements_->HasWindow() && measurementsOpen_ && !measurements_->IsWindowVisible())
-        measurements_->ShowWindow(platform::ui::SW_SHOW);
+    views([](platform::ui::Dialog* v, bool open) {
+        if (v && v->HasWindow() && open && !v->IsWindowVisible())
+            v->ShowWindow(platform::ui::SW_SHOW);
+    });
     if (cx < MinimumClientWidth || cy < MinimumClientHeight) {
         // Grow the window so that the client area is at least the minimum.
         const platform::ui::Rect outer = GetWindowRect();
@@ -259,6 +270,25 @@ void CContactbookDlg::OnSize(int type, int cx, int cy)
     }
     display_.Layout(cx, cy, false, ControlRowHeight);
     PlaceControls();
+    RecordPlacement();
+}
+
+void CContactbookDlg::RecordPlacement()
+{
+    if (!HasWindow())
+        return;
+    const platform::ui::Rect r = GetWindowRect();
+    placement_.left = r.left;
+    placement_.top = r.top;
+    placement_.right = r.right;
+    placement_.bottom = r.bottom;
+    placement_.status = 1;
+}
+
+const MainPosition& CContactbookDlg::Placement()
+{
+    RecordPlacement();  // the window may have moved since its last size change
+    return placement_;
 }
 
 void CContactbookDlg::PlaceControls()
@@ -494,6 +524,7 @@ void CContactbookDlg::OnTag()
 
 void CContactbookDlg::OnExit()
 {
+    RecordPlacement();
     EndDialog(platform::ui::IDOK);
 }
 

@@ -6,6 +6,7 @@
 // like the buttons' clicks.
 
 #include "contactbook/ContactbookSettings.h"
+#include "contactbook/MainPosition.h"
 #include "contactbook/MeasurementController.h"
 #include "contactbook/TargetImage.h"
 #include "contactbook/TargetOutputs.h"
@@ -63,6 +64,9 @@ public:
     TargetDisplay& Display() { return display_; }
     TargetOutputs& Outputs() { return outputs_; }
     MeasurementController& Measurement() { return measure_; }
+    // The window placement applied when the dialog opens, and the one it has.
+    void SetPlacement(const MainPosition& placement) { placement_ = placement; }
+    const MainPosition& Placement();
     // One reception tick, as the timer runs it.
     void Tick();
     // The pictures of the nine picture buttons, registered once per program.
@@ -126,6 +130,8 @@ private:
     bool targetInfoOpen_ = false;
     std::unique_ptr<navOffsetsDisplay> navOffsets_;
     bool navOffsetsOpen_ = false;
+    MainPosition placement_;
+    void RecordPlacement();
 };
 
 } // namespace contactbook

@@ -5,6 +5,7 @@
 // build tree.
 
 #include "contactbook/SerialTargetOutput.h"
+#include "contactbook/windows/CContactbookApp.h"
 #include "contactbook/windows/CContactbookDlg.h"
 #include "contactbook/windows/ContactbookInfoWindows.h"
 #include "contactbook/windows/ContactbookSettingsDialogs.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 namespace contactbook {
 namespace {
@@ -245,6 +247,38 @@ TEST_F(PicturesTest, ThumbnailClickBringsARecentTargetBack)
     const platform::ui::Rect client = dialog_.GetClientRect();
     EXPECT_EQ(dialog_.Display().Areas().main.right - dialog_.Display().Areas().main.left,
               client.right - client.left - 220);
+}
+
+TEST(MainPlacement, RestoredAtStartAndWrittenAtTheEnd)
+{
+    TempFolder dir("placement");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    {
+        std::ofstream ini("target.ini");
+        ini << "[MainPosition]\nleft=40\ntop=30\nright=1040\nbottom=790\n";
+    }
+    ContactbookSettings settings;
+    CContactbookApp app(settings);
+    app.SetStartLinks(false);
+    app.SetSerialOutputHooks({});
+    platform::ui::Rect shown{};
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        shown = d.GetWindowRect();
+        d.Notify(ID_EXIT, platform::ui::BN_CLICKED);
+    });
+    EXPECT_EQ(app.InitInstance(), 0);
+    platform::ui::Dialog::SetModalHook(previous);
+    // The frames may add a few pixels.
+    EXPECT_NEAR(shown.right - shown.left, 1000, 4);
+    EXPECT_NEAR(shown.bottom - shown.top, 760, 4);
+    std::ifstream in("target.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[MainPosition]"), std::string::npos);
+    EXPECT_NE(text.find("length=44"), std::string::npos);
+    EXPECT_NE(text.find("right=" + std::to_string(shown.right)), std::string::npos) << text;
+    fs::current_path(before);
+    nerivade::SettingsSetProfileFile("./Defaults.ini");
 }
 
 // ---- the settings dialogs ----------------------------------------------------
