@@ -198,6 +198,15 @@ void CContactbookDlg::OnTimer(unsigned)
 
 void CContactbookDlg::Tick()
 {
+    if (!viewsOpened_ && HasWindow() && IsWindowVisible()) {
+        // Once the dialog stands where it will stay, the two views it keeps
+        // beside it open.
+        viewsOpened_ = true;
+        if (!targetInfo_)
+            OnViewTargetInformation();
+        if (!measurements_)
+            OnViewMeasurements();
+    }
     // What the serial output heard (TID, PEE) before any target is created.
     NmeaOutputSettings::Instance().ApplyInputs(settings_);
     if (reception_.Tick()) {

@@ -131,6 +131,7 @@ private:
     std::unique_ptr<navOffsetsDisplay> navOffsets_;
     bool navOffsetsOpen_ = false;
     MainPosition placement_;
+    bool viewsOpened_ = false;
     void RecordPlacement();
 };
 

@@ -162,6 +162,9 @@ TEST_F(PicturesTest, TargetIsDrawnMeasuredShownAndSaved)
     target* t = dialog_.Reception().Current();
     ASSERT_NE(t, nullptr);
     dialog_.Tick();
+    // The shown dialog keeps the Target Information and Measurements views beside it.
+    EXPECT_NE(dialog_.TargetInformation(), nullptr);
+    EXPECT_NE(dialog_.Measurements(), nullptr);
 
     // The picture on the screen is the picture rendered.
     const std::string shot = Shots() + "/contactbook-pictures.png";
