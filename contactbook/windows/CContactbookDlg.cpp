@@ -32,6 +32,20 @@ constexpr std::array<int, 9> PictureButtons = {IDC_OPEN_PICTURE, IDC_SAVE_PICTUR
 constexpr int FirstPicture = 4000;  // four per button: up, down, focus, disabled
 constexpr int PictureSize = 24;
 
+
+// A view window beside the main dialog: right by the dialog's client width
+// and a pixel, down by an offset. Returns where it stands now.
+platform::ui::Rect PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog& view, int down)
+{
+    const platform::ui::Rect outer = main.GetWindowRect();
+    const platform::ui::Rect client = main.GetClientRect();
+    const platform::ui::Rect own = view.GetWindowRect();
+    const int left = outer.left + client.right + 1;
+    const int top = outer.top + down;
+    view.MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
+    return view.GetWindowRect();
+}
+
 } // namespace
 
 const platform::ui::DialogTemplate CContactbookDlg::Template{
@@ -279,7 +293,31 @@ void CContactbookDlg::OnSize(int type, int cx, int cy)
     }
     display_.Layout(cx, cy, false, ControlRowHeight);
     PlaceControls();
+    FollowWidth(cx);
     RecordPlacement();
+}
+
+void CContactbookDlg::FollowWidth(int width)
+{
+    const int change = lastWidth_ >= 0 ? width - lastWidth_ : 0;
+    lastWidth_ = width;
+    if (change == 0)
+        return;
+    // A view still where the dialog put it (the operator has not moved it)
+    // moves with the dialog's right edge.
+    const std::array<platform::ui::Dialog*, 3> views{measurements_.get(), targetInfo_.get(), navOffsets_.get()};
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        platform::ui::Dialog* v = views[i];
+        if (!v || !v->HasWindow() || !placed_[i] || v->GetWindowRect() != *placed_[i]) {
+            placed_[i].reset();
+            continue;
+        }
+        platform::ui::Rect r = *placed_[i];
+        r.left += change;
+        r.right += change;
+        v->MoveWindow(r);
+        placed_[i] = v->GetWindowRect();
+    }
 }
 
 void CContactbookDlg::RecordPlacement()
@@ -554,30 +592,9 @@ void CContactbookDlg::OnViewMeasurements()
     measurements_->Create(this);
     measurements_->Refresh(reception_.Current());
     measurements_->ShowWindow(platform::ui::SW_SHOW);
-    // Beside the main dialog: right by its client width and a pixel, down by 50.
-    const platform::ui::Rect main = GetWindowRect();
-    const platform::ui::Rect client = GetClientRect();
-    const platform::ui::Rect own = measurements_->GetWindowRect();
-    const int left = main.left + client.right + 1;
-    const int top = main.top + 50;
-    measurements_->MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
+    placed_[0] = PlaceBeside(*this, *measurements_, 50);
 }
 
-namespace {
-
-// A view window beside the main dialog: right by the dialog's client width
-// and a pixel, down by an offset.
-void PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog& view, int down)
-{
-    const platform::ui::Rect outer = main.GetWindowRect();
-    const platform::ui::Rect client = main.GetClientRect();
-    const platform::ui::Rect own = view.GetWindowRect();
-    const int left = outer.left + client.right + 1;
-    const int top = outer.top + down;
-    view.MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
-}
-
-} // namespace
 
 void CContactbookDlg::OnViewTargetInformation()
 {
@@ -590,7 +607,7 @@ void CContactbookDlg::OnViewTargetInformation()
     targetInfo_->Create(this);
     targetInfo_->Refresh(reception_.Current(), settings_.HeadingSource);
     targetInfo_->ShowWindow(platform::ui::SW_SHOW);
-    PlaceBeside(*this, *targetInfo_, 250);
+    placed_[1] = PlaceBeside(*this, *targetInfo_, 250);
 }
 
 void CContactbookDlg::OnViewNavigationOffsets()
@@ -604,7 +621,7 @@ void CContactbookDlg::OnViewNavigationOffsets()
     navOffsets_->Create(this);
     navOffsets_->Refresh(reception_.Current());
     navOffsets_->ShowWindow(platform::ui::SW_SHOW);
-    PlaceBeside(*this, *navOffsets_, 450);
+    placed_[2] = PlaceBeside(*this, *navOffsets_, 450);
 }
 
 void CContactbookDlg::OnConfigureTargetSettings()

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace contactbook {
@@ -132,6 +133,11 @@ private:
     bool navOffsetsOpen_ = false;
     MainPosition placement_;
     bool viewsOpened_ = false;
+    // Where each view (Measurements, Target Information, Navigation Offsets)
+    // was put beside the dialog; none once the operator moved it.
+    std::array<std::optional<platform::ui::Rect>, 3> placed_;
+    int lastWidth_ = -1;
+    void FollowWidth(int width);
     void RecordPlacement();
 };
 

@@ -9,6 +9,7 @@
 #include "contactbook/windows/CContactbookDlg.h"
 #include "contactbook/windows/ContactbookInfoWindows.h"
 #include "contactbook/windows/ContactbookSettingsDialogs.h"
+#include "contactbook/windows/mensurationDisplay.h"
 
 #include "contactbook/tests/ContactbookTestSupport.h"
 #include "core/MessageQueue.h"
@@ -250,6 +251,25 @@ TEST_F(PicturesTest, ThumbnailClickBringsARecentTargetBack)
     const platform::ui::Rect client = dialog_.GetClientRect();
     EXPECT_EQ(dialog_.Display().Areas().main.right - dialog_.Display().Areas().main.left,
               client.right - client.left - 220);
+}
+
+TEST_F(PicturesTest, ViewsBesideTheDialogFollowItsWidthUntilMoved)
+{
+    dialog_.Tick();
+    ASSERT_NE(dialog_.Measurements(), nullptr);
+    ASSERT_NE(dialog_.TargetInformation(), nullptr);
+    const platform::ui::Rect m0 = dialog_.Measurements()->GetWindowRect();
+    const platform::ui::Rect i0 = dialog_.TargetInformation()->GetWindowRect();
+    Resize(1100, 700);
+    EXPECT_NEAR(dialog_.Measurements()->GetWindowRect().left, m0.left + 100, 4);
+    EXPECT_NEAR(dialog_.TargetInformation()->GetWindowRect().left, i0.left + 100, 4);
+    // The operator moves one away: it stays where he put it.
+    const platform::ui::Rect moved{10, 10, 10 + (i0.right - i0.left), 10 + (i0.bottom - i0.top)};
+    dialog_.TargetInformation()->MoveWindow(moved);
+    const platform::ui::Rect there = dialog_.TargetInformation()->GetWindowRect();
+    Resize(1000, 700);
+    EXPECT_NEAR(dialog_.Measurements()->GetWindowRect().left, m0.left, 4);
+    EXPECT_EQ(dialog_.TargetInformation()->GetWindowRect(), there);
 }
 
 TEST(MainPlacement, RestoredAtStartAndWrittenAtTheEnd)
