@@ -2,6 +2,8 @@
 
 #include "contactbook/ContactbookSettings.h"
 #include "contactbook/SerialTargetOutput.h"
+#include "contactbook/Target.h"
+#include "contactbook/TargetOutputs.h"
 #include "contactbook/tests/ContactbookTestSupport.h"
 #include "core/SettingsSection.h"
 #include "navigation/NmeaOutput.h"
@@ -160,8 +162,17 @@ TEST_F(SerialPtyTest, SentenceGoesOutWithItsChecksum)
 {
     out.Start();
     ASSERT_TRUE(out.Running());
-    const std::string sentence = nerivade::WithChecksumTail("$QGTRG,ALPHA-7,6001.2345,N,00203.4567,W,42,-40.2");
-    EXPECT_EQ(SerialOutputPost(sentence), 0);
+    // The export record writer hands its sentence to the running output.
+    test::TempFolder dir("sentence");
+    ContactbookSettings settings;
+    settings.sorbaTargetLogName = dir / "target.data";
+    TargetOutputs outputs(settings, [] { return PictureState{}; });
+    outputs.SetPost([](std::string s) { return SerialOutputPost(std::move(s)); });
+    auto t = test::Synthetic(false);
+    t->targetNumber = 42;
+    const std::string sentence = outputs.TargetSentence(*t);
+    ASSERT_EQ(sentence.rfind("$QGTRG,", 0), 0u);
+    outputs.WriteExportRecord(*t);
     const std::string got = pty.Read(sentence.size());
     EXPECT_EQ(got, sentence);
     std::string_view body;
