@@ -383,6 +383,12 @@ void TargetDisplay::RedrawTarget(target& t)
         RenderImage(t);
         RenderThumbnails();
         RenderStrip(t);
+    } else {
+        // No key line, no pictures: the main area stays cleared too.
+        main_.Clear();
+        std::fill(buffer_.begin(), buffer_.end(), kEmptyByte);
+        imageDrawn_ = false;
+        geometry_.rowToLine.assign(geometry_.rowToLine.size(), -1);
     }
     if (host_)
         host_->Repaint();

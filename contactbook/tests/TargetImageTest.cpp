@@ -240,6 +240,20 @@ TEST_F(TargetImageTest, StripShowsNearbyLinesWithBottomMarks)
     EXPECT_EQ(s.At(5, 18), CodeImage::Background);
 }
 
+TEST_F(TargetImageTest, TargetWithoutKeyLineLeavesTheAreasCleared)
+{
+    auto t = Synthetic(false);
+    display.RedrawTarget(*t);
+    ASSERT_TRUE(display.HasImage());
+    target bare;
+    bare.state = target::CandidateComplete;
+    display.RedrawTarget(bare);
+    EXPECT_FALSE(display.HasImage());
+    EXPECT_EQ(display.Main().At(0, 200), CodeImage::Background);
+    EXPECT_EQ(display.Strip().At(5, 39), CodeImage::Background);
+    EXPECT_EQ(display.Geometry().rowToLine[200], -1);
+}
+
 TEST_F(TargetImageTest, BottomConfirmedOnTheStripRowsItShows)
 {
     auto t = Synthetic(false);
