@@ -109,6 +109,16 @@ bool Drawable(const target& t)
 
 int RecentNumber(const target& t) { return t.state == target::Saved ? t.targetNumber : t.candidateNumber; }
 
+// Sub-bottom lines one to a column: the key line in the middle column, later
+// lines to its right, earlier ones to its left, until the picture's edge or a
+// missing line (column returns false).
+template <typename Column>
+void ColumnsFromKey(int key, int width, Column column)
+{
+    for (int x = width / 2, index = key; x < width && column(index, x); ++x, ++index) {}
+    for (int x = width / 2 - 1, index = key - 1; x >= 0 && column(index, x); --x, --index) {}
+}
+
 // One pass of side-scan lines over the rows of a picture, merging lines that
 // take less than a row. draw(index, firstIndex, values, line, firstRow, rows).
 struct SideScanPass {
@@ -529,8 +539,7 @@ void TargetDisplay::RenderSubBottom(target& t)
         }
         return true;
     };
-    for (int x = w / 2, index = k; x < w && column(index, x); ++x, ++index) {}
-    for (int x = w / 2 - 1, index = k - 1; x >= 0 && column(index, x); --x, --index) {}
+    ColumnsFromKey(k, w, column);
     const SonarLine* key = t.KeyLine();
     const double q = key ? MetresPerSample(t, *key) : 0;
     const double row = scale > 0 ? t.currentSample * q / scale : 0;
@@ -615,8 +624,7 @@ void TargetDisplay::RenderThumbnail(const target& t, CodeImage& image)
             }
             return true;
         };
-        for (int x = w / 2, index = k; x < w && column(index, x); ++x, ++index) {}
-        for (int x = w / 2 - 1, index = k - 1; x >= 0 && column(index, x); --x, --index) {}
+        ColumnsFromKey(k, w, column);
         return;
     }
     const int w = image.width, h = image.height;

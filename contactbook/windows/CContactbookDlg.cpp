@@ -46,6 +46,39 @@ platform::ui::Rect PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog&
     return view.GetWindowRect();
 }
 
+// Shows a view that is open, or opens it beside the main dialog; returns
+// where a newly opened one stands.
+template <typename View, typename Refresh>
+std::optional<platform::ui::Rect> OpenView(platform::ui::Dialog& main, std::unique_ptr<View>& view, bool& open,
+                                           int down, Refresh refresh)
+{
+    if (view && view->HasWindow()) {
+        view->ShowWindow(platform::ui::SW_SHOW);
+        return std::nullopt;
+    }
+    open = true;
+    view = std::make_unique<View>(open, &main);
+    view->Create(&main);
+    refresh(*view);
+    view->ShowWindow(platform::ui::SW_SHOW);
+    return PlaceBeside(main, *view, down);
+}
+
+// A view closed by the operator goes; a visible one is refreshed.
+template <typename View, typename Refresh>
+void KeepView(std::unique_ptr<View>& view, bool open, Refresh refresh)
+{
+    if (!view)
+        return;
+    if (!open) {
+        if (view->HasWindow())
+            view->DestroyWindow();
+        view.reset();
+    } else if (view->IsWindowVisible()) {
+        refresh(*view);
+    }
+}
+
 } // namespace
 
 const platform::ui::DialogTemplate CContactbookDlg::Template{
@@ -235,34 +268,10 @@ void CContactbookDlg::Tick()
 
 void CContactbookDlg::RefreshViews()
 {
-    if (targetInfo_) {
-        if (!targetInfoOpen_) {
-            if (targetInfo_->HasWindow())
-                targetInfo_->DestroyWindow();
-            targetInfo_.reset();
-        } else if (targetInfo_->IsWindowVisible()) {
-            targetInfo_->Refresh(reception_.Current(), settings_.HeadingSource);
-        }
-    }
-    if (navOffsets_) {
-        if (!navOffsetsOpen_) {
-            if (navOffsets_->HasWindow())
-                navOffsets_->DestroyWindow();
-            navOffsets_.reset();
-        } else if (navOffsets_->IsWindowVisible()) {
-            navOffsets_->Refresh(reception_.Current());
-        }
-    }
-    if (!measurements_)
-        return;
-    if (!measurementsOpen_) {
-        if (measurements_->HasWindow())
-            measurements_->DestroyWindow();
-        measurements_.reset();
-        return;
-    }
-    if (measurements_->IsWindowVisible())
-        measurements_->Refresh(reception_.Current());
+    const target* t = reception_.Current();
+    KeepView(targetInfo_, targetInfoOpen_, [&](targetInfoDisplay& v) { v.Refresh(t, settings_.HeadingSource); });
+    KeepView(navOffsets_, navOffsetsOpen_, [&](navOffsetsDisplay& v) { v.Refresh(t); });
+    KeepView(measurements_, measurementsOpen_, [&](mensurationDisplay& v) { v.Refresh(t); });
 }
 
 void CContactbookDlg::OnSize(int type, int cx, int cy)
@@ -583,45 +592,23 @@ void CContactbookDlg::OnAbout()
 
 void CContactbookDlg::OnViewMeasurements()
 {
-    if (measurements_ && measurements_->HasWindow()) {
-        measurements_->ShowWindow(platform::ui::SW_SHOW);
-        return;
-    }
-    measurementsOpen_ = true;
-    measurements_ = std::make_unique<mensurationDisplay>(measurementsOpen_, this);
-    measurements_->Create(this);
-    measurements_->Refresh(reception_.Current());
-    measurements_->ShowWindow(platform::ui::SW_SHOW);
-    placed_[0] = PlaceBeside(*this, *measurements_, 50);
+    if (auto at = OpenView(*this, measurements_, measurementsOpen_, 50,
+                           [&](mensurationDisplay& v) { v.Refresh(reception_.Current()); }))
+        placed_[0] = at;
 }
-
 
 void CContactbookDlg::OnViewTargetInformation()
 {
-    if (targetInfo_ && targetInfo_->HasWindow()) {
-        targetInfo_->ShowWindow(platform::ui::SW_SHOW);
-        return;
-    }
-    targetInfoOpen_ = true;
-    targetInfo_ = std::make_unique<targetInfoDisplay>(targetInfoOpen_, this);
-    targetInfo_->Create(this);
-    targetInfo_->Refresh(reception_.Current(), settings_.HeadingSource);
-    targetInfo_->ShowWindow(platform::ui::SW_SHOW);
-    placed_[1] = PlaceBeside(*this, *targetInfo_, 250);
+    if (auto at = OpenView(*this, targetInfo_, targetInfoOpen_, 250,
+                           [&](targetInfoDisplay& v) { v.Refresh(reception_.Current(), settings_.HeadingSource); }))
+        placed_[1] = at;
 }
 
 void CContactbookDlg::OnViewNavigationOffsets()
 {
-    if (navOffsets_ && navOffsets_->HasWindow()) {
-        navOffsets_->ShowWindow(platform::ui::SW_SHOW);
-        return;
-    }
-    navOffsetsOpen_ = true;
-    navOffsets_ = std::make_unique<navOffsetsDisplay>(navOffsetsOpen_, this);
-    navOffsets_->Create(this);
-    navOffsets_->Refresh(reception_.Current());
-    navOffsets_->ShowWindow(platform::ui::SW_SHOW);
-    placed_[2] = PlaceBeside(*this, *navOffsets_, 450);
+    if (auto at = OpenView(*this, navOffsets_, navOffsetsOpen_, 450,
+                           [&](navOffsetsDisplay& v) { v.Refresh(reception_.Current()); }))
+        placed_[2] = at;
 }
 
 void CContactbookDlg::OnConfigureTargetSettings()
