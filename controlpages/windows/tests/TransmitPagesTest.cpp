@@ -251,7 +251,11 @@ TEST(TransmitPage, TwoFrequencyTowfishRangesFollowTheSystemType)
     ASSERT_EQ(strip.data->ReadoutPage(6), strip.page.get());
     strip.data->AddDisplayMessage(Line(4, 2400, 390.0f, 410.0f, 1));
     strip.page->RefreshIfChanged();
-    EXPECT_EQ(strip.page->GetDlgItemText(267), " 2400   ");
+    EXPECT_EQ(strip.page->GetDlgItemText(265), " 2400   ");  // the high band's row
+    EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
+    // A sweep from 0 kHz is none on this sonar.
+    strip.data->AddDisplayMessage(Line(4, 2400, 0.0f, 12.0f, 1));
+    strip.page->RefreshIfChanged();
     EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
 }
 
@@ -275,7 +279,7 @@ TEST(TransmitPage, OneFrequencyTowfishPages)
         strip.page->RefreshIfChanged();
         EXPECT_EQ(strip.page->GetDlgItemText(265), "  555   ");
         EXPECT_EQ(strip.page->GetDlgItemText(266), "  777   ");
-        EXPECT_EQ(strip.page->GetDlgItemText(1174), "3");
+        EXPECT_EQ(strip.page->GetDlgItemText(1174), "3 Pulses");
     }
     {
         PanelRig rig(30);
