@@ -12,65 +12,13 @@
 #include <set>
 
 #include "controlpages/windows/TransmitPages.h"
-#include "controlpages/windows/tests/PanelTestSupport.h"
-#include "core/NetworkCommandLink.h"
-#include "core/NetworkIO.h"
-#include "core/NetworkLinks.h"
+#include "controlpages/windows/tests/StripTestSupport.h"
 #include "core/PulseTable.h"
-#include "core/SocketIOManager.h"
-#include "core/tests/FixtureSonar.h"
-#include "display/DisplayMessage.h"
-#include "display/DisplayParameterStore.h"
-#include "display/GeneralSettings.h"
-#include "display/SystemConfiguration.h"
-#include "display/windows/CSubBottomData.h"
-#include "display/windows/DisplayWindowHost.h"
-#include "platform/ui/PropertySheet.h"
 
 namespace nerivade::test {
 namespace {
 
 using platform::ui::DialogDriver;
-
-// A display window's host with the records its data object reads.
-struct StripHost : DisplayWindowHost {
-    ApplicationState app;
-    GeneralSettings general;
-    SystemConfiguration configuration;
-    DisplayParameterStore store{general, configuration};
-    ApplicationState& App() override { return app; }
-    DisplayParameterStore& Store() override { return store; }
-};
-
-// A page of a system type shown in a sheet, as the display window shows it.
-template <class Page>
-struct Strip {
-    explicit Strip(PanelRig& rig, int type) : sheet("Strip")
-    {
-        host.app.SystemType = type;
-        data = std::make_unique<CSubBottomData>(host);
-        page = std::make_unique<Page>(TransmitPageContext{&rig.sonar.sonar, type, nullptr, data.get()});
-        sheet.AddPage(page.get());
-        sheet.Create();
-    }
-    ~Strip() { page.reset(); }
-    StripHost host;
-    std::unique_ptr<CSubBottomData> data;
-    platform::ui::PropertySheet sheet;
-    std::unique_ptr<Page> page;
-};
-
-// A finished display line of one data channel.
-DisplayMessage* Line(int key, int level, float start, float end, int pulses)
-{
-    auto* line = new DisplayMessage(16);
-    line->header.ChannelNumber = static_cast<std::uint16_t>(key);
-    line->header.ADCMax = static_cast<std::uint16_t>(level);
-    line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
-    line->startFrequency = start;
-    line->endFrequency = end;
-    return line;
-}
 
 TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
 {
@@ -87,36 +35,9 @@ TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
         s.RangeOrRate = 1;
         s.RangeFactor = 1.0f;
     });
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
-    FixtureSonar commandSonar, dataSonar;
     {
-        NetworkLinks links;
-        links.SetSystemType(4);
-        links.LoadSettings();
-        NetworkSettings s = links.GetSettings();
-        s[NetworkSettings::SonarCommand].port = commandSonar.Port();
-        s[NetworkSettings::SonarData].port = dataSonar.Port();
-        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
-        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
-        s.enableTimeSync = 0;
-        links.SetSettings(s);
-        NetworkCommandLink road(links);
-        rig.sonar.sonar.SetLink(&road);
-        struct Restore {
-            PanelRig& rig;
-            ~Restore() { rig.sonar.sonar.SetLink(&rig.sonar.link); }
-        } restore{rig};
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
-        const std::set<int> watched = {120, 128};
-        auto watchedReceived = [&] {
-            std::vector<Command> r;
-            for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages())
-                if (watched.count(m.header.messageType))
-                    r.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
-                                 m.payload});
-            return r;
-        };
+        SonarRoad road(rig, 4);
+        ASSERT_TRUE(road.WaitConnected());
         Strip<proppageTransmit> strip(rig, 4);
         const int low = rig.Live(1).SubSystem, high = rig.Live(2).SubSystem;
         DialogDriver d(*strip.page);
@@ -131,29 +52,9 @@ TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
         const std::vector<Command> expected = {Set(120, low, 0, 1),       Set(128, low, 0, 600000),
                                                Set(128, low, 0, 800000),  Set(120, high, 0, 1),
                                                Set(128, high, 0, 75000),  Set(120, low, 0, 0)};
-        // The page's sends in order; the link may send more around them
-        // (what changed before the page was built, or everything once after
-        // connecting).
-        std::vector<Command> received;
-        auto inOrder = [&] {
-            const std::vector<Command> all = watchedReceived();
-            received.clear();
-            std::size_t next = 0;
-            for (const Command& c : all)
-                if (next < expected.size() && c == expected[next]) {
-                    received.push_back(c);
-                    ++next;
-                }
-            return received == expected;
-        };
-        (void)FixtureSonar::WaitFor(inOrder);
-        EXPECT_EQ(received, expected);
+        EXPECT_EQ(road.WaitInOrder(expected, {120, 128}), expected);
     }
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
-
-enum class Act { Type, SpinUp, SpinDown };
 
 TEST(TransmitPage, RangesKeepTheirStepsAndLimits)
 {
