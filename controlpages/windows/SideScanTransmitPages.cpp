@@ -342,8 +342,7 @@ void proppageTransmitJorvC::OnHighDefinition(int slot)
     } else if (otherOn) {
         UpdateSideScanLayout();
     }
-    LoadFromSettings();
-    ShowAgain();
+    // The next refresh reloads the groups and sets what may be changed.
 }
 
 void proppageTransmitJorvC::OnHighSpeed(int slot)
@@ -374,15 +373,13 @@ void proppageTransmitJorvC::OnHighSpeed(int slot)
         StopPlayback();
         UpdateSideScanLayout();
     }
-    LoadFromSettings();
-    ShowAgain();
+    // The next refresh reloads the groups and sets what may be changed.
 }
 
 void proppageTransmitJorvC::OnRangeTyped(int slot, int editId)
 {
     UpdateData(true);
     m_range[slot] = ApplyTypedRangeClamp(editId, slot, 0);
-    keptRange_[slot] = Sonar().GetSettings(slot).PingRate;
     UpdateData(false);
 }
 
@@ -392,7 +389,6 @@ void proppageTransmitJorvC::OnRangeSpin(int slot, int direction)
     m_range[slot] = ApplyRangeStep(slot, direction, [](const SubsystemSettings& s, int d) {
         return StepRange(RangeSteps::Steps5To1000, s.PingRate, d);
     });
-    keptRange_[slot] = Sonar().GetSettings(slot).PingRate;
     UpdateData(false);
 }
 

@@ -65,13 +65,13 @@ struct Strip {
 enum class Act { Type, SpinUp, SpinDown };
 
 // A finished display line of one data channel.
-inline DisplayMessage* Line(int key, int level, float start, float end, int pulses, float durationMs = 0.0f)
+inline DisplayMessage* Line(int key, int level, float start, float end, int pulses, int durationMs = 0)
 {
     auto* line = new DisplayMessage(16);
     line->header.ChannelNumber = static_cast<std::uint16_t>(key);
     line->header.ADCMax = static_cast<std::uint16_t>(level);
     line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
-    line->header.SweepLengthMS = durationMs;
+    line->header.SweepLengthMS = static_cast<std::uint16_t>(durationMs);
     line->startFrequency = start;
     line->endFrequency = end;
     return line;
