@@ -5,6 +5,7 @@
 // 127.0.0.1 (a FixtureSonar behind NetworkLinks and NetworkCommandLink) that
 // the rig's settings facade sends through.
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <type_traits>
@@ -12,9 +13,11 @@
 
 #include "controlpages/windows/TransmitPages.h"
 #include "controlpages/windows/tests/PanelTestSupport.h"
+#include "core/LittleEndian.h"
 #include "core/NetworkCommandLink.h"
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
+#include "core/PulseTable.h"
 #include "core/SocketIOManager.h"
 #include "core/StatusDataProcessor.h"
 #include "core/tests/FixtureSonar.h"
@@ -60,6 +63,26 @@ struct Strip {
     platform::ui::PropertySheet sheet;
     std::unique_ptr<Page> page;
 };
+
+struct PulseEntry {
+    const char* name;
+    const char* text;
+    int vehicle = 0;
+};
+
+// A pulse table report (reply 132) of subsystem `slot`.
+inline void FeedPulses(PanelRig& rig, int slot, const std::vector<PulseEntry>& entries)
+{
+    std::vector<std::uint8_t> table;
+    for (const PulseEntry& p : entries) {
+        std::vector<std::uint8_t> e(PulseTable::EntrySize);
+        std::memcpy(e.data(), p.name, std::strlen(p.name));
+        std::memcpy(e.data() + 288, p.text, std::strlen(p.text));
+        LeWriteI32(e, 544, p.vehicle);
+        table.insert(table.end(), e.begin(), e.end());
+    }
+    rig.sonar.Feed(Reply(132, rig.Live(slot).SubSystem, table));
+}
 
 // What a table case does to a field: types into it or steps its spin.
 enum class Act { Type, SpinUp, SpinDown };

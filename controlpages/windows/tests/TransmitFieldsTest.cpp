@@ -12,8 +12,6 @@
 #include "controlpages/windows/SideScanTransmitPages.h"
 #include "controlpages/windows/SubBottomTransmitPages.h"
 #include "controlpages/windows/tests/StripTestSupport.h"
-#include "core/LittleEndian.h"
-#include "core/PulseTable.h"
 
 namespace nerivade::test {
 namespace {
@@ -23,26 +21,6 @@ using Page = DisplayControlPage;
 
 // Window slots of the pages.
 enum Slot { MP = 2, SB = 3, SAS = 4, IMP = 5, JorvC = 7, DulvMP = 8, Rulm = 9, GEO = 10, Sibb = 12, SBPP = 13 };
-
-struct PulseEntry {
-    const char* name;
-    const char* text;
-    int vehicle = 0;
-};
-
-// A pulse table report (reply 132) of subsystem `slot`.
-void FeedPulses(PanelRig& rig, int slot, const std::vector<PulseEntry>& entries)
-{
-    std::vector<std::uint8_t> table;
-    for (const PulseEntry& p : entries) {
-        std::vector<std::uint8_t> e(PulseTable::EntrySize);
-        std::memcpy(e.data(), p.name, std::strlen(p.name));
-        std::memcpy(e.data() + 288, p.text, std::strlen(p.text));
-        LeWriteI32(e, 544, p.vehicle);
-        table.insert(table.end(), e.begin(), e.end());
-    }
-    rig.sonar.Feed(Reply(132, rig.Live(slot).SubSystem, table));
-}
 
 std::vector<std::string> Items(Page& page, int id)
 {

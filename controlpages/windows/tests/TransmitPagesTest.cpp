@@ -293,44 +293,38 @@ TEST(StripGallery, EveryPageAtItsRealSize)
 {
     const std::filesystem::path folder = std::filesystem::path(CONTROLPAGES_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
-    PanelRig rig(4);
-    rig.Change(1, [](SubsystemSettings& s) { s.SonarOn = 1; s.PingRate = 150.0f; s.RangeOrRate = 1; });
-    {
-        Strip<proppageTransmit> strip(rig, 4);
+    struct Shot {
+        int type, slot;
+        const char* name;
+    };
+    const Shot shots[] = {
+        {4, 1, "proppageTransmit"},         {1, 2, "proppageTransmitMP"},      {5, 3, "proppageTransmitSB"},
+        {12, 4, "proppageTransmitSAS"},     {18, 5, "proppageTransmitIMP"},    {20, 6, "transmitJorvPropPage"},
+        {13, 7, "proppageTransmitJorvC"},   {22, 8, "transmitDulvMPPropPage"}, {27, 9, "transmitRulmPropPage"},
+        {17, 10, "proppageTransmitGEO"},    {30, 11, "proppageTransmitJorvDF"}, {42, 12, "transmitSibbPropPage"},
+        {48, 13, "proppageTransmitSBPP"},   {4, 14, "proppageReceive"},        {29, 15, "proppageReceiveC"},
+    };
+    for (const Shot& shot : shots) {
+        PanelRig rig(shot.type);
+        for (int sub : {0, 1, 2}) {
+            rig.Change(sub, [](SubsystemSettings& s) {
+                s.SonarOn = 1;
+                s.Pulse = "LF";
+            });
+            FeedPulses(rig, sub, {{"LF", "2-16 kHz 20 ms", 240}, {"HF", "4-24 kHz 10 ms", 240}});
+        }
+        ChannelStatus status;
+        status.PingInterval[0] = 250.0f;
+        Strip<DisplayControlPage> strip(rig, shot.type, shot.slot, [status] { return status; });
+        strip.host.general.FishType = 240;
+        strip.sheet.ShowWindow(platform::ui::SW_SHOW);
+        for (int key = 0; key < 6; ++key)
+            strip.data->AddDisplayMessage(Line(key, 1200 + 100 * key, 100.5f, 110.5f, 2, 20));
+        strip.page->FillPulseList();
         strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmit.png").string()));
-    }
-    {
-        PanelRig jorv(20);
-        Strip<transmitJorvPropPage> strip(jorv, 20);
-        strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
         strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "transmitJorvPropPage.png").string()));
-    }
-    {
-        PanelRig mp(1);
-        Strip<proppageTransmitMP> strip(mp, 1);
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitMP.png").string()));
-    }
-    {
-        PanelRig df(30);
-        Strip<proppageTransmitJorvDF> strip(df, 30);
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitJorvDF.png").string()));
-    }
-    {
-        Strip<proppageReceive> strip(rig, 4);
-        strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
-        strip.data->AddDisplayMessage(Line(4, 2400, 390.0f, 410.0f, 1));
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageReceive.png").string()));
-    }
-    {
-        Strip<proppageReceiveC> strip(rig, 29);
-        strip.data->AddDisplayMessage(Line(0, 900, 2.0f, 8.0f, 1));
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageReceiveC.png").string()));
+        const std::string file = (folder / (std::string(shot.name) + ".png")).string();
+        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot(file)) << file;
     }
 }
 
