@@ -12,6 +12,8 @@
 #include "controlpages/windows/SideScanTransmitPages.h"
 #include "controlpages/windows/SubBottomTransmitPages.h"
 #include "controlpages/windows/tests/StripTestSupport.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "platform/ui/FrameWindow.h"
 
 namespace nerivade::test {
 namespace {
@@ -519,6 +521,61 @@ TEST(TransmitFields, TypedRangeReachesTheSonarAsBytes)
     std::vector<Command> after;
     EXPECT_EQ(road.WaitInOrder(expected, {128}, &after), expected);
     EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+}
+
+// The Disk and print pages of the window as far as the transmit pages reach them.
+class WindowPage : public DisplayControlPage {
+public:
+    explicit WindowPage(const platform::ui::DialogTemplate& t) : DisplayControlPage(t) {}
+    void OnStop() override { ++stops; }
+    void PrinterOnFlagClear() override { ++printerClears; }
+    int stops = 0, printerClears = 0;
+};
+
+// A display window whose transmit page is the real one of the type.
+struct OwnedStripHost : StripHost {
+    explicit OwnedStripHost(PanelRig& r) : rig(r) {}
+    DisplayControlPage* CreatePage(int slot, int, CSubBottomWindow& window, CSubBottomData& data) override
+    {
+        static const platform::ui::DialogTemplate disk{1, "Disk", 100, 40, platform::ui::kPage, {}};
+        static const platform::ui::DialogTemplate print{2, "Printer", 100, 40, platform::ui::kPage, {}};
+        if (slot == CSubBottomWindow::kDisk)
+            return diskPage = new WindowPage(disk);
+        if (slot == 40)
+            return printPage = new WindowPage(print);
+        return CreateTransmitOrReceivePage(slot, {&rig.sonar.sonar, app.SystemType.load(), &window, &data});
+    }
+    PanelRig& rig;
+    WindowPage* diskPage = nullptr;
+    WindowPage* printPage = nullptr;
+};
+
+TEST(TransmitFields, SwitchingOnStopsPlaybackAndClearsThePrinterFlag)
+{
+    struct Case {
+        int type, slot, box;
+        int prints;  // printer flag clears when switched on
+    };
+    const Case cases[] = {{17, GEO, 255, 1}, {4, 1, 266, 0}, {48, SBPP, 255, 0}};
+    for (const Case& c : cases) {
+        PanelRig rig(c.type);
+        for (int sub : {0, 1, 2})
+            rig.Change(sub, [](SubsystemSettings& s) { s.SonarOn = 0; });
+        OwnedStripHost host(rig);
+        host.app.SystemType = c.type;
+        platform::ui::FrameWindow frame;
+        ASSERT_TRUE(frame.Create("Strip"));
+        CSubBottomWindow window(host);
+        ASSERT_TRUE(window.Create(&frame));
+        DisplayControlPage* page = window.Page(c.slot);
+        ASSERT_NE(page, nullptr) << c.type;
+        ASSERT_NE(host.diskPage, nullptr);
+        window.Sheet()->SetActivePage(page);
+        DialogDriver(*page).Click(c.box);  // on
+        DialogDriver(*page).Click(c.box);  // off
+        EXPECT_EQ(host.diskPage->stops, 1) << c.type;
+        EXPECT_EQ(host.printPage ? host.printPage->printerClears : 0, c.prints) << c.type;
+    }
 }
 
 }  // namespace
