@@ -179,15 +179,9 @@ void proppageTransmitIMP::OnYardsSpin(int direction)
 
 void proppageTransmitIMP::FillPulseList()
 {
-    ComboBoxCtrl list = GetComboBox(272);
-    if (!list.Exists())
-        return;
-    if (!FillPulseCombo(272, kLow, pulses_)) {
-        // No table yet: the list stays empty until the pulse in use changes.
-        list.ResetContent();
-        pulses_.clear();
-    }
-    listsFilled_ = true;
+    // Without a table yet the next refresh tries again.
+    if (FillPulseCombo(272, kLow, pulses_))
+        listsFilled_ = true;
 }
 
 void proppageTransmitIMP::RefreshIfChanged()
