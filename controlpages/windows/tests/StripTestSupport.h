@@ -42,11 +42,15 @@ struct StripHost : DisplayWindowHost {
 
 // A page of a system type shown in a sheet, as the display window shows it.
 // Page = DisplayControlPage builds the page of window slot `slot` as the
-// display window does.
+// display window does. behindAnotherTab: the sheet opens on another page
+// first, so the page's window is made when its tab is chosen.
 template <class Page>
 struct Strip {
-    Strip(PanelRig& rig, int type, int slot = 0, std::function<ChannelStatus()> status = nullptr) : sheet("Strip")
+    Strip(PanelRig& rig, int type, int slot = 0, std::function<ChannelStatus()> status = nullptr,
+          bool behindAnotherTab = false)
+        : sheet("Strip")
     {
+        static const platform::ui::DialogTemplate otherTab{1, "Other", 100, 40, platform::ui::kPage, {}};
         host.app.SystemType = type;
         data = std::make_unique<CSubBottomData>(host);
         const TransmitPageContext context{&rig.sonar.sonar, type, nullptr, data.get(), std::move(status)};
@@ -54,6 +58,10 @@ struct Strip {
             page.reset(CreateTransmitOrReceivePage(slot, context));
         else
             page = std::make_unique<Page>(context);
+        if (behindAnotherTab) {
+            other = std::make_unique<DisplayControlPage>(otherTab);
+            sheet.AddPage(other.get());
+        }
         sheet.AddPage(page.get());
         sheet.Create();
     }
@@ -61,6 +69,7 @@ struct Strip {
     StripHost host;
     std::unique_ptr<CSubBottomData> data;
     platform::ui::PropertySheet sheet;
+    std::unique_ptr<DisplayControlPage> other;
     std::unique_ptr<Page> page;
 };
 

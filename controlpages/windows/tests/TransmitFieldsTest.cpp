@@ -456,18 +456,31 @@ TEST(TransmitFields, LiveChangesShowAtTheNextRefreshAndAfterAReload)
         {27, Rulm, 1, [](SubsystemSettings& s) { s.PingRate = 75.0f; }, 258, "75"},
         {41, Sibb, 2, [](SubsystemSettings& s) { s.SonarOn = 1; }, 1597, "1"},
     };
+    // At the next refresh of the shown page; after a configuration load
+    // (the window reloads its transmit page); on a page whose tab opens later.
+    enum class When { Refresh, Reload, TabOpensLater };
     for (const Case& c : cases) {
-        PanelRig rig(c.type);
-        rig.Change(c.sub, [](SubsystemSettings& s) { s.SonarOn = 0; });
-        Strip<Page> strip(rig, c.type, c.slot);
-        strip.page->RefreshIfChanged();
-        rig.Change(c.sub, c.change);
-        strip.page->RefreshIfChanged();
-        auto shown = [&] {
+        for (When when : {When::Refresh, When::Reload, When::TabOpensLater}) {
+            PanelRig rig(c.type);
+            rig.Change(c.sub, [](SubsystemSettings& s) { s.SonarOn = 0; });
+            const bool later = when == When::TabOpensLater;
+            Strip<Page> strip(rig, c.type, c.slot, nullptr, later);
+            if (!later)
+                strip.page->RefreshIfChanged();
+            rig.Change(c.sub, c.change);
+            if (when == When::Reload) {
+                strip.page->LoadFromSettings();
+                strip.page->UpdateData(false);
+            } else {
+                if (later)
+                    strip.sheet.SetActivePage(strip.page.get());
+                strip.page->RefreshIfChanged();
+            }
             const bool check = c.id == 255 || c.id == 1597;
-            return check ? std::to_string(strip.page->IsDlgButtonChecked(c.id)) : strip.page->GetDlgItemText(c.id);
-        };
-        EXPECT_EQ(shown(), c.shown) << c.type << " " << c.id;
+            const std::string shown =
+                check ? std::to_string(strip.page->IsDlgButtonChecked(c.id)) : strip.page->GetDlgItemText(c.id);
+            EXPECT_EQ(shown, c.shown) << c.type << " " << c.id << " " << static_cast<int>(when);
+        }
     }
 }
 
