@@ -30,10 +30,6 @@ constexpr int kCalibrating = -1;
 
 bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
-std::string Meter(int v) { return FormatNumber("%5.0f   ", v); }
-std::string Frequency(float v) { return FormatNumber("%5.1f ", v); }
-std::string Duration(float ms) { return FormatNumber("%3.0f ", std::trunc(ms)); }
-
 // The readout groups of the two-row pages: meters with the high band in the
 // upper row, frequencies, and `last` (pulse counts or durations) at x.
 std::vector<ControlTemplate> ReadoutGroups(int x, const char* lastTitle, int lastUpper, int lastLower,
@@ -205,8 +201,8 @@ void proppageTransmitIMP::RefreshIfChanged()
         listEnabledApplied_ = listEnabled_;
         MarkShowAgain();
     }
-    m_port = Meter(readings_.Meter(0));
-    m_starboard = Meter(readings_.Meter(1));
+    m_port = MeterText(readings_.Meter(0));
+    m_starboard = MeterText(readings_.Meter(1));
     MarkShowAgain();
     ShowAgain();
 }
@@ -663,13 +659,9 @@ void transmitDulvMPPropPage::RefreshIfChanged()
             }
         }
     }
-    const int meterIndex[4] = {0, 1, 2, 3};
-    for (int i : meterIndex)
-        m_meters[i] = Meter(readings_.Meter(i));
-    m_frequencies[0] = Frequency(readings_.Start(0));
-    m_frequencies[1] = Frequency(readings_.End(0));
-    m_frequencies[2] = Frequency(readings_.Start(1));
-    m_frequencies[3] = Frequency(readings_.End(1));
+    for (int i = 0; i < 4; ++i)
+        m_meters[i] = MeterText(readings_.Meter(i));
+    FormatFrequencyPairs(m_frequencies);
     m_pulses[0] = FormatNumber("%1.0f", readings_.Pulses(0));
     m_pulses[1] = FormatNumber("%1.0f", readings_.Pulses(1));
     MarkShowAgain();
@@ -819,12 +811,12 @@ void transmitRulmPropPage::RefreshIfChanged()
         for (int id : {255, 258, 259})
             EnableControl(id, unlocked);
     }
-    m_meters[0] = Meter(readings_.Meter(0));
-    m_meters[1] = Meter(readings_.Meter(1));
-    m_start = Frequency(readings_.Start(0));
-    m_end = Frequency(readings_.End(0));
+    m_meters[0] = MeterText(readings_.Meter(0));
+    m_meters[1] = MeterText(readings_.Meter(1));
+    m_start = FrequencyText(readings_.Start(0));
+    m_end = FrequencyText(readings_.End(0));
     m_pulses = SystemType() == 27 ? FormatNumber("%1.0f", readings_.Pulses(0)) : std::string();
-    m_duration = Duration(readings_.Duration(0));
+    m_duration = DurationText(readings_.Duration(0));
     MarkShowAgain();
     ShowAgain();
 }
@@ -978,13 +970,10 @@ void transmitSibbPropPage::RefreshIfChanged()
     if (!same || (slider != 0 && percent != keptPercent_))
         LoadFromSettings();
     for (int i = 0; i < 4; ++i)
-        m_meters[i] = Meter(readings_.Meter(i));
-    m_frequencies[0] = Frequency(readings_.Start(0));
-    m_frequencies[1] = Frequency(readings_.End(0));
-    m_frequencies[2] = Frequency(readings_.Start(1));
-    m_frequencies[3] = Frequency(readings_.End(1));
-    m_durations[0] = Duration(readings_.Duration(0));
-    m_durations[1] = Duration(readings_.Duration(1));
+        m_meters[i] = MeterText(readings_.Meter(i));
+    FormatFrequencyPairs(m_frequencies);
+    m_durations[0] = DurationText(readings_.Duration(0));
+    m_durations[1] = DurationText(readings_.Duration(1));
     MarkShowAgain();
     ShowAgain();
 }

@@ -179,7 +179,7 @@ void proppageTransmitSB::FillPulseList() { FillPulseCombo(272, kSubBottom, pulse
 void proppageTransmitSB::RefreshIfChanged()
 {
     ReloadIfChanged();
-    m_meter = FormatNumber("%5.0f   ", readings_.Meter(0));
+    m_meter = MeterText(readings_.Meter(0));
     MarkShowAgain();
     ShowAgain();
 }
@@ -360,8 +360,8 @@ void proppageTransmitSBPP::RefreshIfChanged()
             std::snprintf(text, sizeof text, "Actual Rate (Hz): %.2f", rate0);
         m_actualRate = text;
     }
-    m_meters[0] = FormatNumber("%5.0f   ", readings_.Meter(0));
-    m_meters[1] = FormatNumber("%5.0f   ", readings_.Meter(1));
+    m_meters[0] = MeterText(readings_.Meter(0));
+    m_meters[1] = MeterText(readings_.Meter(1));
     MarkShowAgain();
     ShowAgain();
 }
@@ -489,7 +489,7 @@ void proppageTransmitGEO::RefreshIfChanged()
     } else if (s.SonarOn != keptOn_ || s.ADCDelay != keptDelay_) {
         LoadFromSettings();
     }
-    m_meter = FormatNumber("%5.0f   ", readings_.Meter(0));
+    m_meter = MeterText(readings_.Meter(0));
     MarkShowAgain();
     ShowAgain();
 }

@@ -4,6 +4,7 @@
 #include "controlpages/windows/SubBottomTransmitPages.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "controlpages/PanelNumbers.h"
 #include "controlpages/SettingsEdits.h"
@@ -237,6 +238,18 @@ void ControlStripPage::ChooseSurveySpeed(int id, std::initializer_list<int> slot
     }
     if (changed)
         Sonar().Update();
+}
+
+std::string ControlStripPage::MeterText(int value) { return FormatNumber("%5.0f   ", value); }
+std::string ControlStripPage::FrequencyText(float kHz) { return FormatNumber("%5.1f ", kHz); }
+std::string ControlStripPage::DurationText(float ms) { return FormatNumber("%3.0f ", std::trunc(ms)); }
+
+void ControlStripPage::FormatFrequencyPairs(std::string (&texts)[4]) const
+{
+    for (int band = 0; band < 2; ++band) {
+        texts[2 * band] = FrequencyText(readings_.Start(band));
+        texts[2 * band + 1] = FrequencyText(readings_.End(band));
+    }
 }
 
 void ControlStripPage::StopPlayback()
@@ -489,10 +502,10 @@ void transmitJorvPropPage::DoDataExchange(DataExchange& dx)
     dx.Check(255, m_on[kLow]);
     dx.Text(258, m_range[kLow]);
     // The low band's meters (0, 1) in the lower row, the high band's above.
-    const int meterIds[4] = {267, 268, 265, 266};
+    const int meterIds[4] = {267, 268, 265, 266}, frequencyIds[4] = {271, 272, 269, 270};
     for (int i = 0; i < 4; ++i) {
         dx.Text(meterIds[i], m_meters[i]);
-        dx.Text(269 + i, m_frequencies[i]);
+        dx.Text(frequencyIds[i], m_frequencies[i]);
     }
 }
 
@@ -520,12 +533,8 @@ void transmitJorvPropPage::RefreshIfChanged()
         }
     }
     for (int i = 0; i < 4; ++i)
-        m_meters[i] = FormatNumber("%5.0f   ", readings_.Meter(i));
-    // Frequencies: high band above, low band below, start then end.
-    m_frequencies[0] = FormatNumber("%5.1f ", readings_.Start(1));
-    m_frequencies[1] = FormatNumber("%5.1f ", readings_.End(1));
-    m_frequencies[2] = FormatNumber("%5.1f ", readings_.Start(0));
-    m_frequencies[3] = FormatNumber("%5.1f ", readings_.End(0));
+        m_meters[i] = MeterText(readings_.Meter(i));
+    FormatFrequencyPairs(m_frequencies);
     MarkShowAgain();
     ShowAgain();
 }
@@ -651,8 +660,8 @@ void SingleFrequencyPage::RefreshIfChanged()
     const SubsystemSettings s = Sonar().GetSettings(kLow);
     if (s.SonarOn != keptOn_ || s.PingRate != keptRange_)
         LoadFromSettings();
-    m_port = FormatNumber("%5.0f   ", readings_.Meter(0));
-    m_starboard = FormatNumber("%5.0f   ", readings_.Meter(1));
+    m_port = MeterText(readings_.Meter(0));
+    m_starboard = MeterText(readings_.Meter(1));
     MarkShowAgain();
     ShowAgain();
 }
@@ -835,10 +844,10 @@ void proppageReceive::DoDataExchange(DataExchange& dx)
 void proppageReceive::FormatReadouts()
 {
     for (std::size_t i = 0; i < m_meters.size(); ++i)
-        m_meters[i] = FormatNumber("%5.0f   ", readings_.Meter(static_cast<int>(i)));
+        m_meters[i] = MeterText(readings_.Meter(static_cast<int>(i)));
     for (std::size_t b = 0; b < m_start.size(); ++b) {
-        m_start[b] = FormatNumber("%5.1f ", readings_.Start(static_cast<int>(b)));
-        m_end[b] = FormatNumber("%5.1f ", readings_.End(static_cast<int>(b)));
+        m_start[b] = FrequencyText(readings_.Start(static_cast<int>(b)));
+        m_end[b] = FrequencyText(readings_.End(static_cast<int>(b)));
         m_pulses[b] = FormatNumber("%1.0f", readings_.Pulses(static_cast<int>(b)));
     }
 }

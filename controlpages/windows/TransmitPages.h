@@ -102,6 +102,14 @@ protected:
     // A survey speed choice stored in the subsystems `slots`, one send.
     void ChooseSurveySpeed(int id, std::initializer_list<int> slots, int items);
 
+    // The readouts as the pages show them: meters "%5d   ", frequencies
+    // "%5.1f " (kHz), durations "%3d " (ms).
+    static std::string MeterText(int value);
+    static std::string FrequencyText(float kHz);
+    static std::string DurationText(float ms);
+    // Start and end of band 0, then start and end of band 1.
+    void FormatFrequencyPairs(std::string (&texts)[4]) const;
+
     // The Disk page stops playback (when the window has one).
     void StopPlayback();
     // Bits of SideScanOnMask (0 low, 1 high frequency) and the waterfall
