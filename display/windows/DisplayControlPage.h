@@ -21,6 +21,10 @@ public:
     virtual void LoadValues() {}
     // The transmit pages' pulse list, after the sonar's pulse table changed.
     virtual void FillPulseList() {}
+    // The Disk page's stop (the transmit pages stop playback when they switch
+    // the sonar on) and the print page's printer-on flag.
+    virtual void OnStop() {}
+    virtual void PrinterOnFlagClear() {}
     // The status page.
     virtual void RepaintIfChanged() {}
     virtual void UpdateStatusTexts() {}
