@@ -100,6 +100,9 @@ TEST(PanelCommands, Lifecycle)
     for (const CommandCase& c : kCommands) {
         FramedPanels f(c.type);
         CMainFrame& frame = *f.frame.frame;
+        // The services below are the test's own: the frame's stand-in timer
+        // would otherwise run one whenever a busy machine delays a step.
+        frame.KillTimer(1);
         MainFrameDialogs& d = frame.Dialogs();
         const bool floating = std::string(c.className).rfind("Floating", 0) == 0 || std::string(c.className) == "CableCounter1";
         // Done (the close box of the floating windows): closed, destroyed at the next service.
