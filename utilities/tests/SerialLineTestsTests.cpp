@@ -3,6 +3,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
+#include "utilities/tests/SerialBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +17,9 @@
 namespace {
 
 namespace ps = platform::serial;
+using serialtest::Bridge;
 using serialtest::PtyPair;
 using utilities::SerialLoopTest;
-
-// Plays the far end of one or two pseudo-terminals: whatever arrives on a
-// master goes, through `change`, to the master of `to` until stopped.
-class Bridge {
-public:
-    using Change = std::function<void(std::string&)>;
-    Bridge(PtyPair& from, PtyPair& to, Change change = {}) : thread_([&from, &to, change, this] {
-        while (!stop_) {
-            pollfd p[2] = {{from.Master(), POLLIN, 0}, {to.Master(), POLLIN, 0}};
-            const int count = &from == &to ? 1 : 2;
-            if (::poll(p, static_cast<nfds_t>(count), 20) <= 0) continue;
-            for (int i = 0; i < count; ++i) {
-                if (!(p[i].revents & POLLIN)) continue;
-                char buffer[512];
-                const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
-                if (n <= 0) continue;
-                std::string bytes(buffer, static_cast<std::size_t>(n));
-                if (change) change(bytes);
-                (i == 0 ? to : from).Write(bytes);
-            }
-        }
-    }) {}
-    ~Bridge()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class SerialLinesTest : public ::testing::Test {
 protected:
