@@ -1,0 +1,222 @@
+#include "utilities/LoadTest.h"
+
+#include "core/SocketIO.h"
+#include "platform/clock/Clock.h"
+#include "platform/net/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace net = platform::net;
+using utilities::LoadTest;
+using utilities::LoadTestSettings;
+
+std::uint16_t UnusedPort()
+{
+    net::SocketHandle s = net::OpenTcp();
+    net::Bind(s, net::Address{net::LoopbackIp, 0});
+    net::Address a;
+    net::GetLocalAddress(s, &a);
+    net::Close(s);
+    return a.port;
+}
+
+// Polls up to 20 seconds.
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+TEST(LoadTestSettingsTest, DefaultsGarbageAndRoundTrip)
+{
+    const fs::path file = fs::temp_directory_path() / ("portStorm-" + std::to_string(::getpid()) + ".ini");
+    fs::remove(file);
+    const LoadTestSettings defaults = utilities::ReadLoadTestSettings(file.string());
+    EXPECT_EQ(defaults.broadcastMessageSize, 500);
+    EXPECT_EQ(defaults.transmitBufferSize, 200000);
+    EXPECT_EQ(defaults.receiveBufferSize, 200000);
+    EXPECT_EQ(defaults.serverPort, 1890);
+    EXPECT_EQ(defaults.clientPort, 1890);
+    EXPECT_EQ(defaults.serverAddress, "0.0.0.0");
+    EXPECT_EQ(defaults.clientAddress, "127.0.0.1");
+    EXPECT_EQ(defaults.autoReset, 1);
+
+    std::ofstream(file) << "[Main]\nXmitBufSize=lots\nSocketServer=\nClient=" << std::string(150, 'h') << "\n";
+    const LoadTestSettings garbage = utilities::ReadLoadTestSettings(file.string());
+    EXPECT_EQ(garbage.transmitBufferSize, 0);  // as the profile's integer reader gives it
+    EXPECT_EQ(garbage.serverPort, 0);
+    EXPECT_EQ(garbage.clientAddress, std::string(99, 'h'));
+
+    LoadTestSettings saved;
+    saved.broadcastMessageSize = 700;
+    saved.transmitBufferSize = 300000;
+    saved.receiveBufferSize = 900000;
+    saved.serverPort = 2001;
+    saved.clientPort = 2002;
+    saved.serverAddress = "127.0.0.1";
+    saved.clientAddress = "10.0.0.9";
+    saved.autoReset = 0;
+    utilities::WriteLoadTestSettings(file.string(), saved);
+    const LoadTestSettings back = utilities::ReadLoadTestSettings(file.string());
+    EXPECT_EQ(back.broadcastMessageSize, 700);
+    EXPECT_EQ(back.transmitBufferSize, 300000);
+    EXPECT_EQ(back.receiveBufferSize, 900000);
+    EXPECT_EQ(back.serverPort, 2001);
+    EXPECT_EQ(back.clientPort, 2002);
+    EXPECT_EQ(back.serverAddress, "127.0.0.1");
+    EXPECT_EQ(back.clientAddress, "10.0.0.9");
+    EXPECT_EQ(back.autoReset, 0);
+    fs::remove(file);
+}
+
+TEST(LoadTestStatisticsTest, LinesAndResetWindowOnTheTestClock)
+{
+    platform::clock::ScopedTestClock clock;
+    LoadTest test;
+    EXPECT_EQ(test.StatisticsStep(true), "Press CREATE CLIENT or CREATE SERVER to connect");
+
+    // A server with one peer that sends nothing: the link stays up while the
+    // test counts blocks as the select thread would.
+    const std::uint16_t port = UnusedPort();
+    ASSERT_TRUE(test.CreateServer("127.0.0.1", port, 200000, 200000));
+    EXPECT_EQ(test.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
+    net::SocketHandle peer = net::OpenTcp();
+    ASSERT_EQ(net::Connect(peer, net::Address{net::LoopbackIp, port}), 0);
+    ASSERT_TRUE(WaitFor([&] { return test.ConnectedServers() == 1; }));
+
+    // Blocks counted as the select thread would count them, on a client link.
+    for (int i = 0; i < 30; ++i) test.Handler().OnMessageSent(1);  // 3 MB
+    for (int i = 0; i < 10; ++i) test.Handler().OnMessageReceived(1);
+    clock.AdvanceMs(2000);
+    EXPECT_EQ(test.StatisticsStep(true),
+              "Connections 1 Xmit( 3 MB    1.500 MB/s:   0.000    0.000) Recv (1 MB    0.500 MB/s:   0.000    0.000)");
+
+    // Past 15 s the window's rates become the extremes and the totals restart.
+    clock.AdvanceMs(14000);  // 16 s in all
+    test.StatisticsStep(true);
+    EXPECT_EQ(test.TcpBytesSent(), 0);
+    EXPECT_EQ(test.TcpBytesReceived(), 0);
+    for (int i = 0; i < 10; ++i) test.Handler().OnMessageSent(1);  // 1 MB in the next window
+    clock.AdvanceMs(2000);
+    EXPECT_EQ(test.StatisticsStep(true),
+              "Connections 1 Xmit( 1 MB    0.500 MB/s:   0.188    0.188) Recv (0 MB    0.000 MB/s:   0.062    0.062)");
+
+    // Reset off: the extremes go to 0, the totals grow on; Clear restarts them.
+    test.StatisticsStep(false);
+    clock.AdvanceMs(60000);
+    EXPECT_EQ(test.TcpBytesSent(), 1000000);
+    test.Clear();
+    EXPECT_EQ(test.TcpBytesSent(), 0);
+
+    // 64-bit totals: far beyond 2 GB.
+    for (int i = 0; i < 30000; ++i) test.Handler().OnMessageSent(1);
+    EXPECT_EQ(test.TcpBytesSent(), 3'000'000'000LL);
+    clock.AdvanceMs(1000);
+    EXPECT_NE(test.StatisticsStep(false).find("Xmit( 3000 MB"), std::string::npos);
+    net::Close(peer);
+}
+
+TEST(LoadTestLinkTest, ServerAndClientCountBlocks)
+{
+    LoadTest server;
+    LoadTest client;
+    const std::uint16_t port = UnusedPort();
+    ASSERT_TRUE(server.CreateServer("127.0.0.1", port, 200000, 200000));
+    EXPECT_FALSE(server.CreateServer("127.0.0.1", port, 200000, 200000));  // once per run
+    EXPECT_FALSE(server.CreateClient("127.0.0.1", port, 200000, 200000));
+    client.SetClientSends(true);
+    ASSERT_TRUE(client.CreateClient("127.0.0.1", port, 200000, 200000));
+    ASSERT_TRUE(WaitFor([&] { return server.TcpBytesReceived() >= 5 * utilities::kLoadBlockBytes; }));
+    EXPECT_EQ(server.TcpBytesReceived() % utilities::kLoadBlockBytes, 0);
+    EXPECT_GE(client.TcpBytesSent(), server.TcpBytesReceived());
+    EXPECT_EQ(server.ConnectedServers(), 1);
+    EXPECT_EQ(client.ConnectedClients(), 1);
+    EXPECT_EQ(server.TcpBytesSent(), 0);  // the server sends only when told
+
+    server.SetServerSends(true);
+    ASSERT_TRUE(WaitFor([&] { return client.TcpBytesReceived() >= 3 * utilities::kLoadBlockBytes; }));
+}
+
+TEST(LoadTestLinkTest, NinthClientReplacesTheOldestServerSlot)
+{
+    LoadTest server;
+    LoadTest client;
+    const std::uint16_t port = UnusedPort();
+    ASSERT_TRUE(server.CreateServer("127.0.0.1", port, 4000, 4000));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(client.CreateClient("127.0.0.1", port, 4000, 4000));
+    ASSERT_TRUE(WaitFor([&] { return server.AcceptedTotal() == 8 && client.ConnectedClients() == 8; }));
+    EXPECT_EQ(server.ConnectedServers(), 8);
+
+    // A ninth connection from outside the client's slots.
+    net::SocketHandle ninth = net::OpenTcp();
+    ASSERT_EQ(net::Connect(ninth, net::Address{net::LoopbackIp, port}), 0);
+    ASSERT_TRUE(WaitFor([&] { return server.AcceptedTotal() == 9; }));
+    EXPECT_EQ(server.ConnectedServers(), 8);
+    // The oldest (the client's first slot) was closed by the server; it sees
+    // the drop and, after its reconnect interval, comes back as a tenth.
+    ASSERT_TRUE(WaitFor([&] { return client.ConnectedClients() == 7; }));
+    ASSERT_TRUE(WaitFor([&] { return server.AcceptedTotal() == 10 && client.ConnectedClients() == 8; }));
+    net::Close(ninth);
+}
+
+TEST(LoadTestLinkTest, ClientStartedFirstConnectsWhenTheServerComes)
+{
+    LoadTest client;
+    LoadTest server;
+    const std::uint16_t port = UnusedPort();
+    ASSERT_TRUE(client.CreateClient("127.0.0.1", port, 4000, 4000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(client.StatisticsStep(true), "NO CONNECTION: Start a Server Instance of portStorm");
+    ASSERT_TRUE(server.CreateServer("127.0.0.1", port, 4000, 4000));
+    EXPECT_EQ(server.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
+    ASSERT_TRUE(WaitFor([&] { return client.ConnectedClients() == 1 && server.ConnectedServers() == 1; }));
+    EXPECT_EQ(client.StatisticsStep(true).rfind("Connections 1 ", 0), 0u);
+}
+
+TEST(LoadTestLinkTest, BufferSizesClampAndBadAddressesAreRefused)
+{
+    LoadTest test;
+    const std::uint16_t port = UnusedPort();
+    ASSERT_TRUE(test.CreateServer("127.0.0.1", port, 100, 900000));
+    LoadTest refused;
+    EXPECT_FALSE(refused.CreateServer("127.0.0.1", port, 4000, 4000));  // the port is taken
+    EXPECT_EQ(refused.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
+    LoadTest bad;
+    EXPECT_FALSE(bad.CreateClient("127.0.0.300", port, 4000, 4000));
+}
+
+TEST(LoadTestUdpTest, BroadcastWriteAndReadCount)
+{
+    // The reader on one port of 127.0.0.1, the writer on another sending to it.
+    LoadTest reader;
+    LoadTest writer;
+    const std::uint16_t port = UnusedPort();
+    utilities::UdpLoadTest in(reader);
+    reader.udpRead = true;
+    in.SetMessageSize(600);
+    in.Start("127.0.0.1", port, 4096, 4096);
+    utilities::UdpLoadTest out(writer);
+    writer.udpWrite = true;
+    out.SetMessageSize(600);
+    out.Start("127.0.0.1", UnusedPort(), 4096, 4096, port);
+    ASSERT_TRUE(WaitFor([&] { return reader.udpReceived.load() >= 600 && writer.udpSent.load() >= 600; }));
+    EXPECT_EQ(reader.udpLastCount.load(), 600);
+    EXPECT_EQ(reader.udpLastSender.load(), net::LoopbackIp);
+    EXPECT_NE(reader.StatisticsStep(true).find(" 127.0.0.1 600"), std::string::npos);
+}
+
+}  // namespace
