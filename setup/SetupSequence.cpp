@@ -18,15 +18,15 @@ std::string Text(const std::string& name, const char* head, int breaks, const ch
 
 }  // namespace
 
-SetupPage PageForStep(int step, int systemType)
+WizardPage PageForStep(int step, int systemType)
 {
     switch (step) {
-    case kStepDataFolder: return SetupPage::DataFolder;
-    case kStepTargetFolder: return SetupPage::TargetFolder;
-    case kStepNavigation: return SingleNavigation(systemType) ? SetupPage::SingleNavigation : SetupPage::Navigation;
-    case kStepMultiplexer: return SetupPage::Multiplexer;
-    case kStepAuxiliary: return SetupPage::Auxiliary;
-    default: return SetupPage::None;
+    case kStepDataFolder: return WizardPage::DataFolder;
+    case kStepTargetFolder: return WizardPage::TargetFolder;
+    case kStepNavigation: return SingleNavigation(systemType) ? WizardPage::SingleNavigation : WizardPage::Navigation;
+    case kStepMultiplexer: return WizardPage::Multiplexer;
+    case kStepAuxiliary: return WizardPage::Auxiliary;
+    default: return WizardPage::None;
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace setup {
 
-enum class SetupPage { None, DataFolder, TargetFolder, Navigation, SingleNavigation, Auxiliary, Multiplexer };
+enum class WizardPage { None, DataFolder, TargetFolder, Navigation, SingleNavigation, Auxiliary, Multiplexer };
 
 // Steps of the wizard.
 enum : int {
@@ -29,7 +29,7 @@ enum : int {
 enum : int { kResultNone = 0, kResultNext = 1, kResultBack = 2, kResultCancelled = -1, kResultFailed = -2 };
 
 // The page a step opens for the system type (None for the frame's texts).
-SetupPage PageForStep(int step, int systemType);
+WizardPage PageForStep(int step, int systemType);
 
 struct StepMove {
     int step;

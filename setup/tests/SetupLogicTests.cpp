@@ -186,8 +186,8 @@ TEST(SetupSequenceTest, ForwardPathsByType)
     for (int t : {13, 20, 22, 30, 31}) EXPECT_EQ(path(t), (V{3, 4, 5, 10, 11})) << t;
     for (int t : {2, 3, 4, 5, 7, 9, 12, 14, 15, 16, 18, 21, 23, 24, 25, 26, 27, 28, 32})
         EXPECT_EQ(path(t), (V{3, 4, 5, 11})) << t;
-    EXPECT_EQ(PageForStep(5, 17), SetupPage::SingleNavigation);
-    EXPECT_EQ(PageForStep(5, 18), SetupPage::Navigation);
+    EXPECT_EQ(PageForStep(5, 17), WizardPage::SingleNavigation);
+    EXPECT_EQ(PageForStep(5, 18), WizardPage::Navigation);
 }
 
 TEST(SetupSequenceTest, BackCancelAndFailures)
