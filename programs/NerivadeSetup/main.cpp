@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
 #include "setup/windows/CNerivadeSetupApp.h"
 
