@@ -1,9 +1,11 @@
 #include "utilities/DelayedLaunch.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +131,31 @@ TEST_F(LaunchFixture, StartsTheProgramWithItsArgumentsUnchanged)
     EXPECT_EQ(WaitForOutput(out), "two words; touch " + marker.string() + "\n$HOME\nplain\n");
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(LaunchFixture, WaitsTheDelayOnTheProgramsClock)
+{
+    pp::MessageBoxRecorder boxes;
+    platform::clock::ScopedTestClock clock;
+    const std::uint64_t start = platform::clock::TickCount64();
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> startedAt{0};
+    // Time moves a second at a time while the launcher waits.
+    std::thread ticker([&] {
+        while (!done) {
+            clock.AdvanceMs(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const fs::path out = folder_ / "late.txt";
+    const int rc = DelayedLaunchMain("waitlaunch 10 " + QuoteCommandWord(UTILITIES_LAUNCH_PROBE) + " " +
+                                     QuoteCommandWord(out.string()) + " late");
+    startedAt = platform::clock::TickCount64();
+    done = true;
+    ticker.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_GE(startedAt.load() - start, 10000u);
+    EXPECT_EQ(WaitForOutput(out), "late\n");
 }
 
 TEST_F(LaunchFixture, MissingProgramGivesTheErrorBoxAndFails)

@@ -3,6 +3,7 @@
 #include "core/SocketIO.h"
 #include "platform/clock/Clock.h"
 #include "platform/net/Socket.h"
+#include "utilities/tests/LocalPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@ namespace fs = std::filesystem;
 namespace net = platform::net;
 using utilities::LoadTest;
 using utilities::LoadTestSettings;
-
-std::uint16_t UnusedPort()
-{
-    net::SocketHandle s = net::OpenTcp();
-    net::Bind(s, net::Address{net::LoopbackIp, 0});
-    net::Address a;
-    net::GetLocalAddress(s, &a);
-    net::Close(s);
-    return a.port;
-}
+using utilities::test::UnusedPort;
 
 // Polls up to 20 seconds.
 bool WaitFor(const std::function<bool()>& done)
@@ -142,7 +134,10 @@ TEST(LoadTestLinkTest, ServerAndClientCountBlocks)
     ASSERT_TRUE(client.CreateClient("127.0.0.1", port, 200000, 200000));
     ASSERT_TRUE(WaitFor([&] { return server.TcpBytesReceived() >= 5 * utilities::kLoadBlockBytes; }));
     EXPECT_EQ(server.TcpBytesReceived() % utilities::kLoadBlockBytes, 0);
-    EXPECT_GE(client.TcpBytesSent(), server.TcpBytesReceived());
+    // A block may be in on the server before the client's last send returned.
+    const std::int64_t received = server.TcpBytesReceived();
+    const std::int64_t sent = client.TcpBytesSent();
+    EXPECT_GE(sent + utilities::kLoadBlockBytes, received);
     EXPECT_EQ(server.ConnectedServers(), 1);
     EXPECT_EQ(client.ConnectedClients(), 1);
     EXPECT_EQ(server.TcpBytesSent(), 0);  // the server sends only when told
@@ -166,10 +161,10 @@ TEST(LoadTestLinkTest, NinthClientReplacesTheOldestServerSlot)
     ASSERT_EQ(net::Connect(ninth, net::Address{net::LoopbackIp, port}), 0);
     ASSERT_TRUE(WaitFor([&] { return server.AcceptedTotal() == 9; }));
     EXPECT_EQ(server.ConnectedServers(), 8);
-    // The oldest (the client's first slot) was closed by the server; it sees
-    // the drop and, after its reconnect interval, comes back as a tenth.
+    // The oldest (the client's first slot) was closed by the server, and the
+    // client sees the drop. (When it reconnects it takes the next slot in
+    // turn: with more clients than slots, the ring keeps replacing.)
     ASSERT_TRUE(WaitFor([&] { return client.ConnectedClients() == 7; }));
-    ASSERT_TRUE(WaitFor([&] { return server.AcceptedTotal() == 10 && client.ConnectedClients() == 8; }));
     net::Close(ninth);
 }
 
@@ -197,6 +192,28 @@ TEST(LoadTestLinkTest, BufferSizesClampAndBadAddressesAreRefused)
     EXPECT_EQ(refused.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
     LoadTest bad;
     EXPECT_FALSE(bad.CreateClient("127.0.0.300", port, 4000, 4000));
+}
+
+TEST(LoadTestUdpTest, EndpointWhoseBindFailedOpensLater)
+{
+    // The load test's endpoint configured as its UDP test configures it.
+    const std::uint16_t port = UnusedPort();
+    net::SocketHandle holder = net::OpenUdp();
+    ASSERT_EQ(net::Bind(holder, net::Address{0, port}), 0);
+    nerivade::ESocket endpoint;
+    endpoint.SetHandlerType(nerivade::ESocket::UdpBroadcast);
+    endpoint.SetPort(port);
+    endpoint.SetSettingsSource(1);
+    endpoint.SetHostName("127.0.0.1");
+    endpoint.Open();
+    EXPECT_FALSE(endpoint.IsOpen());  // the port is taken: nothing half-open stays
+    net::Close(holder);
+    endpoint.Open();
+    EXPECT_TRUE(endpoint.IsOpen());
+    // Ports outside 500..65000 are refused and the port kept.
+    endpoint.SetPort(80);
+    endpoint.SetPort(70000);
+    EXPECT_EQ(endpoint.GetPort(), port);
 }
 
 TEST(LoadTestUdpTest, BroadcastWriteAndReadCount)

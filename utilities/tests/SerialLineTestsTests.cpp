@@ -146,6 +146,42 @@ TEST(SerialLoopShortWriteTest, ShortWriteFailsAndIsNotCounted)
     ps::RemoveFakeComPort(5);
 }
 
+TEST(SerialPortProfileTest, EachProgramsReadTimeouts)
+{
+    struct Case {
+        const char* program;
+        nerivade::SerialPortProfile profile;
+        ps::Timeouts expected;
+    } const cases[] = {
+        {"loop master", utilities::LoopMasterPortProfile(), {1000, 1, 1000, 0, 0}},
+        {"link check", utilities::LinkCheckPortProfile(), {ps::kMaxDword, 0, 1000, 0, 0}},
+        {"navigation", nerivade::SerialPortProfile{}, {ps::kMaxDword, 0, 1000, 0, 0}},
+    };
+    auto line = std::make_shared<ps::FakeLine>("profiles");
+    ps::InstallFakeComPort(7, line);
+    for (const Case& c : cases) {
+        nerivade::SerialPort* port = nerivade::SerialPortOpen("COM7", utilities::kPairMode, c.profile);
+        ASSERT_NE(port, nullptr) << c.program;
+        nerivade::SerialPortSetReadTimeout(port, 1.0f);
+        const ps::Timeouts t = line->GetTimeouts();
+        EXPECT_EQ(t.readInterval, c.expected.readInterval) << c.program;
+        EXPECT_EQ(t.readTotalMultiplier, c.expected.readTotalMultiplier) << c.program;
+        EXPECT_EQ(t.readTotalConstant, c.expected.readTotalConstant) << c.program;
+        EXPECT_EQ(t.writeTotalConstant, 0u) << c.program;
+        EXPECT_EQ(line->Settings().baud, 38400) << c.program;
+        nerivade::SerialPortClose(port);
+    }
+    EXPECT_EQ(utilities::LoopMasterPortProfile().inputQueue, 2048);
+    EXPECT_EQ(utilities::LinkCheckPortProfile().outputQueue, 16384);
+    // Refused settings fail the open only where the mode is required.
+    line->SetRefuseSettings(true);
+    EXPECT_EQ(nerivade::SerialPortOpen("COM7", "9600,n,8,1"), nullptr);
+    nerivade::SerialPort* port = nerivade::SerialPortOpen("COM7", utilities::kPairMode, utilities::LinkCheckPortProfile());
+    EXPECT_NE(port, nullptr);
+    nerivade::SerialPortClose(port);
+    ps::RemoveFakeComPort(7);
+}
+
 TEST_F(SerialLinesTest, PairPassesOverACable)
 {
     Bridge cable(a_, b_);

@@ -5,6 +5,7 @@
 #include "utilities/windows/SocketLoadTestDlg.h"
 
 #include "platform/net/Socket.h"
+#include "utilities/tests/LocalPorts.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
@@ -23,16 +24,7 @@ namespace fs = std::filesystem;
 namespace ui = platform::ui;
 namespace net = platform::net;
 using D = SocketLoadTestDlg;
-
-std::uint16_t UnusedPort()
-{
-    net::SocketHandle s = net::OpenTcp();
-    net::Bind(s, net::Address{net::LoopbackIp, 0});
-    net::Address a;
-    net::GetLocalAddress(s, &a);
-    net::Close(s);
-    return a.port;
-}
+using test::UnusedPort;
 
 TEST(SocketLoadTestDlgTest, ServerAndClientDialogsMoveBlocks)
 {
