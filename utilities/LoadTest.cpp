@@ -35,6 +35,9 @@ std::string ReadAddress(nerivade::SettingsSection& section, const char* key, con
 int ServerSlotOf(int linkId) { return linkId - 1; }
 int ClientSlotOf(int linkId) { return -linkId - 1; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kLoadSlots; }
+// A port from the settings file or an edit; anything else would wrap to
+// another port on the way to the socket.
+bool ValidPort(int port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
 
@@ -140,6 +143,7 @@ bool LoadTest::CreateServer(const std::string& host, int port, int transmitSize,
 {
     Mode none = ModeNone;
     if (!mode_.compare_exchange_strong(none, ModeServer)) return false;
+    if (!ValidPort(port)) return false;
     manager_.StartThread();
     listener_ = manager_.OpenServer(host, port, transmitSize, receiveSize, &handler_, 0);
     return listener_ != nullptr;
@@ -150,6 +154,7 @@ bool LoadTest::CreateClient(const std::string& host, int port, int transmitSize,
     Mode mode = mode_.load();
     if (mode == ModeServer) return false;
     mode_ = ModeClient;
+    if (!ValidPort(port)) return false;
     manager_.StartThread();
     const int slot = clientIndex_;
     if (nerivade::SocketIO* old = clientSlots_[slot]) {

@@ -81,8 +81,9 @@ public:
     LoadTest(const LoadTest&) = delete;
     LoadTest& operator=(const LoadTest&) = delete;
 
-    // Each opens once per run (false after the first, and when the listener
-    // cannot be opened or the connect cannot start).
+    // Each opens once per run (false after the first, for a port outside
+    // 1..65535, and when the listener cannot be opened or the connect cannot
+    // start).
     bool CreateServer(const std::string& host, int port, int transmitSize, int receiveSize);
     // A client connection into the next of the eight client slots; a
     // connection already there is closed first.

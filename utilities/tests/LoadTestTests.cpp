@@ -192,6 +192,10 @@ TEST(LoadTestLinkTest, BufferSizesClampAndBadAddressesAreRefused)
     EXPECT_EQ(refused.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
     LoadTest bad;
     EXPECT_FALSE(bad.CreateClient("127.0.0.300", port, 4000, 4000));
+    // A port beyond 65535 would wrap onto another one.
+    EXPECT_FALSE(bad.CreateClient("127.0.0.1", port + 65536, 4000, 4000));
+    LoadTest wrapped;
+    EXPECT_FALSE(wrapped.CreateServer("127.0.0.1", 70000, 4000, 4000));
 }
 
 TEST(LoadTestUdpTest, EndpointWhoseBindFailedOpensLater)
