@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -166,6 +168,38 @@ TEST(LoadTestLinkTest, NinthClientReplacesTheOldestServerSlot)
     // turn: with more clients than slots, the ring keeps replacing.)
     ASSERT_TRUE(WaitFor([&] { return client.ConnectedClients() == 7; }));
     net::Close(ninth);
+}
+
+// Runs in a child process: the descriptor limit is lowered so that the
+// server's accept fails, then raised again; the listener must still take the
+// waiting client. Exits 0 when it did.
+void AcceptAfterAFailedAccept()
+{
+    LoadTest server;
+    const std::uint16_t port = UnusedPort();
+    if (!server.CreateServer("127.0.0.1", port, 4000, 4000)) std::_Exit(2);
+    net::SocketHandle client = net::OpenTcp();
+    // Every descriptor below the limit in use: the accept finds none free.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    int highest = client;
+    for (int fd = 0; fd < client; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) highest = std::max(highest, ::open("/dev/null", O_RDONLY));
+    }
+    rlimit low = limit;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1);
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) std::_Exit(3);
+    net::Connect(client, net::Address{net::LoopbackIp, port});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // accepts fail meanwhile
+    const bool acceptedEarly = server.AcceptedTotal() != 0;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    const bool accepted = WaitFor([&] { return server.AcceptedTotal() == 1; });
+    std::_Exit(acceptedEarly ? 4 : accepted ? 0 : 1);
+}
+
+TEST(LoadTestLinkTest, ListenerKeepsListeningAfterAFailedAccept)
+{
+    EXPECT_EXIT(AcceptAfterAFailedAccept(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LoadTestLinkTest, ClientStartedFirstConnectsWhenTheServerComes)
