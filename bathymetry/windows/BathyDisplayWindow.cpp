@@ -86,6 +86,7 @@ void BathyDisplayWindow::UpdateDisplay()
     if (resized_) {
         resized_ = false;
         ResetSurface();
+        DrawBackground();
         Invalidate();
         return;
     }

@@ -37,6 +37,9 @@ protected:
     // Draws the newest frame (never null) into the surface, which has the
     // client size and is black.
     virtual void DrawFrame(const BathyPointFrame& frame) = 0;
+    // After a resize with nothing queued: the surface is black again; what
+    // stays around the plot (strips) is drawn here.
+    virtual void DrawBackground() {}
     // Nothing queued and no resize pending: the last drawing stays unless
     // this draws something else (true).
     virtual bool DrawIdle() { return false; }

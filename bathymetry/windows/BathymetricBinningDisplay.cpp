@@ -35,6 +35,12 @@ void BathymetricBinningDisplay::DrawFrame(const BathyPointFrame& frame)
     bathydraw::FillStrip(dc, width, height, 14);
 }
 
+void BathymetricBinningDisplay::DrawBackground()
+{
+    pd::DrawingContext dc(MutableSurface());
+    bathydraw::FillStrip(dc, ClientWidth(), ClientHeight(), 14);
+}
+
 bool BathymetricBinningDisplay::DrawIdle()
 {
     if (Binning().binningMethod != 0)

@@ -15,6 +15,7 @@ public:
 protected:
     void DrawFrame(const BathyPointFrame& frame) override;
     bool DrawIdle() override;
+    void DrawBackground() override;
 };
 
 } // namespace nerivade

@@ -139,7 +139,10 @@ void BathymetricInterferometryDisplay::UpdateMenu()
     BathyDisplayParameters p;
     Store().GetBathyDisplayParameters(p);
     const BathyBinningParameters b = Binning();
-    if (p.GetChangeCount() != lastChangeCount_) {
+    // The filter selection is checked again whenever the binning changes
+    // what it runs, too.
+    if (p.GetChangeCount() != lastChangeCount_ || b.binningMethod != lastMethod_ ||
+        b.WaterColumnFilter != lastWaterColumn_) {
         lastChangeCount_ = p.GetChangeCount();
         menu_.CheckMenuItem(0, Check(p.DisplayUnfilteredPoints != 0));
         menu_.CheckMenuItem(12, Check(p.DisplayBlankingIndicator != 0));

@@ -52,6 +52,7 @@ public:
 
 protected:
     void DrawFrame(const BathyPointFrame& frame) override;
+    void DrawBackground() override { DrawStatus(); }
     void OnLButtonDown(unsigned keys, platform::draw::Point p) override;
     void OnMouseMove(unsigned keys, platform::draw::Point p) override;
     void OnLButtonUp(unsigned keys, platform::draw::Point p) override;
