@@ -252,18 +252,18 @@ void BathymetricInterferometryDisplay::DrawStatus()
     dc.SetTextColor(pd::RGB(0, 0, 0));
     const auto texts = StatusTexts(payload_);
     const int y = height - 14;
-    if (width > 150) {
-        dc.TextOut(0, y, "Processed Pings:");
-        dc.TextOut(90, y, texts[0]);
-    }
-    if (width > 330) {
-        dc.TextOut(170, y, "Detected Altitudes:");
-        dc.TextOut(280, y, texts[1]);
-    }
-    if (width >= 531) {
-        dc.TextOut(350, y, "Angle Sets:");
-        dc.TextOut(410, y, texts[2]);
-    }
+    // Each value at its column, or just after its label where the face is
+    // wider than the columns allow.
+    auto pair = [&dc, y](int x, const char* label, int valueX, const std::string& value) {
+        dc.TextOut(x, y, label);
+        dc.TextOut(std::max(valueX, x + dc.GetTextExtent(label).cx + 4), y, value);
+    };
+    if (width > 150)
+        pair(0, "Processed Pings:", 90, texts[0]);
+    if (width > 330)
+        pair(170, "Detected Altitudes:", 280, texts[1]);
+    if (width >= 531)
+        pair(350, "Angle Sets:", 410, texts[2]);
 }
 
 bool BathymetricInterferometryDisplay::CanDrag() const
