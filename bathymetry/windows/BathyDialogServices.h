@@ -5,6 +5,8 @@
 // ones; tests give their own.
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace nerivade {
 
@@ -19,5 +21,9 @@ struct BathyDialogServices {
     // SonarOn of sonar subsystem index 1 or 2.
     std::function<bool(int index)> sonarOn;
 };
+
+// A control's tool tip from a table; a control the table lacks gets
+// "missing toolTip: <id>".
+std::string ToolTipFrom(const std::map<int, const char*>& table, int controlId);
 
 } // namespace nerivade

@@ -1,5 +1,6 @@
 #include "bathymetry/windows/BathyDisplayWindow.h"
 
+#include "bathymetry/windows/BathyDisplayDrawing.h"
 #include "core/MessageQueue.h"
 #include "platform/ui/Messages.h"
 
@@ -92,6 +93,16 @@ void BathyDisplayWindow::UpdateDisplay()
     }
     if (DrawIdle())
         Invalidate();
+}
+
+bool BathyDisplayWindow::NoDataWhileBinningOff()
+{
+    if (Binning().binningMethod != 0)
+        return false;
+    ResetSurface();
+    pd::DrawingContext dc(surface_);
+    bathydraw::DrawNoData(dc, width_, height_);
+    return true;
 }
 
 void BathyDisplayWindow::DrawQueued(std::vector<std::unique_ptr<BathyPointFrame>> frames)

@@ -60,6 +60,8 @@ protected:
 
     // The surface at the client size, black.
     void ResetSurface();
+    // "No Data to Display" while the binning is off (true when drawn).
+    bool NoDataWhileBinningOff();
 
 private:
     // The window's area and scales in the display record.

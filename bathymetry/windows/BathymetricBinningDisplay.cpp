@@ -41,14 +41,6 @@ void BathymetricBinningDisplay::DrawBackground()
     bathydraw::FillStrip(dc, ClientWidth(), ClientHeight(), 14);
 }
 
-bool BathymetricBinningDisplay::DrawIdle()
-{
-    if (Binning().binningMethod != 0)
-        return false;
-    ResetSurface();
-    pd::DrawingContext dc(MutableSurface());
-    bathydraw::DrawNoData(dc, ClientWidth(), ClientHeight());
-    return true;
-}
+bool BathymetricBinningDisplay::DrawIdle() { return NoDataWhileBinningOff(); }
 
 } // namespace nerivade

@@ -693,14 +693,9 @@ std::string BathymetricControlsDialog::OnToolTipText(int id)
         return {};
     if (id == 1456 || id == 1589)
         return advanced_ ? "Maximum swath in meters [0.0 - 700.0]" : "Total swath in meters [10.0 - 350.0]";
-    if (const auto it = kTexts.find(id); it != kTexts.end())
-        return it->second;
-    if (advanced_)
-        if (const auto it = kAdvanced.find(id); it != kAdvanced.end())
-            return it->second;
-    char text[80];
-    std::snprintf(text, sizeof text, "missing toolTip: %d", id);
-    return text;
+    if (advanced_ && kAdvanced.count(id) != 0)
+        return ToolTipFrom(kAdvanced, id);
+    return ToolTipFrom(kTexts, id);
 }
 
 } // namespace nerivade

@@ -321,11 +321,7 @@ std::string BathymetricProcessingAdvancedParameterConfigurationDialog::OnToolTip
     };
     if (id == 0 || id == ui::IDOK)
         return {};
-    if (const auto it = kTexts.find(id); it != kTexts.end())
-        return it->second;
-    char text[80];
-    std::snprintf(text, sizeof text, "missing toolTip: %d", id);
-    return text;
+    return ToolTipFrom(kTexts, id);
 }
 
 } // namespace nerivade

@@ -142,14 +142,6 @@ void SeafloorDisplay::DrawLegend(const BathyPointFrame& newest)
     }
 }
 
-bool SeafloorDisplay::DrawIdle()
-{
-    if (Binning().binningMethod != 0)
-        return false;
-    ResetSurface();
-    pd::DrawingContext dc(MutableSurface());
-    bathydraw::DrawNoData(dc, ClientWidth(), ClientHeight());
-    return true;
-}
+bool SeafloorDisplay::DrawIdle() { return NoDataWhileBinningOff(); }
 
 } // namespace nerivade
