@@ -160,6 +160,15 @@ void BathyProcessorPeer::Run()
                 if (fault_ == Fault::SwapPair) std::swap(port, stbd);
                 putSonarMessage(links[DataIn].get(), port, 1000);
                 putSonarMessage(links[DataIn].get(), stbd, 1000);
+                if (swathSoundings_ > 0) {
+                    // The processor's counters for the results window's strip.
+                    std::vector<std::uint8_t> status(24, 0);
+                    LeWrite32(status, 0, sequence_);
+                    LeWrite32(status, 8, sequence_);
+                    LeWrite32(status, 12, static_cast<std::uint32_t>(swathSoundings_));
+                    LeWrite32(status, 16, static_cast<std::uint32_t>(swathSoundings_));
+                    putSonarMessage(links[DataIn].get(), Message(3060, status), 1000);
+                }
             }
             std::lock_guard<std::mutex> hold(lock_);
             received_[static_cast<std::size_t>(i)].push_back(std::move(m));

@@ -25,7 +25,8 @@ public:
 
     // swathSoundings: when above 0, pings are answered with a full swath of
     // that many soundings a side over an undulating seafloor (for looking at)
-    // instead of the few of Result.
+    // instead of the few of Result, each pair followed by a processor status
+    // (3060) with the pings answered so far.
     BathyProcessorPeer(std::array<int, 3> ports, int keepAliveMs = 200, bool answerPings = false,
                        int swathSoundings = 0);
     ~BathyProcessorPeer();
