@@ -169,7 +169,6 @@ TEST(ModuleServices, PlayedOffsetsAreInForceUnlessTheConfiguredOnesAreKept)
     }
 }
 
-}  // namespace
 TEST(ModuleServices, ProcessorBlocksWaitForTheirWindowsAndTheClientKindIsTheServers)
 {
     Wired w;
@@ -192,4 +191,5 @@ TEST(ModuleServices, ProcessorBlocksWaitForTheirWindowsAndTheClientKindIsTheServ
     EXPECT_EQ(w.services.TopsideClientKind(), 0);  // no client admitted
 }
 
+}  // namespace
 }  // namespace nerivade
