@@ -81,6 +81,10 @@ void ControlStripPage::ApplySonarOn(int slot, int on, int maskBit)
         s.SonarOn = value;
         return true;
     });
+    // Switching a subsystem on stops playback on the window's Disk page.
+    if (value != 0 && context_.owner != nullptr)
+        if (DisplayControlPage* disk = context_.owner->Page(CSubBottomWindow::kDisk))
+            disk->OnStop();
     if (maskBit < 0 || context_.data == nullptr)
         return;
     std::atomic<int>& mask = context_.data->Host().App().SideScanOnMask;
@@ -88,8 +92,7 @@ void ControlStripPage::ApplySonarOn(int slot, int on, int maskBit)
         mask.fetch_or(1 << maskBit);
     else
         mask.fetch_and(~(1 << maskBit));
-    // The waterfalls follow the subsystems that transmit. Playback is
-    // stopped by the Disk page, which this strip does not carry yet.
+    // The waterfalls follow the subsystems that transmit.
     if (context_.owner != nullptr)
         context_.owner->UpdateSideScanLayout();
 }
