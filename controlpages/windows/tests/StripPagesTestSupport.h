@@ -44,10 +44,10 @@ struct StripPagesHost : DisplayWindowHost {
     DisplayParameterStore store{general, configuration};
 };
 
-// One page of a type in a sheet; `shown` false leaves its tab unopened
-// behind a first page.
+// One page of a type in a sheet. testClock: time moves only when the test
+// moves it (not for tests whose threads wait on real time).
 struct PageRig {
-    explicit PageRig(int type) : rig(type), host(rig, type), sheet("Strip")
+    explicit PageRig(int type, bool testClock = true) : rig(type, testClock), host(rig, type), sheet("Strip")
     {
         data = std::make_unique<CSubBottomData>(host);
     }
