@@ -262,13 +262,22 @@ void proppagePlayback::OnRecordStop()
 
 void proppagePlayback::OnBrowsePlayback()
 {
+    const std::weak_ptr<int> alive = alive_;
     ChooseFiles(m_playbackFolder, m_playbackFile);
-    ShowMembers();
+    if (!alive.expired())
+        ShowMembers();
 }
 
 void proppagePlayback::OnBrowseRecord()
 {
-    BrowseForFolder(m_recordFolder, this);
+    // The choice is modal: the program may end, and the page go, meanwhile.
+    const std::weak_ptr<int> alive = alive_;
+    std::string folder = m_recordFolder;
+    const bool chosen = BrowseForFolder(folder, this);
+    if (alive.expired())
+        return;
+    if (chosen)
+        m_recordFolder = folder;
     Storage().Change([&](StorageSettings& s) {
         s.RecordMode = kRecordStopped;
         s.RecordDir = m_recordFolder;
@@ -347,8 +356,9 @@ bool proppagePlayback::ChooseFiles(std::string& folder, std::string& file)
     request.flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
                     (several ? OFN_ALLOWMULTISELECT | OFN_EXPLORER : 0u);
     request.owner = HasWindow() ? this : nullptr;
+    const std::weak_ptr<int> alive = alive_;
     const std::optional<FileDialogResult> chosen = platform::ui::ChooseFile(request);
-    if (!chosen || chosen->names.empty())
+    if (alive.expired() || !chosen || chosen->names.empty())
         return false;
 
     std::vector<std::string> names = chosen->names;
@@ -550,7 +560,10 @@ void proppagePlayback::FileError(bool visible)
 
 void proppagePlayback::RunFileErrorChoice()
 {
+    const std::weak_ptr<int> alive = alive_;
     const bool chosen = ChooseFiles(m_playbackFolder, m_playbackFile);
+    if (alive.expired())
+        return;  // the program ended while the choice was open
     choicePending_ = false;
     m_playbackStatus.clear();
     m_appliedPlayState = 6;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     std::optional<FileDialogResult> ChooseFile(const platform::ui::FileDialogRequest& request) override
     {
         fileRequests.push_back(request);
+        if (whileOpen)
+            whileOpen();
         if (files.empty())
             return std::nullopt;
         auto answer = files.front();
@@ -52,6 +55,7 @@ public:
     }
     std::deque<std::optional<FileDialogResult>> files;
     std::optional<std::string> folder;
+    std::function<void()> whileOpen;  // what happens while the file choice is open
     std::vector<platform::ui::FileDialogRequest> fileRequests;
     std::vector<platform::ui::FolderDialogRequest> folderRequests;
 };
@@ -356,6 +360,21 @@ TEST(DiskPage, AFileThatFailsToOpenIsChosenAgainAfterTheTick)
     EXPECT_EQ(d.page->PlayStateNow(), proppagePlayback::kStopped);
     EXPECT_EQ(d.page->ProgressState(), -1);
     EXPECT_EQ(d.page->PlaybackStatusText(), "");
+}
+
+TEST(DiskPage, TheProgramMayEndWhileTheFileChoiceIsOpen)
+{
+    UseChoosers use;
+    DiskRig d(4);
+    d.page->OnPlay();
+    d.Status(3, 0, 0, "C:\\Data\\demo.qdx");
+    d.page->RefreshWhileHidden();
+    use.choosers->files.push_back(FileDialogResult{"/data", {"other.qdx"}});
+    use.choosers->whileOpen = [&d] { d.hidden.reset(); };
+    const int count = d.storage().ChangeCounter();
+    platform::ui::Application::PumpMessages();
+    EXPECT_EQ(d.hidden, nullptr);
+    EXPECT_EQ(d.storage().ChangeCounter(), count);  // nothing chosen for a page that is gone
 }
 
 TEST(DiskPage, RecordAndPlaybackFileNames)
