@@ -119,23 +119,7 @@ std::string IllegalCharacterMessage(const FilteredName& f)
 
 bool RecordNameAcceptable(std::string_view name)
 {
-    return name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
-SplitPath SplitAtLastSlash(std::string_view text)
-{
-    SplitPath p;
-    const auto slash = text.rfind('/');
-    if (slash == std::string_view::npos) {
-        p.file = std::string(text);
-        return p;
-    }
-    p.hasFolder = true;
-    p.folder = std::string(text.substr(0, slash));
-    if (p.folder.empty())
-        p.folder = "/";
-    p.file = std::string(text.substr(slash + 1));
-    return p;
+    return name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace nerivade

@@ -60,13 +60,4 @@ std::string IllegalCharacterMessage(const FilteredName& f);
 // A record file name is refused when it would leave the record folder.
 bool RecordNameAcceptable(std::string_view name);
 
-// A typed path split into folder and file at its last '/'; no '/' leaves the
-// folder empty (nothing to change).
-struct SplitPath {
-    std::string folder;
-    std::string file;
-    bool hasFolder = false;
-};
-SplitPath SplitAtLastSlash(std::string_view text);
-
 }  // namespace nerivade

@@ -110,7 +110,7 @@ TEST(PageRules, RecordNamesLoseTheirIllegalCharacters)
             EXPECT_EQ(IllegalCharacterMessage(f), c.message) << c.typed;
         }
     }
-    for (const char* bad : {".", "..", "a/b"})
+    for (const char* bad : {".", "..", "a/b", "a\\b"})
         EXPECT_FALSE(RecordNameAcceptable(bad)) << bad;
     for (const char* good : {"survey", "..survey", "a.b", ""})
         EXPECT_TRUE(RecordNameAcceptable(good)) << good;

@@ -224,7 +224,7 @@ void VideoGainsPage::RefreshIfChanged()
     ShowAgain();
 }
 
-void VideoGainsPage::Apply(std::size_t row, Field field, long long value, bool typed, DisplayProcessingParameters& p)
+void VideoGainsPage::Apply(Field field, long long value, bool typed, DisplayProcessingParameters& p)
 {
     const bool both = layout_.bothSides;
     switch (field) {
@@ -253,7 +253,6 @@ void VideoGainsPage::Apply(std::size_t row, Field field, long long value, bool t
         p.GainOffset2 = ClampWhole(value, -kMaxGain, kMaxGain);
         break;
     }
-    (void)row;
     Stored(p);
 }
 
@@ -263,7 +262,7 @@ void VideoGainsPage::OnTyped(std::size_t row, Field field)
     std::string& text = texts_[row].field[static_cast<std::size_t>(field)];
     EditChannel(layout_.rows[row].channel, [&](DisplayProcessingParameters& p) {
         if (const auto v = ReadWholeNumber(text))
-            Apply(row, field, *v, true, p);
+            Apply(field, *v, true, p);
         text = Show(field, p);
     });
     ShowMembers();
@@ -285,7 +284,7 @@ void VideoGainsPage::OnSpin(std::size_t row, Field field, int direction)
             case Starboard:
             case kFields: now = p.GainOffset2; break;
             }
-            Apply(row, field, now + direction * step, false, p);
+            Apply(field, now + direction * step, false, p);
         }
         text = Show(field, p);
     });

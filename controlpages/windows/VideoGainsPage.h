@@ -61,7 +61,7 @@ private:
     void OnSpin(std::size_t row, Field field, int direction);
     void OnNormalize(std::size_t row);
     void OnNormTvg(std::size_t row);
-    void Apply(std::size_t row, Field field, long long value, bool typed, DisplayProcessingParameters& p);
+    void Apply(Field field, long long value, bool typed, DisplayProcessingParameters& p);
     std::string Show(Field field, const DisplayProcessingParameters& p) const;
     Kept KeepOf(const DisplayProcessingParameters& p) const;
     static int FieldId(const Row& r, Field f);
