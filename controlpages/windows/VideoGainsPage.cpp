@@ -48,9 +48,8 @@ DialogTemplate BuildGains(const VideoGainsPage::Layout& l)
             c.push_back(Label(r.starboardTotal, "", 630, y, 34, 12, Style::RightAlign | Style::Border));
         }
     }
-    if (!l.rows.empty() && l.rows.front().portTotal != 0) {
-        c.insert(c.begin(), GroupBox("Video Gain", 588, 0, 80, 48));
-    }
+    if (!l.rows.empty() && l.rows.front().portTotal != 0)
+        c.insert(c.begin(), Label("Video Gain", 592, 0, 72, 8, Style::Centre));
     return DialogTemplate{l.templateId, "Video Gains", DisplaySetupPage::kWidth, DisplaySetupPage::kHeight, kPage, c};
 }
 
