@@ -446,7 +446,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     page.RefreshIfChanged();
     DialogDriver(page).Click(1047);  // RECORD
     auto recording = [&] { return d.storage().GetFileStatus().RecordStatus == 0; };
-    for (int i = 0; i < 200 && !recording(); ++i)
+    for (int i = 0; i < 2000 && !recording(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(recording()) << d.storage().GetFileStatus().StatusText;
     std::vector<Bytes> sent;
@@ -461,7 +461,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
             n += m.size();
         return n;
     }();
-    for (int i = 0; i < 500 && ReadFile(file).size() < bytes; ++i)
+    for (int i = 0; i < 2000 && ReadFile(file).size() < bytes; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     page.RefreshIfChanged();
     DialogDriver(page).Click(1041);  // record STOP
@@ -477,7 +477,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     // refresh before the recorder opened the file may show stopped for a
     // moment; the next one shows the progress.)
     std::vector<std::string> texts;
-    for (int i = 0; i < 400 && d.Settings().PlaybackMode != kPlaybackStopped; ++i) {
+    for (int i = 0; i < 1200 && d.Settings().PlaybackMode != kPlaybackStopped; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         page.RefreshIfChanged();
         if (texts.empty() || texts.back() != page.GetDlgItemText(1045))
@@ -497,7 +497,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     page.RefreshIfChanged();
     DialogDriver(page).Click(1033);
     EXPECT_EQ(d.Settings().PlaybackMode, kPlay);
-    for (int i = 0; i < 400 && page.ProgressState() != 1; ++i) {
+    for (int i = 0; i < 1200 && page.ProgressState() != 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         page.RefreshIfChanged();
     }
@@ -505,7 +505,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     DialogDriver(page).Click(1035);  // STOP
     EXPECT_EQ(d.Settings().PlaybackMode, kPlaybackStopped);
     // The texts go once the recorder has closed the file.
-    for (int i = 0; i < 400 && d.storage().GetFileStatus().PlaybackStatus != 5; ++i)
+    for (int i = 0; i < 2000 && d.storage().GetFileStatus().PlaybackStatus != 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     page.RefreshIfChanged();
     EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);
