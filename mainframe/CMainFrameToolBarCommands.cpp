@@ -59,6 +59,14 @@ void EditChannelEntry(DisplayParameterStore* store, const std::string& text, int
     store->UnlockChannelParameters(channel);
 }
 
+// Playback on the display window's Disk page stops.
+void StopDiskPlayback(CSubBottomWindow* window)
+{
+    if (window != nullptr)
+        if (DisplayControlPage* disk = window->Page(CSubBottomWindow::kDisk))
+            disk->OnStop();
+}
+
 }  // namespace
 
 void CMainFrame::StoreSubsystem(int index, const SubsystemSettings& copy) { SonarIF::Instance().SetSettings(copy, index); }
@@ -205,12 +213,14 @@ void CMainFrame::OnSonarOn1()
     host_.State().SideScanOnMask.fetch_or(1);
     sonar.Update();
     ShowSonarOnToolbars();
-    // Playback on the Disk page and the print page's printer flag are the
-    // display window's pages' to stop once they exist.
+    // A transmitting sonar ends playback. (The print page's printer flag is
+    // its page's to clear once it exists.)
+    StopDiskPlayback(m_pDisplayWindow);
 }
 
 void CMainFrame::OnSonarOn2()
 {
+    StopDiskPlayback(m_pDisplayWindow);
     const int t = Type();
     SonarIF& sonar = SonarIF::Instance();
     auto on = [&] {

@@ -325,6 +325,13 @@ TEST(MainFrameCommands, RecordAndPlaybackButtonsReachTheDiskPage)
         EXPECT_EQ(display.disk->calls, (std::vector<std::string>{"OnRecord", "OnRecordPause", "OnRecordStop", "OnPlay",
                                                                  "OnPause", "OnStop", "OnFastForward"}))
             << "type " << type;
+        // Switching a sonar on from the tool bar stops playback.
+        display.disk->calls.clear();
+        EXPECT_TRUE(f.frame->SendCommand(32786));
+        EXPECT_TRUE(f.frame->SendCommand(32816));
+        EXPECT_EQ(display.disk->calls, (std::vector<std::string>{"OnStop", "OnStop"})) << "type " << type;
+        test::ChangeSettings(1, [](SubsystemSettings& s) { s.SonarOn = 0; });
+        test::ChangeSettings(2, [](SubsystemSettings& s) { s.SonarOn = 0; });
         f.frame->OnExitNoSave();
         f.frame->SetDisplayWindow(nullptr);
     }
