@@ -11,12 +11,12 @@
 #include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
 #include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/CommandLinePlayback.h"
 #include "nerivade/windows/FrameDialogFactories.h"
 #include "nerivade/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomWindow.h"
-#include "display/windows/DisplayControlPage.h"
 #include "display/windows/SystemCheckWindows.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/DiagnosticPages.h"
@@ -338,26 +338,9 @@ void CVantu2App::HonourCommandLine(const std::string& fileParameter)
         frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
         state_.startedMinimized = true;
     }
-    // A recording to play back (a name ending in "qdx", case counting): its
-    // folder and name go into the playback settings and the display
-    // window's Disk page plays it as its PLAY button does.
-    const std::size_t n = fileParameter.size();
-    if (fileParameter == "minimized" || n < 3 || fileParameter.compare(n - 3, 3, "qdx") != 0)
-        return;
-    DisplayControlPage* disk = display_ ? display_->Page(CSubBottomWindow::kDisk) : nullptr;
-    if (disk == nullptr)
-        return;
-    StorageSettingsStore::Instance().Change([&](StorageSettings& s) {
-        const std::size_t at = fileParameter.find_last_of("/\\");
-        if (at == std::string::npos) {
-            s.PlaybackFile = fileParameter;
-        } else {
-            s.PlaybackDir = at == 0 ? fileParameter.substr(0, 1) : fileParameter.substr(0, at);
-            s.PlaybackFile = fileParameter.substr(at + 1);
-        }
-        s.PlaybackList[0] = s.PlaybackFile;
-    });
-    disk->OnPlay();
+    // A recording to play back, on the display window's Disk page.
+    if (fileParameter != "minimized" && display_)
+        PlayCommandLineRecording(fileParameter, StorageSettingsStore::Instance(), display_->Page(CSubBottomWindow::kDisk));
 }
 
 void CVantu2App::RestoreByType()
