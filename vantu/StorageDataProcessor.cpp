@@ -78,9 +78,11 @@ StorageDataProcessor::~StorageDataProcessor()
 {
     if (attached_)
         hub_.RemoveObserver(this);
-    CloseFiles();
-    if (bathy_)
-        std::fclose(bathy_);
+    // Only the handles: at process end the store, the log and the path
+    // mapping may already be gone.
+    for (std::FILE* f : {file_, alt_, bathy_})
+        if (f)
+            std::fclose(f);
 }
 
 StorageDataProcessor& StorageDataProcessor::Instance()
