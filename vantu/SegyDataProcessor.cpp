@@ -208,9 +208,12 @@ void SegyDataProcessor::ProcessMessage(SonarMessage* message, int source, int)
     if (!message)
         return;
     general_ = options_.general();
-    // Marks present at start are not stamped.
-    if (marks_[0] == 0 && general_.MarkNumber != 0)
+    // The mark present at start is not stamped; every later one is, the
+    // first after a start at 0 included.
+    if (!marksStarted_) {
         marks_.fill(general_.MarkNumber);
+        marksStarted_ = true;
+    }
     if (reload_.exchange(0) != 0 && settingsSource_)
         settings_ = settingsSource_();
     const std::uint16_t type = SonarMessageType(message);

@@ -123,6 +123,7 @@ private:
     std::atomic<bool> haveFix_{false};
     SensorBlockCopy attitude_, altitude_, pressure_, soundSpeed_, analog_;
     std::array<std::int32_t, MarkChannels> marks_{};
+    bool marksStarted_ = false;
     std::array<float, MarkChannels> depthAverage_{};
 };
 
