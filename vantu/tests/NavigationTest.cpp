@@ -12,6 +12,7 @@
 #include "platform/serial/tests/PtyPair.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/LinkStatistics.h"
+#include "vantu/MessageLog.h"
 #include "vantu/MessageProcessor.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/NetworkIO.h"
@@ -181,6 +182,13 @@ TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
     input->SetSettings(s);
     input->Start();
     hub.AddObserver(&seen);
+    // The link hands every message it receives to the message log.
+    MessageLog& log = MessageLog::Instance();
+    const LogSettings before = log.GetLogSettings();
+    LogSettings dataLines = before;
+    dataLines.Flags = LogSettings::LogDataMessages | 0x20;
+    log.SetLogSettings(dataLines);
+    const int linesBefore = log.GetLineCount();
     {
         LinkEndpoint endpoint;
         endpoint.HostName = "127.0.0.1";
@@ -205,6 +213,11 @@ TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
         }
         hub.RemoveObserver(&seen);
     }
+    log.SetLogSettings(before);
+    bool logged = false;
+    for (int n = linesBefore + 1; n <= log.GetLineCount(); ++n)
+        logged = logged || log.GetLine(n).value_or("").find("SONRDAT : Cmd 80 Dir 0") != std::string::npos;
+    EXPECT_TRUE(logged);
     manager.StopThread();
     nerivade::NetworkIO::UseSocketManager(nullptr);
 }
