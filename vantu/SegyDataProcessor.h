@@ -111,7 +111,6 @@ private:
     nerivade::NavigationLock lock_;
     nerivade::NavigationRecord record_;
     std::array<std::uint32_t, KindCount> counts_{};
-    std::array<std::uint32_t, KindCount> seen_{};
     std::uint32_t syncSeen_ = 0;
     std::atomic<std::int32_t> currentOffset_{0};
     std::atomic<float> filteredOffset_{0};
