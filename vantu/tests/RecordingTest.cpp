@@ -175,12 +175,13 @@ protected:
         SonarMessage* block = nerivade::SonarMessageCreate(h, std::span<const std::uint8_t>(m).subspan(16));
         ASSERT_EQ(hub.Post(block, source, 0), 0);
     }
-    void Record(int maxRecordSize = 0)
+    void Record(int maxRecordSize = 0, int diagnostics = 0)
     {
         Set([&](StorageSettings& s) {
             s.RecordDir = profile.Dir().string();
             s.Mode = 0;
             s.MaxRecordSize = maxRecordSize;
+            s.Diagnostics = diagnostics;
         });
     }
     void Play(const std::string& file, int rate = 50)
@@ -225,7 +226,7 @@ protected:
 TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
 {
     Begin();
-    Record();
+    Record(0, 1);
     EXPECT_EQ(State(), 0);
     EXPECT_EQ(store.GetFileStatus().FileIndex, 0);
     std::vector<Bytes> pings;
@@ -243,6 +244,9 @@ TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
     Set([](StorageSettings& s) { s.Mode = 2; });
     EXPECT_EQ(State(), 4);
     EXPECT_EQ(ReadFile(file), expected);
+    // The diagnostic companion: one line for the first ping (then one every 2 s).
+    const Bytes alt = ReadFile(profile.Dir() / "SonarData000.qdx.alt");
+    EXPECT_EQ(std::string(alt.begin(), alt.end()), "0 0 0 0 0 0 0 0 0 0\n");
     EXPECT_NE(log.GetLine(log.GetLineCount() - 0)->find("RECORD : File Closed"), std::string::npos);
 
     // Played at 10 per second: the few milliseconds of the settings tick give
