@@ -9,6 +9,7 @@
 #include "navigation/tests/SentenceTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/serial/ComPort.h"
+#include "platform/serial/ParallelPort.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/LinkStatistics.h"
@@ -35,6 +36,22 @@ struct MappedPort {
     MappedPort(int n, const serialtest::PtyPair& pty) : number(n) { ps::SetComPortDevice(n, pty.SlavePath()); }
     ~MappedPort() { ps::SetComPortDevice(number, ""); }
     int number;
+};
+
+// The parallel port's registers, which the machine lacks: every write kept.
+struct RegisterLog : ps::PortRegisters {
+    struct Shared {
+        std::mutex lock;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+    };
+    explicit RegisterLog(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+    std::uint8_t In(std::uint16_t) override { return 0; }
+    void Out(std::uint16_t address, std::uint8_t value) override
+    {
+        std::lock_guard l(shared->lock);
+        shared->writes.emplace_back(address, value);
+    }
+    std::shared_ptr<Shared> shared;
 };
 
 bool ReadLineWithin(nerivade::NavigationPort& port, std::string& line, int attempts = 100)
@@ -120,8 +137,12 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     ASSERT_TRUE(first.Valid() && second.Valid());
     MappedPort a(202, first);
     MappedPort b(203, second);
+    auto registers = std::make_shared<RegisterLog::Shared>();
+    ps::InstallPortRegisterFactory([registers](std::uint16_t) { return std::make_unique<RegisterLog>(registers); });
     NavigationSettings s = input->GetSettings();
     s.Ports[1] = {9600, 202, 1};
+    s.TSScopeOutEnable = 1;
+    s.TSScopeOutPort = 0x378;
     input->SetSettings(s);
     EXPECT_EQ(input->GetSettings().ChangeCount, s.ChangeCount + 1);
     input->Start();
@@ -131,6 +152,12 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     const std::string gll = WithChecksum("GPGLL,4916.45,N,12311.12,W,225444,A");
     first.Write(gll);
     ASSERT_TRUE(WaitFor([&] { return Lines().size() == 1; }));
+    {
+        // The scope pulse: the control register cleared once, then 0x0F, 0xF0 per line.
+        std::lock_guard l(registers->lock);
+        const std::vector<std::pair<std::uint16_t, std::uint8_t>> pulse{{0x37A, 0}, {0x378, 0x0F}, {0x378, 0xF0}};
+        EXPECT_EQ(registers->writes, pulse);
+    }
     Bytes m = Lines()[0].bytes;
     SonarMessageHeader h;
     h.Read(m);
@@ -166,6 +193,8 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     playback = false;
     ASSERT_TRUE(WaitFor([&] { return input->Worker(1)->IsOpen(); }));
     hub.RemoveObserver(&seen);
+    input->Stop();
+    ps::InstallPortRegisterFactory({});
 }
 
 TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
