@@ -304,6 +304,20 @@ TEST_F(RecordingTest, FilesSplitAtTheLimitAndTakeTheNextFreeIndex)
     EXPECT_EQ(ReadFile(profile.Dir() / "SonarData000.qdx"), (Bytes{'t', 'a', 'k', 'e', 'n'}));
 }
 
+TEST_F(RecordingTest, WithoutAMaximumFilesStillSplitPastTheTotalLimit)
+{
+    StorageDataProcessor::Options o;
+    o.unitBytes = 1000;
+    o.totalLimitUnits = 2; // files split above 2 units, as at 2,000 million bytes
+    Begin(o);
+    Record(0);
+    for (int i = 0; i < 9; ++i)
+        Post(Ping(i));
+    const fs::path second = profile.Dir() / "SonarData001.qdx";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(second) && fs::file_size(second) == 2 * 456u; }));
+    EXPECT_EQ(fs::file_size(profile.Dir() / "SonarData000.qdx"), 7 * 456u) << "3192 bytes are above 2 units";
+}
+
 TEST_F(RecordingTest, AllThousandNamesTakenFailsTheRecording)
 {
     Begin();
