@@ -72,6 +72,9 @@ public:
         // Whether this computer's clock may be set.
         std::function<bool()> clockSetAllowed;
         std::function<GeneralSettingsFields()> general;
+        // The general settings' change count: they are copied again only
+        // when it moved (without one, for every message).
+        std::function<int()> generalChangeCount;
     };
 
     explicit SegyDataProcessor(std::function<NavigationSettings()> settings, Options options = {});
@@ -108,6 +111,8 @@ private:
     std::atomic<int> reload_{1};
     NavigationSettings settings_;
     GeneralSettingsFields general_;
+    int generalSeen_ = 0;
+    bool generalTaken_ = false;
     nerivade::NavigationLock lock_;
     nerivade::NavigationRecord record_;
     std::array<std::uint32_t, KindCount> counts_{};
