@@ -8,6 +8,7 @@
 #include "core/tests/FixtureSonar.h"
 #include "navigation/tests/SentenceTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/ParallelPort.h"
 #include "platform/serial/tests/PtyPair.h"
@@ -171,6 +172,12 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     EXPECT_EQ(m.back(), 0);
     EXPECT_TRUE(WaitFor([&] { return input->GetStatus() == 2; }));
     EXPECT_EQ(input->FormatPortStatus().rfind("[Bytes=", 0), 0u);
+    {
+        platform::process::MessageBoxRecorder boxes;
+        input->GetNavData();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "read without the lock";
+        EXPECT_EQ(boxes.Boxes()[0].text, "Nav Data Lock Error");
+    }
     input->Lock();
     EXPECT_EQ(input->GetNavData().latitudeDegrees, 49);
     EXPECT_EQ(input->GetNavData().longitudeHemisphere, 'W');

@@ -7,6 +7,7 @@
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/MessageLog.h"
 #include "vantu/MessageProcessor.h"
@@ -75,6 +76,19 @@ TEST(StorageSettingsTest, LoadingStopsAndRaisesTheRate)
     EXPECT_EQ(profile.Read("Storage", "Mode"), "2");
     EXPECT_EQ(profile.Read("Storage", "SegyOnly"), "1");
     EXPECT_FALSE(store.IsPlayback());
+}
+
+TEST(StorageSettingsTest, AnUnlockWithoutTheLockIsReportedAndGoesOn)
+{
+    StorageSettingsStore store;
+    platform::process::MessageBoxRecorder boxes;
+    store.Unlock();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Storage Data Lock Error");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Lock Error");
+    store.Lock();
+    store.Unlock();
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 // A sonar data message: 240-byte header with ping number and channel, then samples.
