@@ -13,7 +13,7 @@ void NavigationLock::Lock() {
 
 void NavigationLock::Unlock() {
     if (owner_.load() != std::this_thread::get_id() || depth_ == 0) {
-        platform::process::MessageBox("Nav Data Lock Error", "Lock Error",
+        platform::process::MessageBox(errorText_, "Lock Error",
                                       platform::process::MB_OK | platform::process::MB_ICONERROR);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The navigation lock: a recursive lock that counts its holders. Released only
 // by a thread that holds it; an unlock by any other thread shows
-// "Nav Data Lock Error" and releases nothing.
+// "Nav Data Lock Error" (or the text the owner gave) and releases nothing.
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +11,10 @@ namespace nerivade {
 
 class NavigationLock {
 public:
+    NavigationLock() = default;
+    // A lock of another store, named by its error text.
+    explicit NavigationLock(const char* errorText) : errorText_(errorText) {}
+
     void Lock();
     void Unlock();
     int HoldCount() const { return holds_.load(); }
@@ -20,6 +24,7 @@ public:
     void unlock() { Unlock(); }
 
 private:
+    const char* errorText_ = "Nav Data Lock Error";
     std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_ {};
     int depth_ = 0;  // the owner's nesting; touched only by the owner

@@ -7,19 +7,21 @@ namespace nerivade {
 
 namespace ps = platform::serial;
 
-NavigationPort::NavigationPort() = default;
+NavigationPort::NavigationPort() : NavigationPort(Variant {}) {}
+NavigationPort::NavigationPort(Variant variant) : variant_(std::move(variant)) {}
 NavigationPort::~NavigationPort() = default;
 
+int NavigationPort::Accepted(const Variant& variant, int baud) {
+    for (int b : variant.bauds)
+        if (b == baud) return baud;
+    return variant.fallbackBaud;
+}
+
+int NavigationPort::AcceptedBaud(int baud) const { return Accepted(variant_, baud); }
+
 int NavigationPort::ValidBaud(int baud) {
-    switch (baud) {
-    case 2400:
-    case 4800:
-    case 9600:
-    case 14400:
-    case 19200:
-    case 38400: return baud;
-    default: return 4800;
-    }
+    static const Variant nerivade;
+    return Accepted(nerivade, baud);
 }
 
 void NavigationPort::Close() {
@@ -31,15 +33,20 @@ void NavigationPort::Open() {
     Close();
     bytes_.store(0);
     overflows_.store(0);
-    if (port_ < 1 || port_ > 99) return;
+    if (variant_.keepFallback) baud_ = AcceptedBaud(baud_);
+    if (port_ < 1 || port_ > variant_.maxPort) return;
     auto line = ps::OpenComPort(port_);
     if (!line) return;
     ps::LineSettings settings;
-    settings.baud = ValidBaud(baud_);
+    settings.baud = AcceptedBaud(baud_);
     if (!line->Configure(settings)) return;
     ps::Timeouts t;
-    t.readInterval = static_cast<std::uint32_t>(200000 / settings.baud);
-    t.readTotalConstant = 800;
+    if (variant_.timeouts) {
+        t = variant_.timeouts(settings.baud);
+    } else {
+        t.readInterval = static_cast<std::uint32_t>(200000 / settings.baud);
+        t.readTotalConstant = 800;
+    }
     line->SetTimeouts(t);
     line->Purge(ps::kPurgeTxClear | ps::kPurgeRxClear);
     line_ = std::move(line);

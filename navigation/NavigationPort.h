@@ -1,15 +1,22 @@
 #pragma once
 // One navigation COM port: opened 8N1 with the navigation read time-outs, and
 // assembled into lines (CR or LF ends a line; a CR is kept as LF).
+//
+// The programs that read navigation ports differ only in the rates they
+// take, the rate an unlisted one becomes, the range of port numbers and the
+// read time-outs: a Variant carries those. The default is Nerivade's.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::serial {
 class Port;
+struct Timeouts;
 }
 
 namespace nerivade {
@@ -19,7 +26,18 @@ public:
     static constexpr int ReadBufferSize = 2048;
     static constexpr int LineBufferSize = 1000;
 
+    struct Variant {
+        std::vector<int> bauds {2400, 4800, 9600, 14400, 19200, 38400};
+        int fallbackBaud = 4800;
+        // The replacement of an unlisted rate becomes the port's rate.
+        bool keepFallback = false;
+        int maxPort = 99;
+        // Read time-outs of a rate.
+        std::function<platform::serial::Timeouts(int baud)> timeouts;
+    };
+
     NavigationPort();
+    explicit NavigationPort(Variant variant);
     ~NavigationPort();
 
     // Store the value and (re)open the port with it; SetBaud only when it changed.
@@ -41,10 +59,14 @@ public:
 
     // The rates a navigation port takes; any other becomes 4800.
     static int ValidBaud(int baud);
+    // The same by this port's variant.
+    int AcceptedBaud(int baud) const;
 
 private:
+    static int Accepted(const Variant& variant, int baud);
     void Open();
 
+    Variant variant_;
     std::unique_ptr<platform::serial::Port> line_;
     int port_ = 0;
     int baud_ = 4800;

@@ -89,6 +89,13 @@ void SonarIF::LoadSettings(int t)
     flags_ |= Loaded;
 }
 
+void SonarIF::SetSettings(const SubsystemSettings& settings, int n)
+{
+    if (sonarOnListener_ && settings.SonarOn != controller_->GetSettings(n).SonarOn)
+        sonarOnListener_();
+    controller_->SetSettings(settings, n);
+}
+
 void SonarIF::SaveSettings()
 {
     if (!(flags_ & Loaded))
@@ -122,5 +129,16 @@ std::string SonarIF::FormatRateText(int n) const
 }
 
 void SonarIF::Update() { controller_->Update(); }
+
+std::optional<int> SonarChannelBase(int subsystem)
+{
+    SonarIF& sonar = SonarIF::Instance();
+    for (int i = 0; i < 4; ++i) {
+        const SubsystemSettings s = sonar.GetSettings(i);
+        if (s.SubSystem == subsystem)
+            return s.SubsystemChannelOffset;
+    }
+    return std::nullopt;
+}
 
 } // namespace vantu

@@ -2,11 +2,17 @@
 
 #include "core/NetworkIO.h"
 #include "core/SettingsSection.h"
+#include "platform/process/MessageBox.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/ApplicationModules.h"
+#include "vantu/DisplayParameterStore.h"
+#include "vantu/GeneralSettings.h"
+#include "vantu/MessageLog.h"
+#include "vantu/NavigationInput.h"
+#include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
@@ -125,6 +131,51 @@ CVantuApp::~CVantuApp()
 
 CVantuApp* CVantuApp::Current() { return current.load(); }
 
+void CVantuApp::WireSettingsModules(ApplicationModules& m)
+{
+    GeneralSettings* general = &GeneralSettings::Instance();
+    DisplayParameterStore* displays = &DisplayParameterStore::Instance();
+    StorageSettingsStore* storage = &StorageSettingsStore::Instance();
+    MessageLog* log = &MessageLog::Instance();
+    NavigationInput* navigation = &NavigationInput::Instance();
+    m.SetAction(Sequence::Load, "NavigationInput::LoadSettings", [navigation] { navigation->LoadSettings(); });
+    m.SetAction(Sequence::Save, "NavigationInput::SaveSettings", [navigation] { navigation->SaveSettings(); });
+    m.SetAction(Sequence::Start, "NavigationInput::Start", [navigation] { navigation->Start(); });
+    m.SetAction(Sequence::Load, "GeneralSettings::Load", [general] { general->Load(); });
+    m.SetAction(Sequence::Load, "DisplayParameterStore::LoadAll", [displays] { displays->LoadAll(); });
+    m.SetAction(Sequence::Load, "StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); });
+    m.SetAction(Sequence::Load, "MessageLog::LoadSettings", [log] { log->LoadSettings(); });
+    m.SetAction(Sequence::Save, "GeneralSettings::Save", [general] { general->Save(); });
+    m.SetAction(Sequence::Save, "DisplayParameterStore::SaveAll", [displays] { displays->SaveAll(); });
+    m.SetAction(Sequence::Save, "StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); });
+    m.SetAction(Sequence::Save, "MessageLog::SaveSettings", [log] { log->SaveSettings(); });
+    m.SetAction(Sequence::Start, "GeneralSettings::Start", [general] { general->Start(); });
+    m.SetAction(Sequence::Start, "DisplayParameterStore::Start", [displays] { displays->Start(); });
+    m.SetAction(Sequence::Start, "StorageSettingsStore::Start", [storage] { storage->Start(); });
+    m.SetAction(Sequence::Start, "MessageLog::Start", [log] { log->Start(); });
+    // The record-file log's header reads the mark number and the sonar
+    // settings; its notices go to the user-interface thread.
+    MessageLog::Sources sources;
+    sources.markNumber = [general] { return general->Get().MarkNumber; };
+    SonarIF* sonar = services_.sonar;
+    sources.sonarSettingsChangeCount = [sonar] { return sonar->GetSettingsChangeCount(); };
+    log->SetSources(std::move(sources));
+    // Switching a sonar on or off while the playback file is the source
+    // returns to the live sonar.
+    sonar->SetSonarOnListener([storage] {
+        StorageSettings s = storage->GetSettings();
+        if (s.AcquireMode == 1) {
+            s.AcquireMode = 0;
+            storage->SetSettings(s);
+        }
+    });
+    log->SetNoticeSink([](const std::string& text, const std::string& caption) {
+        platform::ui::Application::PostToUiThread([text, caption] {
+            platform::process::MessageBox(text, caption, platform::process::MB_OK | platform::process::MB_SYSTEMMODAL);
+        });
+    });
+}
+
 void CVantuApp::WireModules()
 {
     ApplicationModules& m = *services_.modules;
@@ -136,6 +187,7 @@ void CVantuApp::WireModules()
     m.SetAction(Sequence::Save, "NetworkLinks::SaveSettings", [links] { links->SaveSettings(); });
     m.SetAction(Sequence::Start, "SonarIF::Start", [sonar] { sonar->Start(); });
     m.SetAction(Sequence::Start, "NetworkLinks::Start", [links] { links->Start(); });
+    WireSettingsModules(m);
     m.SetChooser(&SettingsFileDialog::Choose);
     // The hub threads run while the modules run.
     nerivade::MessageProcessor::UseRunningCounter(&m.RunningCounter());
@@ -315,6 +367,7 @@ void CVantuApp::StopThreads()
 {
     nerivade::NetworkIO::StopSocketThread();
     services_.modules->SetRunningCounter(0);
+    NavigationInput::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();

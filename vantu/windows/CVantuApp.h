@@ -97,6 +97,7 @@ private:
     enum SettingsFlags { MainRead = 2 };
 
     void WireModules();
+    void WireSettingsModules(ApplicationModules& modules);
     void StopThreads();
 
     Services services_;

@@ -13,6 +13,7 @@
 #include "vantu/ApplicationModules.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/SonarIF.h"
+#include "vantu/StorageSettings.h"
 #include "vantu/windows/CVantuApp.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,47 @@ TEST(VantuEndToEnd, Child)
             return !pulses.empty();
         }, std::chrono::seconds(10)));
 
+        // Recording switched on in the storage settings writes the sonar's
+        // pings into the first record file of the folder; switched off, the
+        // file is closed whole.
+        StorageSettingsStore& storage = StorageSettingsStore::Instance();
+        StorageSettings record = storage.GetSettings();
+        EXPECT_EQ(record.Mode, StorageSettings::Stopped);
+        record.RecordDir = folder.string();
+        record.Mode = StorageSettings::Record;
+        storage.SetSettings(record);
+        const fs::path recorded = folder / "SonarData000.qdx";
+        EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(recorded) && fs::file_size(recorded) > 20000; },
+                                           std::chrono::seconds(20)));
+        EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::Recording; },
+                                           std::chrono::seconds(5)));
+        record.Mode = StorageSettings::Stopped;
+        storage.SetSettings(record);
+        EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::IdleLive; },
+                                           std::chrono::seconds(5)));
+        {
+            // Whole messages back to back, each starting with the marker.
+            std::ifstream in(recorded, std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+            std::size_t at = 0;
+            int messages = 0;
+            while (at + 16 <= bytes.size() && bytes[at] == 0x01 && bytes[at + 1] == 0x16) {
+                at += 16 + (bytes[at + 12] | bytes[at + 13] << 8 | bytes[at + 14] << 16 | std::size_t(bytes[at + 15]) << 24);
+                ++messages;
+            }
+            EXPECT_EQ(at, bytes.size());
+            EXPECT_GT(messages, 5);
+        }
+
         // The operator switches subsystem 1 on; at exit it is told to stop.
+        // With the playback file as the source, that returns to the sonar.
+        record.AcquireMode = 1;
+        storage.SetSettings(record);
+        EXPECT_TRUE(storage.IsPlayback());
         SubsystemSettings on = SonarIF::Instance().GetSettings(1);
         on.SonarOn = 1;
         SonarIF::Instance().SetSettings(on, 1);
+        EXPECT_EQ(storage.GetSettings().AcquireMode, 0);
         EXPECT_TRUE(Application::PumpUntil([&] {
             const auto words = FirstWords(sonar, 120, 20);
             return !words.empty() && words.back() == 1;
