@@ -3,12 +3,15 @@
 #include <memory>
 #include <mutex>
 
+#include "configpages/windows/ConfigPageFactories.h"
+#include "configpages/windows/ConfigPageServices.h"
 #include "controlpages/ControlPanelServices.h"
 #include "controlpages/windows/ControlPanelFactories.h"
 #include "core/NetworkCommandLink.h"
 #include "core/SonarIF.h"
 #include "core/app/ApplicationState.h"
 #include "core/StatusSettingsStore.h"
+#include "core/TimeSyncStatistics.h"
 #include "core/NetworkLinks.h"
 #include "core/windows/SonarConfigSelection.h"
 #include "display/SystemConfiguration.h"
@@ -16,6 +19,7 @@
 #include "mainframe/CMainFrame.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameDialogs.h"
+#include "navigation/NavigationInput.h"
 #include "navigation/windows/SituationDisplaysAndOptions.h"
 #include "navigation/windows/SonarSerialConfigurationDialog.h"
 #include "nerivade/NerivadeModules.h"
@@ -70,7 +74,8 @@ struct Services {
     ConfigurationSource configuration;
     NetworkCommandLink link;
     AuxSensorSelection auxSensors;
-    ControlPanelServices panels;
+    // The control panels' services, with what the configuration dialogs add.
+    ConfigPageServices panels;
 };
 
 }  // namespace
@@ -93,6 +98,17 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
         return window ? window->Document() : nullptr;
     };
     RegisterControlPanels(dialogs, panels);
+    auto config = std::shared_ptr<ConfigPageServices>(services, &services->panels);
+    config->status = &StatusSettingsStore::Instance();
+    config->links = &NetworkLinks::Instance();
+    config->time = &TimeSyncStatistics::Instance();
+    config->display = &modules.Display();
+    config->displayDocument = [frame]() -> CSubBottomData* {
+        CSubBottomWindow* window = frame ? frame->GetDisplayWindow() : nullptr;
+        return window ? window->Document() : nullptr;
+    };
+    config->resetMarkCounters = [&modules] { modules.Navigation().ResetMarkCounters(); };
+    RegisterConfigPages(dialogs, config);
     dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
         auto d = std::make_unique<FrameDialogAdapter<SituationDisplaysAndOptions>>(
             std::make_unique<SituationDisplaysAndOptions>(services->auxSensors));

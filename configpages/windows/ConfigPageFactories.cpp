@@ -1,0 +1,34 @@
+#include "configpages/windows/ConfigPageFactories.h"
+
+#include "configpages/windows/ConfigAlerts.h"
+#include "configpages/windows/configNetwork.h"
+#include "configpages/windows/configRecord.h"
+#include "configpages/windows/couplingConfiguration.h"
+#include "mainframe/MainFrameDialogs.h"
+
+namespace nerivade {
+
+namespace {
+
+template <class T>
+void Add(MainFrameDialogs& dialogs, const char* name, const std::shared_ptr<const ConfigPageServices>& services)
+{
+    dialogs.Register(name, [services](int) -> std::unique_ptr<FrameDialog> { return std::make_unique<T>(*services); });
+}
+
+}  // namespace
+
+void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const ConfigPageServices> services)
+{
+    Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
+    Add<configNetwork>(dialogs, "configNetwork", services);
+    Add<configTimeSet>(dialogs, "configTimeSet", services);
+    Add<configRecord>(dialogs, "configRecord", services);
+    Add<configRecordGeo>(dialogs, "configRecordGeo", services);
+    Add<configRecordSBPP>(dialogs, "configRecordSBPP", services);
+    Add<couplingConfiguration>(dialogs, "couplingConfiguration", services);
+    Add<loneCouplingConfiguration>(dialogs, "loneCouplingConfiguration", services);
+    Add<couplingConfigurationJorv>(dialogs, "couplingConfigurationJorv", services);
+}
+
+}  // namespace nerivade

@@ -1,0 +1,31 @@
+#pragma once
+// What the configuration dialogs reach of the running program, beyond what
+// the control panels reach: the alert, link, clock, display channel and
+// general records, the display window's data object and the navigation
+// input's mark counters. The application fills it once; tests point it at
+// their own records.
+
+#include <functional>
+
+#include "controlpages/ControlPanelServices.h"
+
+namespace nerivade {
+
+class CSubBottomData;
+class DisplayParameterStore;
+class NetworkLinks;
+class StatusSettingsStore;
+class TimeSyncStatistics;
+
+struct ConfigPageServices : ControlPanelServices {
+    StatusSettingsStore* status = nullptr;
+    NetworkLinks* links = nullptr;
+    TimeSyncStatistics* time = nullptr;
+    DisplayParameterStore* display = nullptr;
+    // The display window's data object, to change; null before the window exists.
+    std::function<CSubBottomData*()> displayDocument;
+    // NavigationInput::ResetMarkCounters of the running program.
+    std::function<void()> resetMarkCounters;
+};
+
+}  // namespace nerivade
