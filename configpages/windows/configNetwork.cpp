@@ -44,9 +44,9 @@ void configNetwork::OnAddress()
     UpdateData(true);
     NetworkSettings s = Links().GetSettings();
     // Restarting the links drops the sonar's data: only a new, usable host
-    // is stored.
-    if (SonarHostAcceptable(m_address) && (m_address != s[NetworkSettings::SonarCommand].hostName ||
-                                           m_address != s[NetworkSettings::SonarData].hostName)) {
+    // is stored. The entry shows the command link's value, so that is the
+    // one compared.
+    if (SonarHostAcceptable(m_address) && m_address != s[NetworkSettings::SonarCommand].hostName) {
         s[NetworkSettings::SonarCommand].hostName = m_address;
         s[NetworkSettings::SonarData].hostName = m_address;
         Links().SetSettings(s);
@@ -61,7 +61,7 @@ void configNetwork::OnPort()
     NetworkSettings s = Links().GetSettings();
     if (const std::optional<std::int32_t> typed = ReadTypedInt(m_port)) {
         const std::int32_t port = SonarPortRule(*typed);
-        if (port != s[NetworkSettings::SonarCommand].port || port + 1 != s[NetworkSettings::SonarData].port) {
+        if (port != s[NetworkSettings::SonarCommand].port) {
             s[NetworkSettings::SonarCommand].port = port;
             s[NetworkSettings::SonarData].port = port + 1;
             Links().SetSettings(s);

@@ -32,6 +32,7 @@ struct ConfigRig {
         edit(a);
         status.SetAlertSettings(a);
     }
+    SubsystemSettings Live(int slot) const { return panels.Live(slot); }
     bool NoBoxes() const { return panels.boxes.Boxes().empty(); }
 
     PanelRig panels;
