@@ -212,15 +212,20 @@ TEST(couplingConfiguration, SendsReachTheSonarAsBytes)
     DialogDriver(*d).ChooseComboItem(1097, 1);
     const std::vector<Command> expected = {Coupling(low, 0, 3, 40), Coupling(high, highSystem, highDivisor, 125),
                                            Set(125, high, 0, 1)};
+    // What the connection's first full update sent may still be arriving
+    // ahead of these on the same stream: the dialog's sends are the last ones.
     std::vector<Command> received;
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+    const bool arrived = FixtureSonar::WaitFor([&] {
         received.clear();
         for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages())
             if (m.header.messageType == 125 || m.header.messageType == 129)
                 received.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
                                     m.payload});
-        return received.size() >= expected.size();
-    }));
+        if (received.size() > expected.size())
+            received.erase(received.begin(), received.end() - static_cast<std::ptrdiff_t>(expected.size()));
+        return received == expected;
+    });
+    EXPECT_TRUE(arrived);
     EXPECT_EQ(received, expected);
 }
 
