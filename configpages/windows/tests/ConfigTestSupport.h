@@ -12,6 +12,7 @@
 #include "core/NetworkLinks.h"
 #include "core/StatusSettingsStore.h"
 #include "core/TimeSyncStatistics.h"
+#include "platform/ui/Dialog.h"
 
 namespace nerivade::test {
 
