@@ -36,7 +36,7 @@ std::vector<ControlTemplate> Group(const char* caption, const char* label, int a
 {
     return {GroupBox(caption, x, y, 136, 60, style), AutoCheckBox(active, "Active", x + 7, y + 13, 60, 10, style),
             AutoCheckBox(audible, "Audible Alarm", x + 7, y + 25, 70, 10, style),
-            Label(label, x + 7, y + 42, 84, 8, style), Edit(level, x + 92, y + 40, 38, 12, Style::RightAlign | style)};
+            Label(label, x + 7, y + 42, 90, 8, style), Edit(level, x + 98, y + 40, 32, 12, Style::RightAlign | style)};
 }
 
 std::vector<ControlTemplate> Controls()

@@ -191,13 +191,13 @@ namespace {
 
 std::vector<ControlTemplate> SegyControls(int x, int y)
 {
-    return {GroupBox("Text Header", x, y, 70, 34),
-            RadioButton(1229, "ASCII", x + 6, y + 10, 50, 10, Style::Group),
-            RadioButton(1230, "EBCDIC", x + 6, y + 21, 50, 10),
-            GroupBox("Data Format", x + 76, y, 96, 34),
-            RadioButton(1231, "IBM Floating Point", x + 82, y + 10, 84, 10, Style::Group),
-            RadioButton(1232, "IEEE Floating Point", x + 82, y + 21, 84, 10),
-            AutoCheckBox(1219, "New File On Parameter Change", x + 178, y + 14, 120, 10, Style::Group)};
+    return {GroupBox("Text Header", x, y, 70, 31),
+            RadioButton(1229, "ASCII", x + 6, y + 9, 50, 10, Style::Group),
+            RadioButton(1230, "EBCDIC", x + 6, y + 19, 50, 10),
+            GroupBox("Data Format", x + 76, y, 96, 31),
+            RadioButton(1231, "IBM Floating Point", x + 82, y + 9, 84, 10, Style::Group),
+            RadioButton(1232, "IEEE Floating Point", x + 82, y + 19, 84, 10),
+            AutoCheckBox(1219, "New File On Parameter Change", x + 178, y + 13, 120, 10, Style::Group)};
 }
 
 }  // namespace
@@ -249,9 +249,9 @@ void configRecordGeo::LoadFromSettings()
 }
 
 const DialogTemplate configRecordSBPP::Template{431, "Record Configuration", 589, 65, kPopupCentred,
-    With(With(SizeControls(7), {GroupBox("SEG-Y Recording", 7, 24, 490, 38)}), With(SegyControls(13, 26), {
-        AutoCheckBox(1159, "XTF Output", 420, 9, 60, 10),
-        AutoCheckBox(1162, "SEG-Y Output", 330, 40, 64, 10),
+    With(With(SizeControls(5), {GroupBox("SEG-Y Recording", 7, 20, 410, 43)}), With(SegyControls(13, 30), {
+        AutoCheckBox(1159, "XTF Output", 300, 7, 60, 10),
+        AutoCheckBox(1162, "SEG-Y Output", 330, 43, 64, 10),
         DefPushButton(IDOK, "Done", 529, 44, 50, 14),
     }))};
 
