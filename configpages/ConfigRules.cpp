@@ -68,13 +68,13 @@ bool SonarHostAcceptable(std::string_view text)
     });
 }
 
-const std::vector<TriggerEntry>& CouplingRowEntries(int row)
+const std::vector<ListEntry>& CouplingRowEntries(int row)
 {
-    static const std::vector<TriggerEntry> high = {{" Internal", kTriggerInternal},
+    static const std::vector<ListEntry> high = {{" Internal", kTriggerInternal},
                                                    {" External", kTriggerExternal},
                                                    {" Coupled to Sub-Bottom", 0},
                                                    {" Coupled to SideScan Low", 20}};
-    static const std::vector<TriggerEntry> low = {{" Internal", kTriggerInternal},
+    static const std::vector<ListEntry> low = {{" Internal", kTriggerInternal},
                                                   {" External", kTriggerExternal},
                                                   {" Coupled to Sub-Bottom", 0},
                                                   {" Coupled to SideScan High", 21}};
@@ -83,14 +83,14 @@ const std::vector<TriggerEntry>& CouplingRowEntries(int row)
 
 int CouplingRowSubsystem(int row) { return row == 0 ? 2 : 1; }
 
-const std::vector<TriggerEntry>& LoneTriggerEntries(int systemType)
+const std::vector<ListEntry>& LoneTriggerEntries(int systemType)
 {
-    static const std::vector<TriggerEntry> both = {{" Internal", kTriggerInternal},
+    static const std::vector<ListEntry> both = {{" Internal", kTriggerInternal},
                                                    {" External", kTriggerExternal},
                                                    {" Coupled to SideScan Low", 20},
                                                    {" Coupled to SideScan High", 21}};
-    static const std::vector<TriggerEntry> plain = {{" Internal", kTriggerInternal}, {" External", kTriggerExternal}};
-    static const std::vector<TriggerEntry> sideScan = {{" Internal", kTriggerInternal},
+    static const std::vector<ListEntry> plain = {{" Internal", kTriggerInternal}, {" External", kTriggerExternal}};
+    static const std::vector<ListEntry> sideScan = {{" Internal", kTriggerInternal},
                                                        {" External", kTriggerExternal},
                                                        {" Coupled to SideScan High", 21},
                                                        {" Coupled to Sub-Bottom", 0}};

@@ -36,21 +36,22 @@ std::int32_t SonarPortRule(std::int64_t typed);
 // nothing).
 bool SonarHostAcceptable(std::string_view text);
 
-// The trigger lists: an entry's text and its item value (256 internal, 257
-// external, else the subsystem number the subsystem is coupled to).
-struct TriggerEntry {
+// A drop-down list's entry: its text and its item value.
+struct ListEntry {
     const char* text;
     std::int32_t value;
 };
+// The trigger lists' values: 256 internal, 257 external, else the subsystem
+// number the subsystem is coupled to.
 constexpr std::int32_t kTriggerInternal = 256;
 constexpr std::int32_t kTriggerExternal = 257;
 
 // The two rows of the two-row dialog: row 0 the high-frequency side-scan
 // (index 2), row 1 the low-frequency one (index 1).
-const std::vector<TriggerEntry>& CouplingRowEntries(int row);
+const std::vector<ListEntry>& CouplingRowEntries(int row);
 int CouplingRowSubsystem(int row);
 // The one-row dialog: its entries and the subsystem index of a system type.
-const std::vector<TriggerEntry>& LoneTriggerEntries(int systemType);
+const std::vector<ListEntry>& LoneTriggerEntries(int systemType);
 int LoneSubsystemIndex(int systemType);
 // The item value a subsystem's trigger fields select; nothing for a value
 // the list cannot show.

@@ -50,6 +50,22 @@ void ConfigDialog::StepIntField(std::string& text, const char* format, int direc
     text = FormatInt(format, live());
 }
 
+void ConfigDialog::FillList(int id, const std::vector<ListEntry>& entries, std::optional<std::int32_t> select)
+{
+    ComboBoxCtrl list = GetComboBox(id);
+    if (!list.Exists())
+        return;
+    list.ResetContent();
+    int selected = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int at = list.InsertString(-1, entries[i].text);
+        list.SetItemData(at, entries[i].value);
+        if (select && *select == entries[i].value)
+            selected = at;
+    }
+    list.SetCurSel(selected);
+}
+
 std::optional<std::int32_t> ConfigDialog::ListChoice(int id)
 {
     ComboBoxCtrl list = GetComboBox(id);

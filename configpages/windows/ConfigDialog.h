@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "configpages/ConfigRules.h"
 #include "configpages/windows/ConfigPageServices.h"
@@ -48,6 +49,9 @@ protected:
     void StepIntField(std::string& text, const char* format, int direction, std::int32_t low, std::int32_t high,
                       const std::function<std::int32_t()>& live, const std::function<void(std::int32_t)>& store);
 
+    // Fills a drop-down list, each entry with its value as item data, and
+    // selects the entry of the value (none when absent).
+    void FillList(int id, const std::vector<ListEntry>& entries, std::optional<std::int32_t> select);
     // The list's selected item data; nothing without a selection.
     std::optional<std::int32_t> ListChoice(int id);
     // Enables or shows a group of controls.

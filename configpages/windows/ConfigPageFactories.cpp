@@ -1,6 +1,7 @@
 #include "configpages/windows/ConfigPageFactories.h"
 
 #include "configpages/windows/ConfigAlerts.h"
+#include "configpages/windows/configDisplay.h"
 #include "configpages/windows/configNetwork.h"
 #include "configpages/windows/configRecord.h"
 #include "configpages/windows/couplingConfiguration.h"
@@ -20,6 +21,12 @@ void Add(MainFrameDialogs& dialogs, const char* name, const std::shared_ptr<cons
 
 void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const ConfigPageServices> services)
 {
+    Add<configDisplaySS>(dialogs, "configDisplaySS", services);
+    Add<configDisplaySibb>(dialogs, "configDisplaySibb", services);
+    Add<configDisplayRulm>(dialogs, "configDisplayRulm", services);
+    Add<configDisplayLSS>(dialogs, "configDisplayLSS", services);
+    Add<configDisplayGeo>(dialogs, "configDisplayGeo", services);
+    Add<configDisplaySB>(dialogs, "configDisplaySB", services);
     Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);

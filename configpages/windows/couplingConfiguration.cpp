@@ -73,22 +73,6 @@ void TriggerDialog::BindField(int editId, int spinId, const Field& f, std::strin
     BindSpin(spinId, [this, f, &text](int d) { OnStep(f, text, d); });
 }
 
-void TriggerDialog::FillList(int id, const std::vector<TriggerEntry>& entries, std::optional<std::int32_t> select)
-{
-    ComboBoxCtrl list = GetComboBox(id);
-    if (!list.Exists())
-        return;
-    list.ResetContent();
-    int selected = -1;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const int at = list.InsertString(-1, entries[i].text);
-        list.SetItemData(at, entries[i].value);
-        if (select && *select == entries[i].value)
-            selected = at;
-    }
-    list.SetCurSel(selected);
-}
-
 // ---- couplingConfiguration
 
 namespace {
@@ -322,7 +306,7 @@ void couplingConfigurationJorv::EnableExternal(bool enable) { EnableControls({11
 
 void couplingConfigurationJorv::FillTriggerMasterList()
 {
-    std::vector<TriggerEntry> entries = {{" SideScan High", 21}, {" SideScan Low", 20}};
+    std::vector<ListEntry> entries = {{" SideScan High", 21}, {" SideScan Low", 20}};
     if (externalOffered_)
         entries.push_back({" External", kTriggerExternal});
     ShowControls({1453, 1130, 1131, 1454, 1126, 1127}, externalOffered_);

@@ -31,8 +31,6 @@ protected:
     std::int32_t Live(const Field& f);
     // Stores the copy and sends it.
     void Store(int slot, const std::function<void(SubsystemSettings&)>& change);
-    // Fills a list; selects the entry of the value (none when absent).
-    void FillList(int id, const std::vector<TriggerEntry>& entries, std::optional<std::int32_t> select);
     // Set on the trigger-master dialog: every store leaves the override at 0.
     bool clearOverride_ = false;
     bool listsFilled_ = false;

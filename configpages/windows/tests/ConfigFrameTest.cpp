@@ -36,6 +36,12 @@ struct CommandCase {
 };
 
 const CommandCase kCommands[] = {
+    {32776, 4, "configDisplaySS", 164, "Display Configuration"},
+    {32776, 41, "configDisplaySibb", 412, "Display Configuration"},
+    {32776, 27, "configDisplayRulm", 404, "Display Configuration"},
+    {32776, 1, "configDisplayLSS", 295, "Display Configuration"},
+    {32776, 17, "configDisplayGeo", 324, "Display Configuration"},
+    {32776, 5, "configDisplaySB", 165, "Display Configuration"},
     {32866, 4, "ConfigAlerts", 163, "Alert Configuration"},
     {32836, 1, "configNetwork", 178, "Network Configuration"},
     {32923, 4, "configTimeSet", 414, "System Time Set Configuration"},

@@ -12,19 +12,44 @@
 #include "core/NetworkLinks.h"
 #include "core/StatusSettingsStore.h"
 #include "core/TimeSyncStatistics.h"
+#include "core/app/ApplicationState.h"
+#include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
+#include "display/SystemConfiguration.h"
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/DisplayWindowHost.h"
 #include "platform/ui/Dialog.h"
 
 namespace nerivade::test {
 
+// A display window's host with the records its data object reads.
+struct DisplayRecords : DisplayWindowHost {
+    explicit DisplayRecords(int type) { app.SystemType = type; }
+    ApplicationState app;
+    GeneralSettings general;
+    SystemConfiguration configuration;
+    DisplayParameterStore store{general, configuration};
+    ApplicationState& App() override { return app; }
+    DisplayParameterStore& Store() override { return store; }
+};
+
 struct ConfigRig {
-    explicit ConfigRig(int type, bool testClock = true) : panels(type, testClock), status(&panels.sonar.sonar)
+    explicit ConfigRig(int type, bool testClock = true)
+        : panels(type, testClock), status(&panels.sonar.sonar), records(type)
     {
+        // Loaded before the dialogs change it (a first change would load).
+        records.general.Load();
+        data = std::make_unique<CSubBottomData>(records);
         links.SetSystemType(type);
         links.LoadSettings();
         static_cast<ControlPanelServices&>(services) = panels.services;
         services.status = &status;
         services.links = &links;
         services.time = &time;
+        services.general = [this] { return &records.general; };
+        services.display = &records.store;
+        services.displayDocument = [this] { return data.get(); };
+        services.resetMarkCounters = [this] { ++markResets; };
     }
     template <class Edit>
     void ChangeAlerts(Edit edit)
@@ -40,6 +65,10 @@ struct ConfigRig {
     StatusSettingsStore status;
     NetworkLinks links;
     TimeSyncStatistics time;
+    DisplayRecords records;
+    // The display window's data object; tests without a window reset it.
+    std::unique_ptr<CSubBottomData> data;
+    int markResets = 0;
     ConfigPageServices services;
 };
 
