@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/SubsystemSettings.h"
+#include "navigation/SonarSerialPortEntry.h"
+#include "platform/serial/ComPort.h"
 #include "platform/profile/CScan.h"
 #include "recording/StorageSettings.h"
 
@@ -178,5 +180,29 @@ RecordBoxes RecordBoxesFor(int t)
     boxes.xtf = true;
     return boxes;
 }
+
+PortTable SurveyComPorts()
+{
+    PortTable table{};
+    for (int n = 1; n <= 255; ++n)
+        table[static_cast<std::size_t>(n)] = platform::serial::ComPortPresent(n) ? 1 : 0;
+    return table;
+}
+
+PortTable LogicalPortTable(const std::vector<std::uint8_t>* payload)
+{
+    PortTable table{};
+    std::vector<SonarSerialPortEntry> entries;
+    if (!payload || !ReadSonarSerialPortEntries(*payload, 256, entries))
+        return table;
+    table[0] = 1;
+    for (const SonarSerialPortEntry& e : entries)
+        if (e.Flags() != 0 && e.Port() >= 0 && e.Port() <= 255)
+            table[static_cast<std::size_t>(e.Port())] = 1;
+    return table;
+}
+
+const std::vector<ListEntry> kBaudList = {{" 1200", 1200}, {" 2400", 2400},   {" 4800", 4800},  {" 9600", 9600},
+                                          {"14400", 14400}, {"19200", 19200}, {"38400", 38400}};
 
 }  // namespace nerivade

@@ -4,6 +4,7 @@
 // Every dialog reads numbers here, so "nan", "inf" and text without a number
 // store nothing anywhere.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,17 @@ struct RecordBoxes {
     bool matchNamesEnabled = false;
 };
 RecordBoxes RecordBoxesFor(int systemType);
+
+// Serial port dialog. The COM ports present on the computer (entry n for
+// COM n; entry 0 unused), surveyed once.
+using PortTable = std::array<std::uint8_t, 256>;
+PortTable SurveyComPorts();
+// The sonar's logical serial ports from a type-182 payload: entry 0 set when
+// the payload holds a readable head, entry n for every port entry in use
+// with logical number n. Only entries lying wholly inside the payload are
+// read; none (a null payload) gives an empty table.
+PortTable LogicalPortTable(const std::vector<std::uint8_t>* payload);
+extern const std::vector<ListEntry> kBaudList;
 
 constexpr std::int32_t kMaxRecordSizeLow = 1, kMaxRecordSizeHigh = 2000;
 constexpr std::int32_t kMinDiskFreeLow = 1, kMinDiskFreeHigh = 40000;

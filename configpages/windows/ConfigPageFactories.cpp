@@ -1,6 +1,7 @@
 #include "configpages/windows/ConfigPageFactories.h"
 
 #include "configpages/windows/ConfigAlerts.h"
+#include "configpages/windows/ConfigSerial.h"
 #include "configpages/windows/configDisplay.h"
 #include "configpages/windows/configNetwork.h"
 #include "configpages/windows/configRecord.h"
@@ -28,6 +29,8 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<configDisplayGeo>(dialogs, "configDisplayGeo", services);
     Add<configDisplaySB>(dialogs, "configDisplaySB", services);
     Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
+    Add<ConfigSerial>(dialogs, "ConfigSerial", services);
+    Add<ConfigSerialC>(dialogs, "ConfigSerialC", services);
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);
     Add<configRecord>(dialogs, "configRecord", services);

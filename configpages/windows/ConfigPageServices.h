@@ -5,7 +5,9 @@
 // input's mark counters. The application fills it once; tests point it at
 // their own records.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "controlpages/ControlPanelServices.h"
 
@@ -13,7 +15,9 @@ namespace nerivade {
 
 class CSubBottomData;
 class DisplayParameterStore;
+class NavigationInput;
 class NetworkLinks;
+class RemoteSerialRelay;
 class StatusSettingsStore;
 class TimeSyncStatistics;
 
@@ -26,6 +30,14 @@ struct ConfigPageServices : ControlPanelServices {
     std::function<CSubBottomData*()> displayDocument;
     // NavigationInput::ResetMarkCounters of the running program.
     std::function<void()> resetMarkCounters;
+    // The serial inputs and relays the serial port dialog sets up.
+    NavigationInput* navigation = nullptr;
+    RemoteSerialRelay* relay = nullptr;
+    std::function<void()> reopenCableCounter, reopenKp, reopenMuxMonitor;
+    // Remote entry i reopens its line (RemoteSerialRelay::RequestReopen when unset).
+    std::function<void(int)> reopenRelay;
+    // A copy of the sonar's live system configuration payload; false when none.
+    std::function<bool(std::vector<std::uint8_t>&)> systemConfiguration;
 };
 
 }  // namespace nerivade

@@ -19,11 +19,16 @@
 #include "mainframe/CMainFrame.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameDialogs.h"
+#include "mainframe/MainFrameHost.h"
+#include "navigation/CableCounterInput.h"
 #include "navigation/NavigationInput.h"
+#include "navigation/RemoteSerialRelay.h"
+#include "navigation/SerialMuxMonitor.h"
 #include "navigation/windows/SituationDisplaysAndOptions.h"
 #include "navigation/windows/SonarSerialConfigurationDialog.h"
 #include "nerivade/NerivadeModules.h"
 #include "recording/DiagInterfaceLink.h"
+#include "recording/KPInput.h"
 #include "recording/StorageSettingsStore.h"
 
 namespace nerivade {
@@ -108,6 +113,17 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
         return window ? window->Document() : nullptr;
     };
     config->resetMarkCounters = [&modules] { modules.Navigation().ResetMarkCounters(); };
+    config->navigation = &modules.Navigation();
+    config->relay = &RemoteSerialRelay::Instance();
+    config->reopenCableCounter = [&modules] { modules.CableCounter().RequestReopen(); };
+    config->reopenKp = [] { KpInputRequestReopen(); };
+    config->reopenMuxMonitor = [frame] {
+        if (SerialMuxMonitor* mux = frame ? frame->Host().MuxMonitor() : nullptr)
+            mux->RequestReopen();
+    };
+    config->systemConfiguration = [&modules](std::vector<std::uint8_t>& payload) {
+        return modules.Configuration().GetCurrent(payload);
+    };
     RegisterConfigPages(dialogs, config);
     dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
         auto d = std::make_unique<FrameDialogAdapter<SituationDisplaysAndOptions>>(

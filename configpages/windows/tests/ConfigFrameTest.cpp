@@ -43,6 +43,8 @@ const CommandCase kCommands[] = {
     {32776, 17, "configDisplayGeo", 324, "Display Configuration"},
     {32776, 5, "configDisplaySB", 165, "Display Configuration"},
     {32866, 4, "ConfigAlerts", 163, "Alert Configuration"},
+    {32867, 10, "ConfigSerial", 332, "Serial Configuration"},
+    {32867, 4, "ConfigSerialC", 347, "Serial Configuration"},
     {32836, 1, "configNetwork", 178, "Network Configuration"},
     {32923, 4, "configTimeSet", 414, "System Time Set Configuration"},
     {32869, 1, "configRecord", 150, "Record Configuration"},
