@@ -3,6 +3,7 @@
 #include "configpages/windows/ConfigAlerts.h"
 #include "configpages/windows/ConfigSerial.h"
 #include "configpages/windows/configDisplay.h"
+#include "configpages/windows/configNav.h"
 #include "configpages/windows/configNetwork.h"
 #include "configpages/windows/configRecord.h"
 #include "configpages/windows/couplingConfiguration.h"
@@ -31,6 +32,10 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
     Add<ConfigSerial>(dialogs, "ConfigSerial", services);
     Add<ConfigSerialC>(dialogs, "ConfigSerialC", services);
+    Add<configNav>(dialogs, "configNav", services);
+    Add<CNavOffsetsConfig>(dialogs, "CNavOffsetsConfig", services);
+    Add<ASLSensorOffsets>(dialogs, "ASLSensorOffsets", services);
+    Add<configNavOut>(dialogs, "configNavOut", services);
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);
     Add<configRecord>(dialogs, "configRecord", services);

@@ -47,7 +47,6 @@ struct MappedPorts {
 struct SerialRig {
     explicit SerialRig(int type, bool testClock = true) : rig(type, testClock)
     {
-        rig.services.navigation = &navigation;
         rig.services.relay = &relay;
         rig.services.reopenCableCounter = [this] { ++cableReopens; };
         rig.services.reopenKp = [this] { ++kpReopens; };
@@ -62,8 +61,7 @@ struct SerialRig {
     }
     MappedPorts ports;
     ConfigRig rig;
-    NavigationHost navigationHost;
-    NavigationInput navigation{navigationHost, nullptr};
+    NavigationInput& navigation = rig.navigation;
     RemoteSerialRelay relay;
     std::optional<std::vector<std::uint8_t>> payload;
     int cableReopens = 0, kpReopens = 0, muxReopens = 0;

@@ -18,6 +18,8 @@
 #include "display/SystemConfiguration.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
+#include "navigation/NavigationHost.h"
+#include "navigation/NavigationInput.h"
 #include "platform/ui/Dialog.h"
 
 namespace nerivade::test {
@@ -50,6 +52,7 @@ struct ConfigRig {
         services.display = &records.store;
         services.displayDocument = [this] { return data.get(); };
         services.resetMarkCounters = [this] { ++markResets; };
+        services.navigation = &navigation;
     }
     template <class Edit>
     void ChangeAlerts(Edit edit)
@@ -66,6 +69,8 @@ struct ConfigRig {
     NetworkLinks links;
     TimeSyncStatistics time;
     DisplayRecords records;
+    NavigationHost navigationHost;
+    NavigationInput navigation{navigationHost, nullptr};
     // The display window's data object; tests without a window reset it.
     std::unique_ptr<CSubBottomData> data;
     int markResets = 0;
