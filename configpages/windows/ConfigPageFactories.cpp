@@ -2,6 +2,7 @@
 
 #include "configpages/windows/ConfigAlerts.h"
 #include "configpages/windows/ConfigSerial.h"
+#include "configpages/windows/LaybackConfiguration.h"
 #include "configpages/windows/configDisplay.h"
 #include "configpages/windows/configNav.h"
 #include "configpages/windows/configNetwork.h"
@@ -36,6 +37,7 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<CNavOffsetsConfig>(dialogs, "CNavOffsetsConfig", services);
     Add<ASLSensorOffsets>(dialogs, "ASLSensorOffsets", services);
     Add<configNavOut>(dialogs, "configNavOut", services);
+    Add<LaybackConfiguration>(dialogs, "LaybackConfiguration", services);
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);
     Add<configRecord>(dialogs, "configRecord", services);
