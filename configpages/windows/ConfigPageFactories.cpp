@@ -7,6 +7,7 @@
 #include "configpages/windows/configNav.h"
 #include "configpages/windows/configNetwork.h"
 #include "configpages/windows/configRecord.h"
+#include "configpages/windows/configTowVehicle.h"
 #include "configpages/windows/couplingConfiguration.h"
 #include "mainframe/MainFrameDialogs.h"
 
@@ -38,6 +39,8 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<ASLSensorOffsets>(dialogs, "ASLSensorOffsets", services);
     Add<configNavOut>(dialogs, "configNavOut", services);
     Add<LaybackConfiguration>(dialogs, "LaybackConfiguration", services);
+    Add<configTowVehicle>(dialogs, "configTowVehicle", services);
+    Add<configTarget2>(dialogs, "configTarget2", services);
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);
     Add<configRecord>(dialogs, "configRecord", services);

@@ -48,6 +48,8 @@ const CommandCase kCommands[] = {
     {32888, 18, "ASLSensorOffsets", 393, "Sensor Placement Configuration"},
     {32874, 4, "configNavOut", 362, "NMEA Navigation Output"},
     {32868, 4, "LaybackConfiguration", 333, "Layback"},
+    {32863, 17, "configTowVehicle", 329, "Tow Vehicle Selection"},
+    {32853, 4, "configTarget2", 314, "External Features Configuration"},
     {32867, 10, "ConfigSerial", 332, "Serial Configuration"},
     {32867, 4, "ConfigSerialC", 347, "Serial Configuration"},
     {32836, 1, "configNetwork", 178, "Network Configuration"},
