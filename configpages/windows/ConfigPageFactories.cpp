@@ -6,6 +6,7 @@
 #include "configpages/windows/configDisplay.h"
 #include "configpages/windows/configNav.h"
 #include "configpages/windows/configNetwork.h"
+#include "configpages/windows/configPrintMP.h"
 #include "configpages/windows/configRecord.h"
 #include "configpages/windows/configTowVehicle.h"
 #include "configpages/windows/couplingConfiguration.h"
@@ -41,6 +42,10 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<LaybackConfiguration>(dialogs, "LaybackConfiguration", services);
     Add<configTowVehicle>(dialogs, "configTowVehicle", services);
     Add<configTarget2>(dialogs, "configTarget2", services);
+    Add<configPrintMP>(dialogs, "configPrintMP", services);
+    dialogs.Register("configImageCapture", [services](int channel) -> std::unique_ptr<FrameDialog> {
+        return std::make_unique<configImageCapture>(*services, channel);
+    });
     Add<configNetwork>(dialogs, "configNetwork", services);
     Add<configTimeSet>(dialogs, "configTimeSet", services);
     Add<configRecord>(dialogs, "configRecord", services);

@@ -15,8 +15,10 @@ namespace nerivade {
 
 class CSubBottomData;
 class DisplayParameterStore;
+class ImageCaptureHandler;
 class NavigationInput;
 class NetworkLinks;
+class PrintManager;
 class RemoteSerialRelay;
 class StatusSettingsStore;
 class TimeSyncStatistics;
@@ -38,6 +40,11 @@ struct ConfigPageServices : ControlPanelServices {
     std::function<void(int)> reopenRelay;
     // A copy of the sonar's live system configuration payload; false when none.
     std::function<bool(std::vector<std::uint8_t>&)> systemConfiguration;
+    // The print manager and image capture handler (their instances when null),
+    // and the parallel port access: 1 direct, 2 through the system.
+    PrintManager* print = nullptr;
+    ImageCaptureHandler* capture = nullptr;
+    std::function<int()> portAccessMode;
 };
 
 }  // namespace nerivade

@@ -121,6 +121,7 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
         if (SerialMuxMonitor* mux = frame ? frame->Host().MuxMonitor() : nullptr)
             mux->RequestReopen();
     };
+    config->portAccessMode = [state] { return state ? static_cast<int>(state->portAccessMode) : 2; };
     config->systemConfiguration = [&modules](std::vector<std::uint8_t>& payload) {
         return modules.Configuration().GetCurrent(payload);
     };

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "configpages/windows/ConfigPageFactories.h"
+#include "configpages/windows/configPrintMP.h"
 #include "configpages/windows/tests/ConfigTestSupport.h"
 #include "mainframe/MainFrameMenus.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
@@ -48,6 +49,7 @@ const CommandCase kCommands[] = {
     {32888, 18, "ASLSensorOffsets", 393, "Sensor Placement Configuration"},
     {32874, 4, "configNavOut", 362, "NMEA Navigation Output"},
     {32868, 4, "LaybackConfiguration", 333, "Layback"},
+    {32833, 4, "configPrintMP", 166, "Printer Configuration"},
     {32863, 17, "configTowVehicle", 329, "Tow Vehicle Selection"},
     {32853, 4, "configTarget2", 314, "External Features Configuration"},
     {32867, 10, "ConfigSerial", 332, "Serial Configuration"},
@@ -163,6 +165,31 @@ TEST(ConfigCommands, LoadConfigurationShowsTheLoadedValues)
     EXPECT_EQ(Shown(d.Get("configNetwork")->Window(), 1135), "4321");
 }
 
+TEST(ConfigCommands, ImageCaptureChannelsHaveTheirOwnSlotsAndTitles)
+{
+    struct Capture {
+        int id, channel;
+        const char* title;
+    };
+    FramedConfig f(4);
+    CMainFrame& frame = f.Frame();
+    MainFrameDialogs& d = frame.Dialogs();
+    for (const Capture c : {Capture{32930, 0, "Image Capture Configuration SB"},
+                            Capture{32933, 1, "Image Capture Configuration SSL"},
+                            Capture{32932, 2, "Image Capture Configuration SSH"},
+                            Capture{32944, 3, "Image Capture Configuration "}}) {
+        ASSERT_TRUE(frame.SendCommand(c.id)) << c.id;
+        FrameDialog* dialog = d.Get("configImageCapture", c.channel);
+        ASSERT_NE(dialog, nullptr) << c.id;
+        EXPECT_EQ(dialog->Window().GetWindowText(), c.title);
+        EXPECT_EQ(static_cast<configImageCapture&>(dialog->Window()).Channel(), c.channel);
+    }
+    // Done clears the flag of its own channel only.
+    DialogDriver(d.Get("configImageCapture", 2)->Window()).Click(platform::ui::IDOK);
+    EXPECT_EQ(d.GetState("configImageCapture", 2), State::Closed);
+    EXPECT_EQ(d.GetState("configImageCapture", 1), State::Open);
+}
+
 TEST(ConfigGallery, EveryDialogAtItsRealSize)
 {
     const std::filesystem::path folder = std::filesystem::path(CONFIGPAGES_SCREENSHOT_DIR);
@@ -178,6 +205,12 @@ TEST(ConfigGallery, EveryDialogAtItsRealSize)
         EXPECT_TRUE(DialogDriver(d->Window()).SaveScreenshot(file)) << file;
         frame.SendCommand(c.id);
     }
+    FramedConfig f(4);
+    f.Frame().SendCommand(32933);
+    FrameDialog* capture = f.Frame().Dialogs().Get("configImageCapture", 1);
+    ASSERT_NE(capture, nullptr);
+    capture->RefreshIfChanged();
+    EXPECT_TRUE(DialogDriver(capture->Window()).SaveScreenshot((folder / "configImageCapture.png").string()));
 }
 
 }  // namespace

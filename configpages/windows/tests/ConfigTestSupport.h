@@ -20,6 +20,8 @@
 #include "display/windows/DisplayWindowHost.h"
 #include "navigation/NavigationHost.h"
 #include "navigation/NavigationInput.h"
+#include "recording/ImageCaptureHandler.h"
+#include "recording/PrintManager.h"
 #include "platform/ui/Dialog.h"
 
 namespace nerivade::test {
@@ -53,6 +55,9 @@ struct ConfigRig {
         services.displayDocument = [this] { return data.get(); };
         services.resetMarkCounters = [this] { ++markResets; };
         services.navigation = &navigation;
+        services.print = &print;
+        services.capture = &capture;
+        services.portAccessMode = [this] { return portAccess; };
     }
     template <class Edit>
     void ChangeAlerts(Edit edit)
@@ -71,16 +76,19 @@ struct ConfigRig {
     DisplayRecords records;
     NavigationHost navigationHost;
     NavigationInput navigation{navigationHost, nullptr};
+    PrintManager print;
+    ImageCaptureHandler capture;
+    int portAccess = 2;
     // The display window's data object; tests without a window reset it.
     std::unique_ptr<CSubBottomData> data;
     int markResets = 0;
     ConfigPageServices services;
 };
 
-template <class T>
-std::unique_ptr<T> OpenDialog(const ConfigPageServices& services)
+template <class T, class... More>
+std::unique_ptr<T> OpenDialog(const ConfigPageServices& services, More... more)
 {
-    auto dialog = std::make_unique<T>(services);
+    auto dialog = std::make_unique<T>(services, more...);
     dialog->SetMainFrame([] {});
     dialog->Create(nullptr);
     dialog->ShowWindow(platform::ui::SW_SHOW);
