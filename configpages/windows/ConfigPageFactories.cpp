@@ -32,6 +32,7 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<configDisplayLSS>(dialogs, "configDisplayLSS", services);
     Add<configDisplayGeo>(dialogs, "configDisplayGeo", services);
     Add<configDisplaySB>(dialogs, "configDisplaySB", services);
+    Add<configDisplayIMP>(dialogs, "configDisplayIMP", services);
     Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
     Add<ConfigSerial>(dialogs, "ConfigSerial", services);
     Add<ConfigSerialC>(dialogs, "ConfigSerialC", services);

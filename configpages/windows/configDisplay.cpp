@@ -15,6 +15,7 @@ using namespace platform::ui::tmpl;
 namespace {
 
 constexpr std::uint32_t kRight = Style::RightAlign;
+constexpr double kFeetPerMetre = 3.28084;
 
 // The subsample methods in list order.
 const std::vector<ListEntry> kSubsample = {{" Maximum", 2}, {" Average", 1}, {" Select", 0}, {" Minimum", 3}};
@@ -70,13 +71,18 @@ DialogTemplate DisplayConfigDialog::MakeTemplate(int id, const Shape& shape)
     Add(c, {Label(shape.soundLabel, 7, 9, 90, 8), Edit(255, 98, 7, 30, 12, kRight | Style::DigitsOnly),
             Spin(256, 128, 7, 10, 12), Label("Mark:", 146, 9, 22, 8),
             Edit(shape.markId, 168, 7, 40, 12, kRight | Style::DigitsOnly)});
-    if (shape.manual)
+    if (shape.feet)
+        Add(c, {Label("Manual Depth (feet)", 7, 26, 70, 8), Edit(1093, 98, 24, 30, 12, kRight),
+                Spin(1101, 128, 24, 10, 12), AutoCheckBox(1097, "Override", 142, 25, 42, 10),
+                Label("Manual Speed (Kn)", 192, 26, 66, 8), Edit(1091, 260, 24, 30, 12, kRight),
+                Spin(1092, 290, 24, 10, 12), AutoCheckBox(1094, "Override", 304, 25, 42, 10)});
+    else if (shape.manual)
         Add(c, {Label("Manual Altitude (M)", 7, 26, 70, 8), Edit(1087, 98, 24, 30, 12, kRight),
                 Spin(1088, 128, 24, 10, 12), AutoCheckBox(1093, "Override", 142, 25, 42, 10),
                 Label("Manual Speed (Kn)", 192, 26, 66, 8), Edit(1091, 260, 24, 30, 12, kRight),
                 Spin(1092, 290, 24, 10, 12), AutoCheckBox(1094, "Override", 304, 25, 42, 10)});
     int x = 7;
-    const int y = shape.manual ? 42 : 24;
+    const int y = shape.manual || shape.feet ? 42 : 24;
     if (shape.highGroup) {
         GroupControls(c, "High Frequency", x, y, shape.tvgStart, 1085, 1089, 1090, 1446, 1448, 1097);
         x += 208;
@@ -120,6 +126,24 @@ DisplayConfigDialog::DisplayConfigDialog(const DialogTemplate& dialogTemplate, c
         BindClick(1093, [this] {
             UpdateData(true);
             General().AltitudeOverride = m_altitudeOverride;
+            GeneralChanged();
+            UpdateData(false);
+        });
+        BindClick(1094, [this] {
+            UpdateData(true);
+            General().SpeedOverride = m_speedOverride;
+            GeneralChanged();
+            UpdateData(false);
+        });
+    }
+    if (shape_.feet) {
+        BindEdit(1093, [this] { OnManualDepth(0, true); });
+        BindSpin(1101, [this](int d) { OnManualDepth(d, false); });
+        BindEdit(1091, [this] { OnManual(false); });
+        BindSpin(1092, [this](int d) { OnManualSpin(false, d); });
+        BindClick(1097, [this] {
+            UpdateData(true);
+            General().DepthSource = m_depthOverride ? 0 : 1;
             GeneralChanged();
             UpdateData(false);
         });
@@ -183,6 +207,12 @@ void DisplayConfigDialog::DoDataExchange(DataExchange& dx)
         dx.Check(1093, m_altitudeOverride);
         dx.Check(1094, m_speedOverride);
     }
+    if (shape_.feet) {
+        dx.Text(1093, m_depth);
+        dx.Check(1097, m_depthOverride);
+        dx.Text(1091, m_speed);
+        dx.Check(1094, m_speedOverride);
+    }
     if (shape_.noneSourceId)
         dx.Radio(1144, m_source);
     for (const Group* g : {&kHigh, &kLow}) {
@@ -239,12 +269,22 @@ void DisplayConfigDialog::LoadFromSettings()
         m_speedOverride = general.SpeedOverride;
         m_speed = FormatNumber(shape_.subBottom ? "%7.2f" : "%6.2f", general.ManualSpeed);
     }
+    if (shape_.feet) {
+        m_depthOverride = general.DepthSource == 0 ? 1 : 0;
+        m_depth = FormatNumber("%5.0f", general.ManualDepth * kFeetPerMetre);
+        m_speedOverride = general.SpeedOverride;
+        m_speed = FormatNumber("%6.2f", general.ManualSpeed);
+    }
+    shadow_.depthSource = general.DepthSource;
+    shadow_.depth = general.ManualDepth;
+    shadow_.speed = general.ManualSpeed;
     shadow_.altitudeOverride = general.AltitudeOverride;
     shadow_.speedOverride = general.SpeedOverride;
     m_mark = FormatInt("%7i", general.MarkNumber);
     shadow_.mark = general.MarkNumber;
     if (data_) {
-        m_sound = FormatNumber("%5.0f", data_->WaterSoundSpeed);
+        shadow_.sound = data_->WaterSoundSpeed;
+        m_sound = FormatNumber("%5.0f", shape_.feet ? data_->WaterSoundSpeed * kFeetPerMetre : data_->WaterSoundSpeed);
         m_slant = {data_->slantRangeHigh, data_->slantRangeLow};
         m_speedCorrect = {data_->speedCorrectHigh, data_->speedCorrectLow};
         shadow_.slantHigh = data_->slantRangeHigh;
@@ -282,6 +322,10 @@ void DisplayConfigDialog::RefreshIfChanged()
             moved = moved || data_->speedCorrectHigh != shadow_.speedHigh || data_->slantRangeHigh != shadow_.slantHigh;
         if (shape_.lowGroup)
             moved = moved || data_->speedCorrectLow != shadow_.speedLow || data_->slantRangeLow != shadow_.slantLow;
+        if (shape_.feet)
+            moved = moved || general.SpeedOverride != shadow_.speedOverride ||
+                    general.DepthSource != shadow_.depthSource || data_->WaterSoundSpeed != shadow_.sound ||
+                    general.ManualDepth != shadow_.depth || general.ManualSpeed != shadow_.speed;
         if (shape_.subBottom) {
             DisplayProcessingParameters& r = Store().LockChannelParameters(0);
             moved = moved || general.AltitudeOverride != shadow_.altitudeOverride ||
@@ -295,19 +339,30 @@ void DisplayConfigDialog::RefreshIfChanged()
     ShowAgain();
 }
 
+void DisplayConfigDialog::StoreSoundSpeed(double metres, bool spin)
+{
+    const float v = static_cast<float>(metres);
+    data_->WaterSoundSpeed = v;
+    General().SetWaterSoundSpeed(v);
+    if (spin)
+        General().SetSedimentSoundSpeed(v);
+    GeneralChanged();
+    data_->UpdateAllViews();
+}
+
 void DisplayConfigDialog::OnSoundSpeed()
 {
     UpdateData(true);
     if (!data_)
         return;
     if (const std::optional<double> typed = ReadTypedNumber(m_sound)) {
-        const float v = static_cast<float>(ClampTo(*typed, 1400.0, 1700.0));
-        data_->WaterSoundSpeed = v;
-        General().SetWaterSoundSpeed(v);
-        GeneralChanged();
-        data_->UpdateAllViews();
+        // Feet per second are kept within the metres the general settings
+        // accept, so the display and the general settings never disagree.
+        const double metres = shape_.feet ? ClampTo(ClampTo(*typed, 1500.0, 9000.0) / kFeetPerMetre, 1400.0, 1700.0)
+                                          : ClampTo(*typed, 1400.0, 1700.0);
+        StoreSoundSpeed(metres, false);
     }
-    m_sound = FormatNumber("%5.0f", data_->WaterSoundSpeed);
+    m_sound = FormatNumber("%5.0f", shape_.feet ? data_->WaterSoundSpeed * kFeetPerMetre : data_->WaterSoundSpeed);
     UpdateData(false);
 }
 
@@ -316,14 +371,34 @@ void DisplayConfigDialog::OnSoundSpeedSpin(int direction)
     UpdateData(true);
     if (!data_ || direction == 0)
         return;
-    const float v = static_cast<float>(
-        ClampTo(static_cast<float>(static_cast<double>(data_->WaterSoundSpeed) + 10.0 * direction), 1400.0, 1700.0));
-    data_->WaterSoundSpeed = v;
-    General().SetWaterSoundSpeed(v);
-    General().SetSedimentSoundSpeed(v);
-    GeneralChanged();
-    data_->UpdateAllViews();
-    m_sound = FormatNumber("%5.0f", v);
+    if (shape_.feet) {
+        const double feet = ClampTo(data_->WaterSoundSpeed * kFeetPerMetre + 10.0 * direction, 1500.0, 9000.0);
+        StoreSoundSpeed(ClampTo(feet / kFeetPerMetre, 1400.0, 1700.0), true);
+        m_sound = FormatNumber("%5.0f", data_->WaterSoundSpeed * kFeetPerMetre);
+    } else {
+        StoreSoundSpeed(ClampTo(static_cast<float>(static_cast<double>(data_->WaterSoundSpeed) + 10.0 * direction),
+                                1400.0, 1700.0),
+                        true);
+        m_sound = FormatNumber("%5.0f", data_->WaterSoundSpeed);
+    }
+    UpdateData(false);
+}
+
+void DisplayConfigDialog::OnManualDepth(int direction, bool typed)
+{
+    UpdateData(true);
+    GeneralSettings& g = General();
+    const auto store = [&](double feet) {
+        g.ManualDepth = static_cast<float>(feet / kFeetPerMetre);
+        GeneralChanged();
+    };
+    if (typed) {
+        if (const std::optional<double> v = ReadTypedNumber(m_depth))
+            store(ClampTo(*v, 0.0, 20000.0));
+    } else if (direction != 0) {
+        store(ClampTo(g.ManualDepth * kFeetPerMetre + direction, 0.0, 20000.0));
+    }
+    m_depth = FormatNumber("%5.0f", g.ManualDepth * kFeetPerMetre);
     UpdateData(false);
 }
 
@@ -346,7 +421,7 @@ void DisplayConfigDialog::OnManual(bool altitude)
     GeneralSettings& general = General();
     float& field = altitude ? general.ManualBottom : general.ManualSpeed;
     CommitFloat(
-        altitude ? m_altitude : m_speed, altitude ? "%6.1f" : "%5.2f", 0.0, altitude ? 9000.0 : 20.0,
+        altitude ? m_altitude : m_speed, altitude ? "%6.1f" : "%5.2f", 0.0, altitude ? 9000.0 : SpeedLimit(),
         [&] { return static_cast<double>(field); },
         [&](double v) {
             field = static_cast<float>(v);
@@ -361,7 +436,7 @@ void DisplayConfigDialog::OnManualSpin(bool altitude, int direction)
     GeneralSettings& general = General();
     float& field = altitude ? general.ManualBottom : general.ManualSpeed;
     if (direction != 0) {
-        const float high = altitude ? 9000.0f : 20.0f;
+        const float high = altitude ? 9000.0f : static_cast<float>(SpeedLimit());
         field = std::fmin(std::fmax(field + static_cast<float>(direction), 0.0f), high);
         GeneralChanged();
     }
@@ -473,6 +548,9 @@ const DialogTemplate configDisplayLSS::Template = MakeTemplate(295, kShape);
 const DisplayConfigDialog::Shape configDisplayGeo::kShape{false, false, false, false, 0, "", 259, false,
                                                           "Water Sound Speed (M/sec):"};
 const DialogTemplate configDisplayGeo::Template = MakeTemplate(324, kShape);
+const DisplayConfigDialog::Shape configDisplayIMP::kShape{false, false, true, true, 0, "", 257, false,
+                                                          "Sound Speed (feet/sec)", true};
+const DialogTemplate configDisplayIMP::Template = MakeTemplate(339, kShape);
 const DisplayConfigDialog::Shape configDisplaySB::kShape{true, false, false, false, 1140, "Status Display", 259, true,
                                                          "Water Sound Speed (M/sec):"};
 const DialogTemplate configDisplaySB::Template = MakeTemplate(165, kShape);

@@ -31,6 +31,9 @@ public:
         int markId = 257;
         bool subBottom = false;     // TVG start and automatic gains on records 0 and 1
         const char* soundLabel = "Sound Speed (M/sec):";
+        // In feet: manual depth (with its override) instead of manual
+        // altitude, and the sound speed shown in feet per second.
+        bool feet = false;
     };
 
     void SetMainFrame(std::function<void()> clearOpenFlag) override;
@@ -63,6 +66,7 @@ private:
     void LoadGroup(const Group& g, int index);
     void FillLists();
     void GeneralChanged();
+    double SpeedLimit() const { return shape_.feet ? 50.0 : 20.0; }
 
     void OnSoundSpeed();
     void OnSoundSpeedSpin(int direction);
@@ -77,20 +81,24 @@ private:
     // The sub-bottom family: records 0 and 1 together.
     void OnSubBottomTvgStart();
     void OnSubBottomAuto(bool tvg);
+    // The feet family: sound speed and manual depth in feet.
+    void StoreSoundSpeed(double metres, bool spin);
+    void OnManualDepth(int direction, bool typed);
 
     Shape shape_;
     CSubBottomData* data_ = nullptr;
     bool listsFilled_ = false;
 
-    std::string m_sound, m_mark, m_altitude, m_speed;
-    int m_altitudeOverride = 0, m_speedOverride = 0, m_source = -1;
+    std::string m_sound, m_mark, m_altitude, m_speed, m_depth;
+    int m_altitudeOverride = 0, m_speedOverride = 0, m_source = -1, m_depthOverride = 0;
     // Index 0 the high group, 1 the low group (the sub-bottom records in 1).
     std::array<int, 2> m_tvgStart{-1, -1}, m_slant{}, m_speedCorrect{}, m_normalize{}, m_autoTvg{};
 
     // The live values last loaded.
     struct Shadow {
         std::int32_t speedLow = 0, speedHigh = 0, slantLow = 0, slantHigh = 0, mark = 0, source = 0;
-        std::int32_t altitudeOverride = 0, speedOverride = 0;
+        std::int32_t altitudeOverride = 0, speedOverride = 0, depthSource = 0;
+        float sound = 0, depth = 0, speed = 0;
     } shadow_;
 };
 
@@ -127,6 +135,13 @@ public:
     static const Shape kShape;
     static const platform::ui::DialogTemplate Template;
     explicit configDisplayGeo(const ConfigPageServices& services) : DisplayConfigDialog(Template, kShape, services) {}
+};
+
+class configDisplayIMP : public DisplayConfigDialog {
+public:
+    static const Shape kShape;
+    static const platform::ui::DialogTemplate Template;
+    explicit configDisplayIMP(const ConfigPageServices& services) : DisplayConfigDialog(Template, kShape, services) {}
 };
 
 class configDisplaySB : public DisplayConfigDialog {

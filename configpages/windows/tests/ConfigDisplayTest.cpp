@@ -154,3 +154,38 @@ TEST(configDisplaySB, TwoRecordsAtOnce)
 
 }  // namespace
 }  // namespace nerivade::test
+
+namespace nerivade::test {
+namespace {
+
+// The feet dialog keeps the display data and the general settings on the
+// same sound speed, within what the general settings accept.
+TEST(configDisplayIMP, FeetEntriesStoreMetresInBothRecords)
+{
+    ConfigRig rig(18);
+    auto d = OpenDialog<configDisplayIMP>(rig.services);
+    GeneralSettings& g = rig.records.general;
+    struct Entry {
+        const char* typed;
+        float metres;
+        const char* shown;
+    };
+    for (const Entry e : {Entry{"4000", 1400.0f, " 4593"}, Entry{"5000", static_cast<float>(5000 / 3.28084), " 5000"},
+                          Entry{"9500", 1700.0f, " 5577"}, Entry{"abc", 1700.0f, " 5577"}}) {
+        Enter(*d, 255, e.typed);
+        EXPECT_FLOAT_EQ(rig.data->WaterSoundSpeed, e.metres) << e.typed;
+        EXPECT_FLOAT_EQ(g.GetWaterSoundSpeed(), e.metres) << e.typed;
+        EXPECT_EQ(Shown(*d, 255), e.shown) << e.typed;
+    }
+    Enter(*d, 1093, "25000");
+    EXPECT_FLOAT_EQ(g.ManualDepth, static_cast<float>(20000 / 3.28084));
+    EXPECT_EQ(Shown(*d, 1093), "20000");
+    DialogDriver(*d).Click(1097);
+    EXPECT_EQ(g.DepthSource, d->IsDlgButtonChecked(1097) ? 0 : 1);
+    Enter(*d, 1091, "60");
+    EXPECT_EQ(g.ManualSpeed, 50.0f);
+    EXPECT_TRUE(rig.NoBoxes());
+}
+
+}  // namespace
+}  // namespace nerivade::test
