@@ -99,6 +99,10 @@ public:
     // shown while set; its Done and the menu command that hides it clear it.
     std::atomic<std::uint8_t> diagnosticsHold{0};
     std::atomic<std::int32_t> ChangeCount{0};
+    // Run time only: the live cable out (m) and cable speed the navigation
+    // merge keeps up to date while the cable out comes from the data.
+    std::atomic<float> CurrentCableOut{0.0f};
+    std::atomic<float> CurrentCableSpeed{0.0f};
 
 private:
     void LoadIfNeeded();

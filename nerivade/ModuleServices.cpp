@@ -252,6 +252,9 @@ bool ModuleServices::GetSubsystem(int index, int& subSystem, int& channelOffset)
 }
 
 int ModuleServices::PallantPort() const { return general_.PallantPort; }
+float ModuleServices::CableOut() const { return general_.CurrentCableOut.load(); }
+void ModuleServices::SetCableOut(float metres) { general_.CurrentCableOut.store(metres); }
+void ModuleServices::SetCableSpeed(float speed) { general_.CurrentCableSpeed.store(speed); }
 
 NavigationInstallation ModuleServices::Installation() const
 {

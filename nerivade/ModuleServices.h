@@ -102,6 +102,9 @@ public:
     bool PlaybackActive() const override;
     bool PostToDataHub(SonarMessage* message, int source) override;
     int PallantPort() const override;
+    float CableOut() const override;
+    void SetCableOut(float metres) override;
+    void SetCableSpeed(float speed) override;
 
     // StorageDataServices
     bool SonarOn(int settingsIndex) const override;

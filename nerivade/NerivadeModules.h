@@ -56,6 +56,7 @@ public:
     SystemConfiguration& Configuration() { return *configuration_; }
     DisplayParameterStore& Display() { return *display_; }
     NavigationInput& Navigation() { return *navigation_; }
+    CableCounterInput& CableCounter() { return *cableCounter_; }
     StorageDataProcessor& Storage() { return *storage_; }
     NetworkLinks& Links() { return links_; }
     // Null until the navigation inputs have started.

@@ -6,6 +6,7 @@
 // navigation offsets that recording and playback read and write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/MessageTypes.h"
 #include "core/NetworkLinks.h"
 #include "core/SonarIF.h"
+#include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
@@ -23,6 +25,8 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "navigation/NavigationInput.h"
+#include "navigation/SegyDataProcessor.h"
+#include "navigation/tests/SentenceTestSupport.h"
 #include "recording/ImageCaptureHandler.h"
 
 namespace nerivade {
@@ -88,6 +92,43 @@ struct Wired {
     ModuleServices services{state, modules, NetworkLinks::Instance(), general, configuration, display};
     NavigationInput navigation{services, nullptr};
 };
+
+// The cable out taken from the data is kept where the layback and the cable
+// counter readout read it.
+TEST(ModuleServices, CableOutFromTheDataGivesTheLaybackAndTheReadout)
+{
+    Wired w;
+    w.general.CableOutSource = 1;
+    w.general.LaybackSource = 1;
+    w.general.DepthSource = 2;  // as received
+    SonarIF& sonar = SonarIF::Instance();
+    const int sonars = sonar.GetNumSonars();
+    const SubsystemSettings saved = sonar.GetSettings(0);
+    SubsystemSettings low = saved;
+    low.SubSystem = 20;
+    sonar.SetNumSonars(std::max(sonars, 1));
+    sonar.SetSettings(low, 0);
+    SegyDataProcessor merge(w.services, [] { return NavigationInputSettings{}; });
+    merge.RequestReload();
+    SonarDataHeader h;
+    h.TimeSince1970 = 1700000000;
+    h.CableOut = 1000;  // 100 m
+    h.DepthmM = 60000;
+    h.ValidityFlags = 1u << SlotCableOut;
+    std::vector<std::uint8_t> bytes(SonarDataHeader::Size);
+    h.Write(bytes);
+    navtest::Payload p(SonarDataHeader::Size);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        p.U8(i, bytes[i]);
+    auto m = navtest::Message(80, p, 0, 20);
+    merge.ProcessMessage(m.get(), 2, 0);
+    SonarDataHeader out;
+    out.Read(SonarMessagePayload(m.get()));
+    EXPECT_FLOAT_EQ(out.LaybackFloat, 80.0f);
+    EXPECT_FLOAT_EQ(w.general.CurrentCableOut.load(), 100.0f);
+    sonar.SetSettings(saved, 0);
+    sonar.SetNumSonars(sonars);
+}
 
 TEST(ModuleServices, SerialNumberAndPulsesComeFromTheConfigurationInForce)
 {

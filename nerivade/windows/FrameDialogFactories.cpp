@@ -5,23 +5,33 @@
 #include "bathymetry/BathyParameterStore.h"
 #include "bathymetry/BathyStatusMailbox.h"
 #include "bathymetry/windows/BathyWindowFactories.h"
+#include "configpages/windows/ConfigPageFactories.h"
+#include "configpages/windows/ConfigPageServices.h"
 #include "controlpages/ControlPanelServices.h"
 #include "controlpages/windows/ControlPanelFactories.h"
 #include "core/NetworkCommandLink.h"
 #include "core/SonarIF.h"
 #include "core/app/ApplicationState.h"
 #include "core/StatusSettingsStore.h"
+#include "core/TimeSyncStatistics.h"
 #include "core/NetworkLinks.h"
 #include "core/windows/SonarConfigSelection.h"
+#include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameDialogs.h"
+#include "mainframe/MainFrameHost.h"
+#include "navigation/CableCounterInput.h"
+#include "navigation/NavigationInput.h"
+#include "navigation/RemoteSerialRelay.h"
+#include "navigation/SerialMuxMonitor.h"
 #include "navigation/windows/SituationDisplaysAndOptions.h"
 #include "navigation/windows/SonarSerialConfigurationDialog.h"
 #include "nerivade/NerivadeModules.h"
 #include "recording/DiagInterfaceLink.h"
+#include "recording/KPInput.h"
 #include "recording/StorageSettingsStore.h"
 
 namespace nerivade {
@@ -79,7 +89,8 @@ struct Services {
     ConfigurationSource configuration;
     NetworkCommandLink link;
     AuxSensorSelection auxSensors;
-    ControlPanelServices panels;
+    // The control panels' services, with what the configuration dialogs add.
+    ConfigPageServices panels;
 };
 
 }  // namespace
@@ -96,12 +107,39 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
     panels->commands = &services->link;
     panels->systemType = [state] { return state ? state->SystemType.load() : 0; };
     panels->general = [&modules] { return &modules.General(); };
+    panels->cable = [&modules] {
+        const GeneralSettings& g = modules.General();
+        return std::pair<float, float>{g.CurrentCableOut.load(), g.CurrentCableSpeed.load()};
+    };
     panels->alerts = [] { return StatusSettingsStore::Instance().GetAlertSettings(); };
     panels->displayData = [frame]() -> const CSubBottomData* {
         CSubBottomWindow* window = frame ? frame->GetDisplayWindow() : nullptr;
         return window ? window->Document() : nullptr;
     };
     RegisterControlPanels(dialogs, panels);
+    auto config = std::shared_ptr<ConfigPageServices>(services, &services->panels);
+    config->status = &StatusSettingsStore::Instance();
+    config->links = &NetworkLinks::Instance();
+    config->time = &TimeSyncStatistics::Instance();
+    config->display = &modules.Display();
+    config->displayDocument = [frame]() -> CSubBottomData* {
+        CSubBottomWindow* window = frame ? frame->GetDisplayWindow() : nullptr;
+        return window ? window->Document() : nullptr;
+    };
+    config->resetMarkCounters = [&modules] { modules.Navigation().ResetMarkCounters(); };
+    config->navigation = &modules.Navigation();
+    config->relay = &RemoteSerialRelay::Instance();
+    config->reopenCableCounter = [&modules] { modules.CableCounter().RequestReopen(); };
+    config->reopenKp = [] { KpInputRequestReopen(); };
+    config->reopenMuxMonitor = [frame] {
+        if (SerialMuxMonitor* mux = frame ? frame->Host().MuxMonitor() : nullptr)
+            mux->RequestReopen();
+    };
+    config->portAccessMode = [state] { return state ? static_cast<int>(state->portAccessMode) : 2; };
+    config->systemConfiguration = [&modules](std::vector<std::uint8_t>& payload) {
+        return modules.Configuration().GetCurrent(payload);
+    };
+    RegisterConfigPages(dialogs, config);
     dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
         auto d = std::make_unique<FrameDialogAdapter<SituationWithStatistics>>(
             std::make_unique<SituationWithStatistics>(services->auxSensors));

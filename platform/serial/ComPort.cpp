@@ -8,6 +8,11 @@
 #include <map>
 #include <mutex>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::serial {
 
 namespace {
@@ -85,6 +90,24 @@ std::unique_ptr<Port> OpenComPort(int n) {
     }
     if (fake) return fake->Open();
     return TtyPort::Open(ComPortDevice(n));
+}
+
+bool ComPortPresent(int n) {
+    if (n < 1 || n > 255) return false;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard lock(r.mutex);
+        if (r.fakes.count(n)) return true;
+    }
+    const std::string path = ComPortDevice(n);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == EACCES;
+    if (!S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EBUSY;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
 }
 
 int ComPortNumber(std::string_view name) {

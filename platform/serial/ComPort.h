@@ -41,6 +41,12 @@ std::unique_ptr<Port> OpenComPort(int n);
 // prefix) goes through the COM map; anything else is taken as a device path.
 std::unique_ptr<Port> OpenSerialDevice(std::string_view name);
 
+// Whether COM n exists, for lists of ports to choose from: a fake line, or a
+// terminal device that opens, or one held open elsewhere (busy) or closed to
+// this user (access denied). The probe opens without blocking and changes no
+// line settings; n outside 1..255 is never present.
+bool ComPortPresent(int n);
+
 // The COM number of a name "COMn" or "\\.\COMn" (n 1..255), else 0.
 int ComPortNumber(std::string_view name);
 

@@ -105,6 +105,42 @@ TEST(ComPortTest, OpenFailsForMissingDevicesAndPlainFiles) {
     EXPECT_EQ(OpenSerialDevice(""), nullptr);
 }
 
+TEST(ComPortTest, PresenceProbeCountsBusyPortsAndChangesNoLineSettings) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    SetComPortDevice(201, pty.SlavePath());
+    // Opened before the exclusive hold, to watch the line's settings.
+    const int look = ::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(look, 0);
+    auto held = OpenComPort(201);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->Configure(Line(19200, Parity::Even, 7, StopBits::One)));
+    termios before {};
+    ASSERT_EQ(tcgetattr(look, &before), 0);
+    EXPECT_TRUE(ComPortPresent(201));  // busy counts as present
+    held.reset();
+    EXPECT_TRUE(ComPortPresent(201));
+    termios after {};
+    ASSERT_EQ(tcgetattr(look, &after), 0);
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    ::close(look);
+
+    const auto file = std::filesystem::temp_directory_path() / "serial-probe-not-a-tty.txt";
+    std::ofstream(file) << "x";
+    SetComPortDevice(201, file.string());
+    EXPECT_FALSE(ComPortPresent(201));
+    std::filesystem::remove(file);
+    SetComPortDevice(201, "/dev/no-such-serial-line");
+    EXPECT_FALSE(ComPortPresent(201));
+    SetComPortDevice(201, "");
+    InstallFakeComPort(202, std::make_shared<FakeLine>());
+    EXPECT_TRUE(ComPortPresent(202));
+    RemoveFakeComPort(202);
+    EXPECT_FALSE(ComPortPresent(0));
+    EXPECT_FALSE(ComPortPresent(256));
+}
+
 TEST(TtyPortTest, BytesBothWaysThroughAPseudoTerminal) {
     PtyPair pty;
     ASSERT_TRUE(pty.Valid());
