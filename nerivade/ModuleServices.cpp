@@ -249,6 +249,8 @@ bool ModuleServices::GetSubsystem(int index, int& subSystem, int& channelOffset)
     return true;
 }
 
+int ModuleServices::PallantPort() const { return general_.PallantPort; }
+
 NavigationInstallation ModuleServices::Installation() const
 {
     NavigationInstallation n;

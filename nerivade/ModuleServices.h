@@ -101,6 +101,7 @@ public:
     bool TakeEventMark() override;
     bool PlaybackActive() const override;
     bool PostToDataHub(SonarMessage* message, int source) override;
+    int PallantPort() const override;
 
     // StorageDataServices
     bool SonarOn(int settingsIndex) const override;

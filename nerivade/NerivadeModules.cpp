@@ -23,6 +23,7 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "navigation/CableCounterInput.h"
+#include "navigation/SerialMuxMonitor.h"
 #include "navigation/NavigationInput.h"
 #include "navigation/NmeaOutput.h"
 #include "navigation/RemoteSerialRelay.h"
@@ -107,6 +108,8 @@ NerivadeModules::NerivadeModules(ApplicationState& state, ApplicationModules& mo
     KPInput::Instance().SetHost(services_.get());
     // The cable counter's reader runs from its construction, as a global object's would.
     cableCounter_ = std::make_unique<CableCounterInput>(*services_);
+    // So does the multiplexer monitor; it stays idle while "PallantPort" names no port.
+    muxMonitor_ = std::make_unique<SerialMuxMonitor>(*services_);
 
     BuildSequences();
 }
@@ -168,6 +171,7 @@ void NerivadeModules::Shutdown()
     if (eventMark_)
         eventMark_->Stop();
     cableCounter_->Stop();
+    muxMonitor_.reset();  // joins its worker, which closes the port
     KPInput::Instance().Stop();
     Alerter::Delete();
     links_.DataHub().RemoveObserver(storage_.get());

@@ -22,6 +22,7 @@ namespace nerivade {
 class BathyBinning;
 class BathyInterfaceProcessor;
 class CableCounterInput;
+class SerialMuxMonitor;
 class DisplayParameterStore;
 class EventMarkInput;
 class GeneralSettings;
@@ -59,6 +60,8 @@ public:
     NetworkLinks& Links() { return links_; }
     // Null until the navigation inputs have started.
     EventMarkInput* EventMark() { return eventMark_.get(); }
+    // The serial multiplexer's monitor; null once the modules are shut down.
+    SerialMuxMonitor* MuxMonitor() { return muxMonitor_.get(); }
 
 private:
     void BuildSequences();
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<NavigationInput> navigation_;
     std::unique_ptr<StorageDataProcessor> storage_;
     std::unique_ptr<CableCounterInput> cableCounter_;
+    std::unique_ptr<SerialMuxMonitor> muxMonitor_;
     std::unique_ptr<EventMarkInput> eventMark_;
     std::unique_ptr<BathyBinning> binning_;
     std::unique_ptr<BathyInterfaceProcessor> bathyLink_;

@@ -440,6 +440,8 @@ DisplayParameterStore* CVantu2App::DisplayStore() { return workers_ ? &workers_-
 
 GeneralSettings* CVantu2App::General() { return workers_ ? &workers_->General() : nullptr; }
 
+SerialMuxMonitor* CVantu2App::MuxMonitor() { return workers_ ? workers_->MuxMonitor() : nullptr; }
+
 int CVantu2App::NavigationStatus() { return workers_ ? workers_->Navigation().GetStatus() : 3; }
 
 bool CVantu2App::AnalogInputs(std::array<std::uint8_t, 24>& out)

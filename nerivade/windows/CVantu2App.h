@@ -71,6 +71,7 @@ public:
     GeneralSettings* General() override;
     BathymetryWindow SavedBathymetryWindow(int index) override;
     int NavigationStatus() override;
+    SerialMuxMonitor* MuxMonitor() override;
     bool AnalogInputs(std::array<std::uint8_t, 24>& out) override;
 
     CMainFrame* MainFrame() const { return frame_.get(); }

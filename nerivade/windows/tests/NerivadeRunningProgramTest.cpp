@@ -39,6 +39,7 @@
 #include "display/windows/CWaterFallView.h"
 #include "mainframe/CMainFrame.h"
 #include "navigation/NavigationInput.h"
+#include "navigation/SerialMuxMonitor.h"
 #include "nerivade/NerivadeModules.h"
 #include "nerivade/windows/CVantu2App.h"
 #include "platform/process/MessageBoxRecorder.h"
@@ -72,6 +73,7 @@ using topsidetest::WordOf;
 constexpr const char* kScenario = "NERIVADE_RUN_SCENARIO";
 constexpr int kMarkPort = 7;
 constexpr int kGpsPort = 8;
+constexpr int kMuxPort = 9;
 
 // The configured navigation offsets, in the order of the settings keys below.
 struct Offsets {
@@ -293,6 +295,9 @@ void SideScanRun()
     ASSERT_TRUE(run.Sonar().Running());
     Gps gps;
     platform::serial::SetComPortDevice(kGpsPort, gps.Device());
+    // The serial multiplexer's terminal.
+    serialtest::PtyPair mux;
+    platform::serial::SetComPortDevice(kMuxPort, mux.SlavePath());
     // A pseudo-terminal has no ring-indicator line; the event mark pulses
     // come through the fake line behind the same COM port interface.
     auto markLine = std::make_shared<platform::serial::FakeLine>("mark");
@@ -302,7 +307,7 @@ void SideScanRun()
     auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
     {
         std::ostringstream extra;
-        extra << "[General]\nMarkPort=" << kMarkPort << "\nTargetLogging=1\nTargetWindow=41\nCoverageMapping=1\n"
+        extra << "[General]\nMarkPort=" << kMarkPort << "\nPallantPort=" << kMuxPort << "\nTargetLogging=1\nTargetWindow=41\nCoverageMapping=1\n"
               << "CoverageHeadingSource=0\nLaybackSource=0\nManualLayback=0\n"
               << "[Nav]\nXOffset=" << configured.x << "\nYOffset=" << configured.y << "\nLatOffset=" << configured.lat
               << "\nLonOffset=" << configured.lon << "\nDepthOffset=" << configured.depth
@@ -322,6 +327,22 @@ void SideScanRun()
         NerivadeModules& workers = *app.Workers();
         MessageProcessor& hub = NetworkLinks::Instance().DataHub();
         MarkWatch watch(hub);
+
+        // The multiplexer monitor polls its terminal and reads the screen it gets back.
+        {
+            ASSERT_NE(app.MuxMonitor(), nullptr);
+            EXPECT_EQ(mux.Read(SerialMuxMonitor::Poll.size(), 10000), std::string(SerialMuxMonitor::Poll));
+            const auto cell = [](int row, int column, const std::string& value) {
+                return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H" +
+                       (column == 30 ? "dB: " : "") + value + "   ";
+            };
+            mux.Write("\x1b[2J" + cell(15, 30, "23.5") + cell(15, 50, "21.25") + cell(16, 30, "-3.5") +
+                      cell(16, 50, "4.0") + cell(19, 30, "19200") + cell(19, 50, "9600") + "\r\n");
+            PallantLinkStatus values;
+            EXPECT_TRUE(Application::PumpUntil([&] { return app.MuxMonitor()->GetStatus(&values) == 0; },
+                                               std::chrono::seconds(10)));
+            EXPECT_EQ(values, (PallantLinkStatus {23.5f, 21.25f, -3.5f, 4.0f, 19200, 9600}));
+        }
 
         // The sonar reports its configuration; its low-frequency side-scan transmits.
         {
@@ -466,6 +487,7 @@ void SideScanRun()
     }
     platform::serial::RemoveFakeComPort(kMarkPort);
     platform::serial::SetComPortDevice(kGpsPort, "");
+    platform::serial::SetComPortDevice(kMuxPort, "");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
