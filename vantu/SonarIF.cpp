@@ -123,4 +123,15 @@ std::string SonarIF::FormatRateText(int n) const
 
 void SonarIF::Update() { controller_->Update(); }
 
+std::optional<int> SonarChannelBase(int subsystem)
+{
+    SonarIF& sonar = SonarIF::Instance();
+    for (int i = 0; i < 4; ++i) {
+        const SubsystemSettings s = sonar.GetSettings(i);
+        if (s.SubSystem == subsystem)
+            return s.SubsystemChannelOffset;
+    }
+    return std::nullopt;
+}
+
 } // namespace vantu

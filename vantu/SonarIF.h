@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,9 @@ private:
     int flags_ = 0;
     int configurationType_ = 0;
 };
+
+// The channel base (SubsystemChannelOffset) of the first of the four
+// subsystem entries of Vantu's sonar interface with this subsystem number.
+std::optional<int> SonarChannelBase(int subsystem);
 
 } // namespace vantu

@@ -9,6 +9,7 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
 #include "vantu/NetworkLinks.h"
+#include "vantu/SegyDataProcessor.h"
 #include "vantu/SonarIF.h"
 
 #include <cerrno>
@@ -89,14 +90,9 @@ StorageDataProcessor& StorageDataProcessor::Instance()
 {
     static StorageDataProcessor processor(StorageSettingsStore::Instance(), NetworkLinks::Instance().DataHub(), [] {
         Options o;
-        o.channelBase = [](int subsystem) {
-            SonarIF& sonar = SonarIF::Instance();
-            for (int i = 0; i < 4; ++i) {
-                const SubsystemSettings s = sonar.GetSettings(i);
-                if (s.SubSystem == subsystem)
-                    return static_cast<int>(s.SubsystemChannelOffset);
-            }
-            return 0;
+        o.channelBase = [](int subsystem) { return SonarChannelBase(subsystem).value_or(0); };
+        o.antennaOffset = [](std::span<const std::uint8_t> header, int& dLat, int& dLon) {
+            NavComputeAntennaOffset(header, GeneralSettings::Instance().Get().GPSFlags, dLat, dLon);
         };
         return o;
     }());

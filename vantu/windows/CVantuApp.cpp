@@ -11,6 +11,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
+#include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
 #include "vantu/NetworkLinks.h"
@@ -136,6 +137,10 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     DisplayParameterStore* displays = &DisplayParameterStore::Instance();
     StorageSettingsStore* storage = &StorageSettingsStore::Instance();
     MessageLog* log = &MessageLog::Instance();
+    NavigationInput* navigation = &NavigationInput::Instance();
+    m.SetAction(Sequence::Load, "NavigationInput::LoadSettings", [navigation] { navigation->LoadSettings(); });
+    m.SetAction(Sequence::Save, "NavigationInput::SaveSettings", [navigation] { navigation->SaveSettings(); });
+    m.SetAction(Sequence::Start, "NavigationInput::Start", [navigation] { navigation->Start(); });
     m.SetAction(Sequence::Load, "GeneralSettings::Load", [general] { general->Load(); });
     m.SetAction(Sequence::Load, "DisplayParameterStore::LoadAll", [displays] { displays->LoadAll(); });
     m.SetAction(Sequence::Load, "StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); });
@@ -353,6 +358,7 @@ void CVantuApp::StopThreads()
 {
     nerivade::NetworkIO::StopSocketThread();
     services_.modules->SetRunningCounter(0);
+    NavigationInput::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();
