@@ -6,12 +6,11 @@ namespace vantu {
 
 StatusSettingsStore::StatusSettingsStore() = default;
 
-StatusSettingsStore::~StatusSettingsStore() { Stop(); }
-
-StatusSettingsStore& StatusSettingsStore::Instance()
+// The hub may be gone at process end: only the beeper is stopped here.
+StatusSettingsStore::~StatusSettingsStore()
 {
-    static StatusSettingsStore store;
-    return store;
+    if (processor_)
+        processor_->StopBeeper();
 }
 
 void StatusSettingsStore::Start()
@@ -36,8 +35,9 @@ void StatusSettingsStore::Stop()
     if (!processor_)
         return;
     processor_->StopBeeper();
-    if (detach_)
+    if (detach_ && !detached_)
         detach_(*processor_);
+    detached_ = true;
 }
 
 void StatusSettingsStore::LoadSettings()

@@ -66,6 +66,7 @@ private:
     std::function<void(StatusDataProcessor&)> attach_;
     std::function<void(StatusDataProcessor&)> detach_;
     std::unique_ptr<StatusDataProcessor> processor_;
+    bool detached_ = false;
 };
 
 } // namespace vantu

@@ -11,6 +11,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
+#include "vantu/StatusSettingsStore.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -153,6 +154,10 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     m.SetAction(Sequence::Start, "DisplayParameterStore::Start", [displays] { displays->Start(); });
     m.SetAction(Sequence::Start, "StorageSettingsStore::Start", [storage] { storage->Start(); });
     m.SetAction(Sequence::Start, "MessageLog::Start", [log] { log->Start(); });
+    StatusSettingsStore* status = &StatusSettingsStore::Instance();
+    m.SetAction(Sequence::Load, "StatusSettingsStore::LoadSettings", [status] { status->LoadSettings(); });
+    m.SetAction(Sequence::Save, "StatusSettingsStore::SaveSettings", [status] { status->SaveSettings(); });
+    m.SetAction(Sequence::Start, "StatusDataProcessor::Start", [status] { status->Start(); });
     // The record-file log's header reads the mark number and the sonar
     // settings; its notices go to the user-interface thread.
     MessageLog::Sources sources;
@@ -359,6 +364,7 @@ void CVantuApp::StopThreads()
     nerivade::NetworkIO::StopSocketThread();
     services_.modules->SetRunningCounter(0);
     NavigationInput::Instance().Stop();
+    StatusSettingsStore::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();
