@@ -173,7 +173,7 @@ void S::Save(const std::string& section, bool withFontKeys) const
 
 void CaptureSpacing::Reset()
 {
-    position_ = -1;
+    position_.reset();
     distanceMm_ = 0;
     lastMs_.reset();
 }
@@ -211,7 +211,7 @@ bool CaptureSpacing::Step(const CaptureLine& line, const JpegCaptureSettings& s,
         const std::int64_t value = mode == S::ModeLatitude ? line.Latitude : line.Longitude;
         const auto cell = static_cast<std::int64_t>(std::floor(static_cast<double>(value) / step));
         // The first line sets the position; a change of cell is due.
-        const bool due = position_ != -1 && cell != position_;
+        const bool due = position_ && cell != *position_;
         position_ = cell;
         return due;
     }

@@ -84,7 +84,7 @@ public:
     double Speed() const { return speed_; }
 
 private:
-    std::int64_t position_ = -1;
+    std::optional<std::int64_t> position_;
     std::int64_t distanceMm_ = 0;
     std::optional<std::uint32_t> lastMs_;
     double speed_ = 0;
