@@ -11,7 +11,9 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
+#include "vantu/LiveVideo.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -158,6 +160,14 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     m.SetAction(Sequence::Load, "StatusSettingsStore::LoadSettings", [status] { status->LoadSettings(); });
     m.SetAction(Sequence::Save, "StatusSettingsStore::SaveSettings", [status] { status->SaveSettings(); });
     m.SetAction(Sequence::Start, "StatusDataProcessor::Start", [status] { status->Start(); });
+    LiveVideoManager* video = &LiveVideoManager::Instance();
+    m.SetAction(Sequence::Load, "LiveVideoSettings::Load", [video] { video->LoadSettings(); });
+    m.SetAction(Sequence::Save, "LiveVideoSettings::Save", [video] { video->SaveSettings(); });
+    m.SetAction(Sequence::Start, "LiveVideoManager::Start", [video] { video->Start(); });
+    NetworkLinks* links = services_.links;
+    video->SetWindowFactory([this, links](LiveVideoManager& manager) {
+        return std::make_unique<DlgVideoFrame>(manager, &links->DataHub(), frame_.get());
+    });
     // The record-file log's header reads the mark number and the sonar
     // settings; its notices go to the user-interface thread.
     MessageLog::Sources sources;
@@ -214,8 +224,10 @@ bool CVantuApp::InitInstance()
     handlers.close = [this] { OnCloseMainWindow(); };
     handlers.exitWithoutSaving = [this] { ExitSequence(); };
     handlers.periodic = [this] {
-        if (!exited_)
+        if (!exited_) {
             services_.sonar->Update();
+            LiveVideoManager::Instance().Update(false);
+        }
     };
     frame_ = frameFactory_(std::move(handlers));
     if (!frame_ || !frame_->Create("Vantu")) {
@@ -365,6 +377,7 @@ void CVantuApp::StopThreads()
     services_.modules->SetRunningCounter(0);
     NavigationInput::Instance().Stop();
     StatusSettingsStore::Instance().Stop();
+    LiveVideoManager::Instance().CloseWindow();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();
@@ -374,6 +387,7 @@ void CVantuApp::ExitSequence()
 {
     if (exited_)
         return;
+    LiveVideoManager::Instance().Stop();
     exitCount_ = StopSonars();
     nerivade::NetworkIO::StopSocketThread();
     UseScratchProfile();
