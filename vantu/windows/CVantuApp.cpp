@@ -12,6 +12,7 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
 #include "vantu/LiveVideo.h"
+#include "vantu/PrintManager.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/NavigationInput.h"
@@ -164,6 +165,10 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     m.SetAction(Sequence::Load, "LiveVideoSettings::Load", [video] { video->LoadSettings(); });
     m.SetAction(Sequence::Save, "LiveVideoSettings::Save", [video] { video->SaveSettings(); });
     m.SetAction(Sequence::Start, "LiveVideoManager::Start", [video] { video->Start(); });
+    PrintManager* print = &PrintManager::Instance();
+    m.SetAction(Sequence::Load, "PrintSettings::Load", [print] { print->LoadSettings(); });
+    m.SetAction(Sequence::Save, "PrintSettings::Save", [print] { print->SaveSettings(); });
+    m.SetAction(Sequence::Start, "PrintManager::Start", [print] { print->Start(); });
     NetworkLinks* links = services_.links;
     video->SetWindowFactory([this, links](LiveVideoManager& manager) {
         return std::make_unique<DlgVideoFrame>(manager, &links->DataHub(), frame_.get());
@@ -378,6 +383,7 @@ void CVantuApp::StopThreads()
     NavigationInput::Instance().Stop();
     StatusSettingsStore::Instance().Stop();
     LiveVideoManager::Instance().CloseWindow();
+    PrintManager::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();

@@ -146,8 +146,8 @@ TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
     EXPECT_EQ(p.config.NumSplits[0], 2);
     EXPECT_EQ(p.links.GetSettings().SonarData.Port, 1901);
     const auto trace = p.modules.Trace();
-    EXPECT_EQ(trace.size(), 10u) << "the extensions, the general and display settings, the navigation, the sonar, "
-                                   "the links, the storage, the message log, the status and the video settings, before "
+    EXPECT_EQ(trace.size(), 11u) << "the extensions, the general and display settings, the navigation, the sonar, "
+                                   "the links, the storage, the message log, the status, printer and video settings, before "
                                    "InitInstance wires more";
 
     p.app.SaveConfiguration(".\\Saved.Qnf");
