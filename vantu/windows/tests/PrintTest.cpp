@@ -213,5 +213,88 @@ TEST_F(PrintTest, BytesReachAFileStandingForLpt1)
     EXPECT_EQ(bytes[171 + 6], 27) << "53 halved is 26, sent as 27";
 }
 
+// Registers that record every access; the status register's busy bit is
+// set after `readyAfter` reads.
+class RecordingRegisters : public platform::serial::PortRegisters {
+public:
+    explicit RecordingRegisters(std::vector<std::string>& log, int readyAfter) : log_(log), readyAfter_(readyAfter) {}
+    std::uint8_t In(std::uint16_t) override { return ++reads_ >= readyAfter_ ? 0x80 : 0x00; }
+    void Out(std::uint16_t address, std::uint8_t value) override
+    {
+        log_.push_back(std::to_string(address) + "=" + std::to_string(value));
+    }
+
+private:
+    std::vector<std::string>& log_;
+    int readyAfter_;
+    int reads_ = 0;
+};
+
+TEST_F(PrintTest, RegisterOutputStrobesEachByte)
+{
+    struct Case {
+        int method;
+        int readyAfter;
+        std::vector<std::string> expected;
+        int sent;
+    };
+    // A 161-pixel line: one strip pixel (level 5) and 160 banner bytes; only
+    // the first and last accesses are compared.
+    const Case cases[] = {
+        {1, 0, {"890=8", "890=0", "888=5", "890=2", "890=0"}, 1},
+        {2, 1, {"888=5", "890=13", "890=12"}, 1},
+        {2, 1000000, {"888=5"}, 0},
+    };
+    for (const Case& c : cases) {
+        Caps("[Test]\nPixelsPerLine=161\nIOMethod=" + std::to_string(c.method) + "\n");
+        std::vector<std::string> log;
+        std::uint16_t base = 0;
+        platform::serial::InstallPortRegisterFactory([&](std::uint16_t b) {
+            base = b;
+            return std::make_unique<RecordingRegisters>(log, c.readyAfter);
+        });
+        {
+            PrintWorker w(0, Sources());
+            PrintSettings s = Enabled({100});
+            s.Port = 0x100; // stands for 0x378
+            w.SetSettings(s);
+            w.AddLine(DisplayLine(0, 1, 5));
+            for (int i = 0; i < 5000 && w.GetStatus().Sent + w.GetStatus().FailedOrDropped < 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(w.GetStatus().Sent, c.sent) << c.method;
+        }
+        platform::serial::InstallPortRegisterFactory({});
+        EXPECT_EQ(base, 0x378);
+        ASSERT_GE(log.size(), c.expected.size());
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(c.expected.size())),
+                  c.expected)
+            << c.method;
+        if (c.method == 1) {
+            EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), (std::vector<std::string>{"890=4", "890=0"}));
+        }
+    }
+}
+
+TEST_F(PrintTest, AStalledPrinterDropsLinesInsteadOfWaiting)
+{
+    Caps("[Test]\nPixelsPerLine=170\nMinLineIntervalMS=1000\n");
+    const std::string lpt = (dir_ / "lpt2").string();
+    std::ofstream(lpt).close();
+    platform::serial::SetParallelPortDevice(2, lpt);
+    {
+        PrintWorker w(0, Sources());
+        PrintSettings s = Enabled({100});
+        s.Port = 2;
+        w.SetSettings(s);
+        for (std::uint32_t ping = 1; ping <= 60; ++ping)
+            w.AddLine(DisplayLine(0, ping, 100));
+        const PrinterStatus st = w.GetStatus();
+        EXPECT_GT(st.FailedOrDropped, 0);
+        EXPECT_LE(st.Waiting, PrintWorker::QueueLines);
+        EXPECT_EQ(st.Waiting + st.Sent + st.FailedOrDropped, 60);
+    }
+    platform::serial::SetParallelPortDevice(2, "");
+}
+
 } // namespace
 } // namespace vantu
