@@ -84,6 +84,8 @@ void D::Load(int n)
     Channel = SettingsReadInt(s, "Channel", n);
     TrackEnabled = SettingsReadInt(s, "TrackEnabled", 1);
     Zoom = SettingsReadFloat(s, "Zoom", 1.0f);
+    if (!(Zoom > 0)) // no zoom of zero, below or not a number
+        Zoom = 1.0;
     Pal = std::string(SettingsReadString(s, "Pal", "")).substr(0, PalMax);
     ++ChangeCount;
     DYLOptions = 0;

@@ -116,6 +116,10 @@ void GeneralSettings::Load()
     f.NMEAantennaeO = static_cast<std::int16_t>(SettingsReadInt(s, "NMEAantennaeO", 0));
     f.BottomTrackIndicatorOffset =
         static_cast<std::int32_t>(SettingsReadFloat(s, "BottomTrackIndicatorOffset", float(d.BottomTrackIndicatorOffset)));
+    // Units outside the three are taken as SetUserUnits takes them.
+    f.UserUnits &= 3;
+    if (f.UserUnits == 3)
+        f.UserUnits = 0;
     {
         std::lock_guard l(lock_);
         fields_ = f;

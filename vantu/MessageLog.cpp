@@ -246,6 +246,7 @@ void MessageLog::SetLogSettings(const LogSettings& settings)
         settings_ = settings;
         settings_.CommentLine1 = settings_.CommentLine1.substr(0, LogSettings::CommentMax);
         settings_.CommentLine2 = settings_.CommentLine2.substr(0, LogSettings::CommentMax);
+        logFlags_.store(settings_.Flags);
     }
     flags_.fetch_or(Loaded);
     ++changeCount_;
@@ -283,17 +284,31 @@ int MessageLog::GetLineCount() const
     return lineCount_;
 }
 
-void MessageLog::LogData(const SonarMessage* message) { LogMessage(message, true); }
-
-void MessageLog::LogCommand(const SonarMessage* message) { LogMessage(message, false); }
-
-void MessageLog::LogMessage(const SonarMessage* message, bool data)
+void MessageLog::LogData(const SonarMessage* message)
 {
-    if (!message)
+    if (message)
+        LogMessage(SonarMessageBytes(message), true);
+}
+
+void MessageLog::LogCommand(const SonarMessage* message)
+{
+    if (message)
+        LogMessage(SonarMessageBytes(message), false);
+}
+
+void MessageLog::LogMessage(std::span<const std::uint8_t> message, bool data)
+{
+    const std::int32_t flags = logFlags_.load();
+    if (!(flags & (data ? LogSettings::LogDataMessages : LogSettings::LogCommandMessages)))
         return;
-    const LogSettings s = RingSettings();
-    const SonarMessageHeader h = SonarMessageGetHeader(message);
-    const Payload p = SonarMessagePayload(message);
+    SonarMessageHeader h;
+    if (!h.Read(message))
+        return;
+    LogSettings s;
+    s.Flags = flags;
+    // The payload as far as the bytes hold it.
+    const Payload p = message.subspan(SonarMessageHeader::Size,
+                                      std::min<std::size_t>(h.payloadBytes, message.size() - SonarMessageHeader::Size));
     if (data) {
         const int need = TypeFlag(h.messageType);
         if (!(s.Flags & LogSettings::LogDataMessages) || (need && !(s.Flags & need)))

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace nerivade {
@@ -83,6 +84,9 @@ public:
 
     void LogData(const nerivade::SonarMessage* message);
     void LogCommand(const nerivade::SonarMessage* message);
+    // The same for a whole message's bytes (header and payload).
+    void LogData(std::span<const std::uint8_t> message) { LogMessage(message, true); }
+    void LogCommand(std::span<const std::uint8_t> message) { LogMessage(message, false); }
 
     // The recorder's calls for its record file.
     void OpenFileLog(const std::string& recordFileName);
@@ -96,7 +100,7 @@ public:
     int BlankCommentNotices() const { return blankWarnings_; }
 
 private:
-    void LogMessage(const nerivade::SonarMessage* message, bool data);
+    void LogMessage(std::span<const std::uint8_t> message, bool data);
     LogSettings RingSettings();
     void WriteHeaderBlock();
     int MarkNumber() const;
@@ -107,6 +111,8 @@ private:
     LogSettings settings_;
     std::atomic<int> changeCount_{0};
     std::atomic<unsigned> flags_{0};
+    // The Flags word, read without the settings lock for every message.
+    std::atomic<std::int32_t> logFlags_{0};
 
     // The ring.
     mutable std::mutex ringLock_;

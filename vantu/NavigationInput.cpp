@@ -37,6 +37,10 @@ NavigationInput::~NavigationInput()
 
 NavigationInput& NavigationInput::Instance()
 {
+    // What the workers and the merge call is made first, so that it outlives them.
+    StorageSettingsStore::Instance();
+    GeneralSettings::Instance();
+    SonarIF::Instance();
     static NavigationInput input([] {
         Services s;
         s.hub = &NetworkLinks::Instance().DataHub();

@@ -194,8 +194,10 @@ SegyDataProcessor::SegyDataProcessor(std::function<NavigationSettings()> setting
 {
     if (!options_.clockSetAllowed)
         options_.clockSetAllowed = [] { return TimeSyncStatistics::Instance().IsTimeSetAllowed(); };
-    if (!options_.general)
+    if (!options_.general) {
         options_.general = [] { return GeneralSettings::Instance().Get(); };
+        options_.generalChangeCount = [] { return GeneralSettings::Instance().GetChangeCount(); };
+    }
 }
 
 bool SegyDataProcessor::Fresh(const SensorBlockCopy& block, std::uint32_t now) const
@@ -207,10 +209,19 @@ void SegyDataProcessor::ProcessMessage(SonarMessage* message, int source, int)
 {
     if (!message)
         return;
-    general_ = options_.general();
-    // Marks present at start are not stamped.
-    if (marks_[0] == 0 && general_.MarkNumber != 0)
+    if (!options_.generalChangeCount) {
+        general_ = options_.general();
+    } else if (const int count = options_.generalChangeCount(); !generalTaken_ || count != generalSeen_) {
+        general_ = options_.general();
+        generalSeen_ = count;
+        generalTaken_ = true;
+    }
+    // The mark present at start is not stamped; every later one is, the
+    // first after a start at 0 included.
+    if (!marksStarted_) {
         marks_.fill(general_.MarkNumber);
+        marksStarted_ = true;
+    }
     if (reload_.exchange(0) != 0 && settingsSource_)
         settings_ = settingsSource_();
     const std::uint16_t type = SonarMessageType(message);

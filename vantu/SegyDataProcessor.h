@@ -72,6 +72,9 @@ public:
         // Whether this computer's clock may be set.
         std::function<bool()> clockSetAllowed;
         std::function<GeneralSettingsFields()> general;
+        // The general settings' change count: they are copied again only
+        // when it moved (without one, for every message).
+        std::function<int()> generalChangeCount;
     };
 
     explicit SegyDataProcessor(std::function<NavigationSettings()> settings, Options options = {});
@@ -108,10 +111,11 @@ private:
     std::atomic<int> reload_{1};
     NavigationSettings settings_;
     GeneralSettingsFields general_;
+    int generalSeen_ = 0;
+    bool generalTaken_ = false;
     nerivade::NavigationLock lock_;
     nerivade::NavigationRecord record_;
     std::array<std::uint32_t, KindCount> counts_{};
-    std::array<std::uint32_t, KindCount> seen_{};
     std::uint32_t syncSeen_ = 0;
     std::atomic<std::int32_t> currentOffset_{0};
     std::atomic<float> filteredOffset_{0};
@@ -123,6 +127,7 @@ private:
     std::atomic<bool> haveFix_{false};
     SensorBlockCopy attitude_, altitude_, pressure_, soundSpeed_, analog_;
     std::array<std::int32_t, MarkChannels> marks_{};
+    bool marksStarted_ = false;
     std::array<float, MarkChannels> depthAverage_{};
 };
 

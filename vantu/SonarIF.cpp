@@ -89,6 +89,13 @@ void SonarIF::LoadSettings(int t)
     flags_ |= Loaded;
 }
 
+void SonarIF::SetSettings(const SubsystemSettings& settings, int n)
+{
+    if (sonarOnListener_ && settings.SonarOn != controller_->GetSettings(n).SonarOn)
+        sonarOnListener_();
+    controller_->SetSettings(settings, n);
+}
+
 void SonarIF::SaveSettings()
 {
     if (!(flags_ & Loaded))

@@ -6,6 +6,7 @@
 #include "vantu/SonarController.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,10 @@ public:
     void SetNumSonars(int n);
 
     SubsystemSettings GetSettings(int n) const { return controller_->GetSettings(n); }
-    void SetSettings(const SubsystemSettings& settings, int n) { controller_->SetSettings(settings, n); }
+    // A change of SonarOn first tells the sonar-on listener (the storage
+    // returns to the live sonar as its source).
+    void SetSettings(const SubsystemSettings& settings, int n);
+    void SetSonarOnListener(std::function<void()> listener) { sonarOnListener_ = std::move(listener); }
     void GetQcSettings(QcSettings& settings, int n) const;
     void SetQcSettings(const QcSettings& settings, int n) { controller_->SetQcSettings(settings, n); }
     SonarSerialSettings GetSerialSensorSettings() const { return controller_->GetSerialSettings(); }
@@ -65,6 +69,7 @@ private:
     enum Flags { Started = 1, Loaded = 2 };
 
     const OverallConfig* config_;
+    std::function<void()> sonarOnListener_;
     std::unique_ptr<SonarController> controller_;
     int numSonars_ = 3;
     std::array<int, SonarController::MaxSubsystems> loaded_{};

@@ -3,6 +3,7 @@
 #include "core/LittleEndian.h"
 #include "core/MessageDiagnostics.h"
 #include "vantu/LinkStatistics.h"
+#include "vantu/MessageLog.h"
 
 #include <cstdlib>
 
@@ -53,6 +54,44 @@ void SonarSocketMessageHandler::OnLinkUp(int linkId)
 }
 
 void SonarSocketMessageHandler::OnAliveTimeout(int) {}
+
+std::span<std::uint8_t> SonarSocketMessageHandler::GetReceiveBuffer(std::int64_t totalBytes, bool& error, int linkId)
+{
+    const std::span<std::uint8_t> buffer =
+        nerivade::SonarSocketMessageHandler::GetReceiveBuffer(totalBytes, error, linkId);
+    receiving_ = buffer;
+    return buffer;
+}
+
+void SonarSocketMessageHandler::OnMessageReceived(int linkId)
+{
+    if (!receiving_.empty())
+        MessageLog::Instance().LogData(receiving_);
+    nerivade::SonarSocketMessageHandler::OnMessageReceived(linkId);
+}
+
+std::span<const std::uint8_t> SonarSocketMessageHandler::GetNextMessage(int linkId)
+{
+    sending_ = nerivade::SonarSocketMessageHandler::GetNextMessage(linkId);
+    return sending_;
+}
+
+bool SonarSocketMessageHandler::IsControl(const std::uint8_t* bytes)
+{
+    for (ControlBit bit : {KeepAliveBit, TimeAnswerBit, TimeRequestBit, ClockAdjustBit, ClockSetBit})
+        if (ControlBytes(bit).data() == bytes)
+            return true;
+    return false;
+}
+
+void SonarSocketMessageHandler::OnMessageSent(int linkId)
+{
+    // Queued commands only; the link's own control messages are not logged.
+    if (!sending_.empty() && !IsControl(sending_.data()))
+        MessageLog::Instance().LogCommand(sending_);
+    sending_ = {};
+    nerivade::SonarSocketMessageHandler::OnMessageSent(linkId);
+}
 
 void SonarSocketMessageHandler::OnIdle(int linkId)
 {

@@ -33,12 +33,21 @@ public:
     void OnLinkUp(int linkId) override;
     void OnAliveTimeout(int linkId) override;
     void OnIdle(int linkId) override;
+    // Every received message and every sent command go to the message log.
+    std::span<std::uint8_t> GetReceiveBuffer(std::int64_t totalBytes, bool& error, int linkId) override;
+    void OnMessageReceived(int linkId) override;
+    std::span<const std::uint8_t> GetNextMessage(int linkId) override;
+    void OnMessageSent(int linkId) override;
 
 protected:
     void OnTimeAnswer(const nerivade::TimeValue& sonarTime) override;
 
 private:
+    bool IsControl(const std::uint8_t* bytes);
+
     LinkStatistics* statistics_;
+    std::span<const std::uint8_t> receiving_;
+    std::span<const std::uint8_t> sending_;
 };
 
 } // namespace vantu

@@ -88,6 +88,11 @@ StorageDataProcessor::~StorageDataProcessor()
 
 StorageDataProcessor& StorageDataProcessor::Instance()
 {
+    // What the recorder calls is made first, so that it outlives it.
+    MessageLog::Instance();
+    GeneralSettings::Instance();
+    DisplayParameterStore::Instance();
+    SonarIF::Instance();
     static StorageDataProcessor processor(StorageSettingsStore::Instance(), NetworkLinks::Instance().DataHub(), [] {
         Options o;
         o.channelBase = [](int subsystem) { return SonarChannelBase(subsystem).value_or(0); };

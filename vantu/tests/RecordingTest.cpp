@@ -7,6 +7,7 @@
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/MessageLog.h"
 #include "vantu/MessageProcessor.h"
@@ -75,6 +76,19 @@ TEST(StorageSettingsTest, LoadingStopsAndRaisesTheRate)
     EXPECT_EQ(profile.Read("Storage", "Mode"), "2");
     EXPECT_EQ(profile.Read("Storage", "SegyOnly"), "1");
     EXPECT_FALSE(store.IsPlayback());
+}
+
+TEST(StorageSettingsTest, AnUnlockWithoutTheLockIsReportedAndGoesOn)
+{
+    StorageSettingsStore store;
+    platform::process::MessageBoxRecorder boxes;
+    store.Unlock();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Storage Data Lock Error");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Lock Error");
+    store.Lock();
+    store.Unlock();
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 // A sonar data message: 240-byte header with ping number and channel, then samples.
@@ -175,12 +189,13 @@ protected:
         SonarMessage* block = nerivade::SonarMessageCreate(h, std::span<const std::uint8_t>(m).subspan(16));
         ASSERT_EQ(hub.Post(block, source, 0), 0);
     }
-    void Record(int maxRecordSize = 0)
+    void Record(int maxRecordSize = 0, int diagnostics = 0)
     {
         Set([&](StorageSettings& s) {
             s.RecordDir = profile.Dir().string();
             s.Mode = 0;
             s.MaxRecordSize = maxRecordSize;
+            s.Diagnostics = diagnostics;
         });
     }
     void Play(const std::string& file, int rate = 50)
@@ -225,7 +240,7 @@ protected:
 TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
 {
     Begin();
-    Record();
+    Record(0, 1);
     EXPECT_EQ(State(), 0);
     EXPECT_EQ(store.GetFileStatus().FileIndex, 0);
     std::vector<Bytes> pings;
@@ -243,6 +258,9 @@ TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
     Set([](StorageSettings& s) { s.Mode = 2; });
     EXPECT_EQ(State(), 4);
     EXPECT_EQ(ReadFile(file), expected);
+    // The diagnostic companion: one line for the first ping (then one every 2 s).
+    const Bytes alt = ReadFile(profile.Dir() / "SonarData000.qdx.alt");
+    EXPECT_EQ(std::string(alt.begin(), alt.end()), "0 0 0 0 0 0 0 0 0 0\n");
     EXPECT_NE(log.GetLine(log.GetLineCount() - 0)->find("RECORD : File Closed"), std::string::npos);
 
     // Played at 10 per second: the few milliseconds of the settings tick give
@@ -298,6 +316,20 @@ TEST_F(RecordingTest, FilesSplitAtTheLimitAndTakeTheNextFreeIndex)
     joined.insert(joined.end(), b.begin(), b.end());
     EXPECT_EQ(joined, expected);
     EXPECT_EQ(ReadFile(profile.Dir() / "SonarData000.qdx"), (Bytes{'t', 'a', 'k', 'e', 'n'}));
+}
+
+TEST_F(RecordingTest, WithoutAMaximumFilesStillSplitPastTheTotalLimit)
+{
+    StorageDataProcessor::Options o;
+    o.unitBytes = 1000;
+    o.totalLimitUnits = 2; // files split above 2 units, as at 2,000 million bytes
+    Begin(o);
+    Record(0);
+    for (int i = 0; i < 9; ++i)
+        Post(Ping(i));
+    const fs::path second = profile.Dir() / "SonarData001.qdx";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(second) && fs::file_size(second) == 2 * 456u; }));
+    EXPECT_EQ(fs::file_size(profile.Dir() / "SonarData000.qdx"), 7 * 456u) << "3192 bytes are above 2 units";
 }
 
 TEST_F(RecordingTest, AllThousandNamesTakenFailsTheRecording)

@@ -66,8 +66,10 @@ TEST(GeneralSettingsTest, TheMountingOffsetIsReadBackFromItsOwnKeyAndFromTheOlde
 TEST(GeneralSettingsTest, UserUnitsKeepTwoBitsAndThreeIsMetres)
 {
     TempProfile profile;
+    profile.Write("[General]\nUserUnits=7\n");
     GeneralSettings g;
     g.Load();
+    EXPECT_EQ(g.GetUserUnits(), 0) << "out of range in the file";
     struct Case {
         int in, stored, result;
     } cases[] = {{1, 1, 1}, {1, 1, 0}, {2, 2, 1}, {3, 0, 1}, {5, 1, 1}, {0, 0, 1}};
@@ -117,13 +119,14 @@ TEST(DisplayParametersTest, SetZoomQuantisesBelowOneAndTruncatesAbove)
 TEST(DisplayParametersTest, LoadDefaultsTheChannelToTheSectionAndDropsDylOptions)
 {
     TempProfile profile;
-    profile.Write("[DisplayProcessing3]\nDYLOptions=17\nTVG=5\nHeaveTimeConst=4.7\n");
+    profile.Write("[DisplayProcessing3]\nDYLOptions=17\nTVG=5\nHeaveTimeConst=4.7\nZoom=-2\n");
     DisplayProcessingParameters d;
     d.Load(3);
     EXPECT_EQ(d.Channel, 3);
     EXPECT_EQ(d.DYLOptions, 0);
     EXPECT_EQ(d.TVG, 5);
     EXPECT_EQ(d.HeaveTimeConst, 4);
+    EXPECT_EQ(d.Zoom, 1.0) << "a zoom below zero in the file";
     EXPECT_EQ(d.TVGLimit, 60);
     EXPECT_EQ(d.TrackEnabled, 1);
     EXPECT_EQ(d.TraceZoomFactor, 1);

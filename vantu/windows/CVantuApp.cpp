@@ -180,6 +180,15 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     SonarIF* sonar = services_.sonar;
     sources.sonarSettingsChangeCount = [sonar] { return sonar->GetSettingsChangeCount(); };
     log->SetSources(std::move(sources));
+    // Switching a sonar on or off while the playback file is the source
+    // returns to the live sonar.
+    sonar->SetSonarOnListener([storage] {
+        StorageSettings s = storage->GetSettings();
+        if (s.AcquireMode == 1) {
+            s.AcquireMode = 0;
+            storage->SetSettings(s);
+        }
+    });
     log->SetNoticeSink([](const std::string& text, const std::string& caption) {
         platform::ui::Application::PostToUiThread([text, caption] {
             platform::process::MessageBox(text, caption, platform::process::MB_OK | platform::process::MB_SYSTEMMODAL);

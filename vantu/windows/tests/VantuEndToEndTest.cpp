@@ -138,9 +138,14 @@ TEST(VantuEndToEnd, Child)
         }
 
         // The operator switches subsystem 1 on; at exit it is told to stop.
+        // With the playback file as the source, that returns to the sonar.
+        record.AcquireMode = 1;
+        storage.SetSettings(record);
+        EXPECT_TRUE(storage.IsPlayback());
         SubsystemSettings on = SonarIF::Instance().GetSettings(1);
         on.SonarOn = 1;
         SonarIF::Instance().SetSettings(on, 1);
+        EXPECT_EQ(storage.GetSettings().AcquireMode, 0);
         EXPECT_TRUE(Application::PumpUntil([&] {
             const auto words = FirstWords(sonar, 120, 20);
             return !words.empty() && words.back() == 1;
