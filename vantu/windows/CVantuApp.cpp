@@ -126,6 +126,8 @@ CVantuApp::~CVantuApp()
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
+    // The video window belongs to the main frame.
+    LiveVideoManager::Instance().CloseWindow();
     frame_.reset();
     if (ownsRunningCounter_)
         nerivade::MessageProcessor::UseRunningCounter(nullptr);
