@@ -11,6 +11,10 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
+#include "vantu/LiveVideo.h"
+#include "vantu/PrintManager.h"
+#include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -122,6 +126,8 @@ CVantuApp::~CVantuApp()
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
+    // The video window belongs to the main frame.
+    LiveVideoManager::Instance().CloseWindow();
     frame_.reset();
     if (ownsRunningCounter_)
         nerivade::MessageProcessor::UseRunningCounter(nullptr);
@@ -153,6 +159,22 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     m.SetAction(Sequence::Start, "DisplayParameterStore::Start", [displays] { displays->Start(); });
     m.SetAction(Sequence::Start, "StorageSettingsStore::Start", [storage] { storage->Start(); });
     m.SetAction(Sequence::Start, "MessageLog::Start", [log] { log->Start(); });
+    StatusSettingsStore* status = &StatusSettingsStore::Instance();
+    m.SetAction(Sequence::Load, "StatusSettingsStore::LoadSettings", [status] { status->LoadSettings(); });
+    m.SetAction(Sequence::Save, "StatusSettingsStore::SaveSettings", [status] { status->SaveSettings(); });
+    m.SetAction(Sequence::Start, "StatusDataProcessor::Start", [status] { status->Start(); });
+    LiveVideoManager* video = &LiveVideoManager::Instance();
+    m.SetAction(Sequence::Load, "LiveVideoSettings::Load", [video] { video->LoadSettings(); });
+    m.SetAction(Sequence::Save, "LiveVideoSettings::Save", [video] { video->SaveSettings(); });
+    m.SetAction(Sequence::Start, "LiveVideoManager::Start", [video] { video->Start(); });
+    PrintManager* print = &PrintManager::Instance();
+    m.SetAction(Sequence::Load, "PrintSettings::Load", [print] { print->LoadSettings(); });
+    m.SetAction(Sequence::Save, "PrintSettings::Save", [print] { print->SaveSettings(); });
+    m.SetAction(Sequence::Start, "PrintManager::Start", [print] { print->Start(); });
+    NetworkLinks* links = services_.links;
+    video->SetWindowFactory([this, links](LiveVideoManager& manager) {
+        return std::make_unique<DlgVideoFrame>(manager, &links->DataHub(), frame_.get());
+    });
     // The record-file log's header reads the mark number and the sonar
     // settings; its notices go to the user-interface thread.
     MessageLog::Sources sources;
@@ -218,8 +240,10 @@ bool CVantuApp::InitInstance()
     handlers.close = [this] { OnCloseMainWindow(); };
     handlers.exitWithoutSaving = [this] { ExitSequence(); };
     handlers.periodic = [this] {
-        if (!exited_)
+        if (!exited_) {
             services_.sonar->Update();
+            LiveVideoManager::Instance().Update(false);
+        }
     };
     frame_ = frameFactory_(std::move(handlers));
     if (!frame_ || !frame_->Create("Vantu")) {
@@ -368,6 +392,9 @@ void CVantuApp::StopThreads()
     nerivade::NetworkIO::StopSocketThread();
     services_.modules->SetRunningCounter(0);
     NavigationInput::Instance().Stop();
+    StatusSettingsStore::Instance().Stop();
+    LiveVideoManager::Instance().CloseWindow();
+    PrintManager::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
     services_.links->Stop();
@@ -377,6 +404,7 @@ void CVantuApp::ExitSequence()
 {
     if (exited_)
         return;
+    LiveVideoManager::Instance().Stop();
     exitCount_ = StopSonars();
     nerivade::NetworkIO::StopSocketThread();
     UseScratchProfile();

@@ -146,8 +146,9 @@ TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
     EXPECT_EQ(p.config.NumSplits[0], 2);
     EXPECT_EQ(p.links.GetSettings().SonarData.Port, 1901);
     const auto trace = p.modules.Trace();
-    EXPECT_EQ(trace.size(), 8u) << "the extensions, the general and display settings, the navigation, the sonar, "
-                                   "the links, the storage and the message log, before InitInstance wires more";
+    EXPECT_EQ(trace.size(), 11u) << "the extensions, the general and display settings, the navigation, the sonar, "
+                                   "the links, the storage, the message log, the status, printer and video settings, before "
+                                   "InitInstance wires more";
 
     p.app.SaveConfiguration(".\\Saved.Qnf");
     EXPECT_EQ(platform::profile::ApplicationProfile(), "before.ini");

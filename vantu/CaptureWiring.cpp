@@ -1,0 +1,33 @@
+// The program's image capture, reading Vantu's display records and general
+// settings; its diagnostics go to the message log.
+
+#include "vantu/DisplayParameterStore.h"
+#include "vantu/GeneralSettings.h"
+#include "vantu/JpegCapture.h"
+#include "vantu/MessageLog.h"
+
+namespace vantu {
+
+JpegCapture& JpegCapture::Instance()
+{
+    static JpegCapture capture([] {
+        Services s;
+        // The display documents hand their caches to the capture page; until
+        // then a restart finds no data.
+        s.UserUnitsToSample = [](int display, double value) {
+            return UserUnitsToSample(DisplayParameterStore::Instance().GetChannelParameters(display), value);
+        };
+        s.MaxDepthSamples = [](int display) -> std::optional<int> {
+            const DisplayProcessingParameters p = DisplayParameterStore::Instance().GetChannelParameters(display);
+            if (!(p.MaxDepth > 0))
+                return std::nullopt;
+            return UserUnitsToSample(p, p.MaxDepth);
+        };
+        s.WaterSoundSpeed = [] { return GeneralSettings::Instance().GetWaterSoundSpeed(); };
+        s.Report = [](const std::string& text) { MessageLog::Instance().AddLine(text); };
+        return s;
+    }());
+    return capture;
+}
+
+} // namespace vantu
