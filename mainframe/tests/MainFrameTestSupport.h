@@ -141,4 +141,22 @@ void ChangeSettings(int index, Change change)
     sonar.SetSettings(copy, index);
 }
 
+// Whether a menu, or one of its pop-ups, carries the command.
+inline bool MenuCarries(const std::vector<platform::ui::MenuItemTemplate>& items, int id)
+{
+    for (const auto& item : items)
+        if (item.id == id || MenuCarries(item.popup, id))
+            return true;
+    return false;
+}
+
+// A command of a system type and the dialog it opens.
+struct CommandCase {
+    int id;
+    int type;
+    const char* className;
+    int resource;
+    const char* title;
+};
+
 }  // namespace nerivade::test

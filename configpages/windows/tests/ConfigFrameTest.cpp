@@ -20,22 +20,6 @@ namespace {
 using platform::ui::DialogDriver;
 using State = MainFrameDialogs::State;
 
-bool MenuCarries(const std::vector<platform::ui::MenuItemTemplate>& items, int id)
-{
-    for (const auto& item : items)
-        if (item.id == id || MenuCarries(item.popup, id))
-            return true;
-    return false;
-}
-
-struct CommandCase {
-    int id;
-    int type;
-    const char* className;
-    int resource;
-    const char* title;
-};
-
 const CommandCase kCommands[] = {
     {32776, 4, "configDisplaySS", 164, "Display Configuration"},
     {32776, 41, "configDisplaySibb", 412, "Display Configuration"},

@@ -27,22 +27,6 @@ namespace {
 using platform::ui::DialogDriver;
 using State = MainFrameDialogs::State;
 
-bool MenuCarries(const std::vector<platform::ui::MenuItemTemplate>& items, int id)
-{
-    for (const auto& item : items)
-        if (item.id == id || MenuCarries(item.popup, id))
-            return true;
-    return false;
-}
-
-struct CommandCase {
-    int id;
-    int type;
-    const char* className;
-    int resource;
-    const char* title;
-};
-
 const CommandCase kCommands[] = {
     {32773, 1, "controlDialogs", 144, "Advanced Sonar Controls"},
     {32815, 4, "advancedSSControls", 176, "Advanced Sonar Controls"},
