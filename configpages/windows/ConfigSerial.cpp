@@ -257,6 +257,24 @@ void SerialConfigDialog::StoreNavigation(const Row& r, std::size_t i, Field fiel
     navigation->Unlock();
 }
 
+namespace {
+
+// Stores a changed port or baud field of the general settings and reopens
+// its port; returns the value in force.
+std::int32_t StoreGeneralPortField(GeneralSettings& g, std::int32_t& field, std::int32_t value,
+                                   const std::function<void()>& reopen)
+{
+    if (field != value) {
+        field = value;
+        g.MarkChanged();
+        if (reopen)
+            reopen();
+    }
+    return field;
+}
+
+}  // namespace
+
 void SerialConfigDialog::OnCheck(const Row& r, std::size_t i)
 {
     UpdateData(true);
@@ -274,13 +292,7 @@ void SerialConfigDialog::OnPort(const Row& r, std::size_t i)
         return;
     GeneralSettings& g = General();
     auto storeGeneral = [&](std::int32_t& field, const std::function<void()>& reopen) {
-        if (field != *v) {
-            field = *v;
-            g.MarkChanged();
-            if (reopen)
-                reopen();
-        }
-        shown_[i].port = field;
+        shown_[i].port = StoreGeneralPortField(g, field, *v, reopen);
     };
     switch (r.kind) {
     case Kind::Navigation:
@@ -309,13 +321,7 @@ void SerialConfigDialog::OnBaud(const Row& r, std::size_t i)
         return;
     GeneralSettings& g = General();
     auto storeGeneral = [&](std::int32_t& field, const std::function<void()>& reopen) {
-        if (field != *v) {
-            field = *v;
-            g.MarkChanged();
-            if (reopen)
-                reopen();
-        }
-        shown_[i].baud = field;
+        shown_[i].baud = StoreGeneralPortField(g, field, *v, reopen);
     };
     switch (r.kind) {
     case Kind::Navigation:
