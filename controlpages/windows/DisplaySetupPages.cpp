@@ -1,5 +1,6 @@
 #include "controlpages/windows/DisplaySetupPages.h"
 
+#include "controlpages/windows/FormatPages.h"
 #include "controlpages/windows/GridsHeavePages.h"
 #include "controlpages/windows/VideoGainsPage.h"
 
@@ -14,6 +15,10 @@ DisplayControlPage* CreateDisplaySetupPage(int slot, CSubBottomData& document, c
     case 20: return new VideoGainsPage(VideoGainsKind::DisplaySBPP, &document);
     case 22: return new VideoGainsPage(VideoGainsKind::DisplayGEO, &document);
     case 23: return new VideoGainsPage(VideoGainsKind::DisplayIMP, &document);
+    case 24: return new FormatPage(FormatKind::Format, &document);
+    case 25: return new FormatPage(FormatKind::FormatSS, &document);
+    case 26: return new FormatPage(FormatKind::FormatSB, &document);
+    case 27: return new FormatPage(FormatKind::FormatSBPP, &document);
     case 28: return new proppageHeave(&document);
     case 29: return new GridsPage(GridsKind::Motif, &document);
     case 30: return new GridsPage(GridsKind::MotifSS, &document);
