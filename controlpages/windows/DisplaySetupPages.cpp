@@ -1,5 +1,6 @@
 #include "controlpages/windows/DisplaySetupPages.h"
 
+#include "controlpages/windows/BottomTrackPages.h"
 #include "controlpages/windows/FormatPages.h"
 #include "controlpages/windows/GridsHeavePages.h"
 #include "controlpages/windows/VideoGainsPage.h"
@@ -23,6 +24,11 @@ DisplayControlPage* CreateDisplaySetupPage(int slot, CSubBottomData& document, c
     case 29: return new GridsPage(GridsKind::Motif, &document);
     case 30: return new GridsPage(GridsKind::MotifSS, &document);
     case 31: return new GridsPage(GridsKind::MotifSB, &document);
+    case 32: return new BottomTrackPage(BottomTrackKind::MP, &document, disk.sonar);
+    case 33: return new BottomTrackPage(BottomTrackKind::IMP, &document, disk.sonar);
+    case 34: return new BottomTrackPage(BottomTrackKind::SS, &document, disk.sonar);
+    case 35: return new BottomTrackPage(BottomTrackKind::Zov, &document, disk.sonar);
+    case 36: return new BottomTrackPage(BottomTrackKind::SBPP, &document, disk.sonar);
     case 43: return new proppagePlayback(disk);
     default: break;
     }
