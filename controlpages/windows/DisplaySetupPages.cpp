@@ -3,7 +3,9 @@
 #include "controlpages/windows/BottomTrackPages.h"
 #include "controlpages/windows/FormatPages.h"
 #include "controlpages/windows/GridsHeavePages.h"
+#include "controlpages/windows/PrinterPages.h"
 #include "controlpages/windows/VideoGainsPage.h"
+#include "recording/PrintManager.h"
 
 namespace nerivade {
 
@@ -29,6 +31,9 @@ DisplayControlPage* CreateDisplaySetupPage(int slot, CSubBottomData& document, c
     case 34: return new BottomTrackPage(BottomTrackKind::SS, &document, disk.sonar);
     case 35: return new BottomTrackPage(BottomTrackKind::Zov, &document, disk.sonar);
     case 36: return new BottomTrackPage(BottomTrackKind::SBPP, &document, disk.sonar);
+    case 37: return new PrinterPage(PrinterKind::MP, &document, &PrintManager::Instance());
+    case 38: return new PrinterPage(PrinterKind::SS, &document, &PrintManager::Instance());
+    case 40: return new PrinterPage(PrinterKind::GEO, &document, &PrintManager::Instance());
     case 43: return new proppagePlayback(disk);
     default: break;
     }

@@ -191,6 +191,8 @@ TEST(BottomTrackPage, ZovHidesTheSourceChoice)
 {
     BottomRig r(5);
     auto& page = r.Show(K::Zov);
+    r.sheet.ShowWindow(platform::ui::SW_SHOW);
+    EXPECT_TRUE(page.GetDlgItem(237).IsWindowVisible());
     for (int id : {1650, 1090, 1091})
         EXPECT_FALSE(page.GetDlgItem(id).IsWindowVisible()) << id;
     DialogDriver(page).Click(237);
