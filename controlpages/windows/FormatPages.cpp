@@ -41,12 +41,13 @@ DialogTemplate BuildFormat(const FormatPage::Layout& l)
     }
     if (!l.palettes.empty()) {
         const bool group = l.templateId == 213;
+        const FormatPage::PaletteList& first = l.palettes.front();
         if (group)
-            c.push_back(GroupBox("Palette", 562, 0, 104, 48));
+            c.push_back(GroupBox("Palette", first.x - 6, 0, 104, 48));
         else
-            c.push_back(Label("Palette:", 562, l.palettes.front().y - 9, 40, 8));
+            c.push_back(Label("Palette:", first.x - 40, first.y + 2, 36, 8, Style::RightAlign));
         for (const FormatPage::PaletteList& p : l.palettes)
-            c.push_back(DropList(p.id, 568, p.y, 94, 80));
+            c.push_back(DropList(p.id, p.x, p.y, 94, 80));
     }
     return DialogTemplate{l.templateId, "Display", DisplaySetupPage::kWidth, DisplaySetupPage::kHeight, kPage, c};
 }
@@ -71,23 +72,23 @@ const FormatPage::Layout& FormatPage::LayoutOf(FormatKind kind)
               Side{D::HighStarboard, 276, 9, 240, 241, 236, 237, 246, 247}},
              &D::linkedHigh, 1052, &D::slantRangeHigh, &D::speedCorrectHigh},
          Row{"Low:", {lowPort, lowStbd}, &D::linkedLow, 1051, &D::slantRangeLow, &D::speedCorrectLow}},
-        {PaletteList{1029, &D::paletteHigh, 2, 10}, PaletteList{1030, &D::paletteLow, 1, 30}}};
+        {PaletteList{1029, &D::paletteHigh, 2, 568, 12}, PaletteList{1030, &D::paletteLow, 1, 568, 30}}};
     Side ssPort = lowPort, ssStbd = lowStbd;
     ssPort.x = 4;
     ssPort.y = ssStbd.y = 9;
-    ssStbd.x = 282;
+    ssStbd.x = 302;
     static const Layout ss{134, 25, "Zoom (%):", "Video Delay (samples):", "Lines/Return", "Link Port and Starboard",
                            38, 90, 50,
                            {Row{"", {ssPort, ssStbd}, &D::linkedLow, 1051, &D::slantRangeLow, &D::speedCorrectLow}},
-                           {PaletteList{1030, &D::paletteLow, 1, 20}}};
+                           {PaletteList{1030, &D::paletteLow, 1, 344, 31}}};
     static const Layout sb{283, 26, "Zoom (%):", "Video Delay (samples):", "Lines/Return", "", 38, 90, 50,
                            {Row{"", {Side{D::SB, 4, 19, 220, 221, 225, 226, 248, 249}}, nullptr, 0, nullptr, nullptr}},
-                           {PaletteList{1030, &D::paletteSB, 0, 20}}};
+                           {PaletteList{1030, &D::paletteSB, 0, 344, 19}}};
     static const Layout sbpp{
         429, 27, "Zoom (%):", "Video Delay (samples):", "Lines/Return", "", 38, 90, 50,
         {Row{"", {Side{D::SBC1, 4, 9, 1663, 1664, 1665, 1666, 250, 251}}, nullptr, 0, nullptr, nullptr},
          Row{"", {Side{D::SB, 4, 31, 220, 221, 225, 226, 248, 249}}, nullptr, 0, nullptr, nullptr}},
-        {PaletteList{1031, &D::paletteSBC1, 3, 10}, PaletteList{1030, &D::paletteSB, 0, 30}}};
+        {PaletteList{1031, &D::paletteSBC1, 3, 344, 9}, PaletteList{1030, &D::paletteSB, 0, 344, 31}}};
     switch (kind) {
     case FormatKind::FormatSS: return ss;
     case FormatKind::FormatSB: return sb;

@@ -43,7 +43,7 @@ public:
         int id;
         Field<std::string> palette;
         int display;  // as CSubBottomData::SetPalette numbers it
-        int y;
+        int x, y;
     };
     struct Layout {
         int templateId;

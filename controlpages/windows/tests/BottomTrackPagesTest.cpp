@@ -199,5 +199,33 @@ TEST(BottomTrackPage, ZovHidesTheSourceChoice)
     EXPECT_EQ(r.Channel(0).TrackEnable, 1);
 }
 
+TEST(StripGallery, BottomTrackPages)
+{
+    const std::filesystem::path shots(CONTROLPAGES_SCREENSHOT_DIR);
+    std::filesystem::create_directories(shots);
+    struct Shot {
+        K kind;
+        int type;
+        const char* name;
+    };
+    for (const Shot s : {Shot{K::MP, 41, "proppageBottomMP"}, Shot{K::SS, 4, "proppageBottomSS"},
+                         Shot{K::SBPP, 48, "proppageBottomSBPP"}, Shot{K::IMP, 18, "proppageBottomIMP"},
+                         Shot{K::Zov, 5, "proppageBottomZov"}}) {
+        BottomRig r(s.type, 1, 1);
+        for (int channel = 0; channel < 4; ++channel)
+            r.Change(channel, [](Record& p) {
+                p.TrackEnable = 1;
+                p.TrackThreshold = 35;
+                p.TrackRange = 120;
+                p.Holdoff = 4;
+            });
+        r.data->bottomIndicator = 1;
+        r.data->bottomIndicatorOffset = 12;
+        r.rig.Change(1, [](SubsystemSettings& p) { p.SonarOn = 0; });
+        r.Show(s.kind);
+        SavePageShot(*r.page, shots, s.name);
+    }
+}
+
 }  // namespace
 }  // namespace nerivade::test

@@ -227,5 +227,30 @@ TEST(FormatPage, AnEmptyPaletteFolderLeavesTheListsEmpty)
     EXPECT_EQ(r.data->paletteSB, "");
 }
 
+TEST(StripGallery, DisplayFormatPages)
+{
+    const std::filesystem::path shots(CONTROLPAGES_SCREENSHOT_DIR);
+    std::filesystem::create_directories(shots);
+    PaletteFolder folder(3, "gallery");
+    struct Shot {
+        FormatKind kind;
+        int type;
+        const char* name;
+    };
+    for (const Shot s : {Shot{FormatKind::Format, 4, "proppageFormat"}, Shot{FormatKind::FormatSS, 1, "proppageFormatSS"},
+                         Shot{FormatKind::FormatSB, 5, "proppageFormatSB"},
+                         Shot{FormatKind::FormatSBPP, 48, "proppageFormatSBPP"}}) {
+        PageRig r(s.type);
+        r.data->zoom = {100, 200, 3, 75, 400, 2};
+        r.data->lines = {1, 2, 3, 4, 5, 6};
+        r.data->videoDelay = {0, 10, 200, 3000, 40000, 5};
+        r.data->linkedLow = 1;
+        r.data->paletteLow = r.data->paletteSB = "p01.qsp";
+        r.data->slantRangeHigh = 1;
+        r.Show<FormatPage>(s.kind, r.data.get(), folder.path.string());
+        SavePageShot(*r.page, shots, s.name);
+    }
+}
+
 }  // namespace
 }  // namespace nerivade::test

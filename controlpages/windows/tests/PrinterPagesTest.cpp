@@ -176,5 +176,41 @@ TEST(PrinterPage, ValuesChangedElsewhereShowAtTheRefresh)
     EXPECT_EQ(page.GetDlgItemText(1007), "-2.5");
 }
 
+TEST(StripWindow, SwitchingTheSubBottomSonarOnClearsThePrintedChannel)
+{
+    StripWindow w(17);
+    for (int slot = 0; slot < 3; ++slot)
+        w.rig.Change(slot, [](SubsystemSettings& s) { s.SonarOn = 0; });
+    DisplayControlPage* transmit = w.window.Page(10);
+    ASSERT_NE(transmit, nullptr);
+    ASSERT_NE(w.window.Page(40), nullptr);
+    DisplayProcessingParameters& p = w.host.store.LockChannelParameters(0);
+    p.PrinterOn = 1;
+    w.host.store.UnlockChannelParameters(0);
+    DialogDriver(*transmit).Click(255);
+    EXPECT_EQ(w.host.store.GetChannelParameters(0).PrinterOn, 0);
+}
+
+TEST(StripGallery, PrinterPages)
+{
+    const std::filesystem::path shots(CONTROLPAGES_SCREENSHOT_DIR);
+    std::filesystem::create_directories(shots);
+    struct Shot {
+        PrinterKind kind;
+        int type;
+        std::int32_t frequency;
+        const char* name;
+    };
+    for (const Shot s : {Shot{PrinterKind::MP, 1, 20, "proppagePrintControlMP"},
+                         Shot{PrinterKind::SS, 4, 21, "proppagePrintControlSS"},
+                         Shot{PrinterKind::GEO, 48, 1, "proppagePrintControlGEO"}}) {
+        PrinterRig r(s.type, s.frequency);
+        r.print.Parameters().Gain = 2.5f;
+        r.Change(s.type == 48 ? 1 : 2, [](Record& p) { p.PrinterOn = 1; });
+        r.Show(s.kind);
+        SavePageShot(*r.page, shots, s.name);
+    }
+}
+
 }  // namespace
 }  // namespace nerivade::test
