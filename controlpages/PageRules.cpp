@@ -1,8 +1,11 @@
 #include "controlpages/PageRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/profile/CScan.h"
 
@@ -120,6 +123,64 @@ std::string IllegalCharacterMessage(const FilteredName& f)
 bool RecordNameAcceptable(std::string_view name)
 {
     return name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
+std::int32_t ZoomLadderStep(std::int32_t code, int direction)
+{
+    if (direction < 0) {
+        if (code >= 200 && code <= 800 && code % 100 == 0)
+            return code - 100;
+        if (code == 100)
+            return 2;
+        if (code >= 2 && code <= 74)
+            return code + 1;
+        return 75;
+    }
+    if (direction > 0) {
+        if (code >= 100 && code <= 700 && code % 100 == 0)
+            return code + 100;
+        if (code == 800)
+            return 800;
+        if (code == 2)
+            return 100;
+        if (code >= 3 && code <= 75)
+            return code - 1;
+        return 100;
+    }
+    return code;
+}
+
+std::optional<double> ZoomPercentOf(std::int32_t code)
+{
+    if (code > 99)
+        return static_cast<double>(code);
+    if (code >= 1)
+        return 100.0 / code;
+    return std::nullopt;
+}
+
+std::vector<std::string> PaletteFileNames(const std::string& folder, std::size_t limit)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 4 || name.find_first_of("/\\") != std::string::npos)
+            continue;
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".qsp")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    if (names.size() > limit)
+        names.resize(limit);
+    return names;
 }
 
 }  // namespace nerivade

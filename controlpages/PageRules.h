@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nerivade {
 
@@ -59,5 +60,20 @@ std::string IllegalCharacterMessage(const FilteredName& f);
 
 // A record file name is refused when it would leave the record folder.
 bool RecordNameAcceptable(std::string_view name);
+
+// One place along the zoom ladder 800, 700, ..., 100, 2, 3, ..., 75 (codes of
+// 800 % down to 1.33 %): direction -1 toward the smaller zoom, +1 toward the
+// larger one, 0 leaves the code. A code off the ladder goes to 75 (smaller)
+// or 100 (larger).
+std::int32_t ZoomLadderStep(std::int32_t code, int direction);
+
+// The zoom in percent a code stands for: a code above 99 is itself, 1..99 is
+// 100 / code; nothing below 1.
+std::optional<double> ZoomPercentOf(std::int32_t code);
+
+// The palettes a display page lists: the names of the plain ".qsp" files of
+// `folder`, sorted by name, at most `limit`. Names that could leave the folder
+// are left out; a missing or empty folder gives none.
+std::vector<std::string> PaletteFileNames(const std::string& folder, std::size_t limit = 31);
 
 }  // namespace nerivade

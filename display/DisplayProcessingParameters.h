@@ -89,6 +89,8 @@ public:
     std::int32_t DirectPathTraces2 = 0, DirectPathFreeze2 = 0, DirectPathEnable2 = 0;
     std::int32_t GeneralStamp = -1;
     std::int32_t ChangeCount = 0;
+    // This channel's lines go to the printer (not kept in the settings).
+    std::int32_t PrinterOn = 0;
 };
 
 } // namespace nerivade

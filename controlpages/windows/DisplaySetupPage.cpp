@@ -8,9 +8,10 @@
 
 namespace nerivade {
 
-DisplaySetupPage::DisplaySetupPage(const platform::ui::DialogTemplate& dialogTemplate, int slot, CSubBottomData* data)
+DisplaySetupPage::DisplaySetupPage(const platform::ui::DialogTemplate& dialogTemplate, int slot, CSubBottomData* data,
+                                   SonarIF* sonar)
     // The display pages pass on no per-ping readouts.
-    : ControlStripPage(dialogTemplate, slot, TransmitPageContext{nullptr, data ? data->SystemType() : 0, nullptr, nullptr},
+    : ControlStripPage(dialogTemplate, slot, TransmitPageContext{sonar, data ? data->SystemType() : 0, nullptr, nullptr},
                        0, 0),
       data_(data)
 {

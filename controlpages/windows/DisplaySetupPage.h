@@ -35,8 +35,9 @@ public:
 
 protected:
     // data may be null: such a page loads nothing and its handlers only
-    // exchange with the controls.
-    DisplaySetupPage(const platform::ui::DialogTemplate& dialogTemplate, int slot, CSubBottomData* data);
+    // exchange with the controls. sonar null: SonarIF::Instance().
+    DisplaySetupPage(const platform::ui::DialogTemplate& dialogTemplate, int slot, CSubBottomData* data,
+                     SonarIF* sonar = nullptr);
     // A page without display data that reaches the sonar settings.
     DisplaySetupPage(const platform::ui::DialogTemplate& dialogTemplate, int slot, const TransmitPageContext& context);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The display and set-up pages of the display window's strip by page slot:
-// video gains (16, 17, 19, 20, 22, 23), heave (28), grids (29, 30, 31) and
+// video gains (16, 17, 19, 20, 22, 23), display format (24 to 27), heave (28),
+// bottom and ice tracking (32 to 36), printer (37, 38, 40), grids (29, 30, 31) and
 // the Disk page (43). Null for a slot built elsewhere.
 
 #include "controlpages/windows/proppagePlayback.h"

@@ -40,11 +40,11 @@ std::int32_t DisplayZoomSnap(std::int32_t code) {
     return 100;
 }
 
-std::int32_t DisplayLineRateFromPercent(std::int32_t percent) {
-    if (percent >= 100) return std::min(800, percent / 100 * 100);
-    if (percent <= 1) return 75;
-    const int samplesPerPixel = static_cast<int>(std::lround(100.0 / percent));
-    return samplesPerPixel < 2 ? 100 : std::min(75, samplesPerPixel);
+std::int32_t DisplayLineRateFromPercent(double percent) {
+    if (percent >= 100.0) return percent >= 800.0 ? 800 : static_cast<std::int32_t>(percent / 100.0) * 100;
+    for (int n = 2; n <= 75; ++n)
+        if (percent >= 99.0 / n) return n;
+    return 75;
 }
 
 bool DisplayTypeHasLayout(int systemType) { return systemType >= 0 && !NoLayout(systemType); }

@@ -91,6 +91,8 @@ public:
     std::array<std::int32_t, 6> zoom{100, 100, 100, 100, 100, 100};   // "zoomLowPort" .. "zoomSBC1"
     std::array<std::int32_t, 6> lines{1, 1, 1, 1, 1, 1};             // "linesLowPort" .. "linesSBC1"
     std::array<std::int32_t, 6> startSample{};                         // not saved
+    std::array<std::int32_t, 6> videoDelay{};                          // samples, not saved
+    std::uint32_t ChangeTime = 0;                                      // tick count of the last zoom change
     std::int32_t absoluteDepthDisplaySB = -1, absoluteDepthDisplaySBC1 = -1;
     std::int32_t linkedLow = 0, linkedHigh = 0;
     std::string paletteLow, paletteHigh, paletteSB, paletteSBC1;
@@ -145,9 +147,12 @@ private:
 
 // Zoom codes as the settings file may hold them, snapped to the codes the views draw.
 std::int32_t DisplayZoomSnap(std::int32_t code);
-// The zoom code nearest a percentage (100: one pixel per sample): 2..75
-// samples per pixel below 100, 100..800 in hundreds above.
-std::int32_t DisplayLineRateFromPercent(std::int32_t percent);
+// The same rule under the name the display pages use.
+inline std::int32_t DisplayLineRateClamp(std::int32_t code) { return DisplayZoomSnap(code); }
+// The zoom code of a percentage: the largest hundred not above it from 100 to
+// 800; below 100 the fewest samples per pixel n (2..75) with percent >= 99/n,
+// 75 when none.
+std::int32_t DisplayLineRateFromPercent(double percent);
 // System types with a display layout.
 bool DisplayTypeHasLayout(int systemType);
 

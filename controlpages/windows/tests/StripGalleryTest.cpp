@@ -16,30 +16,12 @@
 #include "controlpages/windows/VideoGainsPage.h"
 #include "controlpages/windows/proppagePlayback.h"
 #include "controlpages/windows/tests/StripPagesTestSupport.h"
-#include "display/windows/CSubBottomWindow.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FrameWindow.h"
 
 namespace nerivade::test {
 namespace {
 
 using platform::ui::DialogDriver;
-
-// The display window of a type in a frame, with the program's pages.
-struct StripWindow {
-    explicit StripWindow(int type) : rig(type, false), host(rig, type)
-    {
-        EXPECT_TRUE(frame.Create("Nerivade Strip"));
-        frame.MoveWindow({0, 0, 1200, 600});
-        EXPECT_TRUE(window.Create(&frame));
-        frame.ShowWindow(platform::ui::SW_SHOW);
-        platform::ui::Application::PumpMessages();
-    }
-    PanelRig rig;
-    StripPagesHost host;
-    platform::ui::FrameWindow frame;
-    CSubBottomWindow window{host};
-};
 
 TEST(StripWindow, SwitchingASonarOnStopsPlayback)
 {
@@ -87,14 +69,7 @@ TEST(StripGallery, EveryDisplayAndSetUpPageAtItsRealSize)
 {
     const std::filesystem::path folder = std::filesystem::path(CONTROLPAGES_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
-    auto save = [&](PageRig& r, const std::string& name) {
-        DisplayControlPage& page = *r.page;
-        page.RefreshIfChanged();
-        const platform::draw::Rect size = page.MapDialogRect({0, 0, 670, 50});
-        EXPECT_EQ(page.GetClientRect().Width(), size.Width()) << name;
-        EXPECT_EQ(page.GetClientRect().Height(), size.Height()) << name;
-        EXPECT_TRUE(DialogDriver(page).SaveScreenshot((folder / (name + ".png")).string())) << name;
-    };
+    auto save = [&](PageRig& r, const std::string& name) { SavePageShot(*r.page, folder, name); };
     struct Gains {
         VideoGainsKind kind;
         int type;

@@ -3,7 +3,11 @@
 // host with the records the pages edit, a display data object, and a page
 // shown in a sheet as the display window shows it.
 
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "controlpages/windows/DisplaySetupPages.h"
 #include "controlpages/windows/TransmitPages.h"
@@ -13,7 +17,11 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "display/windows/CSubBottomData.h"
+#include "display/windows/CSubBottomWindow.h"
 #include "display/windows/DisplayWindowHost.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
+#include "platform/ui/FrameWindow.h"
 #include "platform/ui/PropertySheet.h"
 
 namespace nerivade::test {
@@ -89,5 +97,31 @@ struct PageRig {
     std::unique_ptr<DisplayControlPage> other;
     std::unique_ptr<DisplayControlPage> page;
 };
+
+// The display window of a type in a frame, with the program's pages.
+struct StripWindow {
+    explicit StripWindow(int type) : rig(type, false), host(rig, type)
+    {
+        EXPECT_TRUE(frame.Create("Nerivade Strip"));
+        frame.MoveWindow({0, 0, 1200, 600});
+        EXPECT_TRUE(window.Create(&frame));
+        frame.ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::Application::PumpMessages();
+    }
+    PanelRig rig;
+    StripPagesHost host;
+    platform::ui::FrameWindow frame;
+    CSubBottomWindow window{host};
+};
+
+// A page refreshed and saved as a PNG at its real size (670 x 50 dialog units).
+inline void SavePageShot(DisplayControlPage& page, const std::filesystem::path& folder, const std::string& name)
+{
+    page.RefreshIfChanged();
+    const platform::draw::Rect size = page.MapDialogRect({0, 0, 670, 50});
+    EXPECT_EQ(page.GetClientRect().Width(), size.Width()) << name;
+    EXPECT_EQ(page.GetClientRect().Height(), size.Height()) << name;
+    EXPECT_TRUE(platform::ui::DialogDriver(page).SaveScreenshot((folder / (name + ".png")).string())) << name;
+}
 
 }  // namespace nerivade::test
