@@ -62,6 +62,8 @@ void GeneralSettings::Load() {
     SharedAltitude = 0.0f;
     DYLDisplayTop = SettingsReadInt(s, "DYLDisplayTop", 0);
     DYLTopReplication = SettingsReadInt(s, "DYLTopReplication", 1) != 0 ? 1 : 0;
+    ManualPhaseOverride = 0;
+    ManualPhase = 1;
     PulseCountOverride = 0;
     OverridePulseCount = 1;
     TargetLogging = SettingsReadInt(s, "TargetLogging", 0);

@@ -62,6 +62,10 @@ public:
     float SharedAltitude = 0.0f;
     std::int32_t DYLDisplayTop = 0;
     std::int32_t DYLTopReplication = 1;
+    // Not kept in the file: every load turns the override off and the
+    // manual phase back to the first.
+    std::int32_t ManualPhaseOverride = 0;
+    std::int32_t ManualPhase = 1;
     std::int32_t PulseCountOverride = 0;
     std::int32_t OverridePulseCount = 1;
     std::int32_t TargetLogging = 0;

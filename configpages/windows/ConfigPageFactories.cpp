@@ -33,6 +33,7 @@ void RegisterConfigPages(MainFrameDialogs& dialogs, std::shared_ptr<const Config
     Add<configDisplayGeo>(dialogs, "configDisplayGeo", services);
     Add<configDisplaySB>(dialogs, "configDisplaySB", services);
     Add<configDisplayIMP>(dialogs, "configDisplayIMP", services);
+    Add<configDisplayDYLD>(dialogs, "configDisplayDYLD", services);
     Add<ConfigAlerts>(dialogs, "ConfigAlerts", services);
     Add<ConfigSerial>(dialogs, "ConfigSerial", services);
     Add<ConfigSerialC>(dialogs, "ConfigSerialC", services);

@@ -35,9 +35,9 @@ void Add(std::vector<ControlTemplate>& c, std::initializer_list<ControlTemplate>
 
 // A frequency group box at x: TVG start, the four checks, the list.
 void GroupControls(std::vector<ControlTemplate>& c, const char* title, int x, int y, bool tvgStart, int tvgFirst,
-                   int slant, int speed, int normalize, int autoTvg, int list)
+                   int slant, int speed, int normalize, int autoTvg, int list, int width = 200)
 {
-    Add(c, {GroupBox(title, x, y, 200, 72)});
+    Add(c, {GroupBox(title, x, y, width, 72)});
     if (tvgStart)
         Add(c, {Label("TVG Start", x + 7, y + 12, 36, 8),
                 RadioButton(tvgFirst, "Origin", x + 46, y + 11, 40, 10, Style::Group),
@@ -64,6 +64,21 @@ const DisplayConfigDialog::Group DisplayConfigDialog::kLow{2, 1095, 1099, 1100, 
                                                            &CSubBottomData::PixelDisplay,
                                                            CSubBottomData::LowPort,
                                                            CSubBottomData::LowStarboard};
+const DisplayConfigDialog::Group DisplayConfigDialog::kPhases{2, 1085, 1089, 1090, 1447, 1449, 1098,
+                                                              &CSubBottomData::slantRangeLow,
+                                                              &CSubBottomData::speedCorrectLow,
+                                                              &CSubBottomData::PixelDisplay,
+                                                              CSubBottomData::LowPort,
+                                                              CSubBottomData::LowStarboard};
+
+bool DisplayConfigDialog::Carries(const Group& g) const
+{
+    if (&g == &kHigh)
+        return shape_.highGroup;
+    if (&g == &kLow)
+        return shape_.lowGroup;
+    return shape_.phases;
+}
 
 DialogTemplate DisplayConfigDialog::MakeTemplate(int id, const Shape& shape)
 {
@@ -92,6 +107,15 @@ DialogTemplate DisplayConfigDialog::MakeTemplate(int id, const Shape& shape)
                       1098);
         x += 208;
     }
+    if (shape.phases) {
+        GroupControls(c, "", x, y, true, 1085, 1089, 1090, 1447, 1449, 1098, 360);
+        Add(c, {AutoCheckBox(1095, "Auto Replication On", x + 210, y + 11, 90, 10, Style::Group),
+                Label("Pulse Phase:", x + 210, y + 26, 50, 8), Edit(1096, x + 262, y + 24, 24, 12, kRight),
+                Spin(1097, x + 286, y + 24, 10, 12), Label("Manual Phase:", x + 210, y + 41, 50, 8),
+                Edit(1100, x + 262, y + 39, 24, 12, kRight), Spin(1101, x + 286, y + 39, 10, 12),
+                AutoCheckBox(1099, "Override", x + 302, y + 40, 42, 10)});
+        x += 368;
+    }
     if (shape.subBottom) {
         Add(c, {GroupBox("", x, y, 200, 40), Label("TVG Start", x + 7, y + 12, 36, 8),
                 RadioButton(1085, "Origin", x + 46, y + 11, 40, 10, Style::Group),
@@ -105,7 +129,7 @@ DialogTemplate DisplayConfigDialog::MakeTemplate(int id, const Shape& shape)
                 RadioButton(1144, "Pressure", x + 7, y + 11, 60, 10, Style::Group),
                 RadioButton(1145, "Depth", x + 7, y + 23, 60, 10),
                 RadioButton(shape.noneSourceId, "None", x + 7, y + 35, 60, 10)});
-    const bool groups = shape.highGroup || shape.lowGroup || shape.subBottom || shape.noneSourceId;
+    const bool groups = shape.highGroup || shape.lowGroup || shape.phases || shape.subBottom || shape.noneSourceId;
     const int height = groups ? y + 80 : y + 20;
     Add(c, {DefPushButton(IDOK, "Done", 620, height - 21, 50, 14)});
     return DialogTemplate{id, "Display Configuration", 680, height, kPopupCentred, std::move(c)};
@@ -161,6 +185,15 @@ DisplayConfigDialog::DisplayConfigDialog(const DialogTemplate& dialogTemplate, c
         BindGroup(kHigh);
     if (shape_.lowGroup)
         BindGroup(kLow);
+    if (shape_.phases) {
+        BindGroup(kPhases);
+        BindClick(1095, [this] { OnPhaseCheck(true); });
+        BindEdit(1096, [this] { OnPulsePhase(0, true); });
+        BindSpin(1097, [this](int d) { OnPulsePhase(d, false); });
+        BindClick(1099, [this] { OnPhaseCheck(false); });
+        BindEdit(1100, [this] { OnManualPhase(0, true); });
+        BindSpin(1101, [this](int d) { OnManualPhase(d, false); });
+    }
     if (shape_.subBottom) {
         BindClick(1085, [this] { OnSubBottomTvgStart(); });
         BindClick(1086, [this] { OnSubBottomTvgStart(); });
@@ -215,9 +248,9 @@ void DisplayConfigDialog::DoDataExchange(DataExchange& dx)
     }
     if (shape_.noneSourceId)
         dx.Radio(1144, m_source);
-    for (const Group* g : {&kHigh, &kLow}) {
+    for (const Group* g : {&kHigh, &kLow, &kPhases}) {
         const int i = g == &kHigh ? 0 : 1;
-        if (!(i == 0 ? shape_.highGroup : shape_.lowGroup))
+        if (!Carries(*g))
             continue;
         if (shape_.tvgStart)
             dx.Radio(g->tvgFirst, m_tvgStart[i]);
@@ -225,6 +258,12 @@ void DisplayConfigDialog::DoDataExchange(DataExchange& dx)
         dx.Check(g->speed, m_speedCorrect[i]);
         dx.Check(g->normalize, m_normalize[i]);
         dx.Check(g->autoTvg, m_autoTvg[i]);
+    }
+    if (shape_.phases) {
+        dx.Check(1095, m_replication);
+        dx.Text(1096, m_pulsePhase);
+        dx.Check(1099, m_phaseOverride);
+        dx.Text(1100, m_manualPhase);
     }
     if (shape_.subBottom) {
         dx.Radio(1085, m_tvgStart[1]);
@@ -261,6 +300,13 @@ void DisplayConfigDialog::LoadFromSettings()
         LoadGroup(kHigh, 0);
     if (shape_.lowGroup)
         LoadGroup(kLow, 1);
+    if (shape_.phases) {
+        LoadGroup(kPhases, 1);
+        m_replication = general.DYLTopReplication != 0 ? 1 : 0;
+        m_pulsePhase = FormatInt("%2i", general.DYLDisplayTop + 1);
+        m_phaseOverride = general.ManualPhaseOverride != 0 ? 1 : 0;
+        m_manualPhase = FormatInt("%d", general.ManualPhase);
+    }
     if (shape_.subBottom)
         LoadGroup({0, 1085, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 0, 0}, 1);
     if (shape_.manual) {
@@ -282,6 +328,7 @@ void DisplayConfigDialog::LoadFromSettings()
     shadow_.speedOverride = general.SpeedOverride;
     m_mark = FormatInt("%7i", general.MarkNumber);
     shadow_.mark = general.MarkNumber;
+    shadow_.changes = general.GetChangeCount();
     if (data_) {
         shadow_.sound = data_->WaterSoundSpeed;
         m_sound = FormatNumber("%5.0f", shape_.feet ? data_->WaterSoundSpeed * kFeetPerMetre : data_->WaterSoundSpeed);
@@ -297,8 +344,8 @@ void DisplayConfigDialog::LoadFromSettings()
 
 void DisplayConfigDialog::FillLists()
 {
-    for (const Group* g : {&kHigh, &kLow}) {
-        if (!(g == &kHigh ? shape_.highGroup : shape_.lowGroup))
+    for (const Group* g : {&kHigh, &kLow, &kPhases}) {
+        if (!Carries(*g))
             continue;
         std::optional<std::int32_t> live;
         if (data_ && data_->*g->pixelField >= 0 && data_->*g->pixelField <= 3)
@@ -313,6 +360,10 @@ void DisplayConfigDialog::RefreshIfChanged()
 {
     if (!listsFilled_ && HasWindow())
         FillLists();
+    // The phases family follows every change of the general settings, with
+    // or without a display data object.
+    if (shape_.phases && General().GetChangeCount() != shadow_.changes)
+        LoadFromSettings();
     if (data_) {
         const GeneralSettings& general = General();
         bool moved = general.MarkNumber != shadow_.mark;
@@ -320,7 +371,7 @@ void DisplayConfigDialog::RefreshIfChanged()
             moved = moved || general.PressureSource != shadow_.source;
         if (shape_.highGroup)
             moved = moved || data_->speedCorrectHigh != shadow_.speedHigh || data_->slantRangeHigh != shadow_.slantHigh;
-        if (shape_.lowGroup)
+        if (shape_.lowGroup || shape_.phases)
             moved = moved || data_->speedCorrectLow != shadow_.speedLow || data_->slantRangeLow != shadow_.slantLow;
         if (shape_.feet)
             moved = moved || general.SpeedOverride != shadow_.speedOverride ||
@@ -440,7 +491,7 @@ void DisplayConfigDialog::OnManualSpin(bool altitude, int direction)
         field = std::fmin(std::fmax(field + static_cast<float>(direction), 0.0f), high);
         GeneralChanged();
     }
-    const char* format = altitude ? (shape_.subBottom ? "%6.1f" : "%7.2f") : "%5.2f";
+    const char* format = altitude ? (shape_.subBottom || shape_.phases ? "%6.1f" : "%7.2f") : "%5.2f";
     (altitude ? m_altitude : m_speed) = FormatNumber(format, field);
     UpdateData(false);
 }
@@ -474,10 +525,60 @@ void DisplayConfigDialog::OnCorrection(const Group& g, int index, bool speed)
         return;
     }
     data_->*g.speedField = m_speedCorrect[index];
+    if (shape_.phases)
+        data_->speedCorrectHigh = m_speedCorrect[index];  // one switch for both frequencies
     if (m_speedCorrect[index]) {
         data_->lines[static_cast<std::size_t>(g.linesPort)] = 1;
         data_->lines[static_cast<std::size_t>(g.linesStarboard)] = 1;
+        if (shape_.phases) {
+            data_->lines[CSubBottomData::HighPort] = 1;
+            data_->lines[CSubBottomData::HighStarboard] = 1;
+        }
     }
+}
+
+void DisplayConfigDialog::OnPhaseCheck(bool replication)
+{
+    UpdateData(true);
+    if (replication)
+        General().DYLTopReplication = m_replication ? 1 : 0;
+    else
+        General().ManualPhaseOverride = m_phaseOverride ? 1 : 0;
+    GeneralChanged();
+    UpdateData(false);
+}
+
+void DisplayConfigDialog::OnPulsePhase(int direction, bool typed)
+{
+    // Shown one-based (1 to 4), kept zero-based (0 to 3).
+    UpdateData(true);
+    GeneralSettings& g = General();
+    const auto live = [&] { return g.DYLDisplayTop + 1; };
+    const auto store = [&](std::int32_t phase) {
+        g.DYLDisplayTop = phase - 1;
+        GeneralChanged();
+    };
+    if (typed)
+        CommitInt(m_pulsePhase, "%2i", 1, 4, live, store);
+    else
+        StepIntField(m_pulsePhase, "%2i", direction, 1, 4, live, store);
+    UpdateData(false);
+}
+
+void DisplayConfigDialog::OnManualPhase(int direction, bool typed)
+{
+    UpdateData(true);
+    GeneralSettings& g = General();
+    const auto live = [&] { return g.ManualPhase; };
+    const auto store = [&](std::int32_t phase) {
+        g.ManualPhase = phase;
+        GeneralChanged();
+    };
+    if (typed)
+        CommitInt(m_manualPhase, "%d", 1, 4, live, store, IntRead::D);
+    else
+        StepIntField(m_manualPhase, "%2d", direction, 1, 4, live, store);
+    UpdateData(false);
 }
 
 void DisplayConfigDialog::OnAuto(const Group& g, int index, bool tvg)
@@ -548,6 +649,9 @@ const DialogTemplate configDisplayLSS::Template = MakeTemplate(295, kShape);
 const DisplayConfigDialog::Shape configDisplayGeo::kShape{false, false, false, false, 0, "", 259, false,
                                                           "Water Sound Speed (M/sec):"};
 const DialogTemplate configDisplayGeo::Template = MakeTemplate(324, kShape);
+const DisplayConfigDialog::Shape configDisplayDYLD::kShape{true, false, false, true, 0, "", 257, false,
+                                                           "Sound Speed (M/sec):", false, true};
+const DialogTemplate configDisplayDYLD::Template = MakeTemplate(193, kShape);
 const DisplayConfigDialog::Shape configDisplayIMP::kShape{false, false, true, true, 0, "", 257, false,
                                                           "Sound Speed (feet/sec)", true};
 const DialogTemplate configDisplayIMP::Template = MakeTemplate(339, kShape);

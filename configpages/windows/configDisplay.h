@@ -34,6 +34,10 @@ public:
         // In feet: manual depth (with its override) instead of manual
         // altitude, and the sound speed shown in feet per second.
         bool feet = false;
+        // One group on channel record 2 with the pulse phase and manual
+        // phase of the multi-pulse display; speed correction acts on both
+        // frequencies.
+        bool phases = false;
     };
 
     void SetMainFrame(std::function<void()> clearOpenFlag) override;
@@ -56,7 +60,8 @@ private:
         std::int32_t CSubBottomData::*pixelField;
         int linesPort, linesStarboard;
     };
-    static const Group kHigh, kLow;
+    static const Group kHigh, kLow, kPhases;
+    bool Carries(const Group& g) const;
 
     GeneralSettings& General() const;
     DisplayParameterStore& Store() const;
@@ -84,12 +89,17 @@ private:
     // The feet family: sound speed and manual depth in feet.
     void StoreSoundSpeed(double metres, bool spin);
     void OnManualDepth(int direction, bool typed);
+    // The phases family: pulse phase and manual phase.
+    void OnPulsePhase(int direction, bool typed);
+    void OnManualPhase(int direction, bool typed);
+    void OnPhaseCheck(bool replication);
 
     Shape shape_;
     CSubBottomData* data_ = nullptr;
     bool listsFilled_ = false;
 
-    std::string m_sound, m_mark, m_altitude, m_speed, m_depth;
+    std::string m_sound, m_mark, m_altitude, m_speed, m_depth, m_pulsePhase, m_manualPhase;
+    int m_replication = 0, m_phaseOverride = 0;
     int m_altitudeOverride = 0, m_speedOverride = 0, m_source = -1, m_depthOverride = 0;
     // Index 0 the high group, 1 the low group (the sub-bottom records in 1).
     std::array<int, 2> m_tvgStart{-1, -1}, m_slant{}, m_speedCorrect{}, m_normalize{}, m_autoTvg{};
@@ -99,6 +109,7 @@ private:
         std::int32_t speedLow = 0, speedHigh = 0, slantLow = 0, slantHigh = 0, mark = 0, source = 0;
         std::int32_t altitudeOverride = 0, speedOverride = 0, depthSource = 0;
         float sound = 0, depth = 0, speed = 0;
+        std::int32_t changes = 0;  // the general settings' change counter
     } shadow_;
 };
 
@@ -135,6 +146,13 @@ public:
     static const Shape kShape;
     static const platform::ui::DialogTemplate Template;
     explicit configDisplayGeo(const ConfigPageServices& services) : DisplayConfigDialog(Template, kShape, services) {}
+};
+
+class configDisplayDYLD : public DisplayConfigDialog {
+public:
+    static const Shape kShape;
+    static const platform::ui::DialogTemplate Template;
+    explicit configDisplayDYLD(const ConfigPageServices& services) : DisplayConfigDialog(Template, kShape, services) {}
 };
 
 class configDisplayIMP : public DisplayConfigDialog {

@@ -94,6 +94,10 @@ TEST(DisplaySettings, GeneralSettingsSurviveASave) {
     g.Load();
     g.ManualBottom = 12.25f;
     g.TargetWindow = 321;
+    g.DYLDisplayTop = 2;
+    g.DYLTopReplication = 0;
+    g.ManualPhaseOverride = 1;  // the manual phase is not kept
+    g.ManualPhase = 3;
     g.SetWaterSoundSpeed(1450.0f);
     g.SetWaterSoundSpeed(1200.0f);  // refused
     g.Save();
@@ -103,6 +107,13 @@ TEST(DisplaySettings, GeneralSettingsSurviveASave) {
     EXPECT_FLOAT_EQ(again.ManualBottom, 12.25f);
     EXPECT_EQ(again.TargetWindow, 321);
     EXPECT_FLOAT_EQ(again.WaterSoundSpeed, 1450.0f);
+    EXPECT_EQ(again.DYLDisplayTop, 2);
+    EXPECT_EQ(again.DYLTopReplication, 0);
+    g.Load();
+    for (const GeneralSettings* loaded : {&g, &again}) {
+        EXPECT_EQ(loaded->ManualPhaseOverride, 0);
+        EXPECT_EQ(loaded->ManualPhase, 1);
+    }
 }
 
 TEST(DisplaySettings, BinningParametersOutsideTheirRangesTakeDefaults) {

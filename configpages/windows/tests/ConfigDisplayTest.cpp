@@ -189,3 +189,111 @@ TEST(configDisplayIMP, FeetEntriesStoreMetresInBothRecords)
 
 }  // namespace
 }  // namespace nerivade::test
+
+namespace nerivade::test {
+namespace {
+
+// The multi-pulse display: the pulse phase is kept zero-based and shown
+// one-based; the manual phase stays within 1 to 4.
+TEST(configDisplayDYLD, PhasesTypedAndSpun)
+{
+    ConfigRig rig(10);
+    auto d = OpenDialog<configDisplayDYLD>(rig.services);
+    GeneralSettings& g = rig.records.general;
+    const auto live = [&](int id) { return id == 1096 ? g.DYLDisplayTop : g.ManualPhase; };
+    struct Step {
+        int id;
+        const char* typed;  // null: a spin step of `direction`
+        int direction;
+        std::int32_t stored;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {1096, "0", 0, 0, " 1"},    {1096, "9", 0, 3, " 4"},    {1096, "2", 0, 1, " 2"},   {1096, "abc", 0, 1, " 2"},
+        {1097, nullptr, 1, 2, " 3"}, {1097, nullptr, 1, 3, " 4"}, {1097, nullptr, 1, 3, " 4"},
+        {1097, nullptr, -1, 2, " 3"}, {1096, "1", 0, 0, " 1"},   {1097, nullptr, -1, 0, " 1"},
+        {1100, "0", 0, 1, "1"},     {1100, "7", 0, 4, "4"},     {1100, "nan", 0, 4, "4"},  {1101, nullptr, 1, 4, " 4"},
+        {1101, nullptr, -1, 3, " 3"}, {1101, nullptr, -1, 2, " 2"}, {1101, nullptr, -1, 1, " 1"},
+        {1101, nullptr, -1, 1, " 1"},
+    };
+    DialogDriver drive(*d);
+    for (const Step& s : steps) {
+        const int edit = s.id == 1097 ? 1096 : s.id == 1101 ? 1100 : s.id;
+        if (s.typed)
+            Enter(*d, s.id, s.typed);
+        else
+            drive.ClickSpin(s.id, s.direction > 0);
+        EXPECT_EQ(live(edit), s.stored) << s.id << " " << (s.typed ? s.typed : "spin");
+        EXPECT_EQ(Shown(*d, edit), s.shown) << s.id << " " << (s.typed ? s.typed : "spin");
+    }
+    drive.Click(1095);
+    EXPECT_EQ(g.DYLTopReplication, d->IsDlgButtonChecked(1095));
+    drive.Click(1099);
+    EXPECT_EQ(g.ManualPhaseOverride, 1);
+    EXPECT_TRUE(rig.NoBoxes());
+}
+
+TEST(configDisplayDYLD, OneGroupOnRecordTwoAndBothSpeedCorrections)
+{
+    ConfigRig rig(10);
+    rig.data->lines = {3, 3, 3, 3, 1, 1};
+    rig.data->speedCorrectHigh = 0;
+    rig.data->speedCorrectLow = 0;
+    auto d = OpenDialog<configDisplayDYLD>(rig.services);
+    DialogDriver drive(*d);
+    drive.Click(1090);
+    EXPECT_EQ(rig.data->speedCorrectLow, 1);
+    EXPECT_EQ(rig.data->speedCorrectHigh, 1);
+    for (int line : {CSubBottomData::LowPort, CSubBottomData::LowStarboard, CSubBottomData::HighPort,
+                     CSubBottomData::HighStarboard})
+        EXPECT_EQ(rig.data->lines[static_cast<std::size_t>(line)], 1) << line;
+    drive.Click(1089);
+    EXPECT_EQ(rig.data->slantRangeLow, d->IsDlgButtonChecked(1089));
+    const DisplayProcessingParameters before = rig.records.store.GetChannelParameters(2);
+    drive.Click(1086);
+    if (d->IsDlgButtonChecked(1447))
+        drive.Click(1447);
+    drive.Click(1447);
+    const DisplayProcessingParameters after = rig.records.store.GetChannelParameters(2);
+    EXPECT_EQ(after.TVGOrigin, 0);
+    EXPECT_EQ(after.AutoNormalizeOn, 1);
+    EXPECT_EQ(after.NormalizeRequests, before.NormalizeRequests + 1);
+    d->RefreshIfChanged();  // fills the list
+    drive.ChooseComboItem(1098, 3);
+    EXPECT_EQ(rig.data->PixelDisplay, 3);
+    drive.ClickSpin(1088, true);
+    EXPECT_EQ(Shown(*d, 1087), FormatNumber("%6.1f", rig.records.general.ManualBottom));
+    Enter(*d, 257, "1048500");
+    EXPECT_EQ(rig.records.general.MarkNumber, 0);
+    EXPECT_TRUE(rig.NoBoxes());
+}
+
+// Any change of the general settings shows at the next refresh, even
+// without a display window.
+TEST(configDisplayDYLD, ReloadsAfterEveryGeneralChange)
+{
+    for (const bool window : {true, false}) {
+        ConfigRig rig(10);
+        if (!window)
+            rig.data.reset();
+        auto d = OpenDialog<configDisplayDYLD>(rig.services);
+        GeneralSettings& g = rig.records.general;
+        g.DYLDisplayTop = 2;
+        g.ManualPhase = 3;
+        g.ManualPhaseOverride = 1;
+        g.DYLTopReplication = 0;
+        g.ManualSpeed = 4.5f;
+        d->RefreshIfChanged();
+        EXPECT_EQ(Shown(*d, 1096), " 1") << window;  // no change mark yet
+        g.MarkChanged();
+        d->RefreshIfChanged();
+        EXPECT_EQ(Shown(*d, 1096), " 3") << window;
+        EXPECT_EQ(Shown(*d, 1100), "3") << window;
+        EXPECT_EQ(d->IsDlgButtonChecked(1099), 1) << window;
+        EXPECT_EQ(d->IsDlgButtonChecked(1095), 0) << window;
+        EXPECT_EQ(Shown(*d, 1091), "  4.50") << window;
+    }
+}
+
+}  // namespace
+}  // namespace nerivade::test

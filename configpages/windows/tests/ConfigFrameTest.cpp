@@ -28,6 +28,7 @@ const CommandCase kCommands[] = {
     {32776, 17, "configDisplayGeo", 324, "Display Configuration"},
     {32776, 5, "configDisplaySB", 165, "Display Configuration"},
     {32776, 18, "configDisplayIMP", 339, "Display Configuration"},
+    {32776, 10, "configDisplayDYLD", 193, "Display Configuration"},
     {32866, 4, "ConfigAlerts", 163, "Alert Configuration"},
     {32778, 4, "configNav", 154, "NMEA Navigation Configuration"},
     {32848, 4, "CNavOffsetsConfig", 200, "Navigation - Fixed Offsets"},
