@@ -88,6 +88,26 @@ BathyProcessingLimits BathyBinning::Limits() const
     return {b.MaxSlantRange, b.MinProcessingRange, b.MaxAltitude, b.MaxOutputAngle};
 }
 
+BathyBinning::TrigTable& BathyBinning::PrepareTrig(int side, double scale, float install)
+{
+    TrigTable& t = trig_[static_cast<std::size_t>(side)];
+    if (t.entries.empty()) {
+        t.entries.resize(65536);
+    }
+    // A new scale or installation angle makes every entry stale at once.
+    if (t.stamp == 0 || t.scale != scale || t.install != install) {
+        t.scale = scale;
+        t.install = install;
+        if (++t.stamp == 0) {
+            for (Trig& e : t.entries) {
+                e.stamp = 0;
+            }
+            t.stamp = 1;
+        }
+    }
+    return t;
+}
+
 void BathyBinning::Clear()
 {
     std::fill(bins_.begin(), bins_.end(), Bin{});
@@ -238,21 +258,28 @@ int BathyBinning::BinByDistance(const BathyBinningParameters& p, std::span<const
     Clear();
     for (int side = 0; side < 2; ++side) {
         const Record& r = in[side];
+        TrigTable& trig = PrepareTrig(side, r.scale, installAngle);
         for (int i = 0; i < r.count; ++i) {
             const std::uint8_t* s = r.Sounding(i);
             if ((s[6] & kDistanceRejected) != 0) {
                 continue;
             }
-            const double theta = (side == 0 ? r.Angle(s) + installAngle : r.Angle(s) - installAngle) * kDegree;
+            const auto raw = static_cast<std::int16_t>(s[2] | (s[3] << 8));
+            Trig& t = trig.entries[static_cast<std::size_t>(raw + 32768)];
+            if (t.stamp != trig.stamp) {
+                const double theta = (side == 0 ? r.Angle(s) + installAngle : r.Angle(s) - installAngle) * kDegree;
+                t = {std::sin(theta), std::cos(theta), trig.stamp};
+            }
+            const double across = t.across, down = t.down;
             const double range = r.Time(s) * metresPerNs_;
-            int index = TruncIndex(std::sin(theta) * range / size);
+            int index = TruncIndex(across * range / size);
             int target = side;
             if (index < 0) {
                 target = 1 - side;
                 index = -index;
             }
             if (index < bins) {
-                Add(target, index, s, 0.0, std::cos(theta) * range);
+                Add(target, index, s, 0.0, down * range);
             }
         }
     }

@@ -13,6 +13,7 @@
 //   i16 angle, u8 A, u8 B, u8 flags, u8 C (5-bit and 3-bit fields).
 // A record whose payload does not hold its n soundings is refused (-1).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -67,7 +68,25 @@ private:
     void WriteHead(const Record& in, std::span<std::uint8_t> out, int bins, std::uint16_t layout, float extent) const;
     void WriteValues(int side, int index, std::uint8_t* out) const;
 
+    // The sine and cosine of each raw angle value of one side, kept while the
+    // record's angle scale and the installation angle stay: the angles of a
+    // sonar's soundings repeat from ping to ping, so most soundings find
+    // theirs here instead of computing them. A fixed table of 65,536 entries
+    // a side, made on first use.
+    struct Trig {
+        double across = 0, down = 0;
+        std::uint32_t stamp = 0;
+    };
+    struct TrigTable {
+        std::vector<Trig> entries;
+        std::uint32_t stamp = 0;
+        double scale = 0;
+        float install = 0;
+    };
+    TrigTable& PrepareTrig(int side, double scale, float install);
+
     DisplayParameterStore* display_;
+    std::array<TrigTable, 2> trig_;
     const BathyParameterStore* store_;
     std::vector<Bin> bins_;        // port then starboard
     std::vector<double> times_;    // kMaxPerBin per bin

@@ -1,6 +1,7 @@
 #include "contactbook/ContactbookSettings.h"
 
 #include "core/SettingsSection.h"
+#include "platform/profile/Profile.h"
 
 namespace contactbook {
 
@@ -12,6 +13,15 @@ std::string ReadText(SettingsSection& h, const char* key, const std::string& fal
 {
     const std::string text = nerivade::SettingsReadString(h, key, fallback.c_str());
     return text.empty() || text.size() > limit ? fallback : text;
+}
+
+// Paths and file names are read whole (the section handle's buffer holds
+// only 199 characters; the settings dialog takes paths of 250).
+std::string ReadPath(const char* key, const std::string& fallback)
+{
+    const std::string text =
+        platform::profile::GetProfileString(ContactbookSettings::Section, key, fallback);
+    return text.empty() || text.size() > ContactbookSettings::PathLimit ? fallback : text;
 }
 
 int ReadFlag(SettingsSection& h, const char* key, int fallback)
@@ -60,16 +70,16 @@ void ContactbookSettings::Load()
     const ContactbookSettings d;
     SettingsSection h;
     nerivade::SettingsOpenSection(h, Section);
-    targetPath = ReadText(h, "targetPath", d.targetPath);
+    targetPath = ReadPath("targetPath", d.targetPath);
     NextTarget = nerivade::SettingsReadInt(h, "NextTarget", d.NextTarget);
     NextTargetOffset = nerivade::SettingsReadInt(h, "NextTargetOffset", d.NextTargetOffset);
     SequenceNumber = nerivade::SettingsReadInt(h, "SequenceNumber", d.SequenceNumber);
-    candidatePath = ReadText(h, "candidatePath", d.candidatePath);
+    candidatePath = ReadPath("candidatePath", d.candidatePath);
     NextCandidate = nerivade::SettingsReadInt(h, "NextCandidate", d.NextCandidate);
-    targetLogName = ReadText(h, "targetLogName", d.targetLogName);
-    sorbaTargetLogName = ReadText(h, "sorbaTargetLogName", d.sorbaTargetLogName);
-    sorbaImageFilename = ReadText(h, "sorbaImageFilename", d.sorbaImageFilename);
-    sorbaFlagFilename = ReadText(h, "sorbaFlagFilename", d.sorbaFlagFilename);
+    targetLogName = ReadPath("targetLogName", d.targetLogName);
+    sorbaTargetLogName = ReadPath("sorbaTargetLogName", d.sorbaTargetLogName);
+    sorbaImageFilename = ReadPath("sorbaImageFilename", d.sorbaImageFilename);
+    sorbaFlagFilename = ReadPath("sorbaFlagFilename", d.sorbaFlagFilename);
     sorbaTargetName = ReadText(h, "sorbaTargetName", d.sorbaTargetName, ExportNameLimit);
     exportValues = {};
     ASCIILog = ReadFlag(h, "ASCIILog", d.ASCIILog);

@@ -14,6 +14,8 @@ struct ContactbookSettings {
     static constexpr const char* ProfileFile = ".\\target.ini";
     static constexpr const char* Section = "Main";
     static constexpr std::size_t ExportNameLimit = 20;
+    // Paths and file names: the settings dialog takes 250 characters, a file may hold up to 511.
+    static constexpr std::size_t PathLimit = 511;
 
     std::string targetPath = "D:\\Targets";
     int NextTarget = 1;

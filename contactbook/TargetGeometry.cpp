@@ -250,7 +250,8 @@ bool ConfirmBottom(target& t, const ImageGeometry& image, PixelPoint p)
 {
     if (!image.stripArea.Contains(p))
         return false;
-    const int index = image.firstStripLine + (image.stripArea.bottom - p.y);
+    // The strip's bottom row (bottom - 1) shows the first strip line.
+    const int index = image.firstStripLine + (image.stripArea.bottom - 1 - p.y);
     const SonarLine* line = index >= 0 && index < t.storedLines ? t.Line(index) : nullptr;
     const SonarLine* key = t.KeyLine();
     if (!line || !key)

@@ -217,12 +217,8 @@ bool TargetReception::Save()
         return true;
     }
     target& t = *current_;
-    if (settings_.TOVALD == 1) {
-        if (TargetFileExists(settings_.sorbaFlagFilename))
-            return true;  // the outside system holds saves back
-        writer_.WriteExportImage(t);
-        writer_.WriteExportRecord(t);
-    }
+    if (settings_.TOVALD == 1 && TargetFileExists(settings_.sorbaFlagFilename))
+        return true;  // the outside system holds saves back
     const bool resave = t.state == target::Saved;
     const int seq = settings_.SequenceNumber;
     // A name no file has yet: the next revision, or the next target number.
@@ -246,6 +242,14 @@ bool TargetReception::Save()
         view_.Report("No free target file name was found in \"" + settings_.targetPath + "\"; the target was not saved.",
                      "Target not saved");
         return false;
+    }
+    if (settings_.TOVALD == 1) {
+        // The export already carries the number this save gives the target.
+        const std::int32_t before = t.targetNumber;
+        t.targetNumber = number;
+        writer_.WriteExportImage(t);
+        writer_.WriteExportRecord(t);
+        t.targetNumber = before;
     }
     targetName_ = name;
     writer_.WriteTargetJpeg(t, name);
@@ -327,6 +331,19 @@ bool TargetReception::Open(const std::string& path)
     tagIndex_ = current_->tag;
     view_.ShowTarget(*current_);
     return true;
+}
+
+void TargetReception::ShowRecent(std::unique_ptr<target> recent)
+{
+    if (!recent)
+        return;
+    if (current_)
+        view_.AddRecentTarget(std::move(current_));
+    current_ = std::move(recent);
+    scale_ = current_->scale > 0 ? current_->scale : 0.1;
+    remarks_ = current_->Remarks();
+    tagIndex_ = current_->tag;
+    view_.RedrawTarget(*current_);
 }
 
 void TargetReception::Close()

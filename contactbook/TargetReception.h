@@ -61,6 +61,9 @@ public:
     // Shows a target file; false when it could not be read (no target is then current).
     bool Open(const std::string& path);
     void Close();
+    // A recent target becomes current again (a thumbnail click); the current
+    // one goes into the recent targets.
+    void ShowRecent(std::unique_ptr<target> recent);
     void ZoomIn();
     void ZoomOut();
     void SetRemarks(const std::string& text);

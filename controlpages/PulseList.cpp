@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/PulseTable.h"
 
 namespace nerivade {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::size_t kTextOffset = 288;
 constexpr std::size_t kTextSize = 256;
+constexpr std::size_t kVehicleOffset = 544;
 
 std::string Cut(const std::string& s) { return s.substr(0, PulseTable::NameSize); }
 
@@ -18,13 +20,13 @@ std::string Cut(const std::string& s) { return s.substr(0, PulseTable::NameSize)
 
 bool SamePulseName(const std::string& a, const std::string& b) { return Cut(a) == Cut(b); }
 
-PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse)
+PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse, std::optional<int> towVehicle)
 {
     PulseListFill fill;
     if (table == nullptr)
         return fill;
-    const std::size_t count = std::min(table->EntryCount(), kPulseListMax);
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t count = towVehicle ? table->EntryCount() : std::min(table->EntryCount(), kPulseListMax);
+    for (std::size_t i = 0; i < count && fill.entries.size() < kPulseListMax; ++i) {
         const auto entry = table->Entry(i);
         if (entry.size() < PulseTable::EntrySize)
             break;
@@ -34,8 +36,10 @@ PulseListFill FillPulseList(const PulseTable* table, const std::string& currentP
         c.text.assign(text, ::strnlen(text, kTextSize));
         if (c.name.empty())
             break;
+        if (towVehicle && LeReadI32(entry, kVehicleOffset) != *towVehicle)
+            continue;
         if (SamePulseName(c.name, currentPulse))
-            fill.selected = static_cast<int>(i);
+            fill.selected = static_cast<int>(fill.entries.size());
         fill.entries.push_back(std::move(c));
     }
     return fill;

@@ -28,8 +28,10 @@ constexpr std::size_t kPulseListMax = 30;
 bool SamePulseName(const std::string& a, const std::string& b);
 
 // The entries of the table, walked by its entry count and at most 30; none
-// without a table.
-PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse);
+// without a table. With a tow vehicle code only the entries recorded for that
+// vehicle are taken (at most 30 of them).
+PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse,
+                            std::optional<int> towVehicle = std::nullopt);
 
 // The name to store for a choice of list index `index`: an entry within the
 // list (0..29) with a name that differs from the current pulse; nothing else.

@@ -82,6 +82,12 @@ void SocketIO::AttachHandler(SocketMessageHandler* handler)
     manager_.Wake();
 }
 
+void SocketIO::SetLinkId(int linkId)
+{
+    std::lock_guard lock(manager_.lock_);
+    linkId_ = linkId;
+}
+
 void SocketIO::Close()
 {
     std::lock_guard lock(manager_.lock_);

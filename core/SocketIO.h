@@ -41,6 +41,9 @@ public:
     // Attaches the framing handler (not owned); an accepting handler uses it
     // for the connection OnAccept offers.
     void AttachHandler(SocketMessageHandler* handler);
+    // The link identifier the handler's operations get for this connection
+    // (an accepting handler numbers the connections it takes).
+    void SetLinkId(int linkId);
 
     // Asks for the connection to go: the select thread closes its socket and
     // deletes it on its next pass (SocketIOManager::Release waits for that).

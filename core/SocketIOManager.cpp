@@ -399,8 +399,10 @@ bool SocketIOManager::Accept(SocketIO& listener, std::list<SocketIO*>& accepted)
         int error = net::LastError();
         if (error == net::ErrorWouldBlock || error == net::ErrorConnectionAborted)
             return false; // the caller went away before we took it
+        // The listener stays listed and listening: one failed accept (no
+        // descriptors left, a connection reset while queued) must not stop
+        // every later client from being taken.
         listener.SetError(Format(" accept failed (socket %d): %d\n", listener.port_, error));
-        MarkDown(listener);
         return false;
     }
     net::SetNonBlocking(s, true);

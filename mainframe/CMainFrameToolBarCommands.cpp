@@ -16,6 +16,7 @@
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
+#include "display/windows/DisplayControlPage.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/ToolBarSteps.h"
@@ -58,6 +59,14 @@ void EditChannelEntry(DisplayParameterStore* store, const std::string& text, int
     store->UnlockChannelParameters(channel);
 }
 
+// Playback on the display window's Disk page stops.
+void StopDiskPlayback(CSubBottomWindow* window)
+{
+    if (window != nullptr)
+        if (DisplayControlPage* disk = window->Page(CSubBottomWindow::kDisk))
+            disk->OnStop();
+}
+
 }  // namespace
 
 void CMainFrame::StoreSubsystem(int index, const SubsystemSettings& copy) { SonarIF::Instance().SetSettings(copy, index); }
@@ -82,8 +91,21 @@ void CMainFrame::BindToolBarCommands()
     OnCommand(32817, [this] { OnSonarOff2(); });
     OnCommand(32786, [this] { OnSonarOn1(); });
     OnCommand(32816, [this] { OnSonarOn2(); });
-    // Record and playback belong to the display window's Disk page; without
-    // it they have no handler and stay disabled.
+    // Record and playback: the display window's Disk page acts on them.
+    auto disk = [this](void (DisplayControlPage::*action)()) {
+        return [this, action] {
+            if (m_pDisplayWindow != nullptr)
+                if (DisplayControlPage* page = m_pDisplayWindow->Page(CSubBottomWindow::kDisk))
+                    (page->*action)();
+        };
+    };
+    OnCommand(32795, disk(&DisplayControlPage::OnRecord));
+    OnCommand(32796, disk(&DisplayControlPage::OnRecordPause));
+    OnCommand(32797, disk(&DisplayControlPage::OnRecordStop));
+    OnCommand(32799, disk(&DisplayControlPage::OnPlay));
+    OnCommand(32800, disk(&DisplayControlPage::OnPause));
+    OnCommand(32801, disk(&DisplayControlPage::OnStop));
+    OnCommand(32802, disk(&DisplayControlPage::OnFastForward));
     OnCommand(32798, [this] { OnMark(); });
     OnCommand(32788, [this] { OnRange(1, true); });
     OnCommand(32789, [this] { OnRange(1, false); });
@@ -191,12 +213,14 @@ void CMainFrame::OnSonarOn1()
     host_.State().SideScanOnMask.fetch_or(1);
     sonar.Update();
     ShowSonarOnToolbars();
-    // Playback on the Disk page and the print page's printer flag are the
-    // display window's pages' to stop once they exist.
+    // A transmitting sonar ends playback. (The print page's printer flag is
+    // its page's to clear once it exists.)
+    StopDiskPlayback(m_pDisplayWindow);
 }
 
 void CMainFrame::OnSonarOn2()
 {
+    StopDiskPlayback(m_pDisplayWindow);
     const int t = Type();
     SonarIF& sonar = SonarIF::Instance();
     auto on = [&] {

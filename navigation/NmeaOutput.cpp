@@ -11,10 +11,6 @@
 
 namespace nerivade {
 
-namespace {
-
-constexpr std::uint16_t kTypeSerialData = 2000;
-
 std::string WithChecksumTail(const char* sentence) {
     unsigned sum = 0;
     for (const char* p = sentence + 1; *p; ++p) sum ^= static_cast<unsigned char>(*p);
@@ -22,6 +18,10 @@ std::string WithChecksumTail(const char* sentence) {
     std::snprintf(tail, sizeof tail, "*%1X%1X\r\n", (sum >> 4) & 0xF, sum & 0xF);
     return std::string(sentence) + tail;
 }
+
+namespace {
+
+constexpr std::uint16_t kTypeSerialData = 2000;
 
 SonarMessage* BuildSerialData(const std::string& text, int port) {
     const auto header = SonarMessageHeader::Make(kTypeSerialData, 0, 100, static_cast<std::uint8_t>(port),

@@ -82,6 +82,10 @@ int NmeaOutputSendDcu(float depth);
 int NmeaOutputSendDbt(float altitude);
 int NmeaOutputSendHdg(float heading);
 
+// A sentence "$..." followed by its checksum tail "*hh" (the exclusive-or of
+// every character after the "$", upper-case hexadecimal) and CR LF.
+std::string WithChecksumTail(const char* sentence);
+
 // The telegram texts (checksum tail and CR LF included).
 std::string NmeaOutputDptText(float depth);
 std::string NmeaOutputDcuText(float depth);

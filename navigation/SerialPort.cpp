@@ -30,10 +30,15 @@ char SerialParityLetter(int parity) {
 }
 
 SerialPort* SerialPortOpen(const char* name, const char* mode) {
+    return SerialPortOpen(name, mode, SerialPortProfile{});
+}
+
+SerialPort* SerialPortOpen(const char* name, const char* mode, const SerialPortProfile& profile) {
     if (!name || std::strlen(name) > 31) return nullptr;
     auto* port = new (std::nothrow) SerialPort;
     if (!port) return nullptr;
     std::strcpy(port->name, name);
+    port->profile = profile;
     if (!SerialPortReopen(port, mode)) {
         delete port;
         return nullptr;
@@ -48,7 +53,7 @@ int SerialPortReopen(SerialPort* port, const char* mode) {
         if (!port->line) return 0;
     }
     SerialPortSetReadTimeout(port, 0.0f);
-    if (mode && !SerialPortSetMode(port, mode)) return 0;
+    if (mode && !SerialPortSetMode(port, mode) && port->profile.modeRequired) return 0;
     return 1;
 }
 
@@ -62,9 +67,15 @@ bool SerialPortSetMode(SerialPort* port, const char* mode) {
 
 void SerialPortSetReadTimeout(SerialPort* port, float seconds) {
     if (!Valid(port) || !port->line) return;
+    const std::uint32_t ms = seconds > 0 ? static_cast<std::uint32_t>(seconds * 1000.0f) : 0;
     ps::Timeouts t;
-    t.readInterval = ps::kMaxDword;
-    t.readTotalConstant = seconds > 0 ? static_cast<std::uint32_t>(seconds * 1000.0f) : 0;
+    if (port->profile.readTimeouts == SerialPortProfile::ReadTimeouts::WholeCount) {
+        t.readInterval = ms;
+        t.readTotalMultiplier = 1;
+    } else {
+        t.readInterval = ps::kMaxDword;
+    }
+    t.readTotalConstant = ms;
     port->line->SetTimeouts(t);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bathymetry/BathyParameterStore.h"
+#include "bathymetry/BathyStatusMailbox.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/MessageProcessor.h"
@@ -23,6 +24,7 @@
 #include "recording/PrinterMessage.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/StorageSettingsStore.h"
+#include "recording/TopsideServer.h"
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
 
@@ -514,6 +516,21 @@ void ModuleServices::SetClientBlock3030(std::span<const std::uint8_t> block)
 void ModuleServices::SetClientBlock3032(std::span<const std::uint8_t> block)
 {
     BathyParameterStore::Instance().SetClientBlock3032(block);
+}
+
+// The admitted topside client's kind decides which external limits apply.
+int ModuleServices::TopsideClientKind() const { return TopsideServer::Instance().ClientKind(); }
+
+// The reader thread's blocks wait in their boxes for the windows, which take
+// them on the user-interface thread; a box without an open window drops them.
+void ModuleServices::ProcessorStatus(std::span<const std::uint8_t> payload)
+{
+    BathyStatusMailbox::ProcessorStatus().Put(payload);
+}
+
+void ModuleServices::SensorStatistics(std::span<const std::uint8_t> payload)
+{
+    BathyStatusMailbox::SensorStatistics().Put(payload);
 }
 
 void ModuleServices::DisplayTvg(int& tvg, int& limit) const

@@ -154,6 +154,9 @@ public:
 
     // BathyLinkHost: the processing program's window is found by its title.
     void DisplayTvg(int& tvg, int& limit) const override;
+    int TopsideClientKind() const override;
+    void ProcessorStatus(std::span<const std::uint8_t> payload) override;
+    void SensorStatistics(std::span<const std::uint8_t> payload) override;
     bool ProcessorRunning() const override;
     void StartProcessor() override;
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Builds Nerivade and starts it against the fixture sonar on this machine.
 # "./scripts/run.sh Vantu" does the same for Vantu in run/vantu/ (below).
+# "./scripts/run.sh 41" (any bathymetric system type: 27, 33, 41 to 46, 50,
+# 51) runs Nerivade as that type in run/type-41/, against the fixture sonar
+# in its bathymetric mode and the fixture bathymetry processor, with the
+# "Bathymetric Results" window open; without a display its screenshot is of
+# the whole screen, results window included.
 #
 # The working folder run/ gets a base settings file, the system type (4, a
 # dual-frequency side-scan sonar) and, on the first run, a settings file
@@ -13,14 +18,29 @@ cd "$(dirname "$0")/.."
 ./scripts/packages.sh
 
 PROGRAM=Nerivade
+SYSTEM_TYPE=4
 if [[ "${1:-}" == "Vantu" ]]; then
   PROGRAM=Vantu
   shift
+elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  SYSTEM_TYPE=$1
+  shift
+fi
+# The settings file of each bathymetric type (its name part).
+declare -A BATHY_FILES=([27]=Rulm [33]=RulmM [41]=RulmDSSL [42]=RulmDSSH [43]=RulmDSSL [44]=RulmDSSH
+                        [45]=RulmDSSL [46]=RulmDSSH [50]=RulmEMBL [51]=RulmEMBH)
+BATHYMETRIC=
+if [[ "$SYSTEM_TYPE" != 4 ]]; then
+  if [[ -z "${BATHY_FILES[$SYSTEM_TYPE]:-}" ]]; then
+    echo "System type $SYSTEM_TYPE is not a bathymetric type (27, 33, 41 to 46, 50, 51)."
+    exit 2
+  fi
+  BATHYMETRIC=1
 fi
 
 BUILD=$(realpath -m "${RUN_BUILD_DIR:-build-run}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_TESTS=OFF
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar fixture-bathy-processor
 
 # Ports no system type serves itself: Nerivade listens on 1600 to 1607 for
 # its own topside clients, so a sonar there would be Nerivade itself.
@@ -40,6 +60,19 @@ if [[ "$PROGRAM" == "Vantu" ]]; then
   [[ -f VantuDefaults.Qnf ]] || printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
   SCREENSHOT_VARIABLE=VANTU_SCREENSHOT
   SCREENSHOT=vantu-main-window.png
+elif [[ -n "$BATHYMETRIC" ]]; then
+  mkdir -p "run/type-$SYSTEM_TYPE"
+  cd "run/type-$SYSTEM_TYPE"
+  printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
+  echo "$SYSTEM_TYPE" > systemType.ncf
+  SETTINGS="NerivadeLast${BATHY_FILES[$SYSTEM_TYPE]}.Qnf"
+  if [[ ! -f "$SETTINGS" ]]; then
+    printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > "$SETTINGS"
+    # Beside the main window, so that a screenshot shows both.
+    printf '[InterferometryPosition]\nvisible=1\nstatus=1\nleft=640\ntop=0\nright=1270\nbottom=420\n' >> "$SETTINGS"
+  fi
+  SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
+  SCREENSHOT=nerivade-type-$SYSTEM_TYPE.png
 else
   mkdir -p run
   cd run
@@ -60,9 +93,25 @@ else
   SCREENSHOT=nerivade-main-window.png
 fi
 
-"$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" &
+SONAR_MODE=()
+[[ -n "$BATHYMETRIC" ]] && SONAR_MODE=(--bathymetric)
+"$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" &
 SONAR=$!
-trap 'kill "$SONAR" 2>/dev/null || true; wait "$SONAR" 2>/dev/null || true' EXIT
+PROCESSOR=
+stop_fixtures() {
+  for pid in $SONAR $PROCESSOR; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop_fixtures EXIT
+# The bathymetry processor's stand-in registers its window title, so Nerivade
+# finds it running and does not start one of its own; it connects to
+# Nerivade's bathymetry links (2050 to 2052) once Nerivade listens.
+if [[ -n "$BATHYMETRIC" ]]; then
+  "$BUILD/tools/fixture-bathy-processor" &
+  PROCESSOR=$!
+fi
 sleep 1
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start (ports $COMMAND_PORT and $DATA_PORT in use?)"; exit 1; }
 
@@ -71,14 +120,19 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
 else
   echo "No display: $PROGRAM runs under a virtual X display."
   rm -f "$SCREENSHOT"
-  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" QT_QPA_PLATFORM=xcb \
+  SCREEN_VARIABLE="${SCREENSHOT_VARIABLE}_SCREEN=${BATHYMETRIC:-0}"
+  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
   if [[ "$PROGRAM" == "Vantu" ]]; then
     kill "$SONAR" 2>/dev/null || true
     wait "$SONAR" 2>/dev/null || true
   fi
   if [[ -f "$SCREENSHOT" ]]; then
-    echo "Screenshot of the main window: $PWD/$SCREENSHOT"
+    if [[ -n "$BATHYMETRIC" ]]; then
+      echo "Screenshot of the screen (main window and results window): $PWD/$SCREENSHOT"
+    else
+      echo "Screenshot of the main window: $PWD/$SCREENSHOT"
+    fi
   else
     echo "No screenshot was saved."
     exit 1

@@ -23,7 +23,12 @@ public:
     enum Link { Command = 0, DataIn = 1, DataOut = 2 };
     enum class Fault { None, SwapPair, ShortResult };
 
-    BathyProcessorPeer(std::array<int, 3> ports, int keepAliveMs = 200, bool answerPings = false);
+    // swathSoundings: when above 0, pings are answered with a full swath of
+    // that many soundings a side over an undulating seafloor (for looking at)
+    // instead of the few of Result, each pair followed by a processor status
+    // (3060) with the pings answered so far.
+    BathyProcessorPeer(std::array<int, 3> ports, int keepAliveMs = 200, bool answerPings = false,
+                       int swathSoundings = 0);
     ~BathyProcessorPeer();
     BathyProcessorPeer(const BathyProcessorPeer&) = delete;
     BathyProcessorPeer& operator=(const BathyProcessorPeer&) = delete;
@@ -37,6 +42,9 @@ public:
 
     // A seafloor result of a side and sequence with a few soundings.
     static std::vector<std::uint8_t> Result(int side, std::uint32_t sequence, int soundings = 4);
+    // A side of a swath from 3 to 72 degrees over a seafloor about 20 m down,
+    // with a few soundings flagged by the quality filter.
+    static std::vector<std::uint8_t> SwathResult(int side, std::uint32_t sequence, int soundings);
     static std::vector<std::uint8_t> Message(std::uint16_t type, std::span<const std::uint8_t> payload,
                                              std::uint8_t subsystem = 0, std::uint8_t channel = 0);
 
@@ -46,6 +54,7 @@ private:
     std::array<int, 3> ports_;
     int keepAliveMs_;
     bool answerPings_;
+    int swathSoundings_;
     std::atomic<Fault> fault_{Fault::None};
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;

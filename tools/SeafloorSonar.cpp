@@ -225,7 +225,9 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
         payload[at] = static_cast<std::uint8_t>(v & 0xFF);
         payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
-    return Message(MessageTypeSonarData, CommandTypeSet, high ? 21 : 20, starboard ? 1 : 0, payload);
+    const int subsystem = options_.bathymetricSubsystem != 0 ? options_.bathymetricSubsystem : high ? 21 : 20;
+    return Message(MessageTypeSonarData, CommandTypeSet, static_cast<std::uint8_t>(subsystem), starboard ? 1 : 0,
+                   payload);
 }
 
 std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) const
@@ -455,10 +457,11 @@ void SeafloorSonar::Serve(int listener, bool data)
         if (data && client >= 0 && options_.pingsPerSecond > 0 && std::chrono::steady_clock::now() >= next) {
             next += period;
             bool ok = true;
-            for (int channel = 2; channel <= 5 && ok; ++channel)
-                if (SubsystemOn(channel >= 4 ? 21 : 20))
+            const int bathymetric = options_.bathymetricSubsystem;
+            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok; ++channel)
+                if (SubsystemOn(bathymetric ? bathymetric : channel >= 4 ? 21 : 20))
                     ok = SendAll(client, PingMessage(ping, channel), stop_);
-            if (ok && options_.subBottom && SubsystemOn(SubBottomSubsystem))
+            if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
                 ok = SendAll(client, SubBottomMessage(ping), stop_);
             ++ping;
             ++pings_;

@@ -9,7 +9,8 @@
 // channel 0 port and 1 starboard; then, unless turned off, a fifth of the
 // sub-bottom profiler, subsystem 0 channel 0: the seabed and the sediment
 // layers beneath it, gently undulating from ping to ping. Heave compensation
-// (data header offset 180) is always 0.
+// (data header offset 180) is always 0. In bathymetric mode the same
+// picture comes as one subsystem's port and starboard channels instead.
 //
 // Switching subsystems on and off (message 120) is obeyed only when a test
 // asks for it; otherwise every subsystem streams all the time. On request it
@@ -48,6 +49,10 @@ public:
         bool subBottom = true;   // stream the sub-bottom subsystem 0 as well
         bool obeySonarOn = false;  // message 120 starts and stops a subsystem
         int searchPort = 0;      // UDP device search port; 0: no search answers
+        // A bathymetric sonar: each ping is port and starboard of this
+        // subsystem (40: the one the bathymetry processor takes), with no
+        // side-scan or sub-bottom subsystems. 0: the side-scan sonar above.
+        int bathymetricSubsystem = 0;
     };
     static constexpr int SubBottomSubsystem = 0;
     static constexpr const char* DeviceName = "Seafloor Sonar";

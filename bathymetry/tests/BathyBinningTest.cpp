@@ -137,6 +137,27 @@ TEST(BathyBinning, DistanceBinsFromSlantRangeAndInstallAngle)
     EXPECT_EQ(used, 1);
 }
 
+TEST(BathyBinning, DistanceBinningFollowsANewInstallAngleOrScale)
+{
+    // One engine used again under another installation angle and angle scale
+    // bins as a fresh engine does: nothing of the earlier geometry is kept.
+    const std::vector<Sounding> soundings = {{1000, -300}, {1200, 150}, {1500, 450}, {800, 20}};
+    struct Case {
+        float scale, install;
+    } cases[] = {{0.1f, 30.0f}, {0.1f, 10.0f}, {0.05f, 10.0f}, {0.1f, 30.0f}};
+    BathyBinning reused;
+    for (const Case& c : cases) {
+        const auto port = Record(0, soundings, c.scale, 0, 1.0e-6f);
+        const auto stbd = Record(1, soundings, c.scale, 0, 1.0e-6f);
+        Out again(200), fresh(200);
+        ASSERT_EQ(reused.BinByDistance(Params(200), port, stbd, again.port, again.stbd, 1500.0f, c.install), 0);
+        BathyBinning first;
+        ASSERT_EQ(first.BinByDistance(Params(200), port, stbd, fresh.port, fresh.stbd, 1500.0f, c.install), 0);
+        EXPECT_EQ(again.port, fresh.port) << c.scale << " " << c.install;
+        EXPECT_EQ(again.stbd, fresh.stbd) << c.scale << " " << c.install;
+    }
+}
+
 TEST(BathyBinning, RefusesWhatItCannotBin)
 {
     BathyBinning binning;

@@ -3,12 +3,15 @@
 
 #include "contactbook/Target.h"
 #include "core/LittleEndian.h"
+#include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,10 @@ struct LineSpec {
     std::int16_t course = 0;
     std::int32_t bottom = 40;
     std::uint16_t firstSample = 1;
+    std::int16_t speedTenths = 0;
+    std::uint32_t msToday = 0;
+    std::int16_t fixHour = 0, fixMinute = 0, fixSecond = 0, fixDay = 0, fixYear = 0;
+    std::int16_t year = 0, day = 0, pitch = 0, roll = 0;
 };
 
 // A type-80 message laid out field by field (the rest of the header zero).
@@ -52,6 +59,17 @@ inline Bytes MakeLine(const LineSpec& s)
     nerivade::LeWrite16(payload, 172, s.heading);
     nerivade::LeWriteI16(payload, 192, s.course);
     nerivade::LeWriteI32(payload, 232, s.bottom);
+    nerivade::LeWriteI16(payload, 156, s.year);
+    nerivade::LeWriteI16(payload, 158, s.day);
+    nerivade::LeWriteI16(payload, 174, s.pitch);
+    nerivade::LeWriteI16(payload, 176, s.roll);
+    nerivade::LeWriteI16(payload, 186, s.fixHour);
+    nerivade::LeWriteI16(payload, 188, s.fixMinute);
+    nerivade::LeWriteI16(payload, 190, s.fixSecond);
+    nerivade::LeWriteI16(payload, 194, s.speedTenths);
+    nerivade::LeWriteI16(payload, 196, s.fixDay);
+    nerivade::LeWriteI16(payload, 198, s.fixYear);
+    nerivade::LeWrite32(payload, 200, s.msToday);
     for (int i = 0; 2 * i + 1 < bytes; ++i)
         nerivade::LeWrite16(payload, 240 + 2 * static_cast<std::size_t>(i),
                             static_cast<std::uint16_t>(s.firstSample + i));
@@ -73,6 +91,50 @@ inline Bytes MakeMessage(std::uint16_t type, const Bytes& payload)
     h.Write(m);
     m.insert(m.end(), payload.begin(), payload.end());
     return m;
+}
+
+// Lines of pings 100 … 120 with sample i holding the value i, 0.1 m per
+// sample, no altitude; the target at sample 300 of ping 110.
+inline std::unique_ptr<target> Synthetic(bool port, int kind = 0, std::int16_t speed = 50)
+{
+    auto t = std::make_unique<target>();
+    t->soundSpeed = 2000;
+    t->dataKind = kind;
+    for (int i = 0; i <= 20; ++i) {
+        LineSpec s;
+        s.ping = 100 + i;
+        s.channel = port ? 0 : 1;
+        s.headerChannel = port ? 0 : 1;
+        s.samples = 400;
+        s.firstSample = 0;
+        s.intervalNs = 100000;
+        s.altitudeMm = 0;
+        s.bottom = kind == 5 ? 50 : 0;
+        s.speedTenths = speed;
+        s.msToday = 500000 + 100 * static_cast<std::uint32_t>(i);
+        t->AddLine(i, MakeLine(s));
+    }
+    t->storedLines = 21;
+    t->SetKeyLine(10);
+    t->currentPing = t->markedPing = 110;
+    t->currentSample = t->markedSample = 300;
+    t->state = target::CandidateComplete;
+    t->scale = 0.1;
+    for (int i = 0; i < 256; ++i) {
+        t->palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        t->palette[256 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+        t->palette[512 + static_cast<std::size_t>(i)] = 7;
+    }
+    return t;
+}
+
+// A whole message put into a queue as the links put it (the test fails when refused).
+inline void Put(nerivade::MessageQueue* queue, const Bytes& m)
+{
+    nerivade::SonarMessageHeader h;
+    h.Read(m);
+    nerivade::SonarMessage* block = nerivade::SonarMessageCreate(h, std::span(m).subspan(16));
+    ASSERT_EQ(nerivade::MessageQueuePut(queue, h.messageType, static_cast<int>(m.size()), block), 1);
 }
 
 // A folder of its own under the temporary folder, removed at the end.

@@ -99,10 +99,9 @@ TEST(TargetGeometry, BottomConfirmationRecomputesTheLength)
     ImageGeometry image;
     image.stripArea = {0, 0, 600, 10};
     image.firstStripLine = 0;
-    EXPECT_FALSE(ConfirmBottom(*t, image, {500, 9}));  // line 1: none
+    EXPECT_FALSE(ConfirmBottom(*t, image, {500, 8}));  // the second row up: line 1, none
     EXPECT_FALSE(ConfirmBottom(*t, image, {500, 20}));  // outside the strip
-    image.firstStripLine = -1;
-    // Starboard: bottom = 0 + 2 x (500 - 0) = 1000 samples, 10 m.
+    // The bottom row shows the first strip line. Starboard: bottom = 0 + 2 x (500 - 0) = 1000 samples, 10 m.
     ASSERT_TRUE(ConfirmBottom(*t, image, {500, 9}));
     EXPECT_EQ(t->confirmedBottomSample, 1000);
     EXPECT_DOUBLE_EQ(t->confirmedAltitude, 10);
@@ -154,7 +153,7 @@ TEST(TargetGeometry, PortBottomConfirmationNeverBelowZero)
     auto t = WithKey({.channel = 0, .headerChannel = 0, .samples = 100, .bottom = 5}, 5);
     ImageGeometry image;
     image.stripArea = {0, 0, 50, 10};
-    image.firstStripLine = -1;
+    image.firstStripLine = 0;
     ASSERT_TRUE(ConfirmBottom(*t, image, {49, 9}));  // line 0; 2 x (50 - 49) - 2 = 0
     EXPECT_GE(t->confirmedBottomSample, 0);
     ASSERT_TRUE(ConfirmBottom(*t, image, {50 - 1, 9}));

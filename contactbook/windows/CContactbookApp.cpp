@@ -1,5 +1,6 @@
 #include "contactbook/windows/CContactbookApp.h"
 
+#include "contactbook/SerialTargetOutput.h"
 #include "contactbook/TargetLinks.h"
 #include "contactbook/windows/CContactbookDlg.h"
 #include "core/SettingsSection.h"
@@ -14,7 +15,12 @@ namespace {
 constexpr int ExitNoQueue = -10;
 }
 
-CContactbookApp::CContactbookApp(ContactbookSettings& settings) : settings_(settings) {}
+CContactbookApp::CContactbookApp(ContactbookSettings& settings)
+    : settings_(settings),
+      serial_{[] { NmeaOutputSettings::Instance().Start(); }, [] { NmeaOutputSettings::Instance().SaveSettings(); },
+              [] { NmeaOutputSettings::Instance().Stop(); }}
+{
+}
 
 CContactbookApp::~CContactbookApp() = default;
 
@@ -30,6 +36,9 @@ int CContactbookApp::InitInstance()
         if (serial_.start)
             serial_.start();
     }
+    MainPosition placement;
+    placement.Load();
+    dialog_->SetPlacement(placement);
     if (dialog_->Reception().Inbound() == nullptr) {
         platform::process::ExitProgram(ExitNoQueue);
         return ExitNoQueue;
@@ -55,6 +64,7 @@ void CContactbookApp::Shutdown()
     TargetCoverageServerStop();
     TargetLinks::Instance().SetInbound(nullptr);
     settings_.Save();
+    dialog_->Placement().Save();
     dialog_.reset();
 }
 

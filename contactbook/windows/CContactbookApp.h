@@ -2,7 +2,8 @@
 // The target logger's application object: the settings of [Main] in
 // ".\target.ini" read at start and written at the end, the main dialog run
 // modally for the whole run, and the worker threads stopped in order after
-// it has ended. The serial target output starts and stops through a hook.
+// it has ended. The serial target output starts and stops through hooks,
+// by default the program's one serial target output.
 
 #include "contactbook/ContactbookSettings.h"
 

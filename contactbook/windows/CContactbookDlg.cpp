@@ -1,8 +1,15 @@
 #include "contactbook/windows/CContactbookDlg.h"
 
+#include "contactbook/SerialTargetOutput.h"
 #include "contactbook/TargetLinks.h"
 #include "contactbook/windows/CAboutDlg.h"
+#include "contactbook/windows/ContactbookInfoWindows.h"
+#include "contactbook/windows/ContactbookSettingsDialogs.h"
 #include "contactbook/windows/mensurationDisplay.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/DrawingContext.h"
+#include "platform/draw/Pen.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FrameResources.h"
@@ -25,6 +32,53 @@ constexpr std::array<int, 9> PictureButtons = {IDC_OPEN_PICTURE, IDC_SAVE_PICTUR
 constexpr int FirstPicture = 4000;  // four per button: up, down, focus, disabled
 constexpr int PictureSize = 24;
 
+
+// A view window beside the main dialog: right by the dialog's client width
+// and a pixel, down by an offset. Returns where it stands now.
+platform::ui::Rect PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog& view, int down)
+{
+    const platform::ui::Rect outer = main.GetWindowRect();
+    const platform::ui::Rect client = main.GetClientRect();
+    const platform::ui::Rect own = view.GetWindowRect();
+    const int left = outer.left + client.right + 1;
+    const int top = outer.top + down;
+    view.MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
+    return view.GetWindowRect();
+}
+
+// Shows a view that is open, or opens it beside the main dialog; returns
+// where a newly opened one stands.
+template <typename View, typename Refresh>
+std::optional<platform::ui::Rect> OpenView(platform::ui::Dialog& main, std::unique_ptr<View>& view, bool& open,
+                                           int down, Refresh refresh)
+{
+    if (view && view->HasWindow()) {
+        view->ShowWindow(platform::ui::SW_SHOW);
+        return std::nullopt;
+    }
+    open = true;
+    view = std::make_unique<View>(open, &main);
+    view->Create(&main);
+    refresh(*view);
+    view->ShowWindow(platform::ui::SW_SHOW);
+    return PlaceBeside(main, *view, down);
+}
+
+// A view closed by the operator goes; a visible one is refreshed.
+template <typename View, typename Refresh>
+void KeepView(std::unique_ptr<View>& view, bool open, Refresh refresh)
+{
+    if (!view)
+        return;
+    if (!open) {
+        if (view->HasWindow())
+            view->DestroyWindow();
+        view.reset();
+    } else if (view->IsWindowVisible()) {
+        refresh(*view);
+    }
+}
+
 } // namespace
 
 const platform::ui::DialogTemplate CContactbookDlg::Template{
@@ -40,7 +94,7 @@ const platform::ui::DialogTemplate CContactbookDlg::Template{
         PushButton(IDC_ZOOM_OUT, "Zoom Out", 202, 4, 24, 20),
         PushButton(IDC_ZOOM_IN, "Zoom In", 228, 4, 24, 20),
         Label(IDC_BOTTOM_CONFIRMATION, "Bottom Confirmation", 4, 290, 120, 9),
-        Label("Remarks:", 440, 30, 60, 9),
+        Label(IDC_REMARKS_LABEL, "Remarks:", 440, 30, 60, 9),
         Edit(IDC_REMARKS, 440, 42, 190, 120, Style::MultiLine | Style::WantReturn | Style::AutoVScroll),
         Label(IDC_TAG_LABEL, "Tag:", 440, 170, 30, 9),
         DropList(IDC_TAG, 470, 168, 160, 100),
@@ -49,8 +103,31 @@ const platform::ui::DialogTemplate CContactbookDlg::Template{
     }};
 
 CContactbookDlg::CContactbookDlg(ContactbookSettings& settings, platform::ui::Window* parent)
-    : Dialog(Template, parent), settings_(settings), reception_(settings, *this, writer_)
+    : Dialog(Template, parent), settings_(settings), display_(settings, this),
+      outputs_(settings, [this] {
+          PictureState p;
+          p.width = display_.Main().width;
+          p.height = display_.Main().height;
+          p.rgb = display_.HasImage() ? &display_.ImageBuffer() : nullptr;
+          p.targetPosition = display_.TargetPosition();
+          p.scale = reception_.Scale();
+          return p;
+      }),
+      reception_(settings, display_, outputs_)
 {
+    display_.SetReception(&reception_);
+    display_.onResetMarkers = [this] { measure_.ResetMarkers(); };
+    outputs_.SetReport([this](const std::string& text, const std::string& caption) { Report(text, caption); });
+    outputs_.SetPost([](std::string sentence) { return SerialOutputPost(std::move(sentence)); });
+    On(platform::ui::BN_CLICKED, IDC_LENGTH, [this] { OnMode(MeasureLength); });
+    On(platform::ui::BN_CLICKED, IDC_WIDTH, [this] { OnMode(MeasureWidth); });
+    On(platform::ui::BN_CLICKED, IDC_AREA, [this] { OnMode(MeasureArea); });
+    On(platform::ui::BN_CLICKED, IDC_HEIGHT, [this] { OnMode(MeasureHeight); });
+    On(platform::ui::BN_CLICKED, ID_VIEW_TARGET_INFORMATION, &CContactbookDlg::OnViewTargetInformation);
+    On(platform::ui::BN_CLICKED, ID_VIEW_NAVIGATION_OFFSETS, &CContactbookDlg::OnViewNavigationOffsets);
+    On(platform::ui::BN_CLICKED, ID_CONFIGURE_TARGET_SETTINGS, &CContactbookDlg::OnConfigureTargetSettings);
+    On(platform::ui::BN_CLICKED, ID_CONFIGURE_ASCII_LOGGING, &CContactbookDlg::OnConfigureAsciiLogging);
+    On(platform::ui::BN_CLICKED, ID_CONFIGURE_NAVIGATION_OVERRIDES, &CContactbookDlg::OnConfigureNavigationOverrides);
     On(platform::ui::BN_CLICKED, IDC_SAVE, &CContactbookDlg::OnSave);
     On(platform::ui::BN_CLICKED, ID_FILE_SAVE, &CContactbookDlg::OnSave);
     On(platform::ui::BN_CLICKED, IDC_SAVE_PICTURE, &CContactbookDlg::OnSave);
@@ -78,6 +155,12 @@ CContactbookDlg::~CContactbookDlg()
     if (measurements_ && measurements_->HasWindow())
         measurements_->DestroyWindow();
     measurements_.reset();
+    if (targetInfo_ && targetInfo_->HasWindow())
+        targetInfo_->DestroyWindow();
+    targetInfo_.reset();
+    if (navOffsets_ && navOffsets_->HasWindow())
+        navOffsets_->DestroyWindow();
+    navOffsets_.reset();
     if (HasWindow())
         DestroyWindow();
 }
@@ -119,7 +202,12 @@ bool CContactbookDlg::OnInitDialog()
         SetMenuResource(IDR_MAIN_MENU, {
             Popup("&File", {Item(ID_FILE_OPEN, "&Open"), Item(ID_FILE_CLOSE, "&Close"), Item(ID_FILE_SAVE, "&Save"),
                             Item(ID_FILE_DELETE, "&Delete"), Separator(), Item(ID_EXIT, "E&xit")}),
-            Popup("&View", {Item(ID_VIEW_MEASUREMENTS, "&Measurements")}),
+            Popup("&View", {Item(ID_VIEW_MEASUREMENTS, "&Measurements"),
+                            Item(ID_VIEW_TARGET_INFORMATION, "&Target Information"),
+                            Item(ID_VIEW_NAVIGATION_OFFSETS, "&Navigation Offsets")}),
+            Popup("&Configure", {Item(ID_CONFIGURE_TARGET_SETTINGS, "&Target Settings"),
+                                 Item(ID_CONFIGURE_ASCII_LOGGING, "ASCII Logging"),
+                                 Item(ID_CONFIGURE_NAVIGATION_OVERRIDES, "Navigation &Overrides")}),
         });
     }
     SetMenu(IDR_MAIN_MENU);
@@ -134,6 +222,11 @@ bool CContactbookDlg::OnInitDialog()
         pictures_[b].AutoLoad(*this, PictureButtons[b], first, first + 1, first + 2, first + 3);
     }
     TargetLinks::Instance().SetInbound(reception_.Inbound());
+    if (placement_.HasNormalRect())
+        MoveWindow({placement_.left, placement_.top, placement_.right, placement_.bottom});
+    const platform::ui::Rect client = GetClientRect();
+    display_.Layout(client.right - client.left, client.bottom - client.top, true, ControlRowHeight);
+    PlaceControls();
     SetTimer(ReceptionTimer, ReceptionPeriodMs);
     return true;
 }
@@ -152,57 +245,253 @@ void CContactbookDlg::OnTimer(unsigned)
 
 void CContactbookDlg::Tick()
 {
+    if (!viewsOpened_ && HasWindow() && IsWindowVisible()) {
+        // Once the dialog stands where it will stay, the two views it keeps
+        // beside it open.
+        viewsOpened_ = true;
+        if (!targetInfo_)
+            OnViewTargetInformation();
+        if (!measurements_)
+            OnViewMeasurements();
+    }
+    // What the serial output heard (TID, PEE) before any target is created.
+    NmeaOutputSettings::Instance().ApplyInputs(settings_);
     if (reception_.Tick()) {
         remarks_ = reception_.RemarksText();
         if (HasWindow())
             UpdateData(false);
     }
+    if (measure_.Tick(reception_.Current(), display_.Geometry()) && HasWindow())
+        Invalidate();
     RefreshViews();
 }
 
 void CContactbookDlg::RefreshViews()
 {
-    if (!measurements_)
-        return;
-    if (!measurementsOpen_) {
-        if (measurements_->HasWindow())
-            measurements_->DestroyWindow();
-        measurements_.reset();
-        return;
-    }
-    if (measurements_->IsWindowVisible())
-        measurements_->Refresh(reception_.Current());
+    const target* t = reception_.Current();
+    KeepView(targetInfo_, targetInfoOpen_, [&](targetInfoDisplay& v) { v.Refresh(t, settings_.HeadingSource); });
+    KeepView(navOffsets_, navOffsetsOpen_, [&](navOffsetsDisplay& v) { v.Refresh(t); });
+    KeepView(measurements_, measurementsOpen_, [&](mensurationDisplay& v) { v.Refresh(t); });
 }
 
 void CContactbookDlg::OnSize(int type, int cx, int cy)
 {
+    auto views = [this](auto&& each) {
+        each(static_cast<platform::ui::Dialog*>(measurements_.get()), measurementsOpen_);
+        each(static_cast<platform::ui::Dialog*>(targetInfo_.get()), targetInfoOpen_);
+        each(static_cast<platform::ui::Dialog*>(navOffsets_.get()), navOffsetsOpen_);
+    };
     if (type == platform::ui::SIZE_MINIMIZED) {
-        if (measurements_ && measurements_->HasWindow())
-            measurements_->ShowWindow(platform::ui::SW_HIDE);
+        views([](platform::ui::Dialog* v, bool) {
+            if (v && v->HasWindow())
+                v->ShowWindow(platform::ui::SW_HIDE);
+        });
         return;
     }
-    if (measurements_ && measurements_->HasWindow() && measurementsOpen_ && !measurements_->IsWindowVisible())
-        measurements_->ShowWindow(platform::ui::SW_SHOW);
+    views([](platform::ui::Dialog* v, bool open) {
+        if (v && v->HasWindow() && open && !v->IsWindowVisible())
+            v->ShowWindow(platform::ui::SW_SHOW);
+    });
     if (cx < MinimumClientWidth || cy < MinimumClientHeight) {
         // Grow the window so that the client area is at least the minimum.
         const platform::ui::Rect outer = GetWindowRect();
         const int growX = std::max(0, MinimumClientWidth - cx);
         const int growY = std::max(0, MinimumClientHeight - cy);
         MoveWindow({outer.left, outer.top, outer.right + growX, outer.bottom + growY});
+        return;
+    }
+    display_.Layout(cx, cy, false, ControlRowHeight);
+    PlaceControls();
+    FollowWidth(cx);
+    RecordPlacement();
+}
+
+void CContactbookDlg::FollowWidth(int width)
+{
+    const int change = lastWidth_ >= 0 ? width - lastWidth_ : 0;
+    lastWidth_ = width;
+    if (change == 0)
+        return;
+    // A view still where the dialog put it (the operator has not moved it)
+    // moves with the dialog's right edge.
+    const std::array<platform::ui::Dialog*, 3> views{measurements_.get(), targetInfo_.get(), navOffsets_.get()};
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        platform::ui::Dialog* v = views[i];
+        if (!v || !v->HasWindow() || !placed_[i] || v->GetWindowRect() != *placed_[i]) {
+            placed_[i].reset();
+            continue;
+        }
+        platform::ui::Rect r = *placed_[i];
+        r.left += change;
+        r.right += change;
+        v->MoveWindow(r);
+        placed_[i] = v->GetWindowRect();
     }
 }
 
-void CContactbookDlg::RedrawTarget(target&)
+void CContactbookDlg::RecordPlacement()
 {
+    if (!HasWindow())
+        return;
+    const platform::ui::Rect r = GetWindowRect();
+    placement_.left = r.left;
+    placement_.top = r.top;
+    placement_.right = r.right;
+    placement_.bottom = r.bottom;
+    placement_.status = 1;
+}
+
+const MainPosition& CContactbookDlg::Placement()
+{
+    RecordPlacement();  // the window may have moved since its last size change
+    return placement_;
+}
+
+void CContactbookDlg::PlaceControls()
+{
+    // The bottom-confirmation label above the strip; remarks, tag, Save and
+    // Delete in a row below it.
+    const ImageLayout& l = display_.Areas();
+    const int left = l.main.left, y = l.strip.bottom + 8;
+    const int width = l.main.right - l.main.left;
+    GetDlgItem(IDC_BOTTOM_CONFIRMATION).MoveWindow({left, l.strip.top - 17, left + 200, l.strip.top - 3});
+    const int remarksWidth = std::max(60, width - 300);
+    GetDlgItem(IDC_REMARKS_LABEL).MoveWindow({left, y, left + 60, y + 16});
+    GetDlgItem(IDC_REMARKS).MoveWindow({left + 62, y, left + 62 + remarksWidth, y + ControlRowHeight - 8});
+    const int x = left + 70 + remarksWidth;
+    GetDlgItem(IDC_TAG_LABEL).MoveWindow({x, y + 3, x + 32, y + 19});
+    GetDlgItem(IDC_TAG).MoveWindow({x + 34, y, x + 224, y + 24});
+    GetDlgItem(IDC_SAVE).MoveWindow({x + 34, y + 28, x + 124, y + 52});
+    GetDlgItem(IDC_DELETE).MoveWindow({x + 134, y + 28, x + 224, y + 52});
+}
+
+void CContactbookDlg::OnPaint(platform::draw::DrawingContext& dc)
+{
+    using platform::draw::Bitmap;
+    using platform::draw::COLORREF;
+    using platform::draw::RGB;
+    constexpr COLORREF Key = RGB(255, 0, 255);
+    auto blit = [&](const CodeImage& image, const PixelRect& at) {
+        if (image.width <= 0 || image.height <= 0)
+            return;
+        Bitmap b(image.width, image.height);
+        for (int y = 0; y < image.height; ++y) {
+            std::uint32_t* row = b.Row32(y);
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint16_t code = image.At(x, y);
+                if (code == CodeImage::Background) {
+                    row[x] = platform::draw::ToPixel(Key);
+                    continue;
+                }
+                const Rgb c = image.Colour(code, {0, 0, 0});
+                row[x] = platform::draw::ToPixel(RGB(c[0], c[1], c[2]));
+            }
+        }
+        dc.TransparentBlt(at.left, at.top, image.width, image.height, b, 0, 0, Key);
+    };
+    const ImageLayout& l = display_.Areas();
+    blit(display_.Main(), l.main);
+    blit(display_.Strip(), l.strip);
+    const platform::ui::Rect button = ModeButtonRect();
+    const MeasurementFigure f = measure_.Figure(reception_.Current(), display_.Geometry(), display_.TargetPosition(),
+                                                {button.left, button.top, button.right, button.bottom});
+    if (f.modeMark) {
+        dc.SelectPen(platform::draw::Pen(platform::draw::PS_SOLID, 4, RGB(0, 0, 0)));
+        dc.MoveTo(f.modeMark->from.x, f.modeMark->from.y);
+        dc.LineTo(f.modeMark->to.x, f.modeMark->to.y);
+    }
+    dc.SelectPen(platform::draw::Pen(platform::draw::PS_SOLID, 1, RGB(255, 0, 0)));
+    if (f.line) {
+        dc.MoveTo(f.line->from.x, f.line->from.y);
+        dc.LineTo(f.line->to.x, f.line->to.y);
+    }
+    if (f.hatchedRect) {
+        const int bk = dc.SetBkMode(platform::draw::TRANSPARENT);
+        const platform::draw::Brush old =
+            dc.SelectBrush(platform::draw::Brush::Hatch(platform::draw::HS_BDIAGONAL, RGB(255, 0, 0)));
+        dc.Rectangle(f.hatchedRect->left, f.hatchedRect->top, f.hatchedRect->right, f.hatchedRect->bottom);
+        dc.SelectBrush(old);
+        dc.SetBkMode(bk);
+    }
+    for (const LineSegment& s : f.targetMark) {
+        dc.MoveTo(s.from.x, s.from.y);
+        dc.LineTo(s.to.x, s.to.y);
+    }
+    for (int i = 0; i < l.VisibleThumbnails(); ++i)
+        blit(display_.Thumbnail(i), l.slots[static_cast<std::size_t>(i)]);
+}
+
+platform::ui::Rect CContactbookDlg::ModeButtonRect()
+{
+    static constexpr std::array<int, 4> Buttons{IDC_LENGTH, IDC_WIDTH, IDC_AREA, IDC_HEIGHT};
+    if (!HasWindow())
+        return {};
+    return GetDlgItem(Buttons[static_cast<std::size_t>(std::clamp(measure_.Mode(), 0, 3))]).GetWindowRect();
+}
+
+void CContactbookDlg::OnMouseMove(unsigned keys, platform::draw::Point p)
+{
+    measure_.MouseMove({p.x, p.y}, (keys & platform::ui::MK_RBUTTON) != 0, reception_.Current(), display_.Geometry());
+}
+
+void CContactbookDlg::OnRButtonDown(unsigned, platform::draw::Point p)
+{
+    measure_.RightButtonDown({p.x, p.y}, reception_.Current(), display_.Geometry());
+}
+
+void CContactbookDlg::OnRButtonUp(unsigned, platform::draw::Point p)
+{
+    measure_.RightButtonUp({p.x, p.y}, reception_.Current(), display_.Geometry());
+}
+
+void CContactbookDlg::OnLButtonDown(unsigned, platform::draw::Point p)
+{
+    measure_.LeftButtonDown({p.x, p.y}, reception_.Current(), display_.Geometry());
+}
+
+void CContactbookDlg::OnLButtonUp(unsigned, platform::draw::Point p)
+{
+    if (measure_.LeftButtonUp({p.x, p.y}, reception_.Current(), display_.Geometry(), display_))
+        SyncControls();
+}
+
+void CContactbookDlg::OnBackgroundDoubleClick(bool rightButton, int x, int y)
+{
+    // A left double click on the strip confirms the bottom there; a right
+    // one on the main picture picks the target point again.
+    target* t = reception_.Current();
+    if (!t)
+        return;
+    const bool changed = rightButton ? RepickTarget(*t, display_.Geometry(), {x, y})
+                                     : ConfirmBottom(*t, display_.Geometry(), {x, y});
+    if (changed)
+        display_.RedrawTarget(*t);
+}
+
+void CContactbookDlg::OnMode(int mode)
+{
+    measure_.SetMode(mode);
     if (HasWindow())
         Invalidate();
 }
 
-void CContactbookDlg::ClearImageAreas()
+void CContactbookDlg::SyncControls()
 {
-    remarks_.clear();
-    if (HasWindow())
+    remarks_ = reception_.RemarksText();
+    tagIndex_ = reception_.TagIndex();
+    if (HasWindow()) {
+        UpdateData(false);
         Invalidate();
+    }
+}
+
+void CContactbookDlg::Repaint()
+{
+    if (!HasWindow())
+        return;
+    const target* t = reception_.Current();
+    GetDlgItem(IDC_HEIGHT).EnableWindow(!t || !IsSubBottom(*t));
+    Invalidate();
 }
 
 void CContactbookDlg::BringToForeground()
@@ -218,12 +507,8 @@ void CContactbookDlg::Report(const std::string& text, const std::string& caption
 
 void CContactbookDlg::AfterCommand()
 {
-    remarks_ = reception_.RemarksText();
-    tagIndex_ = reception_.TagIndex();
-    if (HasWindow()) {
-        UpdateData(false);
-        Invalidate();
-    }
+    measure_.ResetMarkers();
+    SyncControls();
 }
 
 void CContactbookDlg::OnSave()
@@ -240,6 +525,7 @@ void CContactbookDlg::OnDelete()
 
 void CContactbookDlg::OnOpen()
 {
+    measure_.ResetMarkers();
     platform::ui::FileDialogRequest request;
     request.title = "Select Any Nerivade Target File";
     request.filters = {{"Nerivade Target File", "*.tgt"}, {"Nerivade Candidate File", "*.cdt"}, {"All Files", "*.*"}};
@@ -255,12 +541,7 @@ void CContactbookDlg::OnOpen()
     if (path.size() >= static_cast<std::size_t>(OpenNameLimit))
         return;  // longer than the name the chooser may return
     reception_.Open(path);
-    remarks_ = reception_.RemarksText();
-    tagIndex_ = reception_.TagIndex();
-    if (HasWindow()) {
-        UpdateData(false);
-        Invalidate();
-    }
+    SyncControls();
 }
 
 void CContactbookDlg::OnClose()
@@ -299,6 +580,7 @@ void CContactbookDlg::OnTag()
 
 void CContactbookDlg::OnExit()
 {
+    RecordPlacement();
     EndDialog(platform::ui::IDOK);
 }
 
@@ -310,22 +592,43 @@ void CContactbookDlg::OnAbout()
 
 void CContactbookDlg::OnViewMeasurements()
 {
-    if (measurements_ && measurements_->HasWindow()) {
-        measurements_->ShowWindow(platform::ui::SW_SHOW);
-        return;
-    }
-    measurementsOpen_ = true;
-    measurements_ = std::make_unique<mensurationDisplay>(measurementsOpen_, this);
-    measurements_->Create(this);
-    measurements_->Refresh(reception_.Current());
-    measurements_->ShowWindow(platform::ui::SW_SHOW);
-    // Beside the main dialog: right by its client width and a pixel, down by 50.
-    const platform::ui::Rect main = GetWindowRect();
-    const platform::ui::Rect client = GetClientRect();
-    const platform::ui::Rect own = measurements_->GetWindowRect();
-    const int left = main.left + client.right + 1;
-    const int top = main.top + 50;
-    measurements_->MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
+    if (auto at = OpenView(*this, measurements_, measurementsOpen_, 50,
+                           [&](mensurationDisplay& v) { v.Refresh(reception_.Current()); }))
+        placed_[0] = at;
+}
+
+void CContactbookDlg::OnViewTargetInformation()
+{
+    if (auto at = OpenView(*this, targetInfo_, targetInfoOpen_, 250,
+                           [&](targetInfoDisplay& v) { v.Refresh(reception_.Current(), settings_.HeadingSource); }))
+        placed_[1] = at;
+}
+
+void CContactbookDlg::OnViewNavigationOffsets()
+{
+    if (auto at = OpenView(*this, navOffsets_, navOffsetsOpen_, 450,
+                           [&](navOffsetsDisplay& v) { v.Refresh(reception_.Current()); }))
+        placed_[2] = at;
+}
+
+void CContactbookDlg::OnConfigureTargetSettings()
+{
+    CSetupDialog dialog(settings_, this);
+    dialog.DoModal();
+}
+
+void CContactbookDlg::OnConfigureAsciiLogging()
+{
+    ASCIILoggingConfiguration dialog(settings_, this);
+    dialog.DoModal();
+}
+
+void CContactbookDlg::OnConfigureNavigationOverrides()
+{
+    NavigationOverrides dialog(settings_, this);
+    if (dialog.DoModal() == platform::ui::IDOK)
+        if (target* t = reception_.Current())
+            display_.RedrawTarget(*t);  // the heading moves the target position
 }
 
 } // namespace contactbook

@@ -6,9 +6,11 @@
 // like the buttons' clicks.
 
 #include "contactbook/ContactbookSettings.h"
+#include "contactbook/MainPosition.h"
+#include "contactbook/MeasurementController.h"
+#include "contactbook/TargetImage.h"
+#include "contactbook/TargetOutputs.h"
 #include "contactbook/TargetReception.h"
-#include "contactbook/TargetView.h"
-#include "contactbook/TargetWriter.h"
 #include "contactbook/windows/CBitmapButton.h"
 #include "contactbook/windows/CIconCombobox.h"
 #include "core/Tags.h"
@@ -16,11 +18,14 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace contactbook {
 
 class mensurationDisplay;
+class navOffsetsDisplay;
+class targetInfoDisplay;
 
 // Control and command ids of the main dialog.
 enum : int {
@@ -30,11 +35,14 @@ enum : int {
     IDC_LENGTH = 1060, IDC_WIDTH = 1061, IDC_AREA = 1062, IDC_HEIGHT = 1063,
     IDC_BOTTOM_CONFIRMATION = 1065, IDC_REMARKS = 1076, IDC_TAG = 1104, IDC_TAG_LABEL = 1105,
     ID_FILE_OPEN = 57601, ID_FILE_CLOSE = 57602, ID_FILE_SAVE = 32775, ID_FILE_DELETE = 32776,
-    ID_EXIT = 32774, ID_VIEW_MEASUREMENTS = 32780,
+    IDC_REMARKS_LABEL = 1107,
+    ID_EXIT = 32774, ID_VIEW_MEASUREMENTS = 32780, ID_VIEW_TARGET_INFORMATION = 32781,
+    ID_VIEW_NAVIGATION_OFFSETS = 32782, ID_CONFIGURE_TARGET_SETTINGS = 32783, ID_CONFIGURE_ASCII_LOGGING = 32784,
+    ID_CONFIGURE_NAVIGATION_OVERRIDES = 32785,
     IDR_MAIN_MENU = 136, IDM_ABOUTBOX = 16,
 };
 
-class CContactbookDlg : public platform::ui::Dialog, private TargetView {
+class CContactbookDlg : public platform::ui::Dialog, private DisplayHost {
 public:
     static const platform::ui::DialogTemplate Template;
     static constexpr unsigned ReceptionTimer = 3;
@@ -42,6 +50,8 @@ public:
     static constexpr int MinimumClientWidth = 380;
     static constexpr int MinimumClientHeight = 150;
     static constexpr int OpenNameLimit = 1024;
+    // The row of remarks, tag, Save and Delete below the strip.
+    static constexpr int ControlRowHeight = 60;
 
     explicit CContactbookDlg(ContactbookSettings& settings, platform::ui::Window* parent = nullptr);
     ~CContactbookDlg() override;
@@ -50,6 +60,14 @@ public:
     const std::string& RemarksText() const { return remarks_; }
     int TagIndex() const { return tagIndex_; }
     mensurationDisplay* Measurements() const { return measurements_.get(); }
+    targetInfoDisplay* TargetInformation() const { return targetInfo_.get(); }
+    navOffsetsDisplay* NavigationOffsets() const { return navOffsets_.get(); }
+    TargetDisplay& Display() { return display_; }
+    TargetOutputs& Outputs() { return outputs_; }
+    MeasurementController& Measurement() { return measure_; }
+    // The window placement applied when the dialog opens, and the one it has.
+    void SetPlacement(const MainPosition& placement) { placement_ = placement; }
+    const MainPosition& Placement();
     // One reception tick, as the timer runs it.
     void Tick();
     // The pictures of the nine picture buttons, registered once per program.
@@ -60,13 +78,22 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnTimer(unsigned id) override;
     void OnSize(int type, int cx, int cy) override;
+    void OnPaint(platform::draw::DrawingContext& dc) override;
+    void OnMouseMove(unsigned keys, platform::draw::Point p) override;
+    void OnLButtonDown(unsigned keys, platform::draw::Point p) override;
+    void OnLButtonUp(unsigned keys, platform::draw::Point p) override;
+    void OnRButtonDown(unsigned keys, platform::draw::Point p) override;
+    void OnRButtonUp(unsigned keys, platform::draw::Point p) override;
+    void OnBackgroundDoubleClick(bool rightButton, int x, int y) override;
 
 private:
-    // What reception asks of the window.
-    void RedrawTarget(target& current) override;
-    void ClearImageAreas() override;
+    // What the pictures ask of the window.
+    void Repaint() override;
     void BringToForeground() override;
     void Report(const std::string& text, const std::string& caption) override;
+    void PlaceControls();
+    platform::ui::Rect ModeButtonRect();
+    void SyncControls();
 
     void OnSave();
     void OnDelete();
@@ -78,13 +105,21 @@ private:
     void OnTag();
     void OnExit();
     void OnViewMeasurements();
+    void OnViewTargetInformation();
+    void OnViewNavigationOffsets();
+    void OnConfigureTargetSettings();
+    void OnConfigureAsciiLogging();
+    void OnConfigureNavigationOverrides();
+    void OnMode(int mode);
     void OnAbout();
     void AfterCommand();
     void RefreshViews();
 
     ContactbookSettings& settings_;
-    TargetWriter writer_;
+    TargetDisplay display_;
+    TargetOutputs outputs_;
     TargetReception reception_;
+    MeasurementController measure_;
     nerivade::tags tags_;
     CIconCombobox tagBox_;
     std::array<CBitmapButton, 9> pictures_;
@@ -92,6 +127,18 @@ private:
     int tagIndex_ = 0;
     std::unique_ptr<mensurationDisplay> measurements_;
     bool measurementsOpen_ = false;
+    std::unique_ptr<targetInfoDisplay> targetInfo_;
+    bool targetInfoOpen_ = false;
+    std::unique_ptr<navOffsetsDisplay> navOffsets_;
+    bool navOffsetsOpen_ = false;
+    MainPosition placement_;
+    bool viewsOpened_ = false;
+    // Where each view (Measurements, Target Information, Navigation Offsets)
+    // was put beside the dialog; none once the operator moved it.
+    std::array<std::optional<platform::ui::Rect>, 3> placed_;
+    int lastWidth_ = -1;
+    void FollowWidth(int width);
+    void RecordPlacement();
 };
 
 } // namespace contactbook

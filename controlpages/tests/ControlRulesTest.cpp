@@ -13,6 +13,7 @@
 #include "controlpages/PulseList.h"
 #include "controlpages/ReadoutTexts.h"
 #include "controlpages/StepRules.h"
+#include "core/LittleEndian.h"
 #include "core/PulseTable.h"
 
 namespace nerivade {
@@ -175,6 +176,27 @@ TEST(PulseList, FillIsWalkedByTheEntryCountAndCut)
     EXPECT_FALSE(ChoosePulse(fill.entries, 30, "P5").has_value());
     std::vector<PulseChoice> unnamed{{"", "x"}};
     EXPECT_FALSE(ChoosePulse(unnamed, 0, "P5").has_value());
+}
+
+TEST(PulseList, ATowVehicleTakesItsOwnEntriesOnly)
+{
+    // 40 entries, every other one of vehicle 240: 30 of them are listed at
+    // consecutive positions; two with the current name select the later.
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 80; ++i) {
+        auto e = Entry(i == 10 || i == 20 ? "X" : "P" + std::to_string(i), "t" + std::to_string(i));
+        LeWriteI32(e, 544, i % 2 == 0 ? 240 : 241);
+        bytes.insert(bytes.end(), e.begin(), e.end());
+    }
+    const auto table = PulseTable::FromEntries(bytes);
+    const PulseListFill fill = FillPulseList(table.get(), "X", 240);
+    ASSERT_EQ(fill.entries.size(), 30u);
+    EXPECT_EQ(fill.entries[1].text, "t2");
+    EXPECT_EQ(fill.entries[29].text, "t58");
+    EXPECT_EQ(fill.selected, 10);
+    EXPECT_TRUE(FillPulseList(table.get(), "X", 7).entries.empty());
+    EXPECT_EQ(FillPulseList(table.get(), "X").entries.size(), 30u);
+    EXPECT_EQ(FillPulseList(table.get(), "X").selected, 20);
 }
 
 TEST(ReadoutTexts, TextsAndWarnings)

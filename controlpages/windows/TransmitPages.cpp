@@ -1,11 +1,17 @@
 #include "controlpages/windows/TransmitPages.h"
 
+#include "controlpages/windows/SideScanTransmitPages.h"
+#include "controlpages/windows/SubBottomTransmitPages.h"
+
 #include <algorithm>
+#include <cmath>
 
 #include "controlpages/PanelNumbers.h"
 #include "controlpages/SettingsEdits.h"
 #include "controlpages/StepRules.h"
 #include "core/SonarIF.h"
+#include "core/StatusSettingsStore.h"
+#include "display/GeneralSettings.h"
 #include "core/app/SonarRange.h"
 #include "core/app/ApplicationState.h"
 #include "display/windows/CSubBottomData.h"
@@ -81,44 +87,202 @@ void ControlStripPage::ApplySonarOn(int slot, int on, int maskBit)
         s.SonarOn = value;
         return true;
     });
-    if (maskBit < 0 || context_.data == nullptr)
+    if (value != 0)
+        StopPlayback();
+    if (maskBit < 0)
+        return;
+    SetSideScanBit(maskBit, value != 0);
+    // The waterfalls follow the subsystems that transmit.
+    UpdateSideScanLayout();
+}
+
+void ControlStripPage::SetSideScanBit(int bit, bool on)
+{
+    if (context_.data == nullptr)
         return;
     std::atomic<int>& mask = context_.data->Host().App().SideScanOnMask;
-    if (value != 0)
-        mask.fetch_or(1 << maskBit);
+    if (on)
+        mask.fetch_or(1 << bit);
     else
-        mask.fetch_and(~(1 << maskBit));
-    // The waterfalls follow the subsystems that transmit. Playback is
-    // stopped by the Disk page, which this strip does not carry yet.
+        mask.fetch_and(~(1 << bit));
+}
+
+void ControlStripPage::SetSideScanMask(int value)
+{
+    if (context_.data != nullptr)
+        context_.data->Host().App().SideScanOnMask = value;
+}
+
+void ControlStripPage::UpdateSideScanLayout()
+{
     if (context_.owner != nullptr)
         context_.owner->UpdateSideScanLayout();
 }
 
-std::string ControlStripPage::ApplyTypedRange(int editId, int slot, float low, float high)
+std::string ControlStripPage::ApplyTyped(int editId, int slot, const RecordField& field,
+                                         const std::function<float(double)>& rule)
 {
     if (const auto v = ReadTypedNumber(GetDlgItemText(editId))) {
-        const float range = static_cast<float>(ClampTo(*v, low, high));
+        const float value = rule(ClampTo(*v, -1.0e9, 1.0e9));
         EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
-            if (s.PingRate == range && s.RangeOrRate == 1)
+            float& stored = s.*field.member;
+            if (stored == value && (field.rangeOrRate < 0 || s.RangeOrRate == field.rangeOrRate))
                 return false;
-            s.PingRate = range;
-            s.RangeOrRate = 1;
+            stored = value;
+            if (field.rangeOrRate >= 0)
+                s.RangeOrRate = field.rangeOrRate;
             return true;
         });
     }
-    return FormatNumber("%.0f", Sonar().GetSettings(slot).PingRate);
+    return FormatNumber(field.format, Sonar().GetSettings(slot).*field.member);
+}
+
+namespace {
+const RecordField kRangeField{&SubsystemSettings::PingRate, 1, "%.0f"};
+}  // namespace
+
+std::string ControlStripPage::ApplyTypedRange(int editId, int slot, float low, float high)
+{
+    return ApplyTyped(editId, slot, kRangeField,
+                      [low, high](double v) { return static_cast<float>(ClampTo(v, low, high)); });
+}
+
+std::string ControlStripPage::ApplyTypedRangeClamp(int editId, int slot, int clampIndex)
+{
+    const int type = SystemType();
+    return ApplyTyped(editId, slot, kRangeField,
+                      [clampIndex, type](double v) { return SonarRangeClamp(static_cast<float>(v), clampIndex, type); });
+}
+
+std::string ControlStripPage::ApplyStep(int slot, int direction, const RecordField& field, const RangeStep& step)
+{
+    if (direction != 0) {
+        EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
+            s.*field.member = step(s, direction);
+            if (field.rangeOrRate >= 0)
+                s.RangeOrRate = field.rangeOrRate;
+            return true;
+        });
+    }
+    return FormatNumber(field.format, Sonar().GetSettings(slot).*field.member);
 }
 
 std::string ControlStripPage::ApplyRangeStep(int slot, int direction, const RangeStep& step)
 {
-    if (direction != 0) {
-        EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
-            s.PingRate = step(s, direction);
-            s.RangeOrRate = 1;
+    return ApplyStep(slot, direction, kRangeField, step);
+}
+
+bool ControlStripPage::FillPulseCombo(int id, int slot, std::vector<PulseChoice>& kept, std::optional<int> vehicle)
+{
+    ComboBoxCtrl list = GetComboBox(id);
+    const auto table = Sonar().GetPulseTable(slot);
+    if (!list.Exists() || !table)
+        return false;
+    const PulseListFill f = nerivade::FillPulseList(table.get(), Sonar().GetSettings(slot).Pulse, vehicle);
+    kept = f.entries;
+    list.ResetContent();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        list.InsertString(static_cast<int>(i), kept[i].text);
+    list.SetCurSel(f.selected);
+    return true;
+}
+
+bool ControlStripPage::ChoosePulseOf(int id, int slot, const std::vector<PulseChoice>& kept)
+{
+    UpdateData(true);
+    const int sel = GetComboBox(id).GetCurSel();
+    bool stored = false;
+    if (const auto name = ChoosePulse(kept, sel, Sonar().GetSettings(slot).Pulse)) {
+        stored = EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
+            s.Pulse = *name;
             return true;
         });
     }
-    return FormatNumber("%.0f", Sonar().GetSettings(slot).PingRate);
+    UpdateData(false);
+    return stored;
+}
+
+int ControlStripPage::FillSurveySpeed(int id, int slot, const std::vector<const char*>& items)
+{
+    ComboBoxCtrl list = GetComboBox(id);
+    if (!list.Exists())
+        return -1;
+    list.ResetContent();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        list.InsertString(static_cast<int>(i), items[i]);
+    const auto last = static_cast<std::uint32_t>(items.size() - 1);
+    EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
+        if (static_cast<std::uint32_t>(s.PulseClassLimitA) <= last)
+            return false;
+        s.PulseClassLimitA = 0;
+        return true;
+    });
+    const int shown = Sonar().GetSettings(slot).PulseClassLimitA;
+    list.SetCurSel(shown);
+    return shown;
+}
+
+void ControlStripPage::ChooseSurveySpeed(int id, std::initializer_list<int> slots, int items)
+{
+    const int sel = GetComboBox(id).GetCurSel();
+    if (sel < 0 || sel >= items)
+        return;
+    bool changed = false;
+    for (int slot : slots) {
+        SubsystemSettings s = Sonar().GetSettings(slot);
+        if (s.PulseClassLimitA == sel)
+            continue;
+        s.PulseClassLimitA = sel;
+        Sonar().SetSettings(s, slot);
+        changed = true;
+    }
+    if (changed)
+        Sonar().Update();
+}
+
+std::string ControlStripPage::MeterText(int value) { return FormatNumber("%5.0f   ", value); }
+std::string ControlStripPage::FrequencyText(float kHz) { return FormatNumber("%5.1f ", kHz); }
+std::string ControlStripPage::DurationText(float ms) { return FormatNumber("%3.0f ", std::trunc(ms)); }
+
+void ControlStripPage::FormatFrequencyPairs(std::string (&texts)[4]) const
+{
+    for (int band = 0; band < 2; ++band) {
+        texts[2 * band] = FrequencyText(readings_.Start(band));
+        texts[2 * band + 1] = FrequencyText(readings_.End(band));
+    }
+}
+
+void ControlStripPage::StopPlayback()
+{
+    if (DisplayControlPage* disk = OwnerPage(CSubBottomWindow::kDisk))
+        disk->OnStop();
+}
+
+DisplayControlPage* ControlStripPage::OwnerPage(int slot) const
+{
+    return context_.owner != nullptr ? context_.owner->Page(slot) : nullptr;
+}
+
+void ControlStripPage::ShowControl(int id, bool show)
+{
+    if (HasWindow())
+        GetDlgItem(id).ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void ControlStripPage::EnableControl(int id, bool enable)
+{
+    if (HasWindow())
+        GetDlgItem(id).EnableWindow(enable);
+}
+
+int ControlStripPage::FishType() const
+{
+    return context_.data != nullptr ? context_.data->Host().General().FishType : -1;
+}
+
+ChannelStatus ControlStripPage::PingStatistics() const
+{
+    return context_.channelStatus ? context_.channelStatus() : StatusSettingsStore::Instance().GetChannelStatus();
 }
 
 // ---- proppageTransmit ----------------------------------------------------
@@ -227,19 +391,8 @@ void proppageTransmit::RefreshIfChanged()
 
 void proppageTransmit::FillPulseList()
 {
-    auto fill = [this](int id, int slot, std::vector<PulseChoice>& kept) {
-        const PulseListFill f = nerivade::FillPulseList(Sonar().GetPulseTable(slot).get(), Sonar().GetSettings(slot).Pulse);
-        kept = f.entries;
-        ComboBoxCtrl list = GetComboBox(id);
-        if (!list.Exists())
-            return;
-        list.ResetContent();
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            list.InsertString(static_cast<int>(i), kept[i].name);
-        list.SetCurSel(f.selected);
-    };
-    fill(272, kLow, lowPulses_);
-    fill(273, kHigh, highPulses_);
+    FillPulseCombo(272, kLow, lowPulses_);
+    FillPulseCombo(273, kHigh, highPulses_);
 }
 
 void proppageTransmit::OnSonarOn(int slot)
@@ -280,16 +433,7 @@ void proppageTransmit::OnRangeSpin(int slot, int direction)
 
 void proppageTransmit::OnPulse(int slot)
 {
-    const int id = slot == kLow ? 272 : 273;
-    const std::vector<PulseChoice>& entries = slot == kLow ? lowPulses_ : highPulses_;
-    const int sel = GetComboBox(id).GetCurSel();
-    const auto name = ChoosePulse(entries, sel, Sonar().GetSettings(slot).Pulse);
-    if (name) {
-        EditSubsystem(Sonar(), slot, [&](SubsystemSettings& s) {
-            s.Pulse = *name;
-            return true;
-        });
-    }
+    ChoosePulseOf(slot == kLow ? 272 : 273, slot, slot == kLow ? lowPulses_ : highPulses_);
     LoadFromSettings();
     ShowAgain();
 }
@@ -317,10 +461,10 @@ const DialogTemplate transmitJorvPropPage::Template{300, "Towfish Control", 470,
     GroupBox("Signal Meter", 186, 0, 130, 46),
     Label("Port:", 226, 9, 30, 8),
     Label("Starboard:", 266, 9, 40, 8),
-    Label(267, "", 226, 20, 34, 8),
-    Label(268, "", 266, 20, 34, 8),
-    Label(265, "", 226, 31, 34, 8),
-    Label(266, "", 266, 31, 34, 8),
+    Label(265, "", 226, 20, 34, 8),
+    Label(266, "", 266, 20, 34, 8),
+    Label(267, "", 226, 31, 34, 8),
+    Label(268, "", 266, 31, 34, 8),
     GroupBox("Frequencies", 322, 0, 140, 46),
     Label(269, "", 328, 20, 24, 8),
     Label("KHz  --   ", 354, 20, 32, 8),
@@ -357,9 +501,11 @@ void transmitJorvPropPage::DoDataExchange(DataExchange& dx)
     dx.Text(260, m_range[kHigh]);
     dx.Check(255, m_on[kLow]);
     dx.Text(258, m_range[kLow]);
+    // The low band's meters (0, 1) in the lower row, the high band's above.
+    const int meterIds[4] = {267, 268, 265, 266}, frequencyIds[4] = {271, 272, 269, 270};
     for (int i = 0; i < 4; ++i) {
-        dx.Text(265 + i, m_meters[i]);
-        dx.Text(269 + i, m_frequencies[i]);
+        dx.Text(meterIds[i], m_meters[i]);
+        dx.Text(frequencyIds[i], m_frequencies[i]);
     }
 }
 
@@ -387,12 +533,8 @@ void transmitJorvPropPage::RefreshIfChanged()
         }
     }
     for (int i = 0; i < 4; ++i)
-        m_meters[i] = FormatNumber("%5.0f   ", readings_.Meter(i));
-    // Frequencies: high band above, low band below, start then end.
-    m_frequencies[0] = FormatNumber("%5.1f ", readings_.Start(1));
-    m_frequencies[1] = FormatNumber("%5.1f ", readings_.End(1));
-    m_frequencies[2] = FormatNumber("%5.1f ", readings_.Start(0));
-    m_frequencies[3] = FormatNumber("%5.1f ", readings_.End(0));
+        m_meters[i] = MeterText(readings_.Meter(i));
+    FormatFrequencyPairs(m_frequencies);
     MarkShowAgain();
     ShowAgain();
 }
@@ -408,12 +550,12 @@ void transmitJorvPropPage::OnSonarOn(int slot)
 void transmitJorvPropPage::OnRangeTyped(int slot)
 {
     UpdateData(true);
-    const int id = slot == kLow ? 258 : 260;
-    const int index = slot == kHigh && SystemType() == 28 ? 1 : 0;
+    // The high band of the types without the long-range high frequency
+    // takes the high-frequency limits.
     const int type = SystemType();
-    // The limits are those of the system type's range clamp.
-    const float low = SonarRangeClamp(0.0f, index, type), high = SonarRangeClamp(1.0e9f, index, type);
-    m_range[slot] = ApplyTypedRange(id, slot, low, high);
+    const bool longHigh = type == 20 || type == 32 || (type >= 37 && type <= 40);
+    const int index = slot == kHigh && !longHigh ? 1 : 0;
+    m_range[slot] = ApplyTypedRangeClamp(slot == kLow ? 258 : 260, slot, index);
     UpdateData(false);
 }
 
@@ -454,41 +596,34 @@ const DialogTemplate proppageTransmitMP::Template{139, "Towfish Control", 400, 5
     Label("Survey Speed (Knots):", 7, 30, 76, 8),
     DropList(272, 84, 28, 66, 80),
     GroupBox("Number of Pulses", 266, 0, 70, 46),
-    Label(1174, "", 296, 24, 20, 8),
+    Label(1174, "", 278, 24, 50, 8),
+})};
+
+const DialogTemplate proppageTransmitSAS::Template{298, "Towfish Control", 270, 50, kPage, SingleRow({
+    Label("Pulse:", 7, 30, 24, 8),
+    DropList(272, 32, 28, 118, 80),
 })};
 
 SingleFrequencyPage::SingleFrequencyPage(const DialogTemplate& dialogTemplate, int slot,
-                                         const TransmitPageContext& context)
-    : ControlStripPage(dialogTemplate, slot, context, 2, 1)
+                                         const TransmitPageContext& context, RangeSteps steps, int maskBit,
+                                         int meters)
+    : ControlStripPage(dialogTemplate, slot, context, meters, 1)
 {
-    BindClick(255, [this] {
+    BindClick(255, [this, maskBit] {
         UpdateData(true);
-        ApplySonarOn(kLow, m_on, 0);
+        ApplySonarOn(kLow, m_on, maskBit);
         LoadFromSettings();
         ShowAgain();
     });
     BindEdit(258, [this] {
         UpdateData(true);
-        const float low = SonarRangeClamp(0.0f, 0, SystemType());
-        if (const auto v = ReadTypedNumber(GetDlgItemText(258))) {
-            // Through the system type's clamp (which snaps to the fixed ranges on some types).
-            const float range = SonarRangeClamp(static_cast<float>(std::max(*v, static_cast<double>(low))), 0,
-                                                SystemType());
-            EditSubsystem(Sonar(), kLow, [&](SubsystemSettings& s) {
-                if (s.PingRate == range && s.RangeOrRate == 1)
-                    return false;
-                s.PingRate = range;
-                s.RangeOrRate = 1;
-                return true;
-            });
-        }
-        m_range = FormatNumber("%.0f", Sonar().GetSettings(kLow).PingRate);
+        m_range = ApplyTypedRangeClamp(258, kLow, 0);
         UpdateData(false);
     });
-    BindSpin(259, [this](int d) {
+    BindSpin(259, [this, steps](int d) {
         UpdateData(true);
-        m_range = ApplyRangeStep(kLow, d, [](const SubsystemSettings& s, int dir) {
-            return StepRange(RangeSteps::Steps5To300, s.PingRate, dir);
+        m_range = ApplyRangeStep(kLow, d, [steps](const SubsystemSettings& s, int dir) {
+            return StepRange(steps, s.PingRate, dir);
         });
         UpdateData(false);
     });
@@ -525,8 +660,8 @@ void SingleFrequencyPage::RefreshIfChanged()
     const SubsystemSettings s = Sonar().GetSettings(kLow);
     if (s.SonarOn != keptOn_ || s.PingRate != keptRange_)
         LoadFromSettings();
-    m_port = FormatNumber("%5.0f   ", readings_.Meter(0));
-    m_starboard = FormatNumber("%5.0f   ", readings_.Meter(1));
+    m_port = MeterText(readings_.Meter(0));
+    m_starboard = MeterText(readings_.Meter(1));
     MarkShowAgain();
     ShowAgain();
 }
@@ -566,41 +701,58 @@ void proppageTransmitMP::DoDataExchange(DataExchange& dx)
 
 void proppageTransmitMP::FillPulseList()
 {
-    ComboBoxCtrl list = GetComboBox(272);
-    if (!list.Exists())
+    const int shown = FillSurveySpeed(272, kLow,
+                                      {"   Not Used ", "    Under 2 ", "      2 - 4 ", "      4 - 8 ", "    Over 8  "});
+    if (shown < 0)
         return;
-    list.ResetContent();
-    const char* items[] = {"   Not Used ", "    Under 2 ", "      2 - 4 ", "      4 - 8 ", "    Over 8  "};
-    for (int i = 0; i < 5; ++i)
-        list.InsertString(i, items[i]);
-    const int speed = Sonar().GetSettings(kLow).PulseClassLimitA;
-    list.SetCurSel(speed >= 0 && speed <= 4 ? speed : -1);
+    shownSpeed_ = shown;
     listFilled_ = true;
 }
 
 void proppageTransmitMP::RefreshIfChanged()
 {
-    if (!listFilled_)
+    const SubsystemSettings s = Sonar().GetSettings(kLow);
+    if (!listFilled_ || s.PulseClassLimitA != shownSpeed_)
         FillPulseList();
+    // The speed limits the automatic pulse choice of the single-pulse mode only.
+    EnableControl(272, Sonar().GetSettings(kLow).PulseClassLimitB == 0);
     SingleFrequencyPage::RefreshIfChanged();
     // After the base has collected the controls, which would take the old text back.
-    m_pulses = FormatNumber("%1.0f", readings_.Pulses(0));
+    const int pulses = readings_.Pulses(0);
+    m_pulses = pulses == 0 ? std::string() : FormatNumber("%1.0f Pulses", pulses);
     if (HasWindow())
         SetDlgItemText(1174, m_pulses);
 }
 
 void proppageTransmitMP::OnSurveySpeed()
 {
-    const int sel = GetComboBox(272).GetCurSel();
-    if (sel < 0 || sel > 4)
-        return;
-    EditSubsystem(Sonar(), kLow, [&](SubsystemSettings& s) {
-        if (s.PulseClassLimitA == sel)
-            return false;
-        s.PulseClassLimitA = sel;
-        return true;
-    });
+    ChooseSurveySpeed(272, {kLow}, 5);
 }
+
+proppageTransmitSAS::proppageTransmitSAS(const TransmitPageContext& context)
+    : SingleFrequencyPage(Template, 4, context, RangeSteps::Steps25To1500, -1, 13)
+{
+    // The multi-pulse calibration status request after a new pulse comes
+    // with the multi-pulse controller.
+    BindCombo(272, [this] { ChoosePulseOf(272, kLow, pulses_); });
+    LoadFromSettings();
+    ShowAgain();
+}
+
+proppageTransmitSAS::~proppageTransmitSAS()
+{
+    if (HasWindow())
+        DestroyWindow();
+}
+
+bool proppageTransmitSAS::OnInitDialog()
+{
+    SingleFrequencyPage::OnInitDialog();
+    FillPulseList();
+    return true;
+}
+
+void proppageTransmitSAS::FillPulseList() { FillPulseCombo(272, kLow, pulses_); }
 
 // ---- The receive pages ----------------------------------------------------
 
@@ -692,10 +844,10 @@ void proppageReceive::DoDataExchange(DataExchange& dx)
 void proppageReceive::FormatReadouts()
 {
     for (std::size_t i = 0; i < m_meters.size(); ++i)
-        m_meters[i] = FormatNumber("%5.0f   ", readings_.Meter(static_cast<int>(i)));
+        m_meters[i] = MeterText(readings_.Meter(static_cast<int>(i)));
     for (std::size_t b = 0; b < m_start.size(); ++b) {
-        m_start[b] = FormatNumber("%5.1f ", readings_.Start(static_cast<int>(b)));
-        m_end[b] = FormatNumber("%5.1f ", readings_.End(static_cast<int>(b)));
+        m_start[b] = FrequencyText(readings_.Start(static_cast<int>(b)));
+        m_end[b] = FrequencyText(readings_.End(static_cast<int>(b)));
         m_pulses[b] = FormatNumber("%1.0f", readings_.Pulses(static_cast<int>(b)));
     }
 }
@@ -728,10 +880,28 @@ DisplayControlPage* CreateTransmitOrReceivePage(int slot, const TransmitPageCont
         return new proppageTransmit(context);
     case 2:
         return new proppageTransmitMP(context);
+    case 3:
+        return new proppageTransmitSB(context);
+    case 4:
+        return new proppageTransmitSAS(context);
+    case 5:
+        return new proppageTransmitIMP(context);
     case 6:
         return new transmitJorvPropPage(context);
+    case 7:
+        return new proppageTransmitJorvC(context);
+    case 8:
+        return new transmitDulvMPPropPage(context);
+    case 9:
+        return new transmitRulmPropPage(context);
+    case 10:
+        return new proppageTransmitGEO(context);
     case 11:
         return new proppageTransmitJorvDF(context);
+    case 12:
+        return new transmitSibbPropPage(context);
+    case 13:
+        return new proppageTransmitSBPP(context);
     case kReceiveSlot:
         return new proppageReceive(context);
     case kReceiveCSlot:

@@ -1,6 +1,7 @@
 #include "display/windows/CSubBottomWindow.h"
 
 #include <algorithm>
+#include <exception>
 #include <initializer_list>
 #include <vector>
 
@@ -144,7 +145,15 @@ void CSubBottomWindow::CreatePages() {
     sheet_ = std::make_unique<platform::ui::PropertySheet>("", this);
     auto build = [&](int slot, int channel) -> DisplayControlPage* {
         auto& p = pages_[static_cast<std::size_t>(slot)];
-        if (!p) p.reset(host_.CreatePage(slot, channel, *this, *document_));
+        if (!p) {
+            try {
+                p.reset(host_.CreatePage(slot, channel, *this, *document_));
+            } catch (const std::exception&) {
+                // A page that cannot be built leaves the program without its controls.
+                platform::process::MessageBoxThenExit("Property Page Creation Error", "System Error",
+                                                      platform::process::MB_ICONERROR, -2);
+            }
+        }
         return p.get();
     };
     // The Disk page exists for every type, the Status page for all but 17 and 19.

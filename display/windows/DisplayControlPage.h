@@ -21,6 +21,18 @@ public:
     virtual void LoadValues() {}
     // The transmit pages' pulse list, after the sonar's pulse table changed.
     virtual void FillPulseList() {}
+    // The Disk page's actions: the main frame's tool bar, the start-up's
+    // command-line playback and the transmit pages' Sonar On call them
+    // whether or not the page's tab was ever opened.
+    virtual void OnPlay() {}
+    virtual void OnPause() {}
+    virtual void OnStop() {}
+    virtual void OnFastForward() {}
+    virtual void OnRecord() {}
+    virtual void OnRecordPause() {}
+    virtual void OnRecordStop() {}
+    // The print page's printer-on flag.
+    virtual void PrinterOnFlagClear() {}
     // The status page.
     virtual void RepaintIfChanged() {}
     virtual void UpdateStatusTexts() {}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "display/BathyDisplayParameters.h"
+#include "display/windows/CSubBottomWindow.h"
+#include "display/windows/DisplayControlPage.h"
+#include "display/windows/tests/DisplayWindowTestSupport.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandTarget.h"
@@ -66,7 +69,7 @@ TEST(MainFrameCommands, UnregisteredTargetsAreGreyed)
     };
     EXPECT_TRUE(enabled(32907));
     EXPECT_TRUE(enabled(32776));
-    for (int id : {32926, 32869, 32815, 32893, 32896, 32840, 32795, 32799})
+    for (int id : {32926, 32869, 32815, 32893, 32896, 32840})
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_FALSE(f.frame->SendCommand(32926));
     EXPECT_EQ(f.frame->Dialogs().GetState("SonarSerialConfigurationDialog"), State::Empty);
@@ -277,6 +280,60 @@ TEST(MainFrameCommands, BathymetryWindowsReopenWhereTheyStood)
             f.host.store.GetBathyDisplayParameters(again);
             EXPECT_EQ(again.ChangeCount, after.ChangeCount);
         }
+    }
+}
+
+// A Disk page that notes the actions the tool bar asks of it.
+struct NotingDiskPage : DisplayControlPage {
+    static inline const platform::ui::DialogTemplate Template{214, "Disk", 670, 50, platform::ui::kPage, {}};
+    NotingDiskPage() : DisplayControlPage(Template) {}
+    void OnPlay() override { calls.push_back("OnPlay"); }
+    void OnPause() override { calls.push_back("OnPause"); }
+    void OnStop() override { calls.push_back("OnStop"); }
+    void OnFastForward() override { calls.push_back("OnFastForward"); }
+    void OnRecord() override { calls.push_back("OnRecord"); }
+    void OnRecordPause() override { calls.push_back("OnRecordPause"); }
+    void OnRecordStop() override { calls.push_back("OnRecordStop"); }
+    std::vector<std::string> calls;
+};
+
+struct DiskHost : test::WindowHost {
+    using WindowHost::WindowHost;
+    DisplayControlPage* CreatePage(int slot, int channel, CSubBottomWindow& window, CSubBottomData& data) override
+    {
+        if (slot == CSubBottomWindow::kDisk)
+            return disk = new NotingDiskPage;
+        return WindowHost::CreatePage(slot, channel, window, data);
+    }
+    NotingDiskPage* disk = nullptr;
+};
+
+TEST(MainFrameCommands, RecordAndPlaybackButtonsReachTheDiskPage)
+{
+    // Type 2 has no Disk tab: the page object still takes the commands.
+    for (int type : {4, 2}) {
+        FrameOfType f(type);
+        // Without a display window the commands do nothing.
+        EXPECT_TRUE(f.frame->SendCommand(32799));
+        DiskHost display(type);
+        CSubBottomWindow window(display);
+        f.frame->SetDisplayWindow(&window);
+        ASSERT_TRUE(window.Create(f.frame.get()));
+        ASSERT_NE(display.disk, nullptr);
+        for (int id : {32795, 32796, 32797, 32799, 32800, 32801, 32802})
+            EXPECT_TRUE(f.frame->SendCommand(id)) << id;
+        EXPECT_EQ(display.disk->calls, (std::vector<std::string>{"OnRecord", "OnRecordPause", "OnRecordStop", "OnPlay",
+                                                                 "OnPause", "OnStop", "OnFastForward"}))
+            << "type " << type;
+        // Switching a sonar on from the tool bar stops playback.
+        display.disk->calls.clear();
+        EXPECT_TRUE(f.frame->SendCommand(32786));
+        EXPECT_TRUE(f.frame->SendCommand(32816));
+        EXPECT_EQ(display.disk->calls, (std::vector<std::string>{"OnStop", "OnStop"})) << "type " << type;
+        test::ChangeSettings(1, [](SubsystemSettings& s) { s.SonarOn = 0; });
+        test::ChangeSettings(2, [](SubsystemSettings& s) { s.SonarOn = 0; });
+        f.frame->OnExitNoSave();
+        f.frame->SetDisplayWindow(nullptr);
     }
 }
 

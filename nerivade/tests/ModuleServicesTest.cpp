@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bathymetry/BathyStatusMailbox.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/NetworkLinks.h"
@@ -166,6 +167,28 @@ TEST(ModuleServices, PlayedOffsetsAreInForceUnlessTheConfiguredOnesAreKept)
         EXPECT_EQ(w.services.GetOffsets().headingOffset, 2.5f) << keep;
         EXPECT_EQ(w.services.NavigationOffsets(), record) << keep;
     }
+}
+
+TEST(ModuleServices, ProcessorBlocksWaitForTheirWindowsAndTheClientKindIsTheServers)
+{
+    Wired w;
+    BathyStatusMailbox& status = BathyStatusMailbox::ProcessorStatus();
+    BathyStatusMailbox& statistics = BathyStatusMailbox::SensorStatistics();
+    const std::vector<std::uint8_t> block(24, 5), stats(228, 6);
+    // No window open: both are dropped.
+    w.services.ProcessorStatus(block);
+    w.services.SensorStatistics(stats);
+    status.SetOpen(true);
+    statistics.SetOpen(true);
+    EXPECT_FALSE(status.Take());
+    EXPECT_FALSE(statistics.Take());
+    w.services.ProcessorStatus(block);
+    w.services.SensorStatistics(stats);
+    EXPECT_EQ(status.Take(), block);
+    EXPECT_EQ(statistics.Take(), stats);
+    status.SetOpen(false);
+    statistics.SetOpen(false);
+    EXPECT_EQ(w.services.TopsideClientKind(), 0);  // no client admitted
 }
 
 }  // namespace

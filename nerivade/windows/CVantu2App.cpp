@@ -11,6 +11,7 @@
 #include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
 #include "nerivade/windows/CAboutDlg.h"
+#include "nerivade/windows/CommandLinePlayback.h"
 #include "nerivade/windows/FrameDialogFactories.h"
 #include "nerivade/windows/NerivadeDisplayHost.h"
 #include "display/DisplayParameterStore.h"
@@ -20,6 +21,7 @@
 #include "mainframe/CMainFrame.h"
 #include "mainframe/DiagnosticPages.h"
 #include "navigation/NavigationInput.h"
+#include "recording/StorageSettingsStore.h"
 #include "recording/TopsideServer.h"
 #include "mainframe/FrameDialog.h"
 #include "mainframe/MainFrameMenus.h"
@@ -336,8 +338,9 @@ void CVantu2App::HonourCommandLine(const std::string& fileParameter)
         frame_->ShowWindow(platform::ui::SW_SHOWMINIMIZED);
         state_.startedMinimized = true;
     }
-    // A recording to play back ("...qdx") needs the display window's playback
-    // page, which starts it; without the display window it is ignored.
+    // A recording to play back, on the display window's Disk page.
+    if (fileParameter != "minimized" && display_)
+        PlayCommandLineRecording(fileParameter, StorageSettingsStore::Instance(), display_->Page(CSubBottomWindow::kDisk));
 }
 
 void CVantu2App::RestoreByType()

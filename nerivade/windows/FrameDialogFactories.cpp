@@ -1,8 +1,10 @@
 #include "nerivade/windows/FrameDialogFactories.h"
 
 #include <memory>
-#include <mutex>
 
+#include "bathymetry/BathyParameterStore.h"
+#include "bathymetry/BathyStatusMailbox.h"
+#include "bathymetry/windows/BathyWindowFactories.h"
 #include "controlpages/ControlPanelServices.h"
 #include "controlpages/windows/ControlPanelFactories.h"
 #include "core/NetworkCommandLink.h"
@@ -37,31 +39,38 @@ private:
     SystemConfiguration& configuration_;
 };
 
-// The auxiliary sensor selection, kept here until the bathymetry parameter
-// store that sends it to the processor takes it over.
+// The auxiliary sensor selection lives in the bathymetry parameter store,
+// which sends it to the processing program.
 class AuxSensorSelection final : public AuxSensorSelectionStore {
 public:
-    Block AuxSensorBlock() const override
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return block_;
-    }
+    Block AuxSensorBlock() const override { return BathyParameterStore::Instance().AuxSensorBlock().bytes; }
     std::int32_t AuxSensorChangeCount() const override
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        return changeCount_;
+        return static_cast<std::int32_t>(BathyParameterStore::Instance().AuxSensorChangeCount());
     }
     void SetAuxSensorBlock(const Block& block) override
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        block_ = block;
-        ++changeCount_;
+        BathyAuxSensorBlock b;
+        b.bytes = block;
+        BathyParameterStore::Instance().SetAuxSensorBlock(b);
     }
+};
 
-private:
-    mutable std::mutex lock_;
-    Block block_{};
-    std::int32_t changeCount_ = 0;
+// The auxiliary sensors dialog with the processor's sensor statistics: the
+// link's reader leaves them in their box while the dialog exists, and the
+// dialog takes them on its refresh.
+class SituationWithStatistics final : public SituationDisplaysAndOptions {
+public:
+    explicit SituationWithStatistics(AuxSensorSelectionStore& store) : SituationDisplaysAndOptions(store)
+    {
+        BathyStatusMailbox::SensorStatistics().SetOpen(true);
+    }
+    ~SituationWithStatistics() override { BathyStatusMailbox::SensorStatistics().SetOpen(false); }
+    void TakeStatistics()
+    {
+        if (const auto block = BathyStatusMailbox::SensorStatistics().Take())
+            SetSensorStatistics(*block);
+    }
 };
 
 // What the dialogs use, alive as long as a factory that can make one.
@@ -94,11 +103,14 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
     };
     RegisterControlPanels(dialogs, panels);
     dialogs.Register("SituationDisplaysAndOptions", [services](int) -> std::unique_ptr<FrameDialog> {
-        auto d = std::make_unique<FrameDialogAdapter<SituationDisplaysAndOptions>>(
-            std::make_unique<SituationDisplaysAndOptions>(services->auxSensors));
-        d->setMainFrame = [](SituationDisplaysAndOptions& s, std::function<void()> closed) { s.SetOwner(std::move(closed)); };
-        d->refresh = [](SituationDisplaysAndOptions& s) { s.RefreshIfChanged(); };
-        d->reload = [](SituationDisplaysAndOptions& s) { s.LoadValues(); };
+        auto d = std::make_unique<FrameDialogAdapter<SituationWithStatistics>>(
+            std::make_unique<SituationWithStatistics>(services->auxSensors));
+        d->setMainFrame = [](SituationWithStatistics& s, std::function<void()> closed) { s.SetOwner(std::move(closed)); };
+        d->refresh = [](SituationWithStatistics& s) {
+            s.TakeStatistics();
+            s.RefreshIfChanged();
+        };
+        d->reload = [](SituationWithStatistics& s) { s.LoadValues(); };
         return d;
     });
     dialogs.Register("SonarSerialConfigurationDialog", [services](int) -> std::unique_ptr<FrameDialog> {
@@ -110,6 +122,12 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
         d->refresh = [](SonarSerialConfigurationDialog& s) { s.RefreshIfChanged(); };
         return d;
     });
+    BathyDialogServices bathymetry;
+    bathymetry.parameters = &BathyParameterStore::Instance();
+    bathymetry.display = &modules.Display();
+    bathymetry.recordState = [] { return StorageSettingsStore::Instance().GetSettings().RecordMode; };
+    bathymetry.sonarOn = [](int index) { return SonarIF::Instance().GetSettings(index).SonarOn == 1; };
+    RegisterBathymetryWindows(dialogs, bathymetry);
     dialogs.Register("SonarConfigSelection", [](int) -> std::unique_ptr<FrameDialog> {
         auto d = std::make_unique<FrameDialogAdapter<SonarConfigSelection>>(std::make_unique<SonarConfigSelection>());
         d->setMainFrame = [](SonarConfigSelection& s, std::function<void()> closed) { s.SetMainFrame(std::move(closed)); };

@@ -1,5 +1,6 @@
 #include "nerivade/windows/NerivadeDisplayHost.h"
 
+#include "controlpages/windows/DisplaySetupPages.h"
 #include "controlpages/windows/TransmitPages.h"
 #include "core/SonarIF.h"
 #include "display/DisplayParameterStore.h"
@@ -71,6 +72,10 @@ DisplayControlPage* NerivadeDisplayHost::CreatePage(int slot, int captureChannel
         if (DisplayControlPage* page = CreateTransmitOrReceivePage(slot, context))
             return page;
     }
+    // The display and set-up pages and the Disk page.
+    const DiskPageContext disk{nullptr, &SonarIF::Instance(), state_.SystemType.load(), &store_};
+    if (DisplayControlPage* page = CreateDisplaySetupPage(slot, document, disk))
+        return page;
     return DisplayWindowHost::CreatePage(slot, captureChannel, window, document);
 }
 

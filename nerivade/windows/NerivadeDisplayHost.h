@@ -33,7 +33,9 @@ public:
     int PulseTableVersion(int subsystem) const override;
     // The offsets in force of the navigation settings block.
     TargetNavigationOffsets NavigationOffsets() const override;
-    // The Status page (slot 44) here; the other pages as the window's default.
+    // The Status page (slot 44), the transmit and receive pages, the display
+    // and set-up pages and the Disk page here; the image capture pages as the
+    // window's default.
     DisplayControlPage* CreatePage(int slot, int captureChannel, CSubBottomWindow& window,
                                    CSubBottomData& document) override;
 

@@ -89,9 +89,13 @@ std::optional<std::string> FindProgram(std::string_view fileName) {
   return std::nullopt;
 }
 
-std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args) {
+std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args, int* error) {
+  if (error) *error = 0;
   const std::optional<std::string> path = FindProgram(fileName);
-  if (!path) return std::nullopt;
+  if (!path) {
+    if (error) *error = ENOENT;
+    return std::nullopt;
+  }
   std::vector<std::string> words;
   words.push_back(*path);
   words.insert(words.end(), args.begin(), args.end());
@@ -108,7 +112,10 @@ std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vect
   CollectFinishedLocked();
   const int rc = ::posix_spawn(&pid, path->c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::nullopt;
+  if (rc != 0) {
+    if (error) *error = rc;
+    return std::nullopt;
+  }
   children[pid] = std::nullopt;
   return pid;
 }

@@ -20,8 +20,11 @@ std::string ProgramFolder();
 // The full path a file name resolves to, if any.
 std::optional<std::string> FindProgram(std::string_view fileName);
 
-// Starts the program with the arguments; nothing when it cannot be found or started.
-std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args = {});
+// Starts the program with the arguments; nothing when it cannot be found or
+// started, with the system's error number in *error when asked (ENOENT when
+// it was not found).
+std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args = {},
+                                      int* error = nullptr);
 
 // Waits up to the time-out for a started program to end; its exit status
 // (the signal number plus 128 when a signal ended it), or nothing on time-out.

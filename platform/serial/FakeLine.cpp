@@ -61,6 +61,8 @@ public:
         if (count <= 0) return 0;
         std::lock_guard lock(line_->mutex_);
         if (line_->hungUp_) return -1;
+        if (line_->writeLimit_ >= 0 && count > line_->writeLimit_) count = line_->writeLimit_;
+        if (count == 0) return 0;
         std::string bytes(static_cast<const char*>(data), static_cast<std::size_t>(count));
         line_->written_ += bytes;
         if (!line_->output_.empty() && !line_->output_.back().isBreak) line_->output_.back().bytes += bytes;
@@ -214,6 +216,11 @@ void FakeLine::SetRefuseOpen(bool refuse) {
 void FakeLine::SetRefuseSettings(bool refuse) {
     std::lock_guard lock(mutex_);
     refuseSettings_ = refuse;
+}
+
+void FakeLine::SetWriteLimit(int bytes) {
+    std::lock_guard lock(mutex_);
+    writeLimit_ = bytes;
 }
 
 void FakeLine::Hangup() {

@@ -49,6 +49,7 @@ public:
     void SetRefuseOpen(bool refuse);       // opens fail while set
     void SetRefuseSettings(bool refuse);   // Configure fails while set
     void Hangup();                         // reads and writes fail from now on
+    void SetWriteLimit(int bytes);         // a write takes at most this many (-1: all)
 
     // Port side: opens the line (exclusive: null while it is open elsewhere).
     std::unique_ptr<Port> Open();
@@ -71,6 +72,7 @@ private:
     bool refuseOpen_ = false;
     bool refuseSettings_ = false;
     bool hungUp_ = false;
+    int writeLimit_ = -1;
     int opens_ = 0;
     int breaks_ = 0;
     int purgesTx_ = 0;

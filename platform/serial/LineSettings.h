@@ -25,7 +25,9 @@ struct LineSettings {
 // `settings` (parity letters n, e, o, m, s in either case; stop bits 1, 1.5 or
 // 2). Fields left out keep the values `settings` already holds, as the
 // platform's DCB builder does. Returns false, leaving `settings` untouched,
-// for a string it cannot read.
+// for a string it cannot read. The keyword form of a device-control string,
+// "baud=38400 parity=N data=8 stop=1" (keys in any case and order, each at
+// most once in effect), is read too; any other key is refused.
 bool BuildLineSettings(std::string_view mode, LineSettings& settings);
 
 inline constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "platform/ui/FrameWindow.h"
+#include "platform/ui/WindowImpl.h"
 
 namespace platform::ui {
 
@@ -152,6 +153,17 @@ void Menu::TrackPopupMenu(platform::draw::Point screen, FrameWindow& frame) cons
   auto* menu = qobject_cast<QMenu*>(Widget());
   if (menu == nullptr) return;
   frame.PrepareMenu(*this);
+  menu->popup(QPoint(screen.x, screen.y));
+}
+
+void Menu::TrackPopupMenu(platform::draw::Point screen, Window& owner) const {
+  auto* menu = qobject_cast<QMenu*>(Widget());
+  if (menu == nullptr) return;
+  // One route at a time, to the owner of this showing.
+  QObject::disconnect(menu, &QMenu::triggered, nullptr, nullptr);
+  QObject::connect(menu, &QMenu::triggered, &owner.Impl(), [&owner](QAction* a) {
+    if (owner.Impl().alive && a != nullptr && !a->isSeparator()) owner.Notify(a->data().toInt(), BN_CLICKED);
+  });
   menu->popup(QPoint(screen.x, screen.y));
 }
 

@@ -16,6 +16,7 @@ class QAction;
 namespace platform::ui {
 
 class FrameWindow;
+class Window;
 
 class Menu {
  public:
@@ -41,6 +42,10 @@ class Menu {
   // Shows the menu as a context menu at a screen point; the chosen command goes
   // to the frame's command route. Returns at once.
   void TrackPopupMenu(platform::draw::Point screen, FrameWindow& frame) const;
+  // The same for a dialog's own context menu: the chosen item reaches the
+  // owner as a click on a control of its id (BN_CLICKED), as a dialog's menu
+  // bar does.
+  void TrackPopupMenu(platform::draw::Point screen, Window& owner) const;
 
   // Framework use.
   QWidget* Widget() const;

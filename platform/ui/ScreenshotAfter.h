@@ -3,7 +3,9 @@
 // naming a PNG file saves its main window to that file once
 // <PREFIX>_SCREENSHOT_AFTER seconds (default 8) have passed, says so on
 // standard output, and then runs its finishing step (an exit command) on the
-// user-interface thread. Without the variable nothing happens.
+// user-interface thread. With <PREFIX>_SCREENSHOT_SCREEN set (not 0) the
+// whole screen is saved instead, so the program's other windows show too.
+// Without the variable nothing happens.
 
 #include <condition_variable>
 #include <functional>

@@ -251,6 +251,13 @@ Rect Window::GetClientRect() const {
   return {0, 0, w->width(), w->height()};
 }
 
+platform::draw::Point Window::ClientToScreen(platform::draw::Point p) const {
+  QWidget* w = Widget();
+  if (w == nullptr) return p;
+  const QPoint q = w->mapToGlobal(QPoint(p.x, p.y));
+  return {q.x(), q.y()};
+}
+
 void Window::MoveWindow(const Rect& rect) {
   if (QWidget* w = Widget()) w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
 }

@@ -51,6 +51,8 @@ class Window {
   // Screen rectangle of the whole window; client rectangle from (0, 0).
   Rect GetWindowRect() const;
   Rect GetClientRect() const;
+  // A client point on the screen (unchanged when there is no window).
+  platform::draw::Point ClientToScreen(platform::draw::Point p) const;
   void MoveWindow(const Rect& rect);
   // Centres the window on the owner (or the given window), else on the screen.
   void CenterWindow(const Window* over = nullptr);

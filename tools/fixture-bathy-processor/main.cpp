@@ -1,7 +1,8 @@
 // Stands in for the bathymetry processing program: registers the window
 // title "Swath Forge", connects to the three bathymetry links of a Nerivade
 // on this computer (ports 2050, 2051, 2052, or the three given) and answers
-// every ping with a pair of seafloor results, until it is ended.
+// every ping with a pair of seafloor results (a full swath each), until it is
+// ended.
 
 #include <csignal>
 #include <cstdlib>
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     auto title = platform::process::WindowTitleRegistry::Register("Swath Forge");
-    nerivade::BathyProcessorPeer peer(ports, 1000, true);
+    nerivade::BathyProcessorPeer peer(ports, 1000, true, 240);
     while (stopRequested == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -3,14 +3,18 @@
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 // It also answers the device search on UDP port 1700 (answers go to 1701).
 //
-//   fixture-sonar [command port] [data port] [seconds, 0 = until ended]
+//   fixture-sonar [--bathymetric] [command port] [data port] [seconds, 0 = until ended]
 //                 [pings per second, 0 = none: links only] [samples per side and frequency]
+//
+// With --bathymetric it is a bathymetric sonar: its pings come as subsystem 40
+// (port and starboard), the subsystem the bathymetry processor takes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "tools/SeafloorSonar.h"
@@ -23,6 +27,11 @@ void OnSignal(int) { ended = true; }
 int main(int argc, char** argv)
 {
     nerivade::tools::SeafloorSonar::Options options;
+    if (argc > 1 && std::string_view(argv[1]) == "--bathymetric") {
+        options.bathymetricSubsystem = 40;
+        --argc;
+        ++argv;
+    }
     options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1700;
     options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 0;

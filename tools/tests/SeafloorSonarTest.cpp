@@ -265,3 +265,39 @@ TEST(SeafloorSonar, SwitchingOffIsObeyedOnlyWhenAsked)
 
 }  // namespace
 }  // namespace nerivade::tools
+
+namespace nerivade::tools {
+namespace {
+
+TEST(SeafloorSonar, BathymetricModeStreamsOneSubsystemPortAndStarboard)
+{
+    SeafloorSonar::Options o;
+    o.samples = 100;
+    o.pingsPerSecond = 50;
+    o.bathymetricSubsystem = 40;
+    SeafloorSonar sonar(o);
+    ASSERT_TRUE(sonar.Running());
+    net::SocketHandle data = net::OpenTcp();
+    ASSERT_EQ(net::Connect(data, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.DataPort())}), 0);
+    const std::size_t message = SonarMessageHeader::Size + SonarDataHeader::Size + 200;
+    std::vector<std::uint8_t> in(4096), stream;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stream.size() < 4 * message && std::chrono::steady_clock::now() < until) {
+        const int n = net::Receive(data, in.data(), static_cast<int>(in.size()));
+        ASSERT_GT(n, 0);
+        stream.insert(stream.end(), in.begin(), in.begin() + n);
+    }
+    ASSERT_GE(stream.size(), 4 * message);
+    // Two pings: port then starboard of subsystem 40, nothing else.
+    for (int i = 0; i < 4; ++i) {
+        SonarMessageHeader h;
+        ASSERT_TRUE(h.Read(std::span(stream).subspan(static_cast<std::size_t>(i) * message)));
+        EXPECT_EQ(h.messageType, MessageTypeSonarData);
+        EXPECT_EQ(h.subsystem, 40);
+        EXPECT_EQ(h.channel, i % 2);
+    }
+    net::Close(data);
+}
+
+}  // namespace
+}  // namespace nerivade::tools

@@ -79,14 +79,6 @@ Bytes End(int lines)
 }
 
 // As a link thread does: the whole message as one block into the queue.
-void Put(nerivade::MessageQueue* queue, const Bytes& m)
-{
-    nerivade::SonarMessageHeader h;
-    h.Read(m);
-    nerivade::SonarMessage* block = nerivade::SonarMessageCreate(h, std::span(m).subspan(16));
-    ASSERT_EQ(nerivade::MessageQueuePut(queue, h.messageType, static_cast<int>(m.size()), block), 1);
-}
-
 class MainDialog : public ::testing::Test {
 protected:
     MainDialog() : dir_("dialog"), dialog_(settings_)

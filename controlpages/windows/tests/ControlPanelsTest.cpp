@@ -14,6 +14,8 @@
 #include "controlpages/windows/controlDialogs.h"
 #include "controlpages/windows/diagTabProp.h"
 #include "controlpages/windows/tests/PanelTestSupport.h"
+#include "core/MessageTypes.h"
+#include "recording/tests/TopsideTestSupport.h"
 
 namespace nerivade::test {
 namespace {
@@ -254,6 +256,58 @@ TEST(ControlPanels, ResponderAndTriggerRate)
     d.Click(1286);
     panel->RefreshIfChanged();
     EXPECT_TRUE(panel->GetDlgItem(258).IsWindowEnabled());
+}
+
+TEST(ControlPanels, FishPowerAndPolarityReachTheDiagnosticProcessor)
+{
+    namespace tt = topsidetest;
+    PanelRig rig(4, false);
+    tt::FakeHost host(4);
+    host.General().RemoteDiagnostic = 1;
+    tt::Client processor(host.Port(NetworkSettings::DiagnosticIO), ESocket::TcpServer);
+    processor.Socket().Open();
+    rig.diagnostics.SetHost(&host);
+    rig.diagnostics.Start();
+    ASSERT_TRUE(rig.diagnostics.IsRunning());
+    // The processor answers the first status request: fish power on.
+    ASSERT_FALSE(processor.ReceiveType(MessageTypeDiagnosticStatus, 5000).empty());
+    tt::Bytes block(DiagInterfaceLink::StatusBytes);
+    block[0] = 1;
+    LeWriteI32(block, 4, 1);
+    ASSERT_TRUE(processor.Send(tt::Message(MessageTypeDiagnosticStatus, 2, block)));
+    ASSERT_TRUE(tt::WaitFor([&] {
+        std::uint8_t status[DiagInterfaceLink::StatusBytes] = {};
+        rig.diagnostics.GetStatus(status);
+        std::int32_t state = 0, failures = 0;
+        rig.diagnostics.GetLinkState(state, failures);
+        return status[0] == 1 && state != 0;
+    }));
+
+    auto panel = OpenPanel<advancedSSControls>(rig.services);
+    panel->RefreshIfChanged();
+    ASSERT_TRUE(panel->GetDlgItem(1219).IsWindowEnabled());
+    // Each click is sent (the link also sends the values in force once it
+    // has its answer, and status requests come between).
+    struct Click {
+        int id;
+        std::uint16_t type;
+        std::int32_t value;
+    };
+    const Click clicks[] = {{1219, MessageTypeDiagnosticSettings1, 0},  // fish power off
+                            {1220, MessageTypeDiagnosticSettings2, 1},  // trigger polarity +
+                            {1221, MessageTypeDiagnosticSettings2, -1}};
+    for (const Click& c : clicks) {
+        DialogDriver(*panel).Click(c.id);
+        bool sent = false;
+        for (int i = 0; i < 10 && !sent; ++i) {
+            const tt::Bytes m = processor.ReceiveType(c.type, 3000);
+            if (m.empty())
+                break;
+            sent = tt::WordOf(m, 0) == c.value;
+        }
+        EXPECT_TRUE(sent) << c.id;
+    }
+    rig.diagnostics.Stop();
 }
 
 TEST(ControlPanels, SegyListsAreFilledAndAnInvalidFormatCorrected)

@@ -15,11 +15,7 @@
 #include "controlpages/windows/controlDialogs.h"
 #include "controlpages/windows/diagTabProp.h"
 #include "controlpages/windows/tests/PanelTestSupport.h"
-#include "core/NetworkCommandLink.h"
-#include "core/NetworkIO.h"
-#include "core/NetworkLinks.h"
-#include "core/SocketIOManager.h"
-#include "core/tests/FixtureSonar.h"
+#include "controlpages/windows/tests/StripTestSupport.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
 #include "mainframe/MainFrameMenus.h"
@@ -30,16 +26,6 @@ namespace {
 
 using platform::ui::DialogDriver;
 using State = MainFrameDialogs::State;
-
-// A display window's host with the records its data object reads.
-struct ReadoutHost : DisplayWindowHost {
-    ApplicationState app;
-    GeneralSettings general;
-    SystemConfiguration configuration;
-    DisplayParameterStore store{general, configuration};
-    ApplicationState& App() override { return app; }
-    DisplayParameterStore& Store() override { return store; }
-};
 
 bool MenuCarries(const std::vector<platform::ui::MenuItemTemplate>& items, int id)
 {
@@ -114,6 +100,9 @@ TEST(PanelCommands, Lifecycle)
     for (const CommandCase& c : kCommands) {
         FramedPanels f(c.type);
         CMainFrame& frame = *f.frame.frame;
+        // The services below are the test's own: the frame's stand-in timer
+        // would otherwise run one whenever a busy machine delays a step.
+        frame.KillTimer(1);
         MainFrameDialogs& d = frame.Dialogs();
         const bool floating = std::string(c.className).rfind("Floating", 0) == 0 || std::string(c.className) == "CableCounter1";
         // Done (the close box of the floating windows): closed, destroyed at the next service.
@@ -147,29 +136,11 @@ TEST(PanelCommands, Lifecycle)
 TEST(PanelCommands, SendsReachTheSonarAsBytes)
 {
     PanelRig rig(1, false);
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
-    FixtureSonar commandSonar, dataSonar;
     {
-        NetworkLinks links;
-        links.SetSystemType(1);
-        links.LoadSettings();
-        NetworkSettings s = links.GetSettings();
-        s[NetworkSettings::SonarCommand].port = commandSonar.Port();
-        s[NetworkSettings::SonarData].port = dataSonar.Port();
-        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
-        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
-        s.enableTimeSync = 0;
-        links.SetSettings(s);
-        NetworkCommandLink road(links);
-        rig.sonar.sonar.SetLink(&road);
-        struct Restore {
-            PanelRig& rig;
-            ~Restore() { rig.sonar.sonar.SetLink(&rig.sonar.link); }
-        } restore{rig};
+        SonarRoad road(rig, 1);
         rig.sonar.sonar.LoadSettings();
-        rig.services.commands = &road;
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
+        rig.services.commands = &road.Link();
+        ASSERT_TRUE(road.WaitConnected());
         rig.sonar.sonar.Update();
         // What the update sends is not watched below; the panels' sends are.
 
@@ -203,17 +174,11 @@ TEST(PanelCommands, SendsReachTheSonarAsBytes)
         const std::set<int> watched = {140, 141, 121, 1210, 2061, 1003};
         std::vector<Command> received;
         ASSERT_TRUE(FixtureSonar::WaitFor([&] {
-            received.clear();
-            for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages())
-                if (watched.count(m.header.messageType))
-                    received.push_back({m.header.messageType, m.header.commandType, m.header.subsystem,
-                                        m.header.channel, m.payload});
+            received = road.Received(watched);
             return received.size() >= expected.size();
         }));
         EXPECT_EQ(received, expected);
     }
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
 
 TEST(PanelGallery, EveryPanelAndReadoutAtItsRealSize)
@@ -223,7 +188,7 @@ TEST(PanelGallery, EveryPanelAndReadoutAtItsRealSize)
     for (const CommandCase& c : kCommands) {
         FramedPanels f(c.type);
         CMainFrame& frame = *f.frame.frame;
-        ReadoutHost displayHost;
+        StripHost displayHost;
         displayHost.app.SystemType = c.type;
         auto data = std::make_unique<CSubBottomData>(displayHost);
         data->altitude = 12345;

@@ -12,65 +12,13 @@
 #include <set>
 
 #include "controlpages/windows/TransmitPages.h"
-#include "controlpages/windows/tests/PanelTestSupport.h"
-#include "core/NetworkCommandLink.h"
-#include "core/NetworkIO.h"
-#include "core/NetworkLinks.h"
+#include "controlpages/windows/tests/StripTestSupport.h"
 #include "core/PulseTable.h"
-#include "core/SocketIOManager.h"
-#include "core/tests/FixtureSonar.h"
-#include "display/DisplayMessage.h"
-#include "display/DisplayParameterStore.h"
-#include "display/GeneralSettings.h"
-#include "display/SystemConfiguration.h"
-#include "display/windows/CSubBottomData.h"
-#include "display/windows/DisplayWindowHost.h"
-#include "platform/ui/PropertySheet.h"
 
 namespace nerivade::test {
 namespace {
 
 using platform::ui::DialogDriver;
-
-// A display window's host with the records its data object reads.
-struct StripHost : DisplayWindowHost {
-    ApplicationState app;
-    GeneralSettings general;
-    SystemConfiguration configuration;
-    DisplayParameterStore store{general, configuration};
-    ApplicationState& App() override { return app; }
-    DisplayParameterStore& Store() override { return store; }
-};
-
-// A page of a system type shown in a sheet, as the display window shows it.
-template <class Page>
-struct Strip {
-    explicit Strip(PanelRig& rig, int type) : sheet("Strip")
-    {
-        host.app.SystemType = type;
-        data = std::make_unique<CSubBottomData>(host);
-        page = std::make_unique<Page>(TransmitPageContext{&rig.sonar.sonar, type, nullptr, data.get()});
-        sheet.AddPage(page.get());
-        sheet.Create();
-    }
-    ~Strip() { page.reset(); }
-    StripHost host;
-    std::unique_ptr<CSubBottomData> data;
-    platform::ui::PropertySheet sheet;
-    std::unique_ptr<Page> page;
-};
-
-// A finished display line of one data channel.
-DisplayMessage* Line(int key, int level, float start, float end, int pulses)
-{
-    auto* line = new DisplayMessage(16);
-    line->header.ChannelNumber = static_cast<std::uint16_t>(key);
-    line->header.ADCMax = static_cast<std::uint16_t>(level);
-    line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
-    line->startFrequency = start;
-    line->endFrequency = end;
-    return line;
-}
 
 TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
 {
@@ -87,36 +35,9 @@ TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
         s.RangeOrRate = 1;
         s.RangeFactor = 1.0f;
     });
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
-    FixtureSonar commandSonar, dataSonar;
     {
-        NetworkLinks links;
-        links.SetSystemType(4);
-        links.LoadSettings();
-        NetworkSettings s = links.GetSettings();
-        s[NetworkSettings::SonarCommand].port = commandSonar.Port();
-        s[NetworkSettings::SonarData].port = dataSonar.Port();
-        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
-        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
-        s.enableTimeSync = 0;
-        links.SetSettings(s);
-        NetworkCommandLink road(links);
-        rig.sonar.sonar.SetLink(&road);
-        struct Restore {
-            PanelRig& rig;
-            ~Restore() { rig.sonar.sonar.SetLink(&rig.sonar.link); }
-        } restore{rig};
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
-        const std::set<int> watched = {120, 128};
-        auto watchedReceived = [&] {
-            std::vector<Command> r;
-            for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages())
-                if (watched.count(m.header.messageType))
-                    r.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
-                                 m.payload});
-            return r;
-        };
+        SonarRoad road(rig, 4);
+        ASSERT_TRUE(road.WaitConnected());
         Strip<proppageTransmit> strip(rig, 4);
         const int low = rig.Live(1).SubSystem, high = rig.Live(2).SubSystem;
         DialogDriver d(*strip.page);
@@ -131,29 +52,9 @@ TEST(TransmitPage, SonarOnAndRangeReachTheSonarAsBytes)
         const std::vector<Command> expected = {Set(120, low, 0, 1),       Set(128, low, 0, 600000),
                                                Set(128, low, 0, 800000),  Set(120, high, 0, 1),
                                                Set(128, high, 0, 75000),  Set(120, low, 0, 0)};
-        // The page's sends in order; the link may send more around them
-        // (what changed before the page was built, or everything once after
-        // connecting).
-        std::vector<Command> received;
-        auto inOrder = [&] {
-            const std::vector<Command> all = watchedReceived();
-            received.clear();
-            std::size_t next = 0;
-            for (const Command& c : all)
-                if (next < expected.size() && c == expected[next]) {
-                    received.push_back(c);
-                    ++next;
-                }
-            return received == expected;
-        };
-        (void)FixtureSonar::WaitFor(inOrder);
-        EXPECT_EQ(received, expected);
+        EXPECT_EQ(road.WaitInOrder(expected, {120, 128}), expected);
     }
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
-
-enum class Act { Type, SpinUp, SpinDown };
 
 TEST(TransmitPage, RangesKeepTheirStepsAndLimits)
 {
@@ -251,7 +152,11 @@ TEST(TransmitPage, TwoFrequencyTowfishRangesFollowTheSystemType)
     ASSERT_EQ(strip.data->ReadoutPage(6), strip.page.get());
     strip.data->AddDisplayMessage(Line(4, 2400, 390.0f, 410.0f, 1));
     strip.page->RefreshIfChanged();
-    EXPECT_EQ(strip.page->GetDlgItemText(267), " 2400   ");
+    EXPECT_EQ(strip.page->GetDlgItemText(265), " 2400   ");  // the high band's row
+    EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
+    // A sweep from 0 kHz is none on this sonar.
+    strip.data->AddDisplayMessage(Line(4, 2400, 0.0f, 12.0f, 1));
+    strip.page->RefreshIfChanged();
     EXPECT_EQ(strip.page->GetDlgItemText(269), "390.0 ");
 }
 
@@ -275,7 +180,7 @@ TEST(TransmitPage, OneFrequencyTowfishPages)
         strip.page->RefreshIfChanged();
         EXPECT_EQ(strip.page->GetDlgItemText(265), "  555   ");
         EXPECT_EQ(strip.page->GetDlgItemText(266), "  777   ");
-        EXPECT_EQ(strip.page->GetDlgItemText(1174), "3");
+        EXPECT_EQ(strip.page->GetDlgItemText(1174), "3 Pulses");
     }
     {
         PanelRig rig(30);
@@ -388,44 +293,38 @@ TEST(StripGallery, EveryPageAtItsRealSize)
 {
     const std::filesystem::path folder = std::filesystem::path(CONTROLPAGES_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
-    PanelRig rig(4);
-    rig.Change(1, [](SubsystemSettings& s) { s.SonarOn = 1; s.PingRate = 150.0f; s.RangeOrRate = 1; });
-    {
-        Strip<proppageTransmit> strip(rig, 4);
+    struct Shot {
+        int type, slot;
+        const char* name;
+    };
+    const Shot shots[] = {
+        {4, 1, "proppageTransmit"},         {1, 2, "proppageTransmitMP"},      {5, 3, "proppageTransmitSB"},
+        {12, 4, "proppageTransmitSAS"},     {18, 5, "proppageTransmitIMP"},    {20, 6, "transmitJorvPropPage"},
+        {13, 7, "proppageTransmitJorvC"},   {22, 8, "transmitDulvMPPropPage"}, {27, 9, "transmitRulmPropPage"},
+        {17, 10, "proppageTransmitGEO"},    {30, 11, "proppageTransmitJorvDF"}, {42, 12, "transmitSibbPropPage"},
+        {48, 13, "proppageTransmitSBPP"},   {4, 14, "proppageReceive"},        {29, 15, "proppageReceiveC"},
+    };
+    for (const Shot& shot : shots) {
+        PanelRig rig(shot.type);
+        for (int sub : {0, 1, 2}) {
+            rig.Change(sub, [](SubsystemSettings& s) {
+                s.SonarOn = 1;
+                s.Pulse = "LF";
+            });
+            FeedPulses(rig, sub, {{"LF", "2-16 kHz 20 ms", 240}, {"HF", "4-24 kHz 10 ms", 240}});
+        }
+        ChannelStatus status;
+        status.PingInterval[0] = 250.0f;
+        Strip<DisplayControlPage> strip(rig, shot.type, shot.slot, [status] { return status; });
+        strip.host.general.FishType = 240;
+        strip.sheet.ShowWindow(platform::ui::SW_SHOW);
+        for (int key = 0; key < 6; ++key)
+            strip.data->AddDisplayMessage(Line(key, 1200 + 100 * key, 100.5f, 110.5f, 2, 20));
+        strip.page->FillPulseList();
         strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmit.png").string()));
-    }
-    {
-        PanelRig jorv(20);
-        Strip<transmitJorvPropPage> strip(jorv, 20);
-        strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
         strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "transmitJorvPropPage.png").string()));
-    }
-    {
-        PanelRig mp(1);
-        Strip<proppageTransmitMP> strip(mp, 1);
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitMP.png").string()));
-    }
-    {
-        PanelRig df(30);
-        Strip<proppageTransmitJorvDF> strip(df, 30);
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageTransmitJorvDF.png").string()));
-    }
-    {
-        Strip<proppageReceive> strip(rig, 4);
-        strip.data->AddDisplayMessage(Line(2, 1200, 100.0f, 110.5f, 2));
-        strip.data->AddDisplayMessage(Line(4, 2400, 390.0f, 410.0f, 1));
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageReceive.png").string()));
-    }
-    {
-        Strip<proppageReceiveC> strip(rig, 29);
-        strip.data->AddDisplayMessage(Line(0, 900, 2.0f, 8.0f, 1));
-        strip.page->RefreshIfChanged();
-        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot((folder / "proppageReceiveC.png").string()));
+        const std::string file = (folder / (std::string(shot.name) + ".png")).string();
+        EXPECT_TRUE(DialogDriver(*strip.page).SaveScreenshot(file)) << file;
     }
 }
 

@@ -48,6 +48,15 @@ TEST(LineSettingsTest, ModeStrings) {
         {",n,8,1", false, start},
         {"fast,n,8,1", false, start},
         {"9600,n,8,1,1", false, start},
+        // The keyword form of a device-control string.
+        {"baud=38400 parity=N data=8 stop=1", true, Line(38400, Parity::None, 8, StopBits::One)},
+        {"  BAUD=1200   Parity=o stop=2 ", true, Line(1200, Parity::Odd, 7, StopBits::Two)},
+        {"baud=256000", true, Line(256000, Parity::Even, 7, StopBits::Two)},
+        {"baud=38400 parity=N data=9 stop=1", false, start},
+        {"baud=fast parity=N", false, start},
+        {"baud=38400 parity=", false, start},
+        {"baud=38400 xon=on", false, start},
+        {"baud=38400 parity N", false, start},
     };
     for (const auto& c : cases) {
         LineSettings s = start;

@@ -1,0 +1,190 @@
+#pragma once
+// The display window's strip as the page tests need it: a host with the
+// records the display data object reads, a page of a system type shown in a
+// sheet, display lines of one data channel, and the road to a sonar on
+// 127.0.0.1 (a FixtureSonar behind NetworkLinks and NetworkCommandLink) that
+// the rig's settings facade sends through.
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+#include "controlpages/windows/TransmitPages.h"
+#include "controlpages/windows/tests/PanelTestSupport.h"
+#include "core/LittleEndian.h"
+#include "core/NetworkCommandLink.h"
+#include "core/NetworkIO.h"
+#include "core/NetworkLinks.h"
+#include "core/PulseTable.h"
+#include "core/SocketIOManager.h"
+#include "core/StatusDataProcessor.h"
+#include "core/tests/FixtureSonar.h"
+#include "display/DisplayMessage.h"
+#include "display/DisplayParameterStore.h"
+#include "display/GeneralSettings.h"
+#include "display/SystemConfiguration.h"
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/DisplayWindowHost.h"
+#include "platform/ui/PropertySheet.h"
+
+namespace nerivade::test {
+
+struct StripHost : DisplayWindowHost {
+    ApplicationState app;
+    GeneralSettings general;
+    SystemConfiguration configuration;
+    DisplayParameterStore store{general, configuration};
+    ApplicationState& App() override { return app; }
+    DisplayParameterStore& Store() override { return store; }
+};
+
+// A page of a system type shown in a sheet, as the display window shows it.
+// Page = DisplayControlPage builds the page of window slot `slot` as the
+// display window does. behindAnotherTab: the sheet opens on another page
+// first, so the page's window is made when its tab is chosen.
+template <class Page>
+struct Strip {
+    Strip(PanelRig& rig, int type, int slot = 0, std::function<ChannelStatus()> status = nullptr,
+          bool behindAnotherTab = false)
+        : sheet("Strip")
+    {
+        static const platform::ui::DialogTemplate otherTab{1, "Other", 100, 40, platform::ui::kPage, {}};
+        host.app.SystemType = type;
+        data = std::make_unique<CSubBottomData>(host);
+        const TransmitPageContext context{&rig.sonar.sonar, type, nullptr, data.get(), std::move(status)};
+        if constexpr (std::is_same_v<Page, DisplayControlPage>)
+            page.reset(CreateTransmitOrReceivePage(slot, context));
+        else
+            page = std::make_unique<Page>(context);
+        if (behindAnotherTab) {
+            other = std::make_unique<DisplayControlPage>(otherTab);
+            sheet.AddPage(other.get());
+        }
+        sheet.AddPage(page.get());
+        sheet.Create();
+    }
+    ~Strip() { page.reset(); }
+    StripHost host;
+    std::unique_ptr<CSubBottomData> data;
+    platform::ui::PropertySheet sheet;
+    std::unique_ptr<DisplayControlPage> other;
+    std::unique_ptr<Page> page;
+};
+
+struct PulseEntry {
+    const char* name;
+    const char* text;
+    int vehicle = 0;
+};
+
+// A pulse table report (reply 132) of subsystem `slot`.
+inline void FeedPulses(PanelRig& rig, int slot, const std::vector<PulseEntry>& entries)
+{
+    std::vector<std::uint8_t> table;
+    for (const PulseEntry& p : entries) {
+        std::vector<std::uint8_t> e(PulseTable::EntrySize);
+        std::memcpy(e.data(), p.name, std::strlen(p.name));
+        std::memcpy(e.data() + 288, p.text, std::strlen(p.text));
+        LeWriteI32(e, 544, p.vehicle);
+        table.insert(table.end(), e.begin(), e.end());
+    }
+    rig.sonar.Feed(Reply(132, rig.Live(slot).SubSystem, table));
+}
+
+// What a table case does to a field: types into it or steps its spin.
+enum class Act { Type, SpinUp, SpinDown };
+
+// A finished display line of one data channel.
+inline DisplayMessage* Line(int key, int level, float start, float end, int pulses, int durationMs = 0)
+{
+    auto* line = new DisplayMessage(16);
+    line->header.ChannelNumber = static_cast<std::uint16_t>(key);
+    line->header.ADCMax = static_cast<std::uint16_t>(level);
+    line->header.NumOfPulses = static_cast<std::uint16_t>(pulses);
+    line->header.SweepLengthMS = static_cast<std::uint16_t>(durationMs);
+    line->startFrequency = start;
+    line->endFrequency = end;
+    return line;
+}
+
+// The rig's sonar behind a real command link for the life of the road.
+class SonarRoad {
+public:
+    SonarRoad(PanelRig& rig, int type) : rig_(rig)
+    {
+        links_.SetSystemType(type);
+        links_.LoadSettings();
+        NetworkSettings s = links_.GetSettings();
+        s[NetworkSettings::SonarCommand].port = command_.Port();
+        s[NetworkSettings::SonarData].port = data_.Port();
+        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
+        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
+        s.enableTimeSync = 0;
+        links_.SetSettings(s);
+        road_ = std::make_unique<NetworkCommandLink>(links_);
+        rig_.sonar.sonar.SetLink(road_.get());
+    }
+    ~SonarRoad() { rig_.sonar.sonar.SetLink(&rig_.sonar.link); }
+    SonarRoad(const SonarRoad&) = delete;
+    SonarRoad& operator=(const SonarRoad&) = delete;
+
+    NetworkCommandLink& Link() { return *road_; }
+    bool WaitConnected()
+    {
+        return FixtureSonar::WaitFor([&] { return road_->GetConnectionCounter() & 1; });
+    }
+    // The messages of the watched types the sonar received, in order.
+    std::vector<Command> Received(const std::set<int>& watched) const
+    {
+        std::vector<Command> r;
+        for (const FixtureSonar::Received& m : command_.ReceivedMessages())
+            if (watched.count(m.header.messageType))
+                r.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
+                             m.payload});
+        return r;
+    }
+    // Waits until `expected` arrived in this order (the link may send more
+    // around it: what changed before, or everything once after connecting);
+    // returns what of it arrived. `after` receives what came after the last
+    // expected message.
+    std::vector<Command> WaitInOrder(const std::vector<Command>& expected, const std::set<int>& watched,
+                                     std::vector<Command>* after = nullptr) const
+    {
+        std::vector<Command> found;
+        (void)FixtureSonar::WaitFor([&] {
+            const std::vector<Command> all = Received(watched);
+            found.clear();
+            std::size_t next = 0, end = 0;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (next < expected.size() && all[i] == expected[next]) {
+                    found.push_back(all[i]);
+                    ++next;
+                    end = i + 1;
+                }
+            if (after != nullptr)
+                after->assign(all.begin() + static_cast<std::ptrdiff_t>(end), all.end());
+            return found == expected;
+        });
+        return found;
+    }
+
+private:
+    struct ManagerScope {
+        ManagerScope() { NetworkIO::UseSocketManager(&manager); }
+        ~ManagerScope()
+        {
+            manager.StopThread();
+            NetworkIO::UseSocketManager(nullptr);
+        }
+        SocketIOManager manager;
+    };
+    PanelRig& rig_;
+    ManagerScope scope_;
+    FixtureSonar command_, data_;
+    NetworkLinks links_;
+    std::unique_ptr<NetworkCommandLink> road_;
+};
+
+}  // namespace nerivade::test

@@ -1,0 +1,16 @@
+// LinkCheck: builds the window framework and runs its one dialog modally.
+//
+// LINKCHECK_SCREENSHOT=<file.png> (for machines without a screen): the dialog
+// is saved to that file once it shows, and the program ends.
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalScreenshot.h"
+#include "utilities/windows/SerialPairTestDlg.h"
+
+int main(int argc, char** argv)
+{
+    platform::ui::Application framework(argc, argv, "LinkCheck");
+    platform::ui::ArmModalScreenshot("LINKCHECK", "LinkCheck");
+    utilities::SerialPairTestDlg dlg;
+    dlg.DoModal();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// LinkCheckLoopMaster: builds the window framework and runs its one dialog modally.
+//
+// LINKCHECKLOOPMASTER_SCREENSHOT=<file.png> (for machines without a screen): the dialog
+// is saved to that file once it shows, and the program ends.
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalScreenshot.h"
+#include "utilities/windows/SerialLoopTestDlg.h"
+
+int main(int argc, char** argv)
+{
+    platform::ui::Application framework(argc, argv, "LinkCheckLoopMaster");
+    platform::ui::ArmModalScreenshot("LINKCHECKLOOPMASTER", "LinkCheckLoopMaster");
+    utilities::SerialLoopTestDlg dlg;
+    dlg.DoModal();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Writes its arguments after the first, one a line, to the file the first
+// names; written to a temporary name and renamed, so a reader never sees half.
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return 2;
+    const std::string target = argv[1];
+    const std::string temporary = target + ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    if (!f) return 3;
+    for (int i = 2; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
+    std::fclose(f);
+    return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : 4;
+}
