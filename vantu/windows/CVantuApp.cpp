@@ -394,6 +394,8 @@ void CVantuApp::StopThreads()
     NavigationInput::Instance().Stop();
     StatusSettingsStore::Instance().Stop();
     LiveVideoManager::Instance().CloseWindow();
+    // The display pipeline leaves the data hub before the printers go.
+    DisplayParameterStore::Instance().Stop();
     PrintManager::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.
