@@ -11,6 +11,7 @@
 // sheet's timer): a handler that finds another one running does nothing.
 
 #include "vantu/OverallConfig.h"
+#include "vantu/SonarDataCache.h"
 
 #include <array>
 #include <cstdint>
@@ -23,8 +24,6 @@ namespace vantu {
 
 class DisplayParameterStore;
 class DisplaysManager;
-class SonarDataCache;
-struct SonarDataCacheElement;
 
 // A display document as the manager sees it.
 class DisplayDocument {
