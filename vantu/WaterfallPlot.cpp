@@ -1,11 +1,11 @@
 #include "vantu/WaterfallPlot.h"
 
 #include "core/LittleEndian.h"
+#include "platform/draw/DrawingContext.h"
 #include "vantu/SonarDataCache.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vantu {
 
@@ -148,11 +148,11 @@ void WaterfallPlot::DrawColumn(const SonarDataCache& cache, int k)
         else
             displayed_ = line->length;
     }
-    const std::vector<std::uint8_t> column = ColumnIndices(line, rows);
-    for (int y = 0; y < rows; ++y)
-        image_.SetPixel(x, y, FromQuad(palette_[column[static_cast<std::size_t>(y)]]));
-    for (int y = rows; y < image_.Height(); ++y)
-        image_.SetPixel(x, y, FromQuad(palette_[column.empty() ? 0 : column.back()]));
+    std::vector<std::uint8_t> column = ColumnIndices(line, rows);
+    // Rows below the 2048 drawn repeat the last one.
+    column.resize(static_cast<std::size_t>(image_.Height()), column.empty() ? 0 : column.back());
+    DrawingContext dc(image_);
+    dc.DrawIndexedColumn(x, 0, column.data(), static_cast<int>(column.size()), palette_);
     if (!line || colours_.BottomTrackIndicatorOffset <= 0)
         return;
     int o = static_cast<int>(ToSample(colours_.BottomTrackIndicatorOffset) * zoom_);
@@ -202,9 +202,8 @@ int WaterfallPlot::Update(const SonarDataCache& cache)
     const int zoomFactor = std::max(record_.TraceZoomFactor, 1);
     const std::int64_t shift = std::min<std::int64_t>(std::int64_t{lines} * zoomFactor, image_.Width());
     const int columns = static_cast<int>(shift);
-    const std::size_t bytes = static_cast<std::size_t>(image_.Width() - columns) * 4;
-    for (int y = 0; y < image_.Height(); ++y)
-        std::memmove(image_.Row32(y), image_.Row32(y) + columns, bytes);
+    DrawingContext dc(image_);
+    dc.ScrollRect(image_.Bounds(), -columns, 0);
     for (int k = 0; k < columns; ++k)
         DrawColumn(cache, k);
     if (nextColumn_ >= 0)
