@@ -1,17 +1,71 @@
 // Feeds arbitrary bytes to Vantu's sonar link handler (as the socket layer
-// drives it) and to Vantu's normalisation of a message to its full form.
+// drives it), to Vantu's normalisation of a message to its full form, and the
+// full form to the display pipeline (routing, summing and every display chain).
 
 #include "core/MessageDiagnostics.h"
+#include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
+#include "vantu/DisplayParameterStore.h"
 #include "vantu/LinkStatistics.h"
 #include "vantu/MessageProcessor.h"
 #include "vantu/SonarMessageNormalize.h"
 #include "vantu/SonarSocketMessageHandler.h"
+#include "vantu/VantuDisplaysDataProcessor.h"
 
 #include <algorithm>
 #include <cstring>
 
 using namespace nerivade;
+
+namespace {
+
+// Displays of every kind: plain, dual, filtered and tracked with heave and
+// TVG, and a summed channel. Without a queue each finished line is dropped.
+vantu::VantuDisplaysDataProcessor& Pipeline()
+{
+    static vantu::DisplayParameterStore store;
+    static vantu::VantuDisplaysDataProcessor* pipeline = [] {
+        for (int i = 0; i < 4; ++i) {
+            store.AddDisplay();
+            vantu::DisplayProcessingParameters& r = store.LockChannelParameters(i);
+            r.Channel = i == 3 ? 50 : i;
+            r.DualChannel = i == 1 ? 1 : 0;
+            if (i == 2) {
+                r.DCFilter = 5;
+                r.MedianFilter = 3;
+                r.TrackEnabled = 1;
+                r.TrackRange = 10;
+                r.TrackThreshold = 10;
+                r.TVG = 2000;
+                r.HeaveSource = 1;
+                r.HeaveTimeConst = 3;
+                r.DirectPathEnable = 1;
+                r.DirectPath0 = 1;
+                r.DirectPathn = 20;
+                r.DirectPathTraces = 2;
+                r.RCTimeConst = 2;
+                r.NormaliseRequests = 1;
+            }
+            r.MarkChanged();
+            store.UnlockChannelParameters(i);
+        }
+        vantu::DisplayPipelineSources sources;
+        sources.General = [] {
+            vantu::GeneralSettingsFields g;
+            g.SummedChannel0 = 0x3;
+            g.SoundSpeedSource = 1;
+            return g;
+        };
+        sources.FindSubsystem = [](int subsystem, int* offset) {
+            *offset = 0;
+            return subsystem == 20 ? 0 : -1;
+        };
+        return new vantu::VantuDisplaysDataProcessor(store, sources);
+    }();
+    return *pipeline;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -52,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SonarMessageSetHeader(m, h);
             bool malformed = false;
             SonarMessage* full = vantu::SonarMessageNormalize(m, &malformed);
+            if (!malformed)
+                Pipeline().OnMessage(full ? full : m, MessageSourceDataLink, 0);
             SonarMessageFree(full);
             (void)vantu::MessageProcessor::FilterPasses(h.payloadBytes, h.commandType, h.messageType);
             SonarMessageFree(m);

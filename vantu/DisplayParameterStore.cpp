@@ -1,5 +1,6 @@
 #include "vantu/DisplayParameterStore.h"
 
+#include "core/MessageObserver.h"
 #include "core/MessageQueue.h"
 #include "vantu/SonarDataCache.h"
 
@@ -7,6 +8,7 @@ namespace vantu {
 
 DisplayParameterStore::~DisplayParameterStore()
 {
+    Stop();
     if (!queue_)
         return;
     while (nerivade::MessageQueueEntry* e = nerivade::MessageQueuePeek(queue_)) {
@@ -16,11 +18,6 @@ DisplayParameterStore::~DisplayParameterStore()
     nerivade::MessageQueueFree(queue_);
 }
 
-DisplayParameterStore& DisplayParameterStore::Instance()
-{
-    static DisplayParameterStore store;
-    return store;
-}
 
 void DisplayParameterStore::Start()
 {
@@ -29,6 +26,13 @@ void DisplayParameterStore::Start()
     if (!(flags_.load() & Loaded))
         LoadAll();
     queue_ = nerivade::MessageQueueCreate(0, QueueCapacity);
+    if (factory_)
+        pipeline_ = factory_(*this);
+}
+
+void DisplayParameterStore::Stop()
+{
+    pipeline_.reset();
 }
 
 void DisplayParameterStore::LoadAll()

@@ -9,9 +9,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace nerivade {
+class MessageObserver;
 struct MessageQueue;
 }
 
@@ -31,8 +34,16 @@ public:
 
     static DisplayParameterStore& Instance();
 
-    // Once: loads unless loaded and makes the display queue.
+    // Makes the display pipeline at Start (the program's store makes the
+    // hub's VantuDisplaysDataProcessor; others none unless given one).
+    using PipelineFactory = std::function<std::unique_ptr<nerivade::MessageObserver>(DisplayParameterStore&)>;
+    void SetPipelineFactory(PipelineFactory factory) { factory_ = std::move(factory); }
+
+    // Once: loads unless loaded, makes the display queue, then the pipeline.
     void Start();
+    // Deletes the pipeline (it leaves the hub first); the queue stays.
+    void Stop();
+    nerivade::MessageObserver* GetPipeline() const { return pipeline_.get(); }
     void LoadAll();
     // Only once loaded.
     void SaveAll();
@@ -61,6 +72,8 @@ private:
     static int Index(int i) { return i >= 0 && i < RecordCount ? i : 0; }
 
     nerivade::MessageQueue* queue_ = nullptr;
+    PipelineFactory factory_;
+    std::unique_ptr<nerivade::MessageObserver> pipeline_;
     std::atomic<int> displayCount_{0};
     std::atomic<unsigned> flags_{0};
     std::recursive_mutex lock_;

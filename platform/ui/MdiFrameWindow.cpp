@@ -92,7 +92,9 @@ MdiChildWindow* MdiFrameWindow::CreateChild(Document& document, std::unique_ptr<
 
 std::vector<MdiChildWindow*> MdiFrameWindow::GetChildren() const {
   std::vector<MdiChildWindow*> list;
-  for (const auto& c : children_) list.push_back(c.get());
+  // A child being destroyed with the frame is already gone from the list.
+  for (const auto& c : children_)
+    if (c) list.push_back(c.get());
   return list;
 }
 
@@ -100,7 +102,7 @@ MdiChildWindow* MdiFrameWindow::MDIGetActive(bool* maximised) const {
   QMdiSubWindow* sub = d_->area ? d_->area->activeSubWindow() : nullptr;
   if (sub == nullptr && d_->area) sub = d_->area->currentSubWindow();
   for (const auto& c : children_) {
-    if (c->Widget() == sub && sub != nullptr) {
+    if (c && c->Widget() == sub && sub != nullptr) {
       if (maximised != nullptr) *maximised = sub->isMaximized();
       return c.get();
     }

@@ -14,6 +14,7 @@
 #include "vantu/LiveVideo.h"
 #include "vantu/PrintManager.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
@@ -233,18 +234,30 @@ bool CVantuApp::InitInstance()
     profile::SetApplicationProfile(SystemConfigFile);
     ReadSystemConfig();
     profile::SetApplicationProfile(ApplicationModules::DefaultSettingsFile);
+    // The layout's waterfall rows are the displays in use.
+    static struct : OverallConfig::DisplaySlots {
+        int GetDisplayCount() const override { return DisplayParameterStore::Instance().GetDisplayCount(); }
+        void AddDisplay() override { DisplayParameterStore::Instance().AddDisplay(); }
+    } displaySlots;
+    config.SetDisplaySlots(&displaySlots);
     config.Load();
     services_.sonar->LoadSettings();
 
     VantuFrame::Handlers handlers;
     handlers.close = [this] { OnCloseMainWindow(); };
     handlers.exitWithoutSaving = [this] { ExitSequence(); };
-    handlers.periodic = [this] {
+    // The displays manager's tick runs the frame's periodic update.
+    DisplaysManager& displaysManager = DisplaysManager::Instance();
+    displaysManager.SetPeriodicUpdate([this] {
         if (!exited_) {
             services_.sonar->Update();
             LiveVideoManager::Instance().Update(false);
         }
-    };
+    });
+    displaysManager.SetReportBox([](const std::string& text, const std::string& title) {
+        platform::process::MessageBox(text, title);
+    });
+    handlers.periodic = [] { DisplaysManager::Instance().Tick(); };
     frame_ = frameFactory_(std::move(handlers));
     if (!frame_ || !frame_->Create("Vantu")) {
         frame_.reset();
@@ -342,8 +355,8 @@ void CVantuApp::UseScratchProfile() { profile::SetApplicationProfile(ScratchProf
 
 void CVantuApp::OpenExtraWaterfallWindows()
 {
-    // The displays manager opens the waterfall windows of the layout; until
-    // it is part of the program there are none to add.
+    if (frame_)
+        OpenDisplayWindows(*frame_, DisplaysManager::Instance(), *services_.config);
 }
 
 void CVantuApp::OnCloseMainWindow()
@@ -394,6 +407,8 @@ void CVantuApp::StopThreads()
     NavigationInput::Instance().Stop();
     StatusSettingsStore::Instance().Stop();
     LiveVideoManager::Instance().CloseWindow();
+    // The display pipeline leaves the data hub before the printers go.
+    DisplayParameterStore::Instance().Stop();
     PrintManager::Instance().Stop();
     // Joined, not given time: nothing of the links or the hubs runs once
     // this returns.

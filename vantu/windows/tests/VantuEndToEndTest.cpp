@@ -14,7 +14,9 @@
 #include "vantu/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StorageSettings.h"
+#include "vantu/SonarDataCache.h"
 #include "vantu/windows/CVantuApp.h"
+#include "vantu/windows/CWaterfallView.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,44 @@ TEST(VantuEndToEnd, Child)
                 && status.data.messagesReceived > 20;
         }, std::chrono::seconds(30))) << "command " << status.command.connectionCounter << " data "
                                       << status.data.connectionCounter << " in " << status.data.messagesReceived;
+
+        // The default layout shows waterfalls of displays 0, 1 and 2; the
+        // display pipeline and the manager's tick draw the sonar's pings
+        // into display 0's waterfall.
+        std::vector<CWaterfallView*> waterfalls;
+        for (platform::ui::MdiChildWindow* child : app.MainFrame()->GetChildren())
+            if (auto* view = dynamic_cast<CWaterfallView*>(child->GetView()))
+                waterfalls.push_back(view);
+        ASSERT_EQ(waterfalls.size(), 3u);
+        EXPECT_EQ(waterfalls[0]->Display(), 0);
+        EXPECT_EQ(waterfalls[2]->Display(), 2);
+        auto* document = dynamic_cast<CWaterfallDoc*>(waterfalls[0]->GetDocument());
+        ASSERT_NE(document, nullptr);
+        // A drawn column holds more than one colour (the no-data grey alone
+        // would be one).
+        const auto drawnColumns = [&] {
+            const WaterfallPlot& plot = waterfalls[0]->Plot();
+            int columns = 0;
+            for (int x = 0; x < plot.Width(); ++x) {
+                const auto top = plot.Image().GetPixel(x, 0);
+                for (int y = 1; y < plot.Height(); ++y)
+                    if (plot.Image().GetPixel(x, y) != top) {
+                        ++columns;
+                        break;
+                    }
+            }
+            return columns;
+        };
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            return document->GetDisplayCache(0)->GetAddCount() > 5 && drawnColumns() > 5;
+        }, std::chrono::seconds(30))) << document->GetDisplayCache(0)->GetAddCount() << " lines, "
+                                      << drawnColumns() << " columns drawn";
+        if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
+            // All three windows, after a few seconds of pings.
+            app.MainFrame()->MDITile();
+            Application::PumpUntil([] { return false; }, std::chrono::seconds(4));
+            platform::ui::DialogDriver(*app.MainFrame()).SaveScreenshot(shot);
+        }
 
         // The periodic update sends the settings: subsystem 1 (number 20) pings at 5 per second.
         EXPECT_TRUE(Application::PumpUntil([&] { return !FirstWords(sonar, 124, 20).empty(); },

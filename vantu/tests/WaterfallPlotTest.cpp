@@ -1,0 +1,120 @@
+// The waterfall image: zoom steps, column building and the pixels of new
+// pings, marks and the bottom track.
+#include "core/LittleEndian.h"
+#include "vantu/SonarDataCache.h"
+#include "vantu/WaterfallPlot.h"
+
+#include <gtest/gtest.h>
+
+namespace vantu {
+namespace {
+
+using platform::draw::COLORREF;
+using platform::draw::FromQuad;
+using platform::draw::RGB;
+
+SonarDataCacheElement Line(int length, std::uint8_t fill = 0)
+{
+    SonarDataCacheElement e(length);
+    std::fill(e.processed.begin(), e.processed.end(), fill);
+    return e;
+}
+
+TEST(WaterfallPlotTest, ZoomStepsAndTheDefaultPalette)
+{
+    const std::pair<double, double> cases[] = {
+        {100, 64}, {64, 64}, {3.7, 3}, {1, 1}, {0.5, 0.5}, {0.3, 0.25}, {0.0001, 0.001}, {-5, 0.001}};
+    for (const auto& [x, z] : cases)
+        EXPECT_DOUBLE_EQ(WaterfallPlot::QuantiseZoom(x), z) << x;
+    const auto t = WaterfallPlot::DefaultPalette();
+    EXPECT_EQ(FromQuad(t[0]), RGB(0, 0, 100));
+    EXPECT_EQ(FromQuad(t[255]), RGB(255, 255, 200));
+    EXPECT_EQ(FromQuad(t[17]), RGB(17, 17, 17));
+}
+
+TEST(WaterfallPlotTest, ColumnsFollowZoomAverageInversionAndOffset)
+{
+    WaterfallPlot plot;
+    DisplayProcessingParameters r;
+    r.PalInvert = 1;
+    SonarDataCacheElement e = Line(8);
+    e.processed = {10, 20, 30, 40, 50, 60, 70, 80};
+    struct Case {
+        double zoom;
+        int average;
+        int offset;
+        std::vector<std::uint8_t> column;
+    };
+    const Case cases[] = {
+        {1, 0, 0, {10, 20, 30, 40, 50, 60}},
+        {2, 0, 0, {10, 10, 20, 20, 30, 30}},
+        {0.5, 0, 0, {10, 30, 50, 70, 210, 210}},
+        {0.5, 1, 0, {15, 35, 55, 75, 210, 210}},
+        {0.5, 2, 0, {20, 40, 60, 80, 210, 210}},
+        {1, 0, 5, {60, 70, 80, 210, 210, 210}},
+    };
+    for (const Case& c : cases) {
+        r.ZoomAverage = c.average;
+        plot.SetRecord(r);
+        plot.SetZoom(c.zoom);
+        plot.SetOffset(c.offset);
+        if (c.offset == 0)
+            plot.SetOffset(0);
+        EXPECT_EQ(plot.ColumnIndices(&e, 6), c.column) << c.zoom << " " << c.average << " " << c.offset;
+        plot.SetOffset(0);
+    }
+    r.PalInvert = 0;
+    plot.SetRecord(r);
+    plot.SetZoom(1);
+    EXPECT_EQ(plot.ColumnIndices(&e, 2), (std::vector<std::uint8_t>{245, 235}));
+    EXPECT_EQ(plot.ColumnIndices(nullptr, 3000).size(), 2048u) << "at most 2048 rows";
+
+    nerivade::LeWriteI16(e.header, 184, 3);
+    r.EventMarkWidth = 10;
+    plot.SetRecord(r);
+    EXPECT_EQ(plot.ColumnIndices(&e, 10), (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 0, 255, 255}));
+}
+
+TEST(WaterfallPlotTest, ABrightTargetLandsOnItsPixelAndNewPingsScrollByOneColumn)
+{
+    WaterfallPlot plot;
+    DisplayProcessingParameters r;
+    r.PalInvert = 1;
+    plot.SetRecord(r);
+    WaterfallColours colours;
+    colours.BottomTrackIndicatorOffset = 1;
+    colours.BottomTrack = RGB(0, 255, 0);
+    plot.SetColours(colours);
+    plot.Resize(20, 30);
+    SonarDataCache cache(50);
+    SonarDataCacheElement target = Line(30);
+    target.processed[12] = 255;
+    target.bottomSample = 20;
+    cache.Add(target);
+    plot.Update(cache);
+    const COLORREF bright = FromQuad(plot.Palette()[255]);
+    const COLORREF dark = FromQuad(plot.Palette()[0]);
+    EXPECT_EQ(plot.Image().GetPixel(19, 12), bright);
+    EXPECT_EQ(plot.Image().GetPixel(19, 11), dark);
+    // The bottom track: two pixels, one row (the offset) above the bottom.
+    EXPECT_EQ(plot.Image().GetPixel(19, 19), RGB(0, 255, 0));
+    EXPECT_EQ(plot.Image().GetPixel(19, 20), RGB(0, 255, 0));
+    EXPECT_EQ(plot.Image().GetPixel(19, 21), dark);
+
+    cache.Add(Line(30));
+    EXPECT_EQ(plot.Update(cache), 1);
+    EXPECT_EQ(plot.Image().GetPixel(18, 12), bright);
+    EXPECT_EQ(plot.Image().GetPixel(19, 12), dark);
+    EXPECT_EQ(plot.Update(cache), 0);
+
+    // Zoom 2 puts the target at row 24 after a full repaint.
+    plot.SetZoom(2);
+    plot.BeginRepaint();
+    while (plot.Continue(cache, 3)) {
+    }
+    EXPECT_EQ(plot.Image().GetPixel(18, 24), bright);
+    EXPECT_EQ(plot.Image().GetPixel(18, 25), bright);
+}
+
+} // namespace
+} // namespace vantu
