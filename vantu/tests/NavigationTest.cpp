@@ -188,8 +188,12 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     s = input->GetSettings();
     s.Ports[1].Port = 203;
     input->SetSettings(s);
+    // One sentence every 100 ms until the reopened port reads one: written at
+    // every poll they would flood the line, and the reader drops a full block.
+    int polls = 0;
     ASSERT_TRUE(WaitFor([&] {
-        second.Write(WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
+        if (polls++ % 100 == 0)
+            second.Write(WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
         return Lines().size() >= 2;
     }));
 
