@@ -96,13 +96,14 @@ TEST(VantuEndToEnd, Child)
         }, std::chrono::seconds(30))) << "command " << status.command.connectionCounter << " data "
                                       << status.data.connectionCounter << " in " << status.data.messagesReceived;
 
-        // The default layout shows waterfalls of displays 0, 1 and 2; the
-        // display pipeline and the manager's tick draw the sonar's pings
-        // into display 0's waterfall.
+        // The default layout shows one window with waterfalls of displays
+        // 0, 1 and 2; the display pipeline and the manager's tick draw the
+        // sonar's pings into display 0's waterfall.
         std::vector<CWaterfallView*> waterfalls;
         for (platform::ui::MdiChildWindow* child : app.MainFrame()->GetChildren())
-            if (auto* view = dynamic_cast<CWaterfallView*>(child->GetView()))
-                waterfalls.push_back(view);
+            if (auto* window = dynamic_cast<CChildFrameWaterfall*>(child->GetView()))
+                for (int i = 0; i < window->WaterfallCount(); ++i)
+                    waterfalls.push_back(window->Waterfall(i));
         ASSERT_EQ(waterfalls.size(), 3u);
         EXPECT_EQ(waterfalls[0]->Display(), 0);
         EXPECT_EQ(waterfalls[2]->Display(), 2);
