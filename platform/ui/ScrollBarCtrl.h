@@ -4,6 +4,8 @@
 // the views listening to it, and the position changes only when a view sets
 // it. A view's own bars and a splitter's shared bars are both of this kind.
 
+#include <QPointer>
+#include <QScrollBar>
 #include <functional>
 #include <vector>
 
@@ -39,7 +41,8 @@ class ScrollBarCtrl {
   int bar_;
   ScrollInfo info_;
   std::vector<View*> listeners_;
-  QScrollBar* widget_;
+  // Guarded: the bar goes with its parent widget when that is deleted first.
+  QPointer<QScrollBar> widget_;
   bool setting_ = false;
 };
 

@@ -88,8 +88,76 @@ void CWaterfallView::OnDraw(DrawingContext& dc)
 } // namespace vantu
 
 #include "platform/ui/MdiFrameWindow.h"
+#include "platform/ui/Splitter.h"
+#include "vantu/windows/ScopeView.h"
 
 namespace vantu {
+
+CChildFrameWaterfall::CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout)
+    : document_(document), layout_(std::move(layout))
+{
+}
+
+// The views go before the splitter whose panes hold them.
+CChildFrameWaterfall::~CChildFrameWaterfall() = default;
+
+CWaterfallView* CChildFrameWaterfall::Waterfall(int i) const
+{
+    return i >= 0 && i < static_cast<int>(waterfalls_.size()) ? waterfalls_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+ScopeView* CChildFrameWaterfall::Scope(int i) const
+{
+    return i >= 0 && i < static_cast<int>(scopes_.size()) ? scopes_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+int CChildFrameWaterfall::OnCreate()
+{
+    if (layout_.rows < 1)
+        return -1;
+    splitter_ = std::make_unique<platform::ui::Splitter>();
+    if (!splitter_->CreateStatic(Widget(), layout_.rows, 2, platform::ui::WS_VSCROLL))
+        return -1;
+    for (int row = layout_.plot ? 1 : 0; row < layout_.rows; ++row) {
+        const int display = row < static_cast<int>(layout_.rowDisplay.size()) ? layout_.rowDisplay[static_cast<std::size_t>(row)] : 0;
+        waterfalls_.push_back(std::make_unique<CWaterfallView>(display));
+        scopes_.push_back(std::make_unique<ScopeView>(display));
+        if (!splitter_->CreateView(row, 0, *waterfalls_.back()) || !splitter_->CreateView(row, 1, *scopes_.back()))
+            return -1;
+        waterfalls_.back()->SetDocument(&document_);
+        scopes_.back()->SetDocument(&document_);
+    }
+    for (int col = 0; col < 2; ++col)
+        splitter_->SetColumnInfo(col, std::max(layout_.columnWidth[static_cast<std::size_t>(col)], MinColumnWidth), MinColumnWidth);
+    for (int row = 0; row < layout_.rows; ++row) {
+        const int h = row < static_cast<int>(layout_.rowHeight.size()) ? layout_.rowHeight[static_cast<std::size_t>(row)] : 0;
+        splitter_->SetRowInfo(row, std::max(h, MinRowHeight), MinRowHeight);
+    }
+    return 0;
+}
+
+void CChildFrameWaterfall::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    for (auto& v : waterfalls_)
+        v->OnInitialUpdate();
+    for (auto& v : scopes_)
+        v->OnInitialUpdate();
+}
+
+void CChildFrameWaterfall::OnUpdate(platform::ui::View*, std::intptr_t, void*)
+{
+    // The panes are views of the document themselves and update on their own.
+}
+
+void CChildFrameWaterfall::OnSize(int type, int cx, int cy)
+{
+    View::OnSize(type, cx, cy);
+    if (splitter_) {
+        splitter_->MoveWindow(Rect{0, 0, cx, cy});
+        splitter_->RecalcLayout();
+    }
+}
 
 int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, const OverallConfig& config)
 {
@@ -100,10 +168,12 @@ int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& man
     manager.SetDocument(0, doc);
     const Rect client = frame.GetClientRect();
     int views = 0;
-    for (const FrameLayout& layout : LayoutFrames(config, client.Width(), client.Height()))
-        for (int row = layout.plot ? 1 : 0; row < layout.rows; ++row)
-            if (frame.CreateChild(*doc, std::make_unique<CWaterfallView>(layout.rowDisplay[static_cast<std::size_t>(row)])))
-                ++views;
+    for (const FrameLayout& layout : LayoutFrames(config, client.Width(), client.Height())) {
+        auto child = std::make_unique<CChildFrameWaterfall>(*doc, layout);
+        CChildFrameWaterfall* window = child.get();
+        if (frame.CreateChild(*doc, std::move(child)))
+            views += window->WaterfallCount();
+    }
     return views;
 }
 

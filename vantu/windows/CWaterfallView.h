@@ -58,15 +58,53 @@ private:
 
 } // namespace vantu
 
+#include <memory>
+#include <vector>
+
 namespace platform::ui {
 class MdiFrameWindow;
+class Splitter;
 }
 
 namespace vantu {
 
+class ScopeView;
+
+// The client of one display window: a static splitter of the frame layout's
+// rows and two columns; each waterfall row holds the waterfall of its display
+// beside its A-scan, sharing one vertical scroll bar per row. The panes take
+// the layout's ideal sizes (minimum 10 pixels wide, 5 high).
+class CChildFrameWaterfall : public platform::ui::View {
+public:
+    static constexpr int MinColumnWidth = 10;
+    static constexpr int MinRowHeight = 5;
+
+    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout);
+    ~CChildFrameWaterfall() override;
+
+    const FrameLayout& Layout() const { return layout_; }
+    platform::ui::Splitter* GetSplitter() const { return splitter_.get(); }
+    // The views of waterfall row i (0 = the first waterfall row), or null.
+    CWaterfallView* Waterfall(int i) const;
+    ScopeView* Scope(int i) const;
+    int WaterfallCount() const { return static_cast<int>(waterfalls_.size()); }
+
+    int OnCreate() override;
+    void OnInitialUpdate() override;
+    void OnUpdate(platform::ui::View* sender, std::intptr_t hint, void* object) override;
+    void OnSize(int type, int cx, int cy) override;
+
+private:
+    CWaterfallDoc& document_;
+    FrameLayout layout_;
+    std::unique_ptr<platform::ui::Splitter> splitter_;
+    std::vector<std::unique_ptr<CWaterfallView>> waterfalls_;
+    std::vector<std::unique_ptr<ScopeView>> scopes_;
+};
+
 // Start-up's display windows: the manager loads its cache sizes, takes the
-// program's display queue, and gets document 0 with one waterfall child per
-// waterfall row of the layout's frames. The number of waterfall views.
+// program's display queue, and gets document 0 with one display window per
+// frame of the layout. The number of waterfall views.
 int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, const OverallConfig& config);
 
 } // namespace vantu

@@ -16,6 +16,7 @@
 #include "vantu/StorageSettings.h"
 #include "vantu/SonarDataCache.h"
 #include "vantu/windows/CVantuApp.h"
+#include "vantu/DisplayParameterStore.h"
 #include "vantu/windows/CWaterfallView.h"
 
 #include <gtest/gtest.h>
@@ -96,16 +97,25 @@ TEST(VantuEndToEnd, Child)
         }, std::chrono::seconds(30))) << "command " << status.command.connectionCounter << " data "
                                       << status.data.connectionCounter << " in " << status.data.messagesReceived;
 
-        // The default layout shows waterfalls of displays 0, 1 and 2; the
-        // display pipeline and the manager's tick draw the sonar's pings
-        // into display 0's waterfall.
+        // The default layout shows one window with waterfalls of displays
+        // 0, 1 and 2; the display pipeline and the manager's tick draw the
+        // sonar's pings into display 0's waterfall.
         std::vector<CWaterfallView*> waterfalls;
         for (platform::ui::MdiChildWindow* child : app.MainFrame()->GetChildren())
-            if (auto* view = dynamic_cast<CWaterfallView*>(child->GetView()))
-                waterfalls.push_back(view);
+            if (auto* window = dynamic_cast<CChildFrameWaterfall*>(child->GetView()))
+                for (int i = 0; i < window->WaterfallCount(); ++i)
+                    waterfalls.push_back(window->Waterfall(i));
         ASSERT_EQ(waterfalls.size(), 3u);
         EXPECT_EQ(waterfalls[0]->Display(), 0);
         EXPECT_EQ(waterfalls[2]->Display(), 2);
+        {
+            // The whole ping within the row's height.
+            DisplayParameterStore& store = DisplayParameterStore::Instance();
+            DisplayProcessingParameters& r = store.LockChannelParameters(0);
+            r.Zoom = 0.25;
+            r.MarkChanged();
+            store.UnlockChannelParameters(0);
+        }
         auto* document = dynamic_cast<CWaterfallDoc*>(waterfalls[0]->GetDocument());
         ASSERT_NE(document, nullptr);
         // A drawn column holds more than one colour (the no-data grey alone
@@ -126,7 +136,8 @@ TEST(VantuEndToEnd, Child)
         EXPECT_TRUE(Application::PumpUntil([&] {
             return document->GetDisplayCache(0)->GetAddCount() > 5 && drawnColumns() > 5;
         }, std::chrono::seconds(30))) << document->GetDisplayCache(0)->GetAddCount() << " lines, "
-                                      << drawnColumns() << " columns drawn";
+                                      << drawnColumns() << " columns drawn in " << waterfalls[0]->Plot().Width() << " x "
+                                      << waterfalls[0]->Plot().Height();
         if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
             // All three windows, after a few seconds of pings.
             app.MainFrame()->MDITile();

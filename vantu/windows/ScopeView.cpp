@@ -1,0 +1,228 @@
+#include "vantu/windows/ScopeView.h"
+
+#include "core/LittleEndian.h"
+#include "platform/clock/Clock.h"
+#include "platform/draw/DrawingContext.h"
+#include "vantu/DisplayParameterStore.h"
+#include "vantu/GeneralSettings.h"
+#include "vantu/SonarDataCache.h"
+#include "vantu/windows/CWaterfallView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace vantu {
+
+using namespace platform::draw;
+
+namespace {
+
+constexpr std::size_t DepthMmAt = 136;
+constexpr int RefreshMs = 1000;
+
+int Clamp(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+} // namespace
+
+double ScopeSoundSpeed(int c)
+{
+    return c > 500 && c <= 3000 ? c : 1500.0;
+}
+
+int ScopeDepthShift(const DisplayProcessingParameters& record, const SonarDataCacheElement& line, int waterSoundSpeed)
+{
+    if (record.MaxDepth <= 0 || line.dual)
+        return 0;
+    const double depth = nerivade::LeReadI32(line.header, DepthMmAt) / 1000.0;
+    return Clamp(std::trunc(depth / (ScopeSoundSpeed(waterSoundSpeed) * 0.5) * record.SampleRate) + line.startSample);
+}
+
+void ApplyScopeGesture(DisplayProcessingParameters& r, const ScopeGesture& g, const SonarDataCacheElement* line)
+{
+    const int dx = std::abs(g.x - g.x0);
+    const int dy = std::abs(g.y - g.y0);
+    const double z = r.Zoom > 0 ? r.Zoom : 1.0;
+    if (dy * 3 < dx) {
+        r.TrackRange = 0;
+        r.TrackThreshold = 0;
+    } else if (dy < 5) {
+        // The pane's left edge is 0; a pane too narrow for a scale sets no threshold.
+        if (g.fullScale > 0)
+            r.TrackThreshold = static_cast<float>(g.x * 100.0 / g.fullScale);
+        if (line) {
+            double s = (g.y + g.scroll) / z;
+            if (line->dual) {
+                s = line->length / 2 - s;
+                s += s > 0 ? line->startSample : -line->startSample;
+            } else if (r.MaxDepth > 0) {
+                const double depth = nerivade::LeReadI32(line->header, DepthMmAt) / 1000.0;
+                s -= std::trunc(depth / (ScopeSoundSpeed(g.waterSoundSpeed) * 0.5) * r.SampleRate);
+            } else {
+                s += line->startSample;
+            }
+            r.TVGStart = static_cast<float>(SampleToUserUnits(r, s));
+        }
+    } else {
+        r.TrackRange = static_cast<float>(SampleToUserUnits(r, dy * 0.5 / z));
+    }
+}
+
+ScopeView::ScopeView(int display) : display_(std::clamp(display, 0, DisplaysManager::Displays - 1))
+{
+    copy_.ChangeCount = -1;
+}
+
+int ScopeView::FullScale() const
+{
+    return std::max(GetClientRect().Width() - 2, 0);
+}
+
+SonarDataCache* ScopeView::Cache() const
+{
+    auto* doc = dynamic_cast<CWaterfallDoc*>(GetDocument());
+    return doc ? doc->GetDisplayCache(display_) : nullptr;
+}
+
+void ScopeView::Refresh()
+{
+    DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_);
+}
+
+void ScopeView::OnInitialUpdate()
+{
+    ScrollView::OnInitialUpdate();
+    SetScrollSizes(Size{10000, 1000});
+    Refresh();
+    ready_ = true;
+}
+
+void ScopeView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
+{
+    if (!ready_)
+        return;
+    const std::uint64_t now = platform::clock::TickCount64();
+    if (now < lastDrawMs_ || now - lastDrawMs_ > RefreshMs)
+        Invalidate(false);
+    if (DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_))
+        Invalidate(true);
+}
+
+void ScopeView::DrawTrace(DrawingContext& dc, const SonarDataCacheElement& line, int q, int top, int bottom, int w)
+{
+    const double z = copy_.Zoom;
+    const int last = q + line.length - 1;
+    auto xOf = [&](int i) {
+        const int k = i - q;
+        const int v = k >= 0 && k < line.length && static_cast<std::size_t>(k) < line.processed.size()
+            ? line.processed[static_cast<std::size_t>(k)] : 0;
+        return v * w / 255;
+    };
+    dc.SelectPen(Pen(PS_SOLID, 1, TraceColour));
+    int i = std::max(Clamp(std::trunc(top / z)), 0);
+    if (z >= 0.5) {
+        std::vector<Point> points;
+        for (; i <= last; ++i) {
+            const int y = Clamp(std::trunc(z * i));
+            points.push_back(Point{xOf(i), y});
+            if (y > bottom)
+                break;
+        }
+        if (points.size() > 1)
+            dc.Polyline(points);
+        return;
+    }
+    while (i <= last) {
+        const int row = Clamp(std::trunc(z * i));
+        if (row > bottom)
+            break;
+        int lo = xOf(i), hi = lo;
+        for (++i; i <= last && Clamp(std::trunc(z * i)) == row; ++i) {
+            lo = std::min(lo, xOf(i));
+            hi = std::max(hi, xOf(i));
+        }
+        if (lo == hi) {
+            if (lo > 0)
+                --lo;
+            else
+                ++hi;
+        }
+        dc.MoveTo(lo, row);
+        dc.LineTo(hi, row);
+    }
+}
+
+void ScopeView::OnDraw(DrawingContext& dc)
+{
+    lastDrawMs_ = platform::clock::TickCount64();
+    Refresh();
+    const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+    const int w = FullScale();
+    const int top = GetScrollPosition().y;
+    const int height = GetClientRect().Height();
+    const int bottom = top + height;
+    const int grey = std::clamp(g.ScopeBackgroundLevel, 0, 255);
+    dc.FillSolidRect(Rect{0, top, GetClientRect().Width(), bottom}, RGB(grey, grey, grey));
+    SonarDataCache* cache = Cache();
+    const SonarDataCacheElement* line = cache ? cache->GetRecent(0) : nullptr;
+    if (!line)
+        return;
+    const double z = copy_.Zoom;
+    const int q = ScopeDepthShift(copy_, *line, g.WaterSoundSpeed);
+    if (z > 0)
+        DrawTrace(dc, *line, q, top, bottom, w);
+
+    const int tx = Clamp(w * copy_.TrackThreshold / 100.0);
+    dc.SelectPen(Pen(PS_SOLID, 1, ThresholdColour));
+    dc.MoveTo(tx, top);
+    dc.LineTo(tx, bottom);
+
+    // The bottom as the tracker's start is stored now.
+    const DisplayProcessingParameters live = DisplayParameterStore::Instance().GetChannelParameters(display_);
+    const int b = UserUnitsToSample(copy_, live.TVGStart);
+    double sample = 0;
+    if (line->dual)
+        sample = line->length / 2 - b + (b > 0 ? line->startSample : -line->startSample);
+    else
+        sample = q - line->startSample + b;
+    const int y = std::max(Clamp(std::trunc(z * sample)), 0);
+    dc.SelectPen(Pen(PS_SOLID, 1, BottomColour));
+    dc.MoveTo(0, y);
+    dc.LineTo(w + 2, y);
+    const int gap = Clamp(std::trunc(UserUnitsToSample(copy_, copy_.TrackRange) * z));
+    if (gap > 1) {
+        dc.SelectPen(Pen(PS_SOLID, 1, WindowColour));
+        dc.MoveTo(0, y - gap);
+        dc.LineTo(w + 2, y - gap);
+        dc.MoveTo(0, y + gap);
+        dc.LineTo(w + 2, y + gap);
+    }
+}
+
+void ScopeView::OnLButtonDown(unsigned, Point p)
+{
+    down_ = p;
+}
+
+void ScopeView::OnLButtonUp(unsigned, Point p)
+{
+    SonarDataCache* cache = Cache();
+    const SonarDataCacheElement* line = cache ? cache->GetRecent(0) : nullptr;
+    ScopeGesture g{down_.x, down_.y, p.x, p.y, FullScale(), GetScrollPosition().y,
+                   GeneralSettings::Instance().Get().WaterSoundSpeed};
+    DisplayParameterStore& store = DisplayParameterStore::Instance();
+    DisplayProcessingParameters& record = store.LockChannelParameters(display_);
+    ApplyScopeGesture(record, g, line);
+    record.MarkChanged();
+    store.UnlockChannelParameters(display_);
+    down_ = Point{0, 0};
+    Invalidate(true);
+}
+
+} // namespace vantu

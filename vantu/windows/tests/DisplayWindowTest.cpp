@@ -1,0 +1,153 @@
+// The display window's splitter of waterfalls and A-scans, drawn under the
+// offscreen platform, and the scope's mouse gestures on the tracker.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Splitter.h"
+#include "vantu/DisplayParameterStore.h"
+#include "vantu/GeneralSettings.h"
+#include "vantu/SonarDataCache.h"
+#include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/ScopeView.h"
+
+// After the project headers: the toolkit's keyword macros clash with their names.
+#include <QWidget>
+
+namespace vantu {
+namespace {
+
+using platform::draw::Bitmap;
+using platform::draw::COLORREF;
+using platform::draw::RGB;
+using platform::ui::Application;
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        Application::PumpMessages();
+}
+
+void SetRecord(int display, float threshold, float range, double zoom)
+{
+    DisplayParameterStore& store = DisplayParameterStore::Instance();
+    DisplayProcessingParameters& r = store.LockChannelParameters(display);
+    r.TrackThreshold = threshold;
+    r.TrackRange = range;
+    r.TVGStart = 0;
+    r.Zoom = zoom;
+    r.MaxDepth = 0;
+    r.MarkChanged();
+    store.UnlockChannelParameters(display);
+}
+
+// Two waterfall rows (displays 0 and 1) in a 600 x 300 window.
+struct Rig {
+    Rig()
+    {
+        FrameLayout layout;
+        layout.rows = 2;
+        layout.rowDisplay = {0, 1};
+        layout.rowHeight = {145, 145};
+        layout.columnWidth = {390, 200};
+        window = std::make_unique<CChildFrameWaterfall>(document, layout);
+        host.resize(600, 300);
+        window->Create(&host);
+        window->SetDocument(&document);
+        window->MoveWindow(platform::draw::Rect{0, 0, 600, 300});
+        host.show();
+        Settle();
+        window->OnInitialUpdate();
+        Settle();
+    }
+    DisplaysManager manager;
+    CWaterfallDoc document{manager};
+    QWidget host;
+    std::unique_ptr<CChildFrameWaterfall> window;
+};
+
+TEST(DisplayWindow, RowsHoldTheWaterfallBesideItsScopeAtTheLayoutSizes)
+{
+    Rig rig;
+    ASSERT_EQ(rig.window->WaterfallCount(), 2);
+    EXPECT_EQ(rig.window->Waterfall(1)->Display(), 1);
+    EXPECT_EQ(rig.window->Scope(1)->Display(), 1);
+    int current = 0, minimum = 0;
+    rig.window->GetSplitter()->GetColumnInfo(0, current, minimum);
+    EXPECT_EQ(current, 390);
+    EXPECT_EQ(minimum, CChildFrameWaterfall::MinColumnWidth);
+    rig.window->GetSplitter()->GetRowInfo(0, current, minimum);
+    EXPECT_EQ(current, 145);
+    EXPECT_GT(rig.window->Waterfall(0)->Plot().Width(), 0);
+    EXPECT_GT(rig.window->Scope(0)->FullScale(), 100);
+}
+
+TEST(DisplayWindow, ScopeDrawsTheNewestTraceThresholdAndBottom)
+{
+    SetRecord(0, 50, 0, 1.0);
+    Rig rig;
+    SonarDataCacheElement line(100);
+    line.display = 0;
+    line.processed.assign(100, 0);
+    line.processed[50] = 255;
+    rig.document.AddLine(line);
+    rig.document.UpdateAllViews();
+    ScopeView& scope = *rig.window->Scope(0);
+    scope.Invalidate(true);
+    Settle();
+    const Bitmap shown = scope.Snapshot();
+    const int w = scope.FullScale();
+    const int grey = GeneralSettings::Instance().Get().ScopeBackgroundLevel;
+    EXPECT_EQ(shown.GetPixel(w / 4, 20), RGB(grey, grey, grey));
+    EXPECT_EQ(shown.GetPixel(0, 20), ScopeView::TraceColour);
+    // The bright sample reaches full scale on its row.
+    EXPECT_EQ(shown.GetPixel(w - 1, 50), ScopeView::TraceColour);
+    EXPECT_EQ(shown.GetPixel(w / 2, 30), ScopeView::ThresholdColour);
+    EXPECT_EQ(shown.GetPixel(w / 4, 0), ScopeView::BottomColour);
+    // The waterfall beside it drew the line.
+    const WaterfallPlot& plot = rig.window->Waterfall(0)->Plot();
+    EXPECT_NE(plot.Image().GetPixel(plot.Width() - 1, 50), plot.Image().GetPixel(plot.Width() - 1, 20));
+}
+
+TEST(ScopeGestures, DragsAndClicksSetTheTracker)
+{
+    struct Case {
+        const char* name;
+        ScopeGesture gesture;
+        double zoom;
+        float threshold, range;
+    };
+    DisplayProcessingParameters base;
+    base.TrackThreshold = 30;
+    base.TrackRange = 7;
+    const float tenSamples = static_cast<float>(SampleToUserUnits(base, 10));
+    const Case cases[] = {
+        {"a mostly sideways drag clears", {100, 10, 50, 20, 100, 0, 1500}, 1.0, 0, 0},
+        {"a click at the middle sets 50", {50, 40, 50, 41, 100, 0, 1500}, 1.0, 50, 7},
+        {"a downward drag at zoom 2 sets the window", {20, 10, 20, 50, 100, 0, 1500}, 2.0, 30, tenSamples},
+        {"a click on a pane too narrow keeps the threshold", {1, 1, 1, 1, 0, 0, 1500}, 1.0, 30, 7},
+    };
+    for (const Case& c : cases) {
+        DisplayProcessingParameters r = base;
+        r.Zoom = c.zoom;
+        ApplyScopeGesture(r, c.gesture, nullptr);
+        EXPECT_FLOAT_EQ(r.TrackThreshold, c.threshold) << c.name;
+        EXPECT_FLOAT_EQ(r.TrackRange, c.range) << c.name;
+    }
+}
+
+TEST(ScopeGestures, OutOfRangeSoundSpeedsShiftWith1500)
+{
+    DisplayProcessingParameters r;
+    r.MaxDepth = 10;
+    r.SampleRate = 1500;
+    SonarDataCacheElement line(10);
+    line.header[136] = 0xE8;   // 1000 mm
+    line.header[137] = 0x03;
+    for (int c : {0, 4000, 1500})
+        EXPECT_EQ(ScopeDepthShift(r, line, c), 2) << c;
+    line.dual = 1;
+    EXPECT_EQ(ScopeDepthShift(r, line, 1500), 0);
+}
+
+} // namespace
+} // namespace vantu
