@@ -6,79 +6,34 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "controlpages/MultiPulseController.h"
+#include "controlpages/tests/CommandRoadTestSupport.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
-#include "core/NetworkCommandLink.h"
-#include "core/NetworkIO.h"
-#include "core/NetworkLinks.h"
-#include "core/SocketIOManager.h"
 #include "core/SonarMessageHeader.h"
-#include "core/tests/FixtureSonar.h"
 
 namespace nerivade {
 namespace {
 
-// A sonar behind a real command link.
-class CalibrationRoad {
+using test::Command;
+using test::CommandRoad;
+
+// A sonar behind a real command link; the controller goes with it.
+class CalibrationRoad : public CommandRoad {
 public:
-    explicit CalibrationRoad(int type)
-    {
-        links_.SetSystemType(type);
-        links_.LoadSettings();
-        NetworkSettings s = links_.GetSettings();
-        s[NetworkSettings::SonarCommand].port = command_.Port();
-        s[NetworkSettings::SonarData].port = data_.Port();
-        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
-        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
-        s.enableTimeSync = 0;
-        links_.SetSettings(s);
-        road_ = std::make_unique<NetworkCommandLink>(links_);
-        EXPECT_TRUE(FixtureSonar::WaitFor(
-            [&] { return (road_->GetConnectionCounter() & 1) && command_.Connected() && data_.Connected(); }));
-    }
-    ~CalibrationRoad()
-    {
-        MultiPulseController::Stop();
-        road_.reset();
-    }
+    explicit CalibrationRoad(int type) : CommandRoad(type) { EXPECT_TRUE(WaitConnected()); }
+    ~CalibrationRoad() { MultiPulseController::Stop(); }
 
-    struct Sent {
-        int type, commandType, subsystem, channel;
-        std::vector<std::uint8_t> payload;
-        bool operator==(const Sent&) const = default;
-    };
-    // The calibration messages the sonar received, in order.
-    std::vector<Sent> Received() const
+    // The calibration messages the sonar received, once `count` arrived.
+    std::vector<Command> WaitFor(std::size_t count) const
     {
-        std::vector<Sent> r;
-        for (const FixtureSonar::Received& m : command_.ReceivedMessages())
-            if (m.header.messageType >= 1180 && m.header.messageType <= 1186)
-                r.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
-                             m.payload});
-        return r;
+        (void)FixtureSonar::WaitFor([&] { return Received(Calibration()).size() >= count; });
+        return Received(Calibration());
     }
-    std::vector<Sent> WaitFor(std::size_t count) const
-    {
-        (void)FixtureSonar::WaitFor([&] { return Received().size() >= count; });
-        return Received();
-    }
-
-    struct ManagerScope {
-        ManagerScope() { NetworkIO::UseSocketManager(&manager); }
-        ~ManagerScope()
-        {
-            manager.StopThread();
-            NetworkIO::UseSocketManager(nullptr);
-        }
-        SocketIOManager manager;
-    };
-    ManagerScope scope_;
-    FixtureSonar command_, data_;
-    NetworkLinks links_;
-    std::unique_ptr<NetworkCommandLink> road_;
+    static std::set<int> Calibration() { return {1180, 1181, 1182, 1183, 1184, 1185, 1186}; }
 };
 
 std::vector<std::uint8_t> Value(int v)
@@ -105,10 +60,10 @@ int I16(const std::vector<std::uint8_t>& p, std::size_t at)
 TEST(MultiPulseController, OffsetAndRegionTravelAsTenthsOverTheLastReply)
 {
     CalibrationRoad road(26);
-    MultiPulseController::Start(*road.road_, &road.links_.CommandHub(), 26, [](int) {});
+    MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), 26, [](int) {});
     MultiPulseController& c = *MultiPulseController::Instance();
     const std::vector<std::uint8_t> reply = StatusReply();
-    road.command_.SendMessage(1180, CommandTypeReply, reply);
+    road.CommandSonar().SendMessage(1180, CommandTypeReply, reply);
     ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.LastStatus().bytes[5] == reply[5]; }));
 
     // 10 m and 20 m at 1500 m/s, two-way: 13.33 ms offset, 26.67 ms region.
@@ -117,7 +72,7 @@ TEST(MultiPulseController, OffsetAndRegionTravelAsTenthsOverTheLastReply)
     const float region = 20.0f / speed * 2000.0f;
     EXPECT_EQ(c.SetSeafloorOffsetTime(offset), 0);
     EXPECT_EQ(c.SetRegionTime(region), 0);
-    const std::vector<CalibrationRoad::Sent> sent = road.WaitFor(2);
+    const std::vector<Command> sent = road.WaitFor(2);
     ASSERT_EQ(sent.size(), 2u);
     const std::vector<std::uint8_t>& block = sent[1].payload;
     ASSERT_EQ(block.size(), 804u);
@@ -158,18 +113,18 @@ TEST(MultiPulseController, OffsetsAndRegionsAsTheSonarSeesThem)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         CalibrationRoad road(22);
-        MultiPulseController::Start(*road.road_, &road.links_.CommandHub(), 22, [](int) {});
+        MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), 22, [](int) {});
         MultiPulseController& c = *MultiPulseController::Instance();
-        road.command_.SendMessage(1180, CommandTypeReply, reply);
+        road.CommandSonar().SendMessage(1180, CommandTypeReply, reply);
         ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.ReplyCount() == 1; }));
         if (k.offset > -100)
             (void)c.SetSeafloorOffsetTime(k.offset);
         if (k.region > -100)
             (void)c.SetRegionTime(k.region);
         c.RequestStatus(); // a marker: everything before it has arrived
-        const std::vector<CalibrationRoad::Sent> sent = road.WaitFor(1);
+        const std::vector<Command> sent = road.WaitFor(1);
         std::vector<std::uint8_t> last;
-        for (const CalibrationRoad::Sent& s : sent)
+        for (const Command& s : sent)
             if (s.type == 1180 && s.commandType == CommandTypeSet)
                 last = s.payload;
         ASSERT_EQ(!last.empty(), k.sends);
@@ -190,11 +145,11 @@ TEST(MultiPulseController, SelectingASubsystemAsksForStatusThenTheMode)
         SCOPED_TRACE(k.type);
         CalibrationRoad road(k.type);
         std::vector<int> pauses;
-        MultiPulseController::Start(*road.road_, &road.links_.CommandHub(), k.type,
+        MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), k.type,
                                     [&](int ms) { pauses.push_back(ms); });
         MultiPulseController::Instance()->SelectSubsystem(21);
         MultiPulseController::Instance()->SelectSubsystem(250); // ignored: keeps 21
-        const std::vector<CalibrationRoad::Sent> expected = {
+        const std::vector<Command> expected = {
             {1180, CommandTypeQuery, 21, 0, {}},
             {1181, CommandTypeSet, 21, 0, Value(k.mode)},
             {1180, CommandTypeQuery, 21, 0, {}},
@@ -208,7 +163,7 @@ TEST(MultiPulseController, SelectingASubsystemAsksForStatusThenTheMode)
 TEST(MultiPulseController, ButtonsMessagesCarryTheirValues)
 {
     CalibrationRoad road(26);
-    MultiPulseController::Start(*road.road_, &road.links_.CommandHub(), 26, [](int) {});
+    MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), 26, [](int) {});
     MultiPulseController& c = *MultiPulseController::Instance();
     c.SetSubsystem(21);
     (void)c.SendAcceptCalibration();
@@ -216,7 +171,7 @@ TEST(MultiPulseController, ButtonsMessagesCarryTheirValues)
     (void)c.SendPowerCalibration(125);
     (void)c.SendPowerReset(0);
     (void)c.SendCalibrationMode(1);
-    const std::vector<CalibrationRoad::Sent> expected = {
+    const std::vector<Command> expected = {
         {1182, CommandTypeSet, 21, 0, {}},       {1183, CommandTypeSet, 21, 0, Value(1)},
         {1184, CommandTypeSet, 21, 0, Value(125)}, {1185, CommandTypeSet, 21, 0, Value(0)},
         {1186, CommandTypeSet, 21, 0, Value(1)},
@@ -227,12 +182,12 @@ TEST(MultiPulseController, ButtonsMessagesCarryTheirValues)
 TEST(MultiPulseController, KeepsOnlyWholeStatusRepliesOfTheCommandLink)
 {
     CalibrationRoad road(26);
-    MultiPulseController::Start(*road.road_, &road.links_.CommandHub(), 26, [](int) {});
+    MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), 26, [](int) {});
     MultiPulseController& c = *MultiPulseController::Instance();
-    road.command_.SendMessage(1180, CommandTypeReply, StatusReply(100)); // short: counted
-    road.command_.SendMessage(1180, CommandTypeSet, StatusReply());      // not a reply
-    road.data_.SendMessage(1180, CommandTypeReply, StatusReply());       // data link
-    road.command_.SendMessage(1183, CommandTypeReply, Value(1));         // counted
+    road.CommandSonar().SendMessage(1180, CommandTypeReply, StatusReply(100)); // short: counted
+    road.CommandSonar().SendMessage(1180, CommandTypeSet, StatusReply());      // not a reply
+    road.DataSonar().SendMessage(1180, CommandTypeReply, StatusReply());       // data link
+    road.CommandSonar().SendMessage(1183, CommandTypeReply, Value(1));         // counted
     ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.ReplyCount() == 2; }));
     EXPECT_EQ(c.ShortReplyCount(), 1);
     const MultiPulseStatusBlock kept = c.LastStatus();
