@@ -7,6 +7,7 @@
 #include "bathymetry/BathyBinning.h"
 #include "bathymetry/BathyInterfaceProcessor.h"
 #include "bathymetry/BathyParameterStore.h"
+#include "controlpages/MultiPulseController.h"
 #include "core/Alerter.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkIO.h"
@@ -173,6 +174,7 @@ void NerivadeModules::Shutdown()
     cableCounter_->Stop();
     muxMonitor_.reset();  // joins its worker, which closes the port
     KPInput::Instance().Stop();
+    MultiPulseController::Stop(); // it holds the command road and the hub
     Alerter::Delete();
     links_.DataHub().RemoveObserver(storage_.get());
     NetworkSettings settings = links_.GetSettings();
@@ -235,6 +237,10 @@ void NerivadeModules::BuildSequences()
         {"CableCounterInput::Start", [this] { cableCounter_->Start(); }},
         // The kilometre-post input reads its port settings once they are loaded.
         {"KPInput::Start", [&kp] { kp.Start(); }},
+        // The multi-pulse calibration listens on the command hub from here to the stop.
+        {"MultiPulseController::Start", [this] {
+             MultiPulseController::Start(*commandRoute_, &links_.CommandHub(), links_.GetSystemType());
+         }},
     };
     if (bathy) {
         // Once: the link's threads listen, the settings are loaded unless
@@ -271,6 +277,7 @@ void NerivadeModules::BuildSequences()
         {"DiagInterfaceLink::Stop", [&diagnostic] { diagnostic.Stop(); }},
         {"PrintManager::Stop", [&print] { print.Stop(); }},
         {"ImageCaptureHandler::Stop", [&capture] { capture.Stop(); }},
+        {"MultiPulseController::Stop", [] { MultiPulseController::Stop(); }},
     };
     if (bathy)
         stop.push_back({"BathyLink::Stop", [this] { bathyLink_.reset(); }});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controlpages/MultiPulseController.h"
 #include "controlpages/PanelNumbers.h"
 #include "controlpages/SettingsEdits.h"
 #include "controlpages/StepRules.h"
@@ -732,9 +733,12 @@ void proppageTransmitMP::OnSurveySpeed()
 proppageTransmitSAS::proppageTransmitSAS(const TransmitPageContext& context)
     : SingleFrequencyPage(Template, 4, context, RangeSteps::Steps25To1500, -1, 13)
 {
-    // The multi-pulse calibration status request after a new pulse comes
-    // with the multi-pulse controller.
-    BindCombo(272, [this] { ChoosePulseOf(272, kLow, pulses_); });
+    // A new pulse: the sonar's calibration status and mode are asked again.
+    BindCombo(272, [this] {
+        if (ChoosePulseOf(272, kLow, pulses_))
+            if (MultiPulseController* calibration = MultiPulseController::Instance())
+                calibration->RequestStatusAndMode();
+    });
     LoadFromSettings();
     ShowAgain();
 }

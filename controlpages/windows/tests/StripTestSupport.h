@@ -11,16 +11,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "controlpages/tests/CommandRoadTestSupport.h"
 #include "controlpages/windows/TransmitPages.h"
 #include "controlpages/windows/tests/PanelTestSupport.h"
 #include "core/LittleEndian.h"
-#include "core/NetworkCommandLink.h"
-#include "core/NetworkIO.h"
-#include "core/NetworkLinks.h"
 #include "core/PulseTable.h"
-#include "core/SocketIOManager.h"
 #include "core/StatusDataProcessor.h"
-#include "core/tests/FixtureSonar.h"
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
@@ -110,81 +106,13 @@ inline DisplayMessage* Line(int key, int level, float start, float end, int puls
 }
 
 // The rig's sonar behind a real command link for the life of the road.
-class SonarRoad {
+class SonarRoad : public CommandRoad {
 public:
-    SonarRoad(PanelRig& rig, int type) : rig_(rig)
-    {
-        links_.SetSystemType(type);
-        links_.LoadSettings();
-        NetworkSettings s = links_.GetSettings();
-        s[NetworkSettings::SonarCommand].port = command_.Port();
-        s[NetworkSettings::SonarData].port = data_.Port();
-        s[NetworkSettings::SonarCommand].hostName = "127.0.0.1";
-        s[NetworkSettings::SonarData].hostName = "127.0.0.1";
-        s.enableTimeSync = 0;
-        links_.SetSettings(s);
-        road_ = std::make_unique<NetworkCommandLink>(links_);
-        rig_.sonar.sonar.SetLink(road_.get());
-    }
+    SonarRoad(PanelRig& rig, int type) : CommandRoad(type), rig_(rig) { rig_.sonar.sonar.SetLink(&Link()); }
     ~SonarRoad() { rig_.sonar.sonar.SetLink(&rig_.sonar.link); }
-    SonarRoad(const SonarRoad&) = delete;
-    SonarRoad& operator=(const SonarRoad&) = delete;
-
-    NetworkCommandLink& Link() { return *road_; }
-    bool WaitConnected()
-    {
-        return FixtureSonar::WaitFor([&] { return road_->GetConnectionCounter() & 1; });
-    }
-    // The messages of the watched types the sonar received, in order.
-    std::vector<Command> Received(const std::set<int>& watched) const
-    {
-        std::vector<Command> r;
-        for (const FixtureSonar::Received& m : command_.ReceivedMessages())
-            if (watched.count(m.header.messageType))
-                r.push_back({m.header.messageType, m.header.commandType, m.header.subsystem, m.header.channel,
-                             m.payload});
-        return r;
-    }
-    // Waits until `expected` arrived in this order (the link may send more
-    // around it: what changed before, or everything once after connecting);
-    // returns what of it arrived. `after` receives what came after the last
-    // expected message.
-    std::vector<Command> WaitInOrder(const std::vector<Command>& expected, const std::set<int>& watched,
-                                     std::vector<Command>* after = nullptr) const
-    {
-        std::vector<Command> found;
-        (void)FixtureSonar::WaitFor([&] {
-            const std::vector<Command> all = Received(watched);
-            found.clear();
-            std::size_t next = 0, end = 0;
-            for (std::size_t i = 0; i < all.size(); ++i)
-                if (next < expected.size() && all[i] == expected[next]) {
-                    found.push_back(all[i]);
-                    ++next;
-                    end = i + 1;
-                }
-            if (after != nullptr)
-                after->assign(all.begin() + static_cast<std::ptrdiff_t>(end), all.end());
-            return found == expected;
-        });
-        return found;
-    }
 
 private:
-    struct ManagerScope {
-        ManagerScope() { NetworkIO::UseSocketManager(&manager); }
-        ~ManagerScope()
-        {
-            manager.StopThread();
-            NetworkIO::UseSocketManager(nullptr);
-        }
-        SocketIOManager manager;
-    };
     PanelRig& rig_;
-    ManagerScope scope_;
-    FixtureSonar command_, data_;
-    NetworkLinks links_;
-    std::unique_ptr<NetworkCommandLink> road_;
 };
 
 }  // namespace nerivade::test

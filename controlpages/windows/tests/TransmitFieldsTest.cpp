@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "controlpages/MultiPulseController.h"
 #include "controlpages/windows/SideScanTransmitPages.h"
 #include "controlpages/windows/SubBottomTransmitPages.h"
 #include "controlpages/windows/tests/StripTestSupport.h"
@@ -534,6 +535,29 @@ TEST(TransmitFields, TypedRangeReachesTheSonarAsBytes)
     std::vector<Command> after;
     EXPECT_EQ(road.WaitInOrder(expected, {128}, &after), expected);
     EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+}
+
+TEST(TransmitFields, NewSideScanPulseAsksForTheCalibrationStatusAgain)
+{
+    PanelRig rig(12, false);
+    rig.Change(1, [](SubsystemSettings& s) { s.Pulse = "LF"; });
+    FeedPulses(rig, 1, {{"LF", "2-16 kHz 20 ms"}, {"HF", "4-24 kHz 10 ms"}});
+    SonarRoad road(rig, 12);
+    ASSERT_TRUE(road.WaitConnected());
+    MultiPulseController::Start(road.Link(), nullptr, 12, [](int) {});
+    Strip<Page> strip(rig, 12, SAS);
+    strip.page->FillPulseList();
+    DialogDriver d(*strip.page);
+    d.ChooseComboItem(272, 0); // the pulse in use: nothing asked
+    d.ChooseComboItem(272, 1);
+    std::vector<std::uint8_t> mode(4);
+    LeWriteI32(mode, 0, 1);
+    const std::vector<Command> expected = {{1180, CommandTypeQuery, 20, 0, {}}, {1181, CommandTypeSet, 20, 0, mode}};
+    std::vector<Command> after;
+    EXPECT_EQ(road.WaitInOrder(expected, {1180, 1181}, &after), expected);
+    EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+    EXPECT_EQ(road.Received({1180, 1181}).size(), 2u);
+    MultiPulseController::Stop();
 }
 
 // The Disk and print pages of the window as far as the transmit pages reach them.
