@@ -521,13 +521,8 @@ void transmitDulvMPPropPage::DoDataExchange(DataExchange& dx)
 
 void transmitDulvMPPropPage::LoadFromSettings()
 {
-    for (int slot : {kLow, kHigh}) {
-        const SubsystemSettings s = Sonar().GetSettings(slot);
-        keptOn_[slot] = s.SonarOn;
-        keptRange_[slot] = s.PingRate;
-        m_on[slot] = s.SonarOn == 1 ? 1 : 0;
-        m_range[slot] = FormatNumber("%.0f", s.PingRate);
-    }
+    for (int slot : {kLow, kHigh})
+        LoadOnAndRange(slot, keptOn_[slot], keptRange_[slot], m_on[slot], m_range[slot]);
     const SubsystemSettings m = Sonar().GetSettings(ModeSource());
     keptMulti_ = m.PulseClassLimitB;
     keptMode_ = m.PulseMode;
@@ -911,13 +906,8 @@ void transmitSibbPropPage::DoDataExchange(DataExchange& dx)
 
 void transmitSibbPropPage::LoadFromSettings()
 {
-    for (int slot : {kLow, kHigh}) {
-        const SubsystemSettings s = Sonar().GetSettings(slot);
-        keptOn_[slot] = s.SonarOn;
-        keptRange_[slot] = s.PingRate;
-        m_on[slot] = s.SonarOn == 1 ? 1 : 0;
-        m_range[slot] = FormatNumber("%.0f", s.PingRate);
-    }
+    for (int slot : {kLow, kHigh})
+        LoadOnAndRange(slot, keptOn_[slot], keptRange_[slot], m_on[slot], m_range[slot]);
     if (const int slot = SliderSubsystem(); slot != 0) {
         keptPercent_ = PercentOf(Sonar().GetSettings(slot).RangeFactor);
         m_percent = FormatNumber("%.0f", keptPercent_);

@@ -253,6 +253,15 @@ void ControlStripPage::FormatFrequencyPairs(std::string (&texts)[4]) const
     }
 }
 
+void ControlStripPage::LoadOnAndRange(int slot, int& keptOn, float& keptRange, int& on, std::string& range)
+{
+    const SubsystemSettings s = Sonar().GetSettings(slot);
+    keptOn = s.SonarOn;
+    keptRange = s.PingRate;
+    on = s.SonarOn == 1 ? 1 : 0;
+    range = FormatNumber("%.0f", s.PingRate);
+}
+
 void ControlStripPage::StopPlayback()
 {
     if (DisplayControlPage* disk = OwnerPage(CSubBottomWindow::kDisk))
@@ -512,13 +521,8 @@ void transmitJorvPropPage::DoDataExchange(DataExchange& dx)
 
 void transmitJorvPropPage::LoadFromSettings()
 {
-    for (int slot : {kLow, kHigh}) {
-        const SubsystemSettings s = Sonar().GetSettings(slot);
-        keptOn_[slot] = s.SonarOn;
-        keptRange_[slot] = s.PingRate;
-        m_on[slot] = s.SonarOn == 1 ? 1 : 0;
-        m_range[slot] = FormatNumber("%.0f", s.PingRate);
-    }
+    for (int slot : {kLow, kHigh})
+        LoadOnAndRange(slot, keptOn_[slot], keptRange_[slot], m_on[slot], m_range[slot]);
     MarkShowAgain();
 }
 
@@ -646,11 +650,7 @@ void SingleFrequencyPage::DoDataExchange(DataExchange& dx)
 
 void SingleFrequencyPage::LoadFromSettings()
 {
-    const SubsystemSettings s = Sonar().GetSettings(kLow);
-    keptOn_ = s.SonarOn;
-    keptRange_ = s.PingRate;
-    m_on = s.SonarOn == 1 ? 1 : 0;
-    m_range = FormatNumber("%.0f", s.PingRate);
+    LoadOnAndRange(kLow, keptOn_, keptRange_, m_on, m_range);
     MarkShowAgain();
 }
 

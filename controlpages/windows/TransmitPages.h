@@ -112,6 +112,9 @@ protected:
 
     // The Disk page stops playback (when the window has one).
     void StopPlayback();
+    // Reads a subsystem's Sonar On and range into the kept values and the
+    // texts the page shows.
+    void LoadOnAndRange(int slot, int& keptOn, float& keptRange, int& on, std::string& range);
     // Bits of SideScanOnMask (0 low, 1 high frequency) and the waterfall
     // layout that follows them; nothing without a display window.
     void SetSideScanBit(int bit, bool on);
