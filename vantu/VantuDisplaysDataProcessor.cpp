@@ -123,8 +123,13 @@ bool ChannelSummer::Offer(std::span<const std::uint8_t> payload, int channel, st
     const double k = std::popcount(mask);
     const double scale = WeightScale(payload) / k;
     const std::span<const std::uint8_t> s = payload.subspan(PingHeaderBytes);
-    for (std::size_t j = 0; j < sum_.size(); ++j)
-        sum_[j] += static_cast<float>(scale * LeReadI16(s, 2 * j));
+    // A corrupt weighting exponent can push a term past float's range: keep
+    // the sum finite so one bad channel cannot turn the whole line into NaN.
+    constexpr double Largest = 3.0e38;
+    for (std::size_t j = 0; j < sum_.size(); ++j) {
+        const double v = sum_[j] + scale * LeReadI16(s, 2 * j);
+        sum_[j] = std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, -Largest, Largest));
+    }
     if (received_ != mask)
         return false;
 

@@ -313,6 +313,15 @@ TEST(DisplayPipelineTest, SummedChannelsRestartOnANewPingAndScaleToFullRange)
     EXPECT_FALSE(summer.Offer(Payload(a), -1, 0x6)) << "a negative channel never shifts";
     EXPECT_FALSE(summer.Offer(Bytes(100), 1, 0x6)) << "a payload without its ping header";
 
+    // A corrupt weighting exponent overflows the sum; the line stays finite.
+    Ping huge{.ping = 4, .channel = 1, .weighting = -32768, .samples = {1, 0, -1}};
+    Ping other{.ping = 4, .channel = 2, .samples = {5, 6, 7}};
+    EXPECT_FALSE(summer.Offer(Payload(huge), 1, 0x6));
+    ASSERT_TRUE(summer.Offer(Payload(other), 2, 0x6));
+    const auto big = summer.Output();
+    EXPECT_GT(nerivade::LeReadI16(big, 240), 16384);
+    EXPECT_LT(nerivade::LeReadI16(big, 244), -16384);
+
     p.Send(Payload(a), 0, 0, 1, nerivade::MessageTypeSonarData);
     p.Send(Payload(b), 0, 0, 2, nerivade::MessageTypeSonarData);
     auto lines = p.Drain();
