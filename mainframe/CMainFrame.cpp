@@ -14,7 +14,7 @@
 #include "display/DisplayParameterStore.h"
 #include "display/DisplayProcessingParameters.h"
 #include "display/windows/CSubBottomWindow.h"
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "mainframe/MainFrameDialogs.h"
 #include "mainframe/MainFrameHost.h"
 #include "mainframe/MainFrameToolBars.h"

@@ -12,7 +12,7 @@
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/DiagnosticPage.h"
 #include "mainframe/MainFrameDialogs.h"

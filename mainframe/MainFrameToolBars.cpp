@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/FrameWindow.h"

@@ -5,7 +5,7 @@
 
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "mainframe/DiagnosticPages.h"
 #include "mainframe/proppageStatusAlt.h"
 #include "mainframe/tests/MainFrameTestSupport.h"

@@ -14,7 +14,7 @@
 #include "core/tests/FixtureSonar.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "mainframe/DiagnosticWatch.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
 #include "platform/clock/Clock.h"

@@ -7,7 +7,7 @@
 
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/CToolBarNew.h"
 #include "mainframe/MainFrameHost.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mainframe/CStatusPaneInfo.h"
+#include "core/windows/CStatusPaneInfo.h"
 #include "platform/ui/StatusBar.h"
 
 namespace nerivade {

@@ -1,4 +1,4 @@
-#include "mainframe/CColorStatusBar.h"
+#include "core/windows/CColorStatusBar.h"
 
 #include "platform/draw/Pen.h"
 #include "platform/draw/SystemColours.h"
