@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-10}
+# A fixed seed makes a run repeatable; FUZZ_SEED=0 lets libFuzzer pick one.
+SEED=${FUZZ_SEED:-1}
 
 if ! ls fuzz/*.cmake >/dev/null 2>&1; then
   echo "fuzz: no fuzz targets"
@@ -24,7 +26,7 @@ run_one() {
   mkdir -p "$corpus"
   local seeds=()
   [[ -d "fuzz/seeds/$name" ]] && seeds=("fuzz/seeds/$name")
-  if "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
+  if "$f" -seed="$SEED" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
        "$corpus" "${seeds[@]}" >"$BUILD/$name.log" 2>&1; then
     echo "fuzz: $name ran ${SECONDS_EACH}s clean"
   else
