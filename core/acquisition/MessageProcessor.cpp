@@ -1,10 +1,10 @@
-#include "vantu/MessageProcessor.h"
+#include "core/acquisition/MessageProcessor.h"
 
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/SettingsSection.h"
 #include "core/SonarMessageHeader.h"
-#include "vantu/SonarMessageNormalize.h"
+#include "core/acquisition/SonarMessageNormalize.h"
 
 namespace vantu {
 

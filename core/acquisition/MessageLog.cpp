@@ -1,4 +1,4 @@
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"

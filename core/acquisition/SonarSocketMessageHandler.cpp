@@ -1,9 +1,9 @@
-#include "vantu/SonarSocketMessageHandler.h"
+#include "core/acquisition/SonarSocketMessageHandler.h"
 
 #include "core/LittleEndian.h"
 #include "core/MessageDiagnostics.h"
-#include "vantu/LinkStatistics.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/LinkStatistics.h"
+#include "core/acquisition/MessageLog.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 
 #include "core/MessageDiagnostics.h"
 #include "core/SettingsSection.h"

@@ -1,4 +1,4 @@
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 
 #include "core/SettingsSection.h"
 

@@ -1,4 +1,4 @@
-#include "vantu/LinkEndpoint.h"
+#include "core/acquisition/LinkEndpoint.h"
 
 #include "core/SettingsSection.h"
 

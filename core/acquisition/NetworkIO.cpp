@@ -1,7 +1,7 @@
-#include "vantu/NetworkIO.h"
+#include "core/acquisition/NetworkIO.h"
 
-#include "vantu/LinkStatistics.h"
-#include "vantu/SonarSocketMessageHandler.h"
+#include "core/acquisition/LinkStatistics.h"
+#include "core/acquisition/SonarSocketMessageHandler.h"
 
 namespace vantu {
 

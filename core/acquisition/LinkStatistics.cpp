@@ -1,4 +1,4 @@
-#include "vantu/LinkStatistics.h"
+#include "core/acquisition/LinkStatistics.h"
 
 #include <array>
 

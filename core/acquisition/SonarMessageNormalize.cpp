@@ -1,4 +1,4 @@
-#include "vantu/SonarMessageNormalize.h"
+#include "core/acquisition/SonarMessageNormalize.h"
 
 #include "core/CompactMessage.h"
 #include "core/LittleEndian.h"
