@@ -12,6 +12,7 @@
 namespace nerivade {
 
 class CSubBottomData;
+class CSubBottomWindow;
 class DiagInterfaceLink;
 class GeneralSettings;
 class SonarCommandLink;
@@ -28,6 +29,9 @@ struct ControlPanelServices {
     std::function<AlertSettings()> alerts;
     // The display window's data object; null before the window exists.
     std::function<const CSubBottomData*()> displayData;
+    // The display window itself (its data object to change, its layout to
+    // redo); null before the window exists.
+    std::function<CSubBottomWindow*()> displayWindow;
     // The current cable out (m) and cable speed.
     std::function<std::pair<float, float>()> cable;
 

@@ -205,16 +205,12 @@ MultiPulseStatusBlock MultiPulseController::LastStatus() const
     return lastStatus_;
 }
 
-void CalibrationSendPacer::NoteSent(float offset, float region)
-{
-    sentValid_ = true;
-    sentOffset_ = offset;
-    sentRegion_ = region;
-}
+void CalibrationSendPacer::NoteOffsetSent(float offset) { sentOffset_ = offset; }
+void CalibrationSendPacer::NoteRegionSent(float region) { sentRegion_ = region; }
 
 bool CalibrationSendPacer::Service(MultiPulseController& controller, float offset, float region, std::uint64_t nowMs)
 {
-    const bool differs = !sentValid_ || offset != sentOffset_ || region != sentRegion_;
+    const bool differs = sentOffset_ != offset || sentRegion_ != region;
     if (!differs || nowMs - lastMs_ <= IntervalMs)
         return false;
     lastMs_ = nowMs;
@@ -222,10 +218,12 @@ bool CalibrationSendPacer::Service(MultiPulseController& controller, float offse
     const float r = region <= 0.0f ? 1.0f : region;
     const int a = controller.SetSeafloorOffsetTime(o);
     const int b = controller.SetRegionTime(r);
-    if (a != 0 || b != 0)
-        return false; // still due: the next paced send repeats it
-    NoteSent(offset, region);
-    return true;
+    // A refused send stays due: the next paced send repeats it.
+    if (a == 0)
+        NoteOffsetSent(offset);
+    if (b == 0)
+        NoteRegionSent(region);
+    return a == 0 && b == 0;
 }
 
 } // namespace nerivade

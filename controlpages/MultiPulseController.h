@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace nerivade {
 
@@ -118,15 +119,15 @@ public:
 
     // A spin click: the send waits a further interval.
     void NoteChange(std::uint64_t nowMs) { lastMs_ = nowMs; }
-    // An edit sent the values at once.
-    void NoteSent(float offset, float region);
-    // Sends the values through the controller when due; true when sent.
+    // An edit sent its value at once (two-way ms).
+    void NoteOffsetSent(float offset);
+    void NoteRegionSent(float region);
+    // Sends the values (two-way ms) through the controller when one differs
+    // from the value last sent and the interval has passed; true when sent.
     bool Service(MultiPulseController& controller, float offset, float region, std::uint64_t nowMs);
 
 private:
-    bool sentValid_ = false;
-    float sentOffset_ = 0.0f;
-    float sentRegion_ = 0.0f;
+    std::optional<float> sentOffset_, sentRegion_;
     std::uint64_t lastMs_ = 0;
 };
 

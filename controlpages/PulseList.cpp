@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "core/LittleEndian.h"
 #include "core/PulseTable.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr std::size_t kTextOffset = 288;
 constexpr std::size_t kTextSize = 256;
 constexpr std::size_t kVehicleOffset = 544;
+constexpr std::size_t kTypeCodeOffset = 80;
+// Pulses of a type code above this one can be calibrated.
+constexpr unsigned kCalibrationTypeCodeMin = 31;
 
 std::string Cut(const std::string& s) { return s.substr(0, PulseTable::NameSize); }
 
@@ -20,12 +24,18 @@ std::string Cut(const std::string& s) { return s.substr(0, PulseTable::NameSize)
 
 bool SamePulseName(const std::string& a, const std::string& b) { return Cut(a) == Cut(b); }
 
-PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse, std::optional<int> towVehicle)
+namespace {
+
+// The walk of both lists: entries in table order until the first empty name,
+// those `take` accepts placed at consecutive positions, at most 30; `walkAll`
+// goes on past the 30th entry of the table (when some are skipped).
+template <class Take>
+PulseListFill Walk(const PulseTable* table, const std::string& currentPulse, bool walkAll, Take take)
 {
     PulseListFill fill;
     if (table == nullptr)
         return fill;
-    const std::size_t count = towVehicle ? table->EntryCount() : std::min(table->EntryCount(), kPulseListMax);
+    const std::size_t count = walkAll ? table->EntryCount() : std::min(table->EntryCount(), kPulseListMax);
     for (std::size_t i = 0; i < count && fill.entries.size() < kPulseListMax; ++i) {
         const auto entry = table->Entry(i);
         if (entry.size() < PulseTable::EntrySize)
@@ -36,13 +46,29 @@ PulseListFill FillPulseList(const PulseTable* table, const std::string& currentP
         c.text.assign(text, ::strnlen(text, kTextSize));
         if (c.name.empty())
             break;
-        if (towVehicle && LeReadI32(entry, kVehicleOffset) != *towVehicle)
+        if (!take(entry))
             continue;
         if (SamePulseName(c.name, currentPulse))
             fill.selected = static_cast<int>(fill.entries.size());
         fill.entries.push_back(std::move(c));
     }
     return fill;
+}
+
+}  // namespace
+
+PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse, std::optional<int> towVehicle)
+{
+    return Walk(table, currentPulse, towVehicle.has_value(), [&](std::span<const std::uint8_t> entry) {
+        return !towVehicle || LeReadI32(entry, kVehicleOffset) == *towVehicle;
+    });
+}
+
+PulseListFill FillCalibrationPulseList(const PulseTable* table, const std::string& currentPulse)
+{
+    return Walk(table, currentPulse, true, [](std::span<const std::uint8_t> entry) {
+        return LeRead16(entry, kTypeCodeOffset) > kCalibrationTypeCodeMin;
+    });
 }
 
 std::optional<std::string> ChoosePulse(const std::vector<PulseChoice>& entries, int index,

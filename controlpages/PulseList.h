@@ -33,6 +33,10 @@ bool SamePulseName(const std::string& a, const std::string& b);
 PulseListFill FillPulseList(const PulseTable* table, const std::string& currentPulse,
                             std::optional<int> towVehicle = std::nullopt);
 
+// The pulses the sonar can calibrate (type code above 31) of the whole
+// table, at consecutive positions, at most 30.
+PulseListFill FillCalibrationPulseList(const PulseTable* table, const std::string& currentPulse);
+
 // The name to store for a choice of list index `index`: an entry within the
 // list (0..29) with a name that differs from the current pulse; nothing else.
 std::optional<std::string> ChoosePulse(const std::vector<PulseChoice>& entries, int index,

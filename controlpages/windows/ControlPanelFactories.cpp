@@ -3,6 +3,7 @@
 #include "controlpages/windows/CableCounter1.h"
 #include "controlpages/windows/ExternalDeviceControls.h"
 #include "controlpages/windows/FloatingReadouts.h"
+#include "controlpages/windows/PulseCalibrationDialogs.h"
 #include "controlpages/windows/XtfControls.h"
 #include "controlpages/windows/advancedHeskControls.h"
 #include "controlpages/windows/advancedLSSControls.h"
@@ -51,6 +52,8 @@ void RegisterControlPanels(MainFrameDialogs& dialogs, std::shared_ptr<const Cont
     Add<FloatingPitchRollDisplay>(dialogs, "FloatingPitchRollDisplay", services);
     Add<FloatingTemperatureDisplay>(dialogs, "FloatingTemperatureDisplay", services);
     Add<FloatingWaterDepthDisplay>(dialogs, "FloatingWaterDepthDisplay", services);
+    Add<multiPulseCalibration>(dialogs, "multiPulseCalibration", services);
+    Add<PulseCalibrationJorv>(dialogs, "PulseCalibrationJorv", services);
 }
 
 }  // namespace nerivade

@@ -13,7 +13,8 @@ bool PulseListRow::Fill(ControlPanel& panel, SonarIF& sonar)
     if (!list.Exists() || !table)
         return false;
     list.ResetContent();
-    const PulseListFill fill = FillPulseList(table.get(), s.Pulse);
+    const PulseListFill fill =
+        calibration ? FillCalibrationPulseList(table.get(), s.Pulse) : FillPulseList(table.get(), s.Pulse);
     entries = fill.entries;
     for (std::size_t i = 0; i < entries.size(); ++i)
         list.InsertString(static_cast<int>(i), entries[i].text);

@@ -20,6 +20,7 @@ struct PulseListRow {
     int slot;
     std::vector<PulseChoice> entries;
     std::string current;
+    bool calibration = false;  // only the pulses the sonar can calibrate
     bool disabled = true;      // the state the refresh wants
     bool applied = true;       // the state last applied to the list
 

@@ -116,6 +116,7 @@ void RegisterFrameDialogs(MainFrameDialogs& dialogs, NerivadeModules& modules, C
         CSubBottomWindow* window = frame ? frame->GetDisplayWindow() : nullptr;
         return window ? window->Document() : nullptr;
     };
+    panels->displayWindow = [frame] { return frame ? frame->GetDisplayWindow() : nullptr; };
     RegisterControlPanels(dialogs, panels);
     auto config = std::shared_ptr<ConfigPageServices>(services, &services->panels);
     config->status = &StatusSettingsStore::Instance();
