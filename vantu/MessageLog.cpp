@@ -164,6 +164,31 @@ std::string Detail(int type, Payload p)
     }
 }
 
+// Appends with one of this file's own literal formats, however long the
+// texts put into it.
+__attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
+        out.resize(at + static_cast<std::size_t>(n));
+    }
+    va_end(again);
+}
+
+// A status channel of the snapshot (0 … 62), or -1.
+int SnapshotChannel(std::int64_t channel)
+{
+    return channel >= 0 && channel < SonarStatusSnapshot::Channels ? static_cast<int>(channel) : -1;
+}
+
 std::tm LocalNow()
 {
     const TimeValue now = ClockNow();
@@ -193,6 +218,80 @@ void LogSettings::Save() const
     SettingsWriteString(s, "CommentLine1", CommentLine1);
     SettingsWriteString(s, "CommentLine2", CommentLine2);
     SettingsWriteInt(s, "Flags", Flags);
+}
+
+std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const SonarStatusSnapshot& snapshot)
+{
+    std::string out;
+    Append(out, "Sonar%d : ", index);
+    const int first = SnapshotChannel(s.SubsystemChannelOffset);
+    if (first >= 0) {
+        const auto c = static_cast<std::size_t>(first);
+        // Ping numbers count upwards past 2^31.
+        Append(out, "On %d PingNum %u ADCRate %f DataType ", s.SonarOn, snapshot.PingNumber[c],
+               static_cast<double>(snapshot.SampleRate[c]));
+        switch (s.DataType) {
+        case 2:
+            out += "RAW ";
+            break;
+        case 1:
+            out += "Complex ";
+            break;
+        case 0:
+            out += "Envelope ";
+            break;
+        default:
+            Append(out, "%d ", s.DataType);
+            break;
+        }
+        if (s.RangeOrRate != 0)
+            Append(out, "Range %7.2f M", static_cast<double>(s.PingRate));
+        else
+            Append(out, "Rate %7.2f pps ", static_cast<double>(s.PingRate));
+        Append(out, "Trigger %d ", s.Trigger);
+    }
+    const int inputs = std::clamp(s.InputChannels, 0, SubsystemSettings::Channels);
+    // The sampled channels as a bit mask.
+    unsigned mux = 0;
+    for (int j = 0; j < inputs; ++j)
+        if (s.Enable[static_cast<std::size_t>(j)] != 0)
+            mux |= 1u << j;
+    Append(out, "\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
+           static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator, mux);
+    for (int j = 0; j < inputs; ++j) {
+        const int channel = SnapshotChannel(std::int64_t{s.SubsystemChannelOffset} + j);
+        if (channel < 0)
+            continue;
+        const auto k = static_cast<std::size_t>(j);
+        if (s.AGC[k] != 0)
+            out += "AGC=>";
+        else
+            Append(out, "%2.0f=>", static_cast<double>(s.ADCGain[k]));
+        Append(out, "%d ", snapshot.ADCGain[static_cast<std::size_t>(channel)]);
+    }
+    out += "\n   DAC : ";
+    Append(out, "DACGain %7.1f of", static_cast<double>(s.OverallPulsePower));
+    const int transducers = std::clamp(s.Transducers, 0, SubsystemSettings::Channels);
+    for (int j = 0; j < transducers; ++j)
+        Append(out, "%7.1f ", static_cast<double>(s.PulsePower[static_cast<std::size_t>(j)]));
+    Append(out, "Pulse %s \n", s.Pulse.c_str());
+    return out;
+}
+
+std::string FormatLogGpsLine(const SonarStatusSnapshot& snapshot, int mark)
+{
+    std::string out;
+    Append(out, "GPS    : %s %s %s Mark %d\n", snapshot.TimeText.c_str(), snapshot.PositionText.c_str(),
+           snapshot.SpeedText.c_str(), mark);
+    return out;
+}
+
+std::string FormatLogSensorsLine(const SonarStatusSnapshot& snapshot)
+{
+    std::string out;
+    Append(out, "Sensors: %s Depth %7.2f Pressure %7.2f\n", snapshot.AttitudeText.c_str(), snapshot.DepthmM / 1000.0,
+           snapshot.PressurePSI1000 / 1000.0);
+    return out;
 }
 
 MessageLog::MessageLog() = default;
@@ -384,7 +483,8 @@ void MessageLog::WriteHeaderBlock()
         std::fprintf(file_, "=======: %s\n", fileSettings_.CommentLine1.c_str());
     if (!fileSettings_.CommentLine2.empty())
         std::fprintf(file_, "=======: %s\n", fileSettings_.CommentLine2.c_str());
-    std::fprintf(file_, "GPS    : Mark %d\n", markAtHeader_);
+    const SonarStatusSnapshot snapshot = sources_.statusSnapshot ? sources_.statusSnapshot() : SonarStatusSnapshot{};
+    std::fputs(FormatLogGpsLine(snapshot, markAtHeader_).c_str(), file_);
     if (fileSettings_.CommentLine1.empty() && fileSettings_.CommentLine2.empty() && blankWarnings_ == 0) {
         // Shown on the user-interface thread; the hub goes on at once.
         ++blankWarnings_;
@@ -392,8 +492,12 @@ void MessageLog::WriteHeaderBlock()
         if (sink_)
             sink_("Please Enter A Comment or Notes in the LOG Options", "Log File Comment / Notes Is Blank");
     }
-    if (sources_.sonarLines)
-        std::fputs(sources_.sonarLines().c_str(), file_);
+    if (sources_.subsystems) {
+        const std::vector<SubsystemSettings> subsystems = sources_.subsystems();
+        for (std::size_t i = 0; i < subsystems.size(); ++i)
+            std::fputs(FormatLogSonarLines(static_cast<int>(i), subsystems[i], snapshot).c_str(), file_);
+    }
+    std::fputs(FormatLogSensorsLine(snapshot).c_str(), file_);
     std::fputs("\n", file_);
     std::fflush(file_);
 }

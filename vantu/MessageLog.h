@@ -8,6 +8,9 @@
 // The ring has its own lock and is written from every thread; the record-file
 // log belongs to the data hub's thread.
 
+#include "vantu/SonarStatusSnapshot.h"
+#include "vantu/SubsystemSettings.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace nerivade {
 struct SonarMessage;
@@ -41,6 +45,14 @@ struct LogSettings {
     bool operator==(const LogSettings&) const = default;
 };
 
+// The header block's lines of one sonar subsystem (index i of the sonar
+// interface): "Sonar%d : …" with its ADC and DAC lines, ending in a line feed.
+std::string FormatLogSonarLines(int index, const SubsystemSettings& settings, const SonarStatusSnapshot& snapshot);
+// "GPS    : <time> <position> <speed> Mark %d" with its line feed.
+std::string FormatLogGpsLine(const SonarStatusSnapshot& snapshot, int mark);
+// "Sensors: <attitude> Depth %7.2f Pressure %7.2f" with its line feed.
+std::string FormatLogSensorsLine(const SonarStatusSnapshot& snapshot);
+
 class MessageLog {
 public:
     static constexpr int RingLines = 100;
@@ -53,8 +65,10 @@ public:
     struct Sources {
         std::function<int()> markNumber;
         std::function<int()> sonarSettingsChangeCount;
-        // "Sonar%d : …" lines of the configured subsystems.
-        std::function<std::string()> sonarLines;
+        // The status texts and per-channel values of the last refresh.
+        std::function<SonarStatusSnapshot()> statusSnapshot;
+        // The settings of the sonar interface's subsystems, in order.
+        std::function<std::vector<SubsystemSettings>()> subsystems;
     };
     // Shows a notice on the user-interface thread without waiting for it
     // (text, caption).

@@ -176,12 +176,20 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     video->SetWindowFactory([this, links](LiveVideoManager& manager) {
         return std::make_unique<DlgVideoFrame>(manager, &links->DataHub(), frame_.get());
     });
-    // The record-file log's header reads the mark number and the sonar
-    // settings; its notices go to the user-interface thread.
+    // The record-file log's header reads the mark number, the status texts
+    // and the sonar settings; its notices go to the user-interface thread.
     MessageLog::Sources sources;
     sources.markNumber = [general] { return general->Get().MarkNumber; };
     SonarIF* sonar = services_.sonar;
     sources.sonarSettingsChangeCount = [sonar] { return sonar->GetSettingsChangeCount(); };
+    sources.statusSnapshot = [status] { return status->GetStatusSnapshot(); };
+    sources.subsystems = [sonar] {
+        std::vector<SubsystemSettings> subsystems;
+        const int n = std::clamp(sonar->GetNumSonars(), 0, SonarController::MaxSubsystems);
+        for (int i = 0; i < n; ++i)
+            subsystems.push_back(sonar->GetSettings(i));
+        return subsystems;
+    };
     log->SetSources(std::move(sources));
     // Switching a sonar on or off while the playback file is the source
     // returns to the live sonar.

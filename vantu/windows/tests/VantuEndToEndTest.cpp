@@ -75,7 +75,8 @@ TEST(VantuEndToEnd, Child)
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[SBSonar1]\nPingRate=5.000000\n";
+                                       << "\n[SBSonar1]\nPingRate=5.000000\n"
+                                       << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n";
 
     const int threadsBefore = ThreadCount();
     platform::process::MessageBoxRecorder boxes;
@@ -186,6 +187,22 @@ TEST(VantuEndToEnd, Child)
             }
             EXPECT_EQ(at, bytes.size());
             EXPECT_GT(messages, 5);
+        }
+        {
+            // The text log beside the record file describes the survey, the
+            // sonar's subsystems and the sensors.
+            const fs::path log = folder / "SonarData000.txt";
+            const auto text = [&] {
+                std::ifstream in(log);
+                return std::string((std::istreambuf_iterator<char>(in)), {});
+            };
+            EXPECT_TRUE(Application::PumpUntil([&] { return text().find("Sensors: ") != std::string::npos; },
+                                               std::chrono::seconds(5)));
+            const std::string written = text();
+            for (const char* line : {"=======: Line 7 north\n", "GPS    : ", " Mark 0\n", "Sonar0 : On 0 PingNum ",
+                                     "Sonar1 : On ", "Sonar2 : On 0 PingNum ", "\n   ADC : Delay  0 Depth 500 Decimation 1 1 ",
+                                     "\n   DAC : DACGain   100.0 of  100.0 ", "Sensors: "})
+                EXPECT_NE(written.find(line), std::string::npos) << line << " in " << written;
         }
 
         // The operator switches subsystem 1 on; at exit it is told to stop.
