@@ -145,6 +145,20 @@ TEST(VantuEndToEnd, Child)
             Application::PumpUntil([] { return false; }, std::chrono::seconds(4));
             platform::ui::DialogDriver(*app.MainFrame()).SaveScreenshot(shot);
         }
+        {
+            // A palette file of the working folder (found with its ".qsp")
+            // named in display 0's settings colours its waterfall.
+            fs::create_directories(folder / "palettes");
+            std::ofstream(folder / "palettes" / "Sea.qsp") << "255 255 0 0\n";
+            DisplayParameterStore& store = DisplayParameterStore::Instance();
+            DisplayProcessingParameters& r = store.LockChannelParameters(0);
+            r.Pal = "palettes\\Sea";
+            r.MarkChanged();
+            store.UnlockChannelParameters(0);
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return platform::draw::FromQuad(waterfalls[0]->Plot().Palette()[255]) == platform::draw::RGB(255, 0, 0);
+            }, std::chrono::seconds(10)));
+        }
 
         // The periodic update sends the settings: subsystem 1 (number 20) pings at 5 per second.
         EXPECT_TRUE(Application::PumpUntil([&] { return !FirstWords(sonar, 124, 20).empty(); },
