@@ -9,6 +9,7 @@
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/ApplicationModules.h"
 #include "vantu/DisplayParameterStore.h"
+#include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
 #include "vantu/LiveVideo.h"
@@ -335,6 +336,7 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         LoadTimerSettings();
         services_.config->Load();
         services_.modules->LoadAllSettings();
+        DisplaysManager::Instance().Load();
     });
 }
 
@@ -348,6 +350,7 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         SettingsWriteInt(s, "Priority", Priority);
         SettingsWriteInt(s, "TimerSource", TimerSource);
         services_.modules->SaveAllSettings();
+        DisplaysManager::Instance().Save();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
     });
