@@ -20,13 +20,23 @@ namespace {
 
 using Payload = std::span<const std::uint8_t>;
 
-std::string Format(const char* format, ...)
+// Formats with one of this file's own literal formats, however long the
+// texts put into it.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
     return text;
 }
 
@@ -164,25 +174,6 @@ std::string Detail(int type, Payload p)
     }
 }
 
-// Appends with one of this file's own literal formats, however long the
-// texts put into it.
-__attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (n > 0) {
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
-        out.resize(at + static_cast<std::size_t>(n));
-    }
-    va_end(again);
-}
-
 // A status channel of the snapshot (0 … 62), or -1.
 int SnapshotChannel(std::int64_t channel)
 {
@@ -223,13 +214,13 @@ void LogSettings::Save() const
 std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const SonarStatusSnapshot& snapshot)
 {
     std::string out;
-    Append(out, "Sonar%d : ", index);
+    out += Format("Sonar%d : ", index);
     const int first = SnapshotChannel(s.SubsystemChannelOffset);
     if (first >= 0) {
         const auto c = static_cast<std::size_t>(first);
         // Ping numbers count upwards past 2^31.
-        Append(out, "On %d PingNum %u ADCRate %f DataType ", s.SonarOn, snapshot.PingNumber[c],
-               static_cast<double>(snapshot.SampleRate[c]));
+        out += Format("On %d PingNum %u ADCRate %f DataType ", s.SonarOn, snapshot.PingNumber[c],
+                      static_cast<double>(snapshot.SampleRate[c]));
         switch (s.DataType) {
         case 2:
             out += "RAW ";
@@ -241,14 +232,14 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
             out += "Envelope ";
             break;
         default:
-            Append(out, "%d ", s.DataType);
+            out += Format("%d ", s.DataType);
             break;
         }
         if (s.RangeOrRate != 0)
-            Append(out, "Range %7.2f M", static_cast<double>(s.PingRate));
+            out += Format("Range %7.2f M", static_cast<double>(s.PingRate));
         else
-            Append(out, "Rate %7.2f pps ", static_cast<double>(s.PingRate));
-        Append(out, "Trigger %d ", s.Trigger);
+            out += Format("Rate %7.2f pps ", static_cast<double>(s.PingRate));
+        out += Format("Trigger %d ", s.Trigger);
     }
     const int inputs = std::clamp(s.InputChannels, 0, SubsystemSettings::Channels);
     // The sampled channels as a bit mask.
@@ -256,8 +247,8 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
     for (int j = 0; j < inputs; ++j)
         if (s.Enable[static_cast<std::size_t>(j)] != 0)
             mux |= 1u << j;
-    Append(out, "\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
-           static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator, mux);
+    out += Format("\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
+                  static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator, mux);
     for (int j = 0; j < inputs; ++j) {
         const int channel = SnapshotChannel(std::int64_t{s.SubsystemChannelOffset} + j);
         if (channel < 0)
@@ -266,32 +257,28 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
         if (s.AGC[k] != 0)
             out += "AGC=>";
         else
-            Append(out, "%2.0f=>", static_cast<double>(s.ADCGain[k]));
-        Append(out, "%d ", snapshot.ADCGain[static_cast<std::size_t>(channel)]);
+            out += Format("%2.0f=>", static_cast<double>(s.ADCGain[k]));
+        out += Format("%d ", snapshot.ADCGain[static_cast<std::size_t>(channel)]);
     }
     out += "\n   DAC : ";
-    Append(out, "DACGain %7.1f of", static_cast<double>(s.OverallPulsePower));
+    out += Format("DACGain %7.1f of", static_cast<double>(s.OverallPulsePower));
     const int transducers = std::clamp(s.Transducers, 0, SubsystemSettings::Channels);
     for (int j = 0; j < transducers; ++j)
-        Append(out, "%7.1f ", static_cast<double>(s.PulsePower[static_cast<std::size_t>(j)]));
-    Append(out, "Pulse %s \n", s.Pulse.c_str());
+        out += Format("%7.1f ", static_cast<double>(s.PulsePower[static_cast<std::size_t>(j)]));
+    out += Format("Pulse %s \n", s.Pulse.c_str());
     return out;
 }
 
 std::string FormatLogGpsLine(const SonarStatusSnapshot& snapshot, int mark)
 {
-    std::string out;
-    Append(out, "GPS    : %s %s %s Mark %d\n", snapshot.TimeText.c_str(), snapshot.PositionText.c_str(),
-           snapshot.SpeedText.c_str(), mark);
-    return out;
+    return Format("GPS    : %s %s %s Mark %d\n", snapshot.TimeText.c_str(), snapshot.PositionText.c_str(),
+                  snapshot.SpeedText.c_str(), mark);
 }
 
 std::string FormatLogSensorsLine(const SonarStatusSnapshot& snapshot)
 {
-    std::string out;
-    Append(out, "Sensors: %s Depth %7.2f Pressure %7.2f\n", snapshot.AttitudeText.c_str(), snapshot.DepthmM / 1000.0,
-           snapshot.PressurePSI1000 / 1000.0);
-    return out;
+    return Format("Sensors: %s Depth %7.2f Pressure %7.2f\n", snapshot.AttitudeText.c_str(),
+                  snapshot.DepthmM / 1000.0, snapshot.PressurePSI1000 / 1000.0);
 }
 
 MessageLog::MessageLog() = default;
