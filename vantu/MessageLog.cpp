@@ -241,14 +241,11 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
             out += Format("Rate %7.2f pps ", static_cast<double>(s.PingRate));
         out += Format("Trigger %d ", s.Trigger);
     }
-    const int inputs = std::clamp(s.InputChannels, 0, SubsystemSettings::Channels);
-    // The sampled channels as a bit mask.
-    unsigned mux = 0;
-    for (int j = 0; j < inputs; ++j)
-        if (s.Enable[static_cast<std::size_t>(j)] != 0)
-            mux |= 1u << j;
+    // The special options word sets the sonar's input multiplexer.
     out += Format("\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
-                  static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator, mux);
+                  static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator,
+                  static_cast<unsigned>(s.SpecialOptions));
+    const int inputs = std::clamp(s.InputChannels, 0, SubsystemSettings::Channels);
     for (int j = 0; j < inputs; ++j) {
         const int channel = SnapshotChannel(std::int64_t{s.SubsystemChannelOffset} + j);
         if (channel < 0)

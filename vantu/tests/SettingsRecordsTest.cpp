@@ -386,7 +386,7 @@ TEST(MessageLogTest, TheHeaderBlockDescribesTheSurveyTheSonarAndTheSensors)
     SubsystemSettings& c = subsystems[2];
     c.SubsystemChannelOffset = 62;
     c.InputChannels = 2;
-    c.Enable[1] = 0;
+    c.SpecialOptions = 44;
     c.Transducers = 2;
     c.DataType = 5;
     c.RangeOrRate = 1;
@@ -414,13 +414,13 @@ TEST(MessageLogTest, TheHeaderBlockDescribesTheSurveyTheSonarAndTheSensors)
     const std::string block = "=======: Line 7 north\n"
                               "GPS    : 12:34:56 50:30.1234 N 1:02.5000 W 4.5 Kts Mark 3\n"
                               "Sonar0 : On 1 PingNum 1234 ADCRate 25000.000000 DataType RAW Rate    4.00 pps Trigger 0 \n"
-                              "   ADC : Delay  0 Depth 500 Decimation 1 2 Mux 3 Gain 20=>7 AGC=>9 \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 2 Mux 111 Gain 20=>7 AGC=>9 \n"
                               "   DAC : DACGain    80.0 of   50.0 Pulse CW 10kHz \n"
                               "Sonar1 : \n"
-                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 1 Gain \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 111 Gain \n"
                               "   DAC : DACGain   100.0 of  100.0 Pulse  \n"
                               "Sonar2 : On 0 PingNum 4294967295 ADCRate 1000.500000 DataType 5 Range  150.00 MTrigger 2 \n"
-                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 1 Gain  1=>-3 \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 2c Gain  1=>-3 \n"
                               "   DAC : DACGain   100.0 of  100.0   100.0 Pulse  \n"
                               "Sensors: P 1.0 R -2.0 Depth   12.34 Pressure   17.50\n"
                               "\n";
