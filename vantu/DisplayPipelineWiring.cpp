@@ -1,11 +1,13 @@
 // The program's display store makes the display pipeline on Vantu's data hub,
 // reading the general settings, the subsystems, the printers and the
-// recorder's playback state.
+// recorder's playback state, and publishing display 0's reflection
+// coefficient to the status store.
 
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/PrintManager.h"
 #include "vantu/SonarIF.h"
+#include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
 
@@ -29,6 +31,7 @@ DisplayPipelineSources VantuDisplaysDataProcessor::ProgramSources()
     };
     s.Print = [](const SonarDataCacheElement& line) { PrintManager::Instance().AddLine(line); };
     s.IsPlayback = [] { return StorageSettingsStore::Instance().IsPlayback(); };
+    s.PublishReflection = [](float rc) { StatusSettingsStore::Instance().SetReflectionCoefficient(rc); };
     s.UserUnitsToSample = [](const DisplayProcessingParameters& r, double v) { return UserUnitsToSample(r, v); };
     s.SampleToUserUnits = [](const DisplayProcessingParameters& r, double v) { return SampleToUserUnits(r, v); };
     s.Attach = [](VantuDisplaysDataProcessor& p) { NetworkLinks::Instance().DataHub().AddObserver(&p); };

@@ -52,12 +52,18 @@ public:
     int GetGapCount();
     std::uint32_t GetAlertFlags();
 
+    // Display 0's smoothed reflection coefficient (dB), published by the
+    // display pipeline for the "RC" readouts.
+    void SetReflectionCoefficient(float rc) { reflection_.store(rc); }
+    float GetReflectionCoefficient() const { return reflection_.load(); }
+
     void Lock() { lock_.Lock(); }
     void Unlock() { lock_.Unlock(); }
 
     StatusDataProcessor* Processor() { return processor_.get(); }
 
 private:
+    std::atomic<float> reflection_{0};
     nerivade::NavigationLock lock_{"Status Data Lock Error"};
     StatusCustomBlock custom_;
     StatusAlertBlock alert_;

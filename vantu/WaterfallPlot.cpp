@@ -3,6 +3,7 @@
 #include "core/LittleEndian.h"
 #include "platform/draw/DrawingContext.h"
 #include "vantu/SonarDataCache.h"
+#include "vantu/WaterfallPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,13 @@ constexpr std::size_t MarkNumberAt = 184;
 } // namespace
 
 WaterfallPlot::WaterfallPlot() : palette_(DefaultPalette()) {}
+
+void WaterfallPlot::SetRecord(const DisplayProcessingParameters& record)
+{
+    if (record.Pal != record_.Pal)
+        palette_ = LoadWaterfallPalette(record.Pal);
+    record_ = record;
+}
 
 ColourTable WaterfallPlot::DefaultPalette()
 {

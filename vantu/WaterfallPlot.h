@@ -48,8 +48,9 @@ public:
 
     void SetPalette(const platform::draw::ColourTable& table) { palette_ = table; }
     const platform::draw::ColourTable& Palette() const { return palette_; }
-    // The display's record (a changed one is applied from the next column).
-    void SetRecord(const DisplayProcessingParameters& record) { record_ = record; }
+    // The display's record (a changed one is applied from the next column);
+    // a changed palette file name loads that palette.
+    void SetRecord(const DisplayProcessingParameters& record);
     void SetColours(const WaterfallColours& colours) { colours_ = colours; }
     // Range conversion of the record (samples when not given).
     void SetUserUnitsToSample(std::function<int(const DisplayProcessingParameters&, double)> f) { toSample_ = std::move(f); }

@@ -20,13 +20,23 @@ namespace {
 
 using Payload = std::span<const std::uint8_t>;
 
-std::string Format(const char* format, ...)
+// Formats with one of this file's own literal formats, however long the
+// texts put into it.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
     return text;
 }
 
@@ -384,7 +394,16 @@ void MessageLog::WriteHeaderBlock()
         std::fprintf(file_, "=======: %s\n", fileSettings_.CommentLine1.c_str());
     if (!fileSettings_.CommentLine2.empty())
         std::fprintf(file_, "=======: %s\n", fileSettings_.CommentLine2.c_str());
-    std::fprintf(file_, "GPS    : Mark %d\n", markAtHeader_);
+    // The status lines: GPS first, then each sonar and the sensors.
+    std::string gps, rest;
+    if (sources_.statusLines) {
+        const HeaderStatusLines lines = sources_.statusLines(markAtHeader_);
+        gps = lines.gps;
+        rest = lines.sonarsAndSensors;
+    } else {
+        gps = Format("GPS    : Mark %d\n", markAtHeader_);
+    }
+    std::fputs(gps.c_str(), file_);
     if (fileSettings_.CommentLine1.empty() && fileSettings_.CommentLine2.empty() && blankWarnings_ == 0) {
         // Shown on the user-interface thread; the hub goes on at once.
         ++blankWarnings_;
@@ -392,8 +411,7 @@ void MessageLog::WriteHeaderBlock()
         if (sink_)
             sink_("Please Enter A Comment or Notes in the LOG Options", "Log File Comment / Notes Is Blank");
     }
-    if (sources_.sonarLines)
-        std::fputs(sources_.sonarLines().c_str(), file_);
+    std::fputs(rest.c_str(), file_);
     std::fputs("\n", file_);
     std::fflush(file_);
 }

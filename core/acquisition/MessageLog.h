@@ -50,11 +50,17 @@ public:
     enum Flags { Started = 1, Loaded = 2 };
 
     // What the header block reads of the rest of the program.
+    // The status lines of a header block, each ending in a line feed.
+    struct HeaderStatusLines {
+        std::string gps;              // "GPS    : … Mark n"
+        std::string sonarsAndSensors; // "Sonar%d : …" of each subsystem, then "Sensors: …"
+    };
     struct Sources {
         std::function<int()> markNumber;
         std::function<int()> sonarSettingsChangeCount;
-        // "Sonar%d : …" lines of the configured subsystems.
-        std::function<std::string()> sonarLines;
+        // Given the mark number of the block; without it the block has only
+        // "GPS    : Mark n".
+        std::function<HeaderStatusLines(int mark)> statusLines;
     };
     // Shows a notice on the user-interface thread without waiting for it
     // (text, caption).

@@ -8,6 +8,7 @@
 #include "core/SonarMessageHeader.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/SonarDataCache.h"
+#include "vantu/StatusSettingsStore.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
 
 #include <cmath>
@@ -234,7 +235,11 @@ TEST(DisplayPipelineTest, GoldenOutputsOfTheChain)
 
 TEST(DisplayPipelineTest, TheTrackerFollowsTheBottomAndTheReflectionIsMeasuredThere)
 {
-    Pipeline p(1);
+    Pipeline p(2);
+    // Display 0's coefficient goes where the program's readouts read it.
+    p.sources.PublishReflection = VantuDisplaysDataProcessor::ProgramSources().PublishReflection;
+    p.processor = std::make_unique<VantuDisplaysDataProcessor>(p.store, p.sources);
+    StatusSettingsStore::Instance().SetReflectionCoefficient(0);
     p.Set(0, [](DisplayProcessingParameters& r) {
         r.Channel = 0;
         r.TrackEnabled = 1;
@@ -249,6 +254,7 @@ TEST(DisplayPipelineTest, TheTrackerFollowsTheBottomAndTheReflectionIsMeasuredTh
     EXPECT_FLOAT_EQ(p.store.GetChannelParameters(0).TVGStart, 7.0f);
     // Climbs from 200 to 300 and stops where it falls.
     EXPECT_NEAR(lines[0]->reflectionCoefficient, 20 * std::log10(300.0), 1e-4);
+    EXPECT_FLOAT_EQ(StatusSettingsStore::Instance().GetReflectionCoefficient(), lines[0]->reflectionCoefficient);
 
     // No sample above the threshold: the bottom stays.
     p.Send(Ping{.ping = 2, .samples = {0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0}});
@@ -256,6 +262,18 @@ TEST(DisplayPipelineTest, TheTrackerFollowsTheBottomAndTheReflectionIsMeasuredTh
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->bottomSample, 7);
     EXPECT_FLOAT_EQ(lines[0]->reflectionCoefficient, 20 * std::log10(100.0f));
+    EXPECT_FLOAT_EQ(StatusSettingsStore::Instance().GetReflectionCoefficient(), lines[0]->reflectionCoefficient);
+
+    // Another display's coefficient stays its own.
+    p.Set(1, [](DisplayProcessingParameters& r) {
+        r.Channel = 1;
+        r.TVGStart = 1;
+    });
+    p.Send(Ping{.ping = 3, .channel = 1, .samples = {0, 50, 0}});
+    lines = p.Drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0]->reflectionCoefficient, 20 * std::log10(50.0), 1e-4);
+    EXPECT_FLOAT_EQ(StatusSettingsStore::Instance().GetReflectionCoefficient(), 20 * std::log10(100.0f));
 }
 
 TEST(DisplayPipelineTest, SampleRateNormalisationAndPingSelection)

@@ -7,6 +7,7 @@
 #include "vantu/ChannelChoiceTable.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
+#include "vantu/LogHeaderLines.h"
 #include "vantu/MessageLog.h"
 #include "vantu/SonarDataCache.h"
 #include "vantu/SubsystemSettings.h"
@@ -346,8 +347,87 @@ TEST(MessageLogTest, HeaderBlocksAreThrottledToOneInFourSeconds)
     std::ifstream in(profile.Dir() / "SonarData000.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("Log File ", 0), 0u);
-    EXPECT_NE(text.find("GPS    : Mark 2"), std::string::npos);
+    EXPECT_NE(text.find(" Mark 2\n"), std::string::npos);
     EXPECT_NE(log.GetLine(log.GetLineCount())->find("RECORD : File Closed"), std::string::npos);
+}
+
+TEST(MessageLogTest, TheHeaderBlockDescribesTheSurveyTheSonarAndTheSensors)
+{
+    TempProfile profile;
+    platform::clock::ScopedTestClock clock;
+    SonarStatusSnapshot snapshot;
+    snapshot.TimeText = "12:34:56";
+    snapshot.PositionText = "50:30.1234 N 1:02.5000 W";
+    snapshot.SpeedText = "4.5 Kts";
+    snapshot.AttitudeText = "P 1.0 R -2.0";
+    snapshot.DepthmM = 12340;
+    snapshot.PressurePSI1000 = 17500;
+    snapshot.PingNumber[0] = 1234;
+    snapshot.SampleRate[0] = 25000;
+    snapshot.ADCGain[0] = 7;
+    snapshot.ADCGain[1] = 9;
+    snapshot.PingNumber[62] = 0xFFFFFFFFu;
+    snapshot.SampleRate[62] = 1000.5f;
+    snapshot.ADCGain[62] = -3;
+
+    // Subsystem 0 pings on channels 0 and 1; subsystem 1's channels lie
+    // beyond the status channels; subsystem 2 straddles their end.
+    std::vector<SubsystemSettings> subsystems(3);
+    SubsystemSettings& a = subsystems[0];
+    a.SonarOn = 1;
+    a.DataType = 2;
+    a.InputChannels = 2;
+    a.ADCGain[0] = 20;
+    a.AGC[1] = 1;
+    a.ADCPixelDecimator = 2;
+    a.OverallPulsePower = 80;
+    a.PulsePower[0] = 50;
+    a.Pulse = "CW 10kHz";
+    subsystems[1].SubsystemChannelOffset = 70;
+    SubsystemSettings& c = subsystems[2];
+    c.SubsystemChannelOffset = 62;
+    c.InputChannels = 2;
+    c.SpecialOptions = 44;
+    c.Transducers = 2;
+    c.DataType = 5;
+    c.RangeOrRate = 1;
+    c.PingRate = 150;
+    c.Trigger = 2;
+
+    MessageLog log;
+    MessageLog::Sources sources;
+    sources.markNumber = [] { return 3; };
+    sources.statusLines = [&](int mark) { return FormatLogStatusLines(snapshot, subsystems, mark); };
+    log.SetSources(sources);
+    int notices = 0;
+    log.SetNoticeSink([&](const std::string&, const std::string&) { ++notices; });
+    LogSettings s;
+    s.EnablePerFileLog = 1;
+    s.CommentLine1 = "Line 7 north";
+    log.SetLogSettings(s);
+    log.OpenFileLog((profile.Dir() / "Survey012.qdx").string());
+    log.CloseFileLog();
+    EXPECT_EQ(notices, 0);
+
+    std::ifstream in(profile.Dir() / "Survey012.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string block = "=======: Line 7 north\n"
+                              "GPS    : 12:34:56 50:30.1234 N 1:02.5000 W 4.5 Kts Mark 3\n"
+                              "Sonar0 : On 1 PingNum 1234 ADCRate 25000.000000 DataType RAW Rate    4.00 pps Trigger 0 \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 2 Mux 111 Gain 20=>7 AGC=>9 \n"
+                              "   DAC : DACGain    80.0 of   50.0 Pulse CW 10kHz \n"
+                              "Sonar1 : \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 111 Gain \n"
+                              "   DAC : DACGain   100.0 of  100.0 Pulse  \n"
+                              "Sonar2 : On 0 PingNum 4294967295 ADCRate 1000.500000 DataType 5 Range  150.00 MTrigger 2 \n"
+                              "   ADC : Delay  0 Depth 500 Decimation 1 1 Mux 2c Gain  1=>-3 \n"
+                              "   DAC : DACGain   100.0 of  100.0   100.0 Pulse  \n"
+                              "Sensors: P 1.0 R -2.0 Depth   12.34 Pressure   17.50\n"
+                              "\n";
+    const std::string created = "Log File " + (profile.Dir() / "Survey012.txt").string() + " Created On ";
+    ASSERT_EQ(text.rfind(created, 0), 0u) << text;
+    // The opening block and the closing one.
+    EXPECT_EQ(text.substr(text.find("\n\n") + 2), block + block);
 }
 
 } // namespace

@@ -2,9 +2,14 @@
 // pings, marks and the bottom track.
 #include "core/LittleEndian.h"
 #include "vantu/SonarDataCache.h"
+#include "vantu/WaterfallPalette.h"
 #include "vantu/WaterfallPlot.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace vantu {
 namespace {
@@ -114,6 +119,85 @@ TEST(WaterfallPlotTest, ABrightTargetLandsOnItsPixelAndNewPingsScrollByOneColumn
     }
     EXPECT_EQ(plot.Image().GetPixel(18, 24), bright);
     EXPECT_EQ(plot.Image().GetPixel(18, 25), bright);
+}
+
+// The colours of a palette, entry by entry.
+std::vector<COLORREF> Colours(const platform::draw::ColourTable& t)
+{
+    std::vector<COLORREF> c;
+    for (const auto& q : t)
+        c.push_back(FromQuad(q));
+    return c;
+}
+
+// A working folder of the test's own with its palette files.
+class PaletteFolder {
+public:
+    PaletteFolder()
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("vantu-palettes-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "palettes");
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    ~PaletteFolder()
+    {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    std::filesystem::path Dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+TEST(WaterfallPlotTest, PaletteFilesLayTheirPointsOverTheDefaultPalette)
+{
+    PaletteFolder folder;
+    folder.Write("palettes/Grey.qsp", "0 0 0 0\n255 255 255 255\n");
+    folder.Write("Red", "128 255 0 0\n");
+    folder.Write("palettes/Broken.qsp", "0 0 0 0\n10 300 0 0\n255 255 255 255\n");
+    folder.Write("palettes/Words.qsp", "index red green blue\n0 0 0 0\n");
+    const auto defaults = Colours(WaterfallPlot::DefaultPalette());
+    auto grey = Colours(platform::draw::GreyRamp());
+    auto red = defaults;
+    for (int i = 0; i <= 128; ++i)
+        red[static_cast<std::size_t>(i)] = RGB((i + 1) * 255 / 129, 0, 0);
+    auto broken = defaults;
+    broken[0] = RGB(0, 0, 0);
+    const struct {
+        std::string pal;
+        std::vector<COLORREF> colours;
+    } cases[] = {
+        {"palettes\\Grey", grey},     // found with ".qsp"
+        {".\\palettes\\Grey.qsp", grey},
+        {"Red", red},                  // the name as it is
+        {(folder.Dir() / "Red").string(), red},
+        {"palettes\\Broken", broken}, // stops at the first point out of range
+        {"palettes\\Words", defaults},
+        {"palettes\\None", defaults},
+        {"palettes", defaults},        // a folder is no palette file
+        {"", defaults},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Colours(LoadWaterfallPalette(c.pal)), c.colours) << c.pal;
+    EXPECT_EQ(red[64], RGB(128, 0, 0));
+
+    // The plot loads a palette when the record's name changes, and only then.
+    WaterfallPlot plot;
+    DisplayProcessingParameters r;
+    r.Pal = "palettes\\Grey";
+    plot.SetRecord(r);
+    EXPECT_EQ(Colours(plot.Palette()), grey);
+    folder.Write("palettes/Grey.qsp", "128 255 0 0\n");
+    r.Zoom = 2;
+    plot.SetRecord(r);
+    EXPECT_EQ(Colours(plot.Palette()), grey);
+    r.Pal.clear();
+    plot.SetRecord(r);
+    EXPECT_EQ(Colours(plot.Palette()), defaults);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/ApplicationModules.h"
 #include "vantu/DisplayParameterStore.h"
+#include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
+#include "vantu/LogHeaderLines.h"
 #include "vantu/MessageLog.h"
 #include "vantu/LiveVideo.h"
 #include "vantu/PrintManager.h"
@@ -176,12 +178,19 @@ void CVantuApp::WireSettingsModules(ApplicationModules& m)
     video->SetWindowFactory([this, links](LiveVideoManager& manager) {
         return std::make_unique<DlgVideoFrame>(manager, &links->DataHub(), frame_.get());
     });
-    // The record-file log's header reads the mark number and the sonar
-    // settings; its notices go to the user-interface thread.
+    // The record-file log's header reads the mark number, the status texts
+    // and the sonar settings; its notices go to the user-interface thread.
     MessageLog::Sources sources;
     sources.markNumber = [general] { return general->Get().MarkNumber; };
     SonarIF* sonar = services_.sonar;
     sources.sonarSettingsChangeCount = [sonar] { return sonar->GetSettingsChangeCount(); };
+    sources.statusLines = [status, sonar](int mark) {
+        std::vector<SubsystemSettings> subsystems;
+        const int n = std::clamp(sonar->GetNumSonars(), 0, SonarController::MaxSubsystems);
+        for (int i = 0; i < n; ++i)
+            subsystems.push_back(sonar->GetSettings(i));
+        return FormatLogStatusLines(status->GetStatusSnapshot(), subsystems, mark);
+    };
     log->SetSources(std::move(sources));
     // Switching a sonar on or off while the playback file is the source
     // returns to the live sonar.
@@ -327,6 +336,7 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         LoadTimerSettings();
         services_.config->Load();
         services_.modules->LoadAllSettings();
+        DisplaysManager::Instance().Load();
     });
 }
 
@@ -340,6 +350,7 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         SettingsWriteInt(s, "Priority", Priority);
         SettingsWriteInt(s, "TimerSource", TimerSource);
         services_.modules->SaveAllSettings();
+        DisplaysManager::Instance().Save();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
     });

@@ -10,6 +10,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/ApplicationModules.h"
+#include "vantu/DisplaysManager.h"
 #include "vantu/EnterKeyFlags.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
@@ -131,7 +132,7 @@ TEST_F(AppTest, ReadSystemConfigSetsTheTypeAndRegistersTheExtensionsInOrder)
 TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
 {
     Write("Survey.Qnf", "[Main]\nPriority=1\nTimerSource=2\n[OverallConfig]\nNumSplits0=2\n"
-                        "[MessageSonarData]\nPort=1901\n");
+                        "[MessageSonarData]\nPort=1901\n[Display3]\nCacheSize=350\n");
     Program p;
     platform::profile::SetApplicationProfile("before.ini");
     // Saving before "Main" was read writes nothing.
@@ -145,6 +146,8 @@ TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
     EXPECT_EQ(p.app.TimerSource, 2);
     EXPECT_EQ(p.config.NumSplits[0], 2);
     EXPECT_EQ(p.links.GetSettings().SonarData.Port, 1901);
+    EXPECT_EQ(DisplaysManager::Instance().GetCacheConfig(3).size, 350);
+    DisplaysManager::Instance().SetCacheConfig(4, {500, 0});
     const auto trace = p.modules.Trace();
     EXPECT_EQ(trace.size(), 11u) << "the extensions, the general and display settings, the navigation, the sonar, "
                                    "the links, the storage, the message log, the status, printer and video settings, before "
@@ -158,6 +161,10 @@ TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
     EXPECT_EQ(Read("Saved.Qnf", "OverallConfig", "NumSplits0"), "2");
     EXPECT_EQ(Read("Saved.Qnf", "MessageSonarData", "Port"), "1901");
     EXPECT_EQ(Read("Saved.Qnf", "SBSonar0", "SubSystem"), "0");
+    // The displays' cache sizes, the changed one too.
+    EXPECT_EQ(Read("Saved.Qnf", "Display3", "CacheSize"), "350");
+    EXPECT_EQ(Read("Saved.Qnf", "Display4", "CacheSize"), "500");
+    EXPECT_EQ(Read("Saved.Qnf", "Display0", "CacheSize"), "200");
     EXPECT_FALSE(fs::exists(dir_ / "before.ini"));
 }
 

@@ -75,7 +75,8 @@ TEST(VantuEndToEnd, Child)
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[SBSonar1]\nPingRate=5.000000\n";
+                                       << "\n[SBSonar1]\nPingRate=5.000000\n"
+                                       << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n";
 
     const int threadsBefore = ThreadCount();
     platform::process::MessageBoxRecorder boxes;
@@ -144,6 +145,20 @@ TEST(VantuEndToEnd, Child)
             Application::PumpUntil([] { return false; }, std::chrono::seconds(4));
             platform::ui::DialogDriver(*app.MainFrame()).SaveScreenshot(shot);
         }
+        {
+            // A palette file of the working folder (found with its ".qsp")
+            // named in display 0's settings colours its waterfall.
+            fs::create_directories(folder / "palettes");
+            std::ofstream(folder / "palettes" / "Sea.qsp") << "255 255 0 0\n";
+            DisplayParameterStore& store = DisplayParameterStore::Instance();
+            DisplayProcessingParameters& r = store.LockChannelParameters(0);
+            r.Pal = "palettes\\Sea";
+            r.MarkChanged();
+            store.UnlockChannelParameters(0);
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return platform::draw::FromQuad(waterfalls[0]->Plot().Palette()[255]) == platform::draw::RGB(255, 0, 0);
+            }, std::chrono::seconds(10)));
+        }
 
         // The periodic update sends the settings: subsystem 1 (number 20) pings at 5 per second.
         EXPECT_TRUE(Application::PumpUntil([&] { return !FirstWords(sonar, 124, 20).empty(); },
@@ -186,6 +201,22 @@ TEST(VantuEndToEnd, Child)
             }
             EXPECT_EQ(at, bytes.size());
             EXPECT_GT(messages, 5);
+        }
+        {
+            // The text log beside the record file describes the survey, the
+            // sonar's subsystems and the sensors.
+            const fs::path log = folder / "SonarData000.txt";
+            const auto text = [&] {
+                std::ifstream in(log);
+                return std::string((std::istreambuf_iterator<char>(in)), {});
+            };
+            EXPECT_TRUE(Application::PumpUntil([&] { return text().find("Sensors: ") != std::string::npos; },
+                                               std::chrono::seconds(5)));
+            const std::string written = text();
+            for (const char* line : {"=======: Line 7 north\n", "GPS    : ", " Mark 0\n", "Sonar0 : On 0 PingNum ",
+                                     "Sonar1 : On ", "Sonar2 : On 0 PingNum ", "\n   ADC : Delay  0 Depth 500 Decimation 1 1 ",
+                                     "\n   DAC : DACGain   100.0 of  100.0 ", "Sensors: "})
+                EXPECT_NE(written.find(line), std::string::npos) << line << " in " << written;
         }
 
         // The operator switches subsystem 1 on; at exit it is told to stop.
