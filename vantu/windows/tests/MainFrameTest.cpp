@@ -57,7 +57,7 @@ struct Rig {
     std::vector<std::string> loaded;
     std::unique_ptr<CMainFrame> frame;
 
-    explicit Rig(int numSplits = 3, int hasPlot = 0)
+    explicit Rig(int numSplits = 3, int hasPlot = 0, VantuFrame::Handlers handlers = {})
     {
         config.NumSplits[0] = numSplits;
         config.HasPlot[0] = hasPlot;
@@ -77,7 +77,7 @@ struct Rig {
         s.statusText = [this] { return statusText; };
         s.altitude = [this](int) { return altitude; };
         s.loadConfiguration = [this](const std::string& file) { loaded.push_back(file); };
-        frame = std::make_unique<CMainFrame>(VantuFrame::Handlers{}, std::move(s));
+        frame = std::make_unique<CMainFrame>(std::move(handlers), std::move(s));
         EXPECT_TRUE(frame->Create("Vantu"));
         frame->ShowWindow(platform::ui::SW_SHOW);
         Application::PumpMessages();
@@ -317,6 +317,19 @@ TEST(VantuMainFrame, MarkUnitsPrinterAndControlPanel)
     EXPECT_FALSE(r.frame->SendCommand(HelpFinder));
 }
 
+TEST(VantuMainFrame, BothExitsReachTheApplication)
+{
+    std::vector<std::string> calls;
+    VantuFrame::Handlers handlers;
+    handlers.close = [&] { calls.push_back("close: save, then exit"); };
+    handlers.exitWithoutSaving = [&] { calls.push_back("exit"); };
+    Rig r(3, 0, handlers);
+    EXPECT_TRUE(r.frame->SendCommand(AppExit));
+    EXPECT_TRUE(r.frame->SendCommand(ExitWithoutSaving));
+    EXPECT_EQ(calls, (std::vector<std::string>{"close: save, then exit", "exit"}));
+    EXPECT_TRUE(r.frame->SendCommand(Customize));
+}
+
 TEST(VantuMainFrame, LoadConfigurationLoadsOnlyAChosenSettingsFile)
 {
     Rig r;
@@ -502,11 +515,14 @@ TEST(VantuMainFrame, StatusSettingsChooseTheLinesAndFontAndTheTextFitsTheRealFon
             EXPECT_EQ(f.StatusLine(i)->IsVisible(), i < c.shownLines) << c.lines << " line " << i;
     }
 
+    // Settings loaded after the frame was made take effect on the next tick.
     StatusCustomBlock custom = r.status.GetCustomFields();
     custom.StatusLines = 2;
     custom.FontSize = 16;
     r.status.SetCustomFields(custom);
-    f.ApplyStatusSettings();
+    f.PeriodicUpdate();
+    EXPECT_EQ(f.VisibleStatusLines(), 2);
+    EXPECT_EQ(f.StatusFontHeight(), 16);
     Application::PumpMessages();
     std::string text;
     for (int i = 0; i < 200; ++i)
