@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/windows/CColorStatusBar.h"
+#include "core/windows/ToolBarPictures.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/FrameWindow.h"
@@ -175,26 +176,15 @@ std::vector<int> ToolBarEdits(const std::string& contents)
 
 namespace {
 
-// Button pictures, drawn here: 16 × 15, a transparent background and one
-// simple shape per kind of command, coloured by the value it acts on.
-constexpr int kW = 16, kH = 15;
-using Picture = std::array<std::uint32_t, kW * kH>;
-
-constexpr std::uint32_t Argb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
-
-template <typename Inside>
-void Fill(Picture& p, std::uint32_t colour, Inside inside)
-{
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (inside(x, y))
-                p[static_cast<std::size_t>(y * kW + x)] = colour;
-}
-
-bool Disc(int x, int y, int r) { return (x - 7) * (x - 7) + (y - 7) * (y - 7) <= r * r; }
-bool Up(int x, int y) { return y >= 3 && y <= 11 && std::abs(x - 7) <= (y - 3); }
-bool Down(int x, int y) { return y >= 3 && y <= 11 && std::abs(x - 7) <= (11 - y); }
-bool Right(int x, int y, int x0) { return x >= x0 && x <= x0 + 6 && std::abs(y - 7) <= (x0 + 6 - x); }
+// Button pictures, drawn here: one simple shape per kind of command,
+// coloured by the value it acts on.
+using toolbar::Argb;
+using toolbar::Disc;
+using toolbar::Down;
+using toolbar::Fill;
+using toolbar::Picture;
+using toolbar::Right;
+using toolbar::Up;
 
 std::uint32_t ValueColour(int id)
 {
@@ -276,21 +266,7 @@ Picture Glyph(int id)
 
 void RegisterBar(int resource, const std::string& contents)
 {
-    std::vector<int> commands = ToolBarCommands(contents);
-    std::vector<int> buttons;
-    for (int id : commands)
-        if (id != 0)
-            buttons.push_back(id);
-    const int width = std::max<int>(1, static_cast<int>(buttons.size())) * kW;
-    std::vector<std::uint32_t> strip(static_cast<std::size_t>(width * kH), 0u);
-    for (std::size_t b = 0; b < buttons.size(); ++b) {
-        const Picture p = Glyph(buttons[b]);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                strip[static_cast<std::size_t>(y * width) + b * kW + static_cast<std::size_t>(x)] = p[static_cast<std::size_t>(y * kW + x)];
-    }
-    platform::ui::SetImage(resource, width, kH, strip);
-    platform::ui::SetToolBarResource(resource, {.image = resource, .commands = std::move(commands)});
+    toolbar::RegisterDrawnToolBar(resource, ToolBarCommands(contents), Glyph);
 }
 
 }  // namespace

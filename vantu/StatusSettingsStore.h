@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantu {
 
@@ -74,5 +75,9 @@ private:
     std::unique_ptr<StatusDataProcessor> processor_;
     bool detached_ = false;
 };
+
+// The start of display n (0..9) as an absolute range in metres; nothing
+// while its sample rate is not positive.
+std::optional<double> DisplayStartRangeM(int display);
 
 } // namespace vantu

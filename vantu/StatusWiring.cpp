@@ -25,12 +25,7 @@ StatusSources ProgramSources()
     s.NavigationStatus = [] { return NavigationInput::Instance().GetStatus(); };
     s.FreeSpaceMB = [] { return StorageSettingsStore::Instance().GetFileStatus().FreeSpaceMB; };
     s.Display0Channel = [] { return DisplayParameterStore::Instance().GetChannelParameters(0).Channel; };
-    s.DisplayStartM = [](int display) -> std::optional<double> {
-        const DisplayProcessingParameters p = DisplayParameterStore::Instance().GetChannelParameters(display);
-        if (!(p.SampleRate > 0))
-            return std::nullopt;
-        return std::fabs(p.TVGStart) * GeneralSettings::Instance().GetWaterSoundSpeed() / (2.0 * p.SampleRate);
-    };
+    s.DisplayStartM = DisplayStartRangeM;
     s.BottleSensor = [] {
         const GeneralSettingsFields g = GeneralSettings::Instance().Get();
         return StatusSources::Bottle{g.BottleTemperatureChannel, g.BottleTemperatureGain, g.BottleTemperatureOffset};
@@ -44,6 +39,14 @@ StatusSources ProgramSources()
 }
 
 } // namespace
+
+std::optional<double> DisplayStartRangeM(int display)
+{
+    const DisplayProcessingParameters p = DisplayParameterStore::Instance().GetChannelParameters(display);
+    if (!(p.SampleRate > 0))
+        return std::nullopt;
+    return std::fabs(p.TVGStart) * GeneralSettings::Instance().GetWaterSoundSpeed() / (2.0 * p.SampleRate);
+}
 
 StatusSettingsStore& StatusSettingsStore::Instance()
 {

@@ -61,6 +61,17 @@ void StatusBar::Create(FrameWindow& frame, QWidget* parent, int barId) {
   d_->widget = w;
 }
 
+void StatusBar::SetFont(const draw::Font& font) {
+  font_ = font;
+  draw::DrawingContext dc;
+  dc.SelectFont(font_);
+  if (QWidget* w = d_->widget.data()) w->setFixedHeight(dc.GetTextMetrics().height + 8);
+  for (Pane& p : panes_)
+    if (p.id != ID_SEPARATOR) p.width = dc.GetTextExtent(LoadString(p.id)).cx;
+  Layout();
+  Invalidate();
+}
+
 QWidget* StatusBar::Widget() const { return d_->widget.data(); }
 
 bool StatusBar::SetIndicators(std::span<const int> ids) {

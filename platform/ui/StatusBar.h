@@ -63,6 +63,9 @@ class StatusBar {
   void Invalidate();
   // The font panes are measured and drawn with.
   const platform::draw::Font& GetFont() const { return font_; }
+  // Another font: the bar's height follows its cell height and each pane
+  // with a string takes that string's width in it again.
+  void SetFont(const platform::draw::Font& font);
 
   // Framework use.
   void Create(FrameWindow& frame, QWidget* parent, int barId);

@@ -16,6 +16,7 @@
 #include "vantu/LiveVideo.h"
 #include "vantu/PrintManager.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/NavigationInput.h"
@@ -117,7 +118,16 @@ CVantuApp::CVantuApp() : CVantuApp(Services{}) {}
 
 CVantuApp::CVantuApp(const Services& services) : services_(WithDefaults(services))
 {
-    frameFactory_ = [](VantuFrame::Handlers handlers) { return std::make_unique<VantuFrame>(std::move(handlers)); };
+    frameFactory_ = [this](VantuFrame::Handlers handlers) {
+        CMainFrame::Services frame;
+        frame.sonar = services_.sonar;
+        frame.config = services_.config;
+        frame.links = services_.links;
+        frame.modules = services_.modules;
+        frame.saveConfigurationAs = [this] { SaveConfigurationAs(); };
+        frame.loadConfiguration = [this](const std::string& file) { LoadConfiguration(file); };
+        return std::make_unique<CMainFrame>(std::move(handlers), std::move(frame));
+    };
     CVantuApp* none = nullptr;
     current.compare_exchange_strong(none, this);
     WireModules();
@@ -258,8 +268,8 @@ bool CVantuApp::InitInstance()
     // The displays manager's tick runs the frame's periodic update.
     DisplaysManager& displaysManager = DisplaysManager::Instance();
     displaysManager.SetPeriodicUpdate([this] {
-        if (!exited_) {
-            services_.sonar->Update();
+        if (!exited_ && frame_) {
+            frame_->PeriodicUpdate();
             LiveVideoManager::Instance().Update(false);
         }
     });

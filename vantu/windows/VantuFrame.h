@@ -2,8 +2,8 @@
 // Vantu's main window as start-up sees it: an MDI frame that takes part in
 // the start-up phases, gives the overall configuration its placement, hands
 // the close box to the application and offers "Exit / Dont Save Settings".
-// The program's full main frame (menus, tool bars, status panes) derives
-// from it; until then start-up shows this bare frame.
+// The program's main frame (menus, tool bars, status panes, CMainFrame)
+// derives from it.
 
 #include "platform/ui/MdiFrameWindow.h"
 #include "vantu/OverallConfig.h"
@@ -32,6 +32,9 @@ public:
     // 0 before the settings are loaded, 2 once the modules have started.
     // Phase 2 starts the periodic tick.
     virtual void OnStartupPhase(int phase);
+    // The frame's share of the displays manager's tick (the bare frame has
+    // none).
+    virtual void PeriodicUpdate() {}
 
     // Ends the window and the message loop after the current handler has
     // returned (a menu item's handler must not destroy its own menu).

@@ -444,6 +444,23 @@ TEST_F(Framework, StatusPanesTakeTheirWidthFromTheirTextsAndPaintTheirOwnColours
   EXPECT_FALSE(frame.second->IsVisible());
 }
 
+TEST_F(Framework, AStatusBarsFontSetsItsHeightAndPaneWidths) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(700, 400);
+  Pump();
+  ColourStatusBar& status = *frame.status;
+  const draw::Font big("MS Sans Serif", 40);
+  status.SetFont(big);
+  Pump();
+  draw::DrawingContext measure;
+  measure.SelectFont(big);
+  EXPECT_EQ(status.Widget()->height(), measure.GetTextMetrics().height + 8);
+  EXPECT_EQ(status.GetItemRect(1).Width(), measure.GetTextExtent("Range 9999 m").cx + 8);
+  EXPECT_TRUE(status.GetFont() == big);
+}
+
 TEST_F(Framework, StatusPaneRepaintsOnlyWhenItsTextChanges) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
