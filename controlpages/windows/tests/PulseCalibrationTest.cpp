@@ -215,6 +215,52 @@ TEST(PulseCalibration, SpinsSendOnceASecondAfterTheLastClick)
     EXPECT_EQ(Shown(*dialog, 1061), " 300");
 }
 
+TEST(PulseCalibration, AgcFollowsTheCalibratedSubsystemBothWays)
+{
+    for (const int type : {1, 26}) {
+        SCOPED_TRACE(type);
+        PanelRig rig(type);
+        RecordedController controller(rig, type);
+        const int slot = type == 26 ? 2 : 1;
+        rig.Change(slot, [](SubsystemSettings& s) { s.AGC[0] = s.AGC[1] = 0; });
+        auto dialog = Open<multiPulseCalibration>(rig.services);
+        dialog->RefreshIfChanged();
+        DialogDriver(*dialog).Click(1069);
+        EXPECT_EQ(rig.Live(slot).AGC[0], 1);
+        EXPECT_EQ(rig.Live(slot).AGC[1], 1);
+        // Changed elsewhere: shown at the next refresh.
+        rig.Change(slot, [](SubsystemSettings& s) { s.AGC[0] = 0; });
+        dialog->RefreshIfChanged();
+        EXPECT_EQ(dialog->GetButton(1069).GetCheck(), 0);
+    }
+}
+
+TEST(PulseCalibration, WithoutAControllerNothingIsSentAndDoneStillStores)
+{
+    MultiPulseController::Stop();
+    PanelRig rig(13);
+    for (int slot : {1, 2})  // locked, as the frame's command locks them
+        rig.Change(slot, [](SubsystemSettings& s) { s.PulseReselect = -1; });
+    auto dialog = Open<PulseCalibrationJorv>(rig.services);
+    DialogDriver d(*dialog);
+    for (int id : {1034, 1063, 1033, 1035, 1068, 1219})
+        d.Click(id);
+    // "High": the high frequency in multi-pulse mode, the low one out of it.
+    const SubsystemSettings low = rig.Live(1), high = rig.Live(2);
+    EXPECT_EQ(std::vector<int>({low.SonarOn, low.PulseMode, low.PulseClassLimitB}), std::vector<int>({0, 0, 3}));
+    EXPECT_EQ(std::vector<int>({high.SonarOn, high.PulseMode, high.PulseClassLimitB}), std::vector<int>({1, 1, 1}));
+    Enter(*dialog, 1060, "30");
+    rig.clock->AdvanceMs(2000);
+    dialog->RefreshIfChanged();
+    d.Click(platform::ui::IDOK);
+    EXPECT_FLOAT_EQ(rig.Live(2).CalibrationOffset, 30.0f);
+    EXPECT_GE(rig.Live(1).PulseReselect, 0);  // released
+    EXPECT_GE(rig.Live(2).PulseReselect, 0);
+    for (const Command& c : rig.sonar.link.Take())
+        EXPECT_EQ(kCalibration.count(c.type), 0u) << c;
+    EXPECT_TRUE(rig.boxes.Boxes().empty());
+}
+
 TEST(PulseCalibration, ListsOfferTheCalibratablePulsesAndChoose)
 {
     // On type 26 the list is subsystem 2's.
@@ -289,9 +335,10 @@ TEST(PulseCalibration, TheFrequencyChoiceSwitchesTheSubsystemsAndTheLists)
     EXPECT_EQ(MultiPulseController::Instance()->CalibrationSubsystem(), 21);
     EXPECT_EQ(jorv.Code(), 21);
     EXPECT_EQ(dialog->CalibratedSlot(), 2);
-    const SubsystemSettings low = rig.Live(1), high = rig.Live(2);
-    EXPECT_EQ(std::vector<int>({low.SonarOn, low.PulseMode, low.PulseClassLimitB}), std::vector<int>({0, 0, 3}));
-    EXPECT_EQ(std::vector<int>({high.SonarOn, high.PulseMode, high.PulseClassLimitB}), std::vector<int>({1, 1, 1}));
+    // (The strip's transmit page and the sonar's coupling rules go on from
+    // the mode fields stored with it.)
+    EXPECT_EQ(rig.Live(1).SonarOn, 0);
+    EXPECT_EQ(rig.Live(2).SonarOn, 1);
     EXPECT_EQ(w.host.app.SideScanOnMask.load(), 2);
     EXPECT_EQ(w.host.app.channelSelection1, 2);  // the layout followed
     dialog->RefreshIfChanged();
