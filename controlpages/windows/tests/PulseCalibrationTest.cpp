@@ -215,32 +215,50 @@ TEST(PulseCalibration, SpinsSendOnceASecondAfterTheLastClick)
     EXPECT_EQ(Shown(*dialog, 1061), " 300");
 }
 
-// A pulse table report of subsystem `slot`: name, text and type code.
-struct CodedPulse {
-    const char* name;
-    const char* text;
-    int code;
-};
-void FeedCodedPulses(PanelRig& rig, int slot, const std::vector<CodedPulse>& entries)
+TEST(PulseCalibration, AgcFollowsTheCalibratedSubsystemBothWays)
 {
-    std::vector<std::uint8_t> table;
-    for (const CodedPulse& p : entries) {
-        std::vector<std::uint8_t> e(PulseTable::EntrySize);
-        std::memcpy(e.data(), p.name, std::strlen(p.name));
-        LeWrite16(e, 80, static_cast<std::uint16_t>(p.code));
-        std::memcpy(e.data() + 288, p.text, std::strlen(p.text));
-        table.insert(table.end(), e.begin(), e.end());
+    for (const int type : {1, 26}) {
+        SCOPED_TRACE(type);
+        PanelRig rig(type);
+        RecordedController controller(rig, type);
+        const int slot = type == 26 ? 2 : 1;
+        rig.Change(slot, [](SubsystemSettings& s) { s.AGC[0] = s.AGC[1] = 0; });
+        auto dialog = Open<multiPulseCalibration>(rig.services);
+        dialog->RefreshIfChanged();
+        DialogDriver(*dialog).Click(1069);
+        EXPECT_EQ(rig.Live(slot).AGC[0], 1);
+        EXPECT_EQ(rig.Live(slot).AGC[1], 1);
+        // Changed elsewhere: shown at the next refresh.
+        rig.Change(slot, [](SubsystemSettings& s) { s.AGC[0] = 0; });
+        dialog->RefreshIfChanged();
+        EXPECT_EQ(dialog->GetButton(1069).GetCheck(), 0);
     }
-    rig.sonar.Feed(Reply(132, rig.Live(slot).SubSystem, table));
 }
 
-std::vector<std::string> Items(platform::ui::Window& w, int id)
+TEST(PulseCalibration, WithoutAControllerNothingIsSentAndDoneStillStores)
 {
-    platform::ui::ComboBoxCtrl list(&w, id);
-    std::vector<std::string> items;
-    for (int i = 0; i < list.GetCount(); ++i)
-        items.push_back(list.GetLBText(i));
-    return items;
+    MultiPulseController::Stop();
+    PanelRig rig(13);
+    for (int slot : {1, 2})  // locked, as the frame's command locks them
+        rig.Change(slot, [](SubsystemSettings& s) { s.PulseReselect = -1; });
+    auto dialog = Open<PulseCalibrationJorv>(rig.services);
+    DialogDriver d(*dialog);
+    for (int id : {1034, 1063, 1033, 1035, 1068, 1219})
+        d.Click(id);
+    // "High": the high frequency in multi-pulse mode, the low one out of it.
+    const SubsystemSettings low = rig.Live(1), high = rig.Live(2);
+    EXPECT_EQ(std::vector<int>({low.SonarOn, low.PulseMode, low.PulseClassLimitB}), std::vector<int>({0, 0, 3}));
+    EXPECT_EQ(std::vector<int>({high.SonarOn, high.PulseMode, high.PulseClassLimitB}), std::vector<int>({1, 1, 1}));
+    Enter(*dialog, 1060, "30");
+    rig.clock->AdvanceMs(2000);
+    dialog->RefreshIfChanged();
+    d.Click(platform::ui::IDOK);
+    EXPECT_FLOAT_EQ(rig.Live(2).CalibrationOffset, 30.0f);
+    EXPECT_GE(rig.Live(1).PulseReselect, 0);  // released
+    EXPECT_GE(rig.Live(2).PulseReselect, 0);
+    for (const Command& c : rig.sonar.link.Take())
+        EXPECT_EQ(kCalibration.count(c.type), 0u) << c;
+    EXPECT_TRUE(rig.boxes.Boxes().empty());
 }
 
 TEST(PulseCalibration, ListsOfferTheCalibratablePulsesAndChoose)
@@ -249,37 +267,37 @@ TEST(PulseCalibration, ListsOfferTheCalibratablePulsesAndChoose)
     {
         PanelRig rig(26);
         rig.Change(2, [](SubsystemSettings& s) { s.Pulse = "MP2"; });
-        FeedCodedPulses(rig, 2, {{"SP", "single 10 ms", 16}, {"MP1", "multi 1", 32}, {"X", "code 31", 31},
-                                 {"MP2", "multi 2", 48}});
-        FeedCodedPulses(rig, 1, {{"LOW", "low multi", 40}});
+        FeedPulses(rig, 2, {{"SP", "single 10 ms", 0, 16}, {"MP1", "multi 1", 0, 32}, {"X", "code 31", 0, 31},
+                                 {"MP2", "multi 2", 0, 48}});
+        FeedPulses(rig, 1, {{"LOW", "low multi", 0, 40}});
         RecordedController controller(rig, 26);
         auto dialog = Open<multiPulseCalibration>(rig.services);
         EXPECT_EQ(dialog->CalibratedSlot(), 2);
         dialog->RefreshIfChanged();
-        EXPECT_EQ(Items(*dialog, 273), (std::vector<std::string>{"multi 1", "multi 2"}));
+        EXPECT_EQ(ComboItems(*dialog, 273), (std::vector<std::string>{"multi 1", "multi 2"}));
         EXPECT_EQ(platform::ui::ComboBoxCtrl(dialog.get(), 273).GetCurSel(), 1);
         DialogDriver(*dialog).ChooseComboItem(273, 0);
         EXPECT_EQ(rig.Live(2).Pulse, "MP1");
         // A new table while open does not change the list.
-        FeedCodedPulses(rig, 2, {{"MP3", "multi 3", 64}});
+        FeedPulses(rig, 2, {{"MP3", "multi 3", 0, 64}});
         dialog->RefreshIfChanged();
-        EXPECT_EQ(Items(*dialog, 273).size(), 2u);
+        EXPECT_EQ(ComboItems(*dialog, 273).size(), 2u);
     }
 
     // A list of 31 calibratable pulses behind skipped ones shows 30.
     PanelRig many(1);
-    std::vector<CodedPulse> pulses(5, CodedPulse{"S", "skipped", 1});
+    std::vector<PulseEntry> pulses(5, PulseEntry{"S", "skipped", 0, 1});
     std::vector<std::string> names;
     for (int i = 0; i < 31; ++i)
         names.push_back("P" + std::to_string(i));
     for (const std::string& n : names)
-        pulses.push_back({n.c_str(), n.c_str(), 33});
-    FeedCodedPulses(many, 1, pulses);
+        pulses.push_back({n.c_str(), n.c_str(), 0, 33});
+    FeedPulses(many, 1, pulses);
     RecordedController other(many, 1);
     auto full = Open<multiPulseCalibration>(many.services);
     full->RefreshIfChanged();
-    EXPECT_EQ(Items(*full, 273).size(), 30u);
-    EXPECT_EQ(Items(*full, 273).back(), "P29");
+    EXPECT_EQ(ComboItems(*full, 273).size(), 30u);
+    EXPECT_EQ(ComboItems(*full, 273).back(), "P29");
 }
 
 TEST(PulseCalibration, TheFrequencyChoiceSwitchesTheSubsystemsAndTheLists)
@@ -289,8 +307,8 @@ TEST(PulseCalibration, TheFrequencyChoiceSwitchesTheSubsystemsAndTheLists)
     rig.services.displayWindow = [&w] { return &w.window; };
     rig.Change(1, [](SubsystemSettings& s) { s.PulseMode = 0; });
     rig.Change(2, [](SubsystemSettings& s) { s.PulseMode = 0; });
-    FeedCodedPulses(rig, 1, {{"L1", "low 1", 32}});
-    FeedCodedPulses(rig, 2, {{"H1", "high 1", 32}});
+    FeedPulses(rig, 1, {{"L1", "low 1", 0, 32}});
+    FeedPulses(rig, 2, {{"H1", "high 1", 0, 32}});
     MultiPulseController::Start(rig.sonar.link, nullptr, 22, [](int) {});
     auto dialog = Open<PulseCalibrationJorv>(rig.services);
     PulseCalibrationJorv& jorv = static_cast<PulseCalibrationJorv&>(*dialog);
@@ -317,9 +335,10 @@ TEST(PulseCalibration, TheFrequencyChoiceSwitchesTheSubsystemsAndTheLists)
     EXPECT_EQ(MultiPulseController::Instance()->CalibrationSubsystem(), 21);
     EXPECT_EQ(jorv.Code(), 21);
     EXPECT_EQ(dialog->CalibratedSlot(), 2);
-    const SubsystemSettings low = rig.Live(1), high = rig.Live(2);
-    EXPECT_EQ(std::vector<int>({low.SonarOn, low.PulseMode, low.PulseClassLimitB}), std::vector<int>({0, 0, 3}));
-    EXPECT_EQ(std::vector<int>({high.SonarOn, high.PulseMode, high.PulseClassLimitB}), std::vector<int>({1, 1, 1}));
+    // (The strip's transmit page and the sonar's coupling rules go on from
+    // the mode fields stored with it.)
+    EXPECT_EQ(rig.Live(1).SonarOn, 0);
+    EXPECT_EQ(rig.Live(2).SonarOn, 1);
     EXPECT_EQ(w.host.app.SideScanOnMask.load(), 2);
     EXPECT_EQ(w.host.app.channelSelection1, 2);  // the layout followed
     dialog->RefreshIfChanged();
@@ -468,9 +487,9 @@ TEST(PulseCalibrationGallery, BothDialogsAtTheirRealSize)
             s.Pulse = "MP2";
             s.AGC[0] = 1;
         });
-        FeedCodedPulses(f.rig, 1, {{"MP1", "  4-12 kHz multi-pulse 20 ms", 32},
-                                   {"MP2", "  6-14 kHz multi-pulse 10 ms", 48}});
-        FeedCodedPulses(f.rig, 2, {{"HP1", " 20-30 kHz multi-pulse 5 ms", 32}});
+        FeedPulses(f.rig, 1, {{"MP1", "  4-12 kHz multi-pulse 20 ms", 0, 32},
+                                   {"MP2", "  6-14 kHz multi-pulse 10 ms", 0, 48}});
+        FeedPulses(f.rig, 2, {{"HP1", " 20-30 kHz multi-pulse 5 ms", 0, 32}});
         CMainFrame& frame = *f.frame.frame;
         frame.SendCommand(32772);
         FrameDialog* d = frame.Dialogs().Get(className);

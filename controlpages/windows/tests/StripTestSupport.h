@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct PulseEntry {
     const char* name;
     const char* text;
     int vehicle = 0;
+    int typeCode = 0;
 };
 
 // A pulse table report (reply 132) of subsystem `slot`.
@@ -82,11 +84,22 @@ inline void FeedPulses(PanelRig& rig, int slot, const std::vector<PulseEntry>& e
     for (const PulseEntry& p : entries) {
         std::vector<std::uint8_t> e(PulseTable::EntrySize);
         std::memcpy(e.data(), p.name, std::strlen(p.name));
+        LeWrite16(e, 80, static_cast<std::uint16_t>(p.typeCode));
         std::memcpy(e.data() + 288, p.text, std::strlen(p.text));
         LeWriteI32(e, 544, p.vehicle);
         table.insert(table.end(), e.begin(), e.end());
     }
     rig.sonar.Feed(Reply(132, rig.Live(slot).SubSystem, table));
+}
+
+// The texts of a drop-down list, in order.
+inline std::vector<std::string> ComboItems(platform::ui::Window& w, int id)
+{
+    platform::ui::ComboBoxCtrl list(&w, id);
+    std::vector<std::string> items;
+    for (int i = 0; i < list.GetCount(); ++i)
+        items.push_back(list.GetLBText(i));
+    return items;
 }
 
 // What a table case does to a field: types into it or steps its spin.

@@ -25,15 +25,6 @@ using Page = DisplayControlPage;
 // Window slots of the pages.
 enum Slot { MP = 2, SB = 3, SAS = 4, IMP = 5, JorvC = 7, DulvMP = 8, Rulm = 9, GEO = 10, Sibb = 12, SBPP = 13 };
 
-std::vector<std::string> Items(Page& page, int id)
-{
-    std::vector<std::string> items;
-    platform::ui::ComboBoxCtrl list = page.GetComboBox(id);
-    for (int i = 0; i < list.GetCount(); ++i)
-        items.push_back(list.GetLBText(i));
-    return items;
-}
-
 TEST(TransmitFields, TypedAndSteppedValuesKeepTheirRules)
 {
     using Field = float SubsystemSettings::*;
@@ -125,7 +116,7 @@ TEST(TransmitFields, PulseListsShowTheSonarsPulses)
         FeedPulses(rig, 0, {{"A", "2-8 kHz 20 ms"}, {"B", "1-6 kHz 40 ms"}});
         Strip<Page> strip(rig, 5, SB);
         strip.page->FillPulseList();
-        EXPECT_EQ(Items(*strip.page, 272), (std::vector<std::string>{"2-8 kHz 20 ms", "1-6 kHz 40 ms"}));
+        EXPECT_EQ(ComboItems(*strip.page, 272), (std::vector<std::string>{"2-8 kHz 20 ms", "1-6 kHz 40 ms"}));
         EXPECT_EQ(strip.page->GetComboBox(272).GetCurSel(), 1);
         DialogDriver(*strip.page).ChooseComboItem(272, 0);
         EXPECT_EQ(rig.Live(0).Pulse, "A");
@@ -136,17 +127,17 @@ TEST(TransmitFields, PulseListsShowTheSonarsPulses)
         FeedPulses(rig, 0, {{"A", "bym A", 240}, {"C", "cav C", 241}, {"B", "bym B", 240}});
         Strip<Page> strip(rig, 17, GEO);
         strip.page->FillPulseList();
-        EXPECT_EQ(Items(*strip.page, 272), std::vector<std::string>{"No Valid Pulses Detected"});
+        EXPECT_EQ(ComboItems(*strip.page, 272), std::vector<std::string>{"No Valid Pulses Detected"});
         DialogDriver(*strip.page).ChooseComboItem(272, 0);
         EXPECT_EQ(rig.Live(0).Pulse, "");
         EXPECT_EQ(strip.page->GetDlgItemText(1234), "No Tow Vehicle Selected");
         strip.host.general.FishType = 241;
         strip.page->RefreshIfChanged();
-        EXPECT_EQ(Items(*strip.page, 272), std::vector<std::string>{"cav C"});
+        EXPECT_EQ(ComboItems(*strip.page, 272), std::vector<std::string>{"cav C"});
         EXPECT_EQ(strip.page->GetDlgItemText(1234), "SB-Cav Tow Vehicle Pulses");
         strip.host.general.FishType = 240;
         strip.page->RefreshIfChanged();
-        EXPECT_EQ(Items(*strip.page, 272), (std::vector<std::string>{"bym A", "bym B"}));
+        EXPECT_EQ(ComboItems(*strip.page, 272), (std::vector<std::string>{"bym A", "bym B"}));
         DialogDriver(*strip.page).ChooseComboItem(272, 1);
         EXPECT_EQ(rig.Live(0).Pulse, "B");
     }
@@ -161,14 +152,14 @@ TEST(TransmitFields, PulseListsShowTheSonarsPulses)
         FeedPulses(rig, 0, {{"A", "a"}, {"B", "b"}, {"C", "c"}});
         Strip<Page> strip(rig, 48, SBPP);
         strip.page->FillPulseList();
-        EXPECT_EQ(Items(*strip.page, 272), (std::vector<std::string>{"a", "b", "c"}));
-        EXPECT_EQ(Items(*strip.page, 273), (std::vector<std::string>{"b", "c", "No Pulse"}));
+        EXPECT_EQ(ComboItems(*strip.page, 272), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(ComboItems(*strip.page, 273), (std::vector<std::string>{"b", "c", "No Pulse"}));
         EXPECT_EQ(strip.page->GetComboBox(273).GetCurSel(), 1);
         DialogDriver(*strip.page).ChooseComboItem(272, 2);
         EXPECT_EQ(rig.Live(0).Pulse, "C");
         EXPECT_EQ(rig.Live(0).AlternatePulse, "");
         strip.page->RefreshIfChanged();
-        EXPECT_EQ(Items(*strip.page, 273), (std::vector<std::string>{"a", "b", "No Pulse"}));
+        EXPECT_EQ(ComboItems(*strip.page, 273), (std::vector<std::string>{"a", "b", "No Pulse"}));
         EXPECT_EQ(strip.page->GetComboBox(273).GetCurSel(), 2);
         DialogDriver(*strip.page).ChooseComboItem(273, 1);
         EXPECT_EQ(rig.Live(0).AlternatePulse, "B");
@@ -198,7 +189,7 @@ TEST(TransmitFields, SurveySpeedListsStoreTheirClass)
         rig.Change(2, [](SubsystemSettings& s) { s.PulseClassLimitB = 3; });
         Strip<Page> strip(rig, 22, DulvMP);
         strip.page->RefreshIfChanged();
-        EXPECT_EQ(Items(*strip.page, 273).size(), 4u);
+        EXPECT_EQ(ComboItems(*strip.page, 273).size(), 4u);
         DialogDriver(*strip.page).ChooseComboItem(273, 2);
         EXPECT_EQ(rig.Live(1).PulseClassLimitA, 2);
         EXPECT_EQ(rig.Live(2).PulseClassLimitA, 2);
@@ -374,7 +365,7 @@ TEST(TransmitFields, ManualPulseSelectionUnlocksTheList)
     Strip<Page> strip(rig, 18, IMP);
     strip.page->RefreshIfChanged();
     EXPECT_FALSE(strip.page->GetDlgItem(272).IsWindowEnabled());
-    EXPECT_EQ(Items(*strip.page, 272), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ComboItems(*strip.page, 272), (std::vector<std::string>{"a", "b"}));
     DialogDriver(*strip.page).Click(1478);
     EXPECT_EQ(rig.Live(1).manualPulseOverride, 1);
     strip.page->RefreshIfChanged();
