@@ -162,8 +162,9 @@ TEST(MainFrameCommands, BasicAndAdvancedBathymetryControlsExcludeEachOther)
     EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0, 1}));
     f.frame->SendCommand(32896);
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 1}));
+    // Cleared once the frame destroys the closed window (its own refresh may
+    // already have done so while the click was handled).
     platform::ui::DialogDriver(*Fake(*f.frame, "BathymetricUncertaintyDisplay")).Click(platform::ui::IDOK);
-    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 1}));  // until the frame destroys the closed window
     f.frame->ServiceDialogs();
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 0}));
 }
