@@ -16,6 +16,7 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/DlgVideoFrame.h"
+#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -221,14 +222,8 @@ bool CVantuApp::InitInstance()
 {
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
-    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
-        keyHook_ = framework->AddKeyDownHook([](int key) {
-            if (key == platform::ui::VK_RETURN) {
-                PageEnterFlag = 1;
-                SetupEnterFlag = 1;
-            }
-        });
-    }
+    // The pages read the flags; every Enter key-down sets both.
+    keyHook_ = HookEnterFlags(PageEnterFlag, SetupEnterFlag);
     // No port driver is opened: the thermal printer reaches its port
     // through the port layer when it needs it.
     profile::SetApplicationProfile(SystemConfigFile);
