@@ -8,6 +8,9 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/windows/pages/CfgSonarPlinx.h"
+#include "vantu/windows/pages/CfgSonarZov.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -93,7 +96,21 @@ void CfgSheet::BuildPages()
     // its line goes in its place below.
     // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
     // 3. The sonar pages.
+    const SonarPageServices sonarServices{services_.sonar, services_.config, services_.links, services_.status};
+    for (const SonarTab& tab : PlanSonarTabs(services_.config->ConfigurationType, services_.sonar->GetNumSonars())) {
+        if (tab.kind == SonarTab::Zov) {
+            zov_ = Add(std::make_unique<CfgSonarZov>(sonarServices), tab.caption, SheetStep::Zov);
+        } else {
+            CfgSonar* page = Add(std::make_unique<CfgSonar>(sonarServices, tab.sonarIndex), tab.caption, SheetStep::SonarPages);
+            sonarPages_.push_back(page);
+            sonarTabs_.push_back(page);
+        }
+    }
     // 4. "Plinx Options" when the configuration enables it.
+    if (services_.config->PlinxDisplayEnable) {
+        plinxAccess_ = std::make_unique<SonarIFPlinxAccess>(*services_.sonar);
+        plinx_ = Add(std::make_unique<CfgSonarPlinx>(*plinxAccess_), "Plinx Options", SheetStep::Plinx);
+    }
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).

@@ -37,6 +37,7 @@ class CfgSonarPlinx;
 class CfgSonarZov;
 class NetworkLinks;
 class OverallConfig;
+class PlinxSettingsAccess;
 class SonarIF;
 class TimerReentry;
 
@@ -140,6 +141,7 @@ private:
     std::vector<platform::ui::PropertyPage*> sonarTabs_; // the same pages, as tabs
     CfgSonarZov* zov_ = nullptr;
     CfgSonarPlinx* plinx_ = nullptr;
+    std::unique_ptr<PlinxSettingsAccess> plinxAccess_;
     int flags_ = 0;
     std::function<void()> graphSaver_;
 };

@@ -10,6 +10,12 @@
 #include "vantu/SonarIF.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/windows/pages/SetupSonar.h"
+
+#include <QImage>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +183,57 @@ TEST(CfgSheet, CloseHidesAndTheToggleShowsTheSamePages)
     ToggleControlSheet();
     EXPECT_FALSE(sheet.IsWindowVisible());
     DisplaysManager::Instance().SetCfgSheet(nullptr);
+}
+
+TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
+{
+    {
+        SheetStand stand(OverallConfig::TypeSB, 2);
+        stand.config.SonarName[1] = "Port";
+        CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"SB", "SSL"}));
+        ASSERT_TRUE(sheet.Create());
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"SB", "Port"})) << "named when the window is made";
+        ASSERT_NE(sheet.GetSonarPage(1), nullptr);
+        EXPECT_EQ(sheet.GetSonarPage(1)->SonarIndex(), 1);
+        EXPECT_EQ(sheet.GetSonarPage(2), nullptr);
+    }
+    {
+        SheetStand stand(OverallConfig::TypeZov, 3);
+        stand.config.SonarName[0] = "Zov";
+        stand.config.PlinxDisplayEnable = 1;
+        CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+        ASSERT_TRUE(sheet.Create());
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"ZovControl", "Plinx Options"}))
+            << "sonar names rename subsystem tabs only";
+        EXPECT_NE(sheet.GetZovPage(), nullptr);
+        EXPECT_NE(sheet.GetPlinxPage(), nullptr);
+        EXPECT_EQ(sheet.GetSonarPage(0), nullptr);
+    }
+}
+
+TEST(CfgSheet, GalleryShowsTheSonarTabsAndTheAdvancedOptions)
+{
+    SheetStand stand(OverallConfig::TypeSBSS, 3);
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    ASSERT_TRUE(sheet.Create());
+    sheet.ShowWindow(SW_SHOW);
+    ASSERT_EQ(sheet.SelectPageByCaption("SSL"), 1);
+    // The sheet's timer loads the shown page.
+    CfgSonar* page = sheet.GetSonarPage(1);
+    ASSERT_TRUE(Application::PumpUntil([&] { return !page->GetDlgItemText(CfgSonar::IdPingAt).empty(); },
+                                       std::chrono::seconds(10)));
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::string sheetShot = (folder / "vantu-status-and-control.png").string();
+    ASSERT_TRUE(DialogDriver(sheet).SaveScreenshot(sheetShot));
+    EXPECT_FALSE(QImage(QString::fromStdString(sheetShot)).isNull());
+    DialogDriver(*page).Click(CfgSonar::IdAdvanced);
+    ASSERT_NE(page->GetAdvancedDialog(), nullptr);
+    Application::PumpMessages();
+    const std::string dialogShot = (folder / "vantu-sonar-advanced-options.png").string();
+    ASSERT_TRUE(DialogDriver(*page->GetAdvancedDialog()).SaveScreenshot(dialogShot));
+    EXPECT_FALSE(QImage(QString::fromStdString(dialogShot)).isNull());
 }
 
 } // namespace
