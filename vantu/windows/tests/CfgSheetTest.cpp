@@ -236,5 +236,20 @@ TEST(CfgSheet, GalleryShowsTheSonarTabsAndTheAdvancedOptions)
     EXPECT_FALSE(QImage(QString::fromStdString(dialogShot)).isNull());
 }
 
+TEST(CfgSheet, GraphAndCaptureSettingsAreSavedOnlyOnceLoaded)
+{
+    SheetStand stand;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    int graphSaves = 0;
+    sheet.SetGraphSaver([&] { ++graphSaves; });
+    sheet.SaveGraphAndCaptureSettings();
+    EXPECT_EQ(graphSaves, 0);
+    EXPECT_TRUE(platform::profile::GetPrivateProfileSection("JpegCapture0", stand.profile.File()).empty());
+    sheet.SetFlags(sheet.GetFlags() | CfgSheet::GraphAndCaptureLoaded);
+    sheet.SaveGraphAndCaptureSettings();
+    EXPECT_EQ(graphSaves, 1);
+    EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", stand.profile.File()).empty());
+}
+
 } // namespace
 } // namespace vantu::test

@@ -2,6 +2,7 @@
 // directions, the poll state machine, the Enter flags and the set-up
 // dialog's own refresh.
 #include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <list>
 #include <memory>
 
@@ -487,6 +489,53 @@ TEST(PageFramework, SetupDialogRefreshesItselfAndStoresSpinsAtItsRefresh)
     dialog.Refresh();
     EXPECT_EQ(dialog.refreshes, refreshes);
     dialog.DestroyWindow();
+}
+
+// Answers the open-file dialog from the test.
+class ScriptedChooser : public CommonDialogs {
+public:
+    std::optional<FileDialogResult> answer;
+    FileDialogRequest asked;
+    std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override
+    {
+        asked = request;
+        return answer;
+    }
+    std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
+    std::optional<COLORREF> ChooseColor(COLORREF, const Window*) override { return std::nullopt; }
+};
+
+TEST(PageFramework, BrowsingPutsTheChosenFileIntoTheEditAndStores)
+{
+    auto chooser = std::make_shared<ScriptedChooser>();
+    const auto before = SetChoosers(chooser);
+    Owner owner;
+    Shown shown(owner);
+    TestPage& page = shown.page;
+    page.Poll();
+    page.SetDlgItemText(IdText, "sub\\old.jpg");
+    chooser->answer = FileDialogResult{(std::filesystem::current_path() / "run").string(), {"a.JPG"}};
+    EXPECT_TRUE(page.BrowseForFile(IdText, true, nullptr, "Pick", "Images", "jpg", true));
+    EXPECT_EQ(chooser->asked.initialFolder, "sub");
+    EXPECT_EQ(chooser->asked.initialName, "old.jpg");
+    EXPECT_EQ(chooser->asked.title, "Pick");
+    ASSERT_EQ(chooser->asked.filters.size(), 1u);
+    EXPECT_EQ(chooser->asked.filters[0].second, "*.jpg");
+    EXPECT_TRUE(chooser->asked.flags & OFN_FILEMUSTEXIST);
+    EXPECT_EQ(owner.record.name, "run/a") << "relative to the working folder, without the extension";
+
+    // Several files: the list gets them, the edit the folder.
+    BrowseFileList list;
+    chooser->answer = FileDialogResult{"/data", {"1.qdx", "2.qdx"}};
+    EXPECT_TRUE(page.BrowseForFile(IdText, false, &list, "Pick", "Data", "qdx", false));
+    EXPECT_EQ(list.names.size(), 2u);
+    EXPECT_EQ(owner.record.name, "/data\\");
+    // Cancel: the edit stays, the list is emptied.
+    chooser->answer.reset();
+    EXPECT_FALSE(page.BrowseForFile(IdText, false, &list, "Pick", "Data", "qdx", false));
+    EXPECT_TRUE(list.names.empty());
+    EXPECT_EQ(page.GetDlgItemText(IdText), "/data\\");
+    SetChoosers(before);
 }
 
 } // namespace
