@@ -332,6 +332,9 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         LoadTimerSettings();
         services_.config->Load();
         services_.modules->LoadAllSettings();
+        CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+        if (frame_ && sheet)
+            sheet->LoadGraphAndCaptureSettings();
     });
 }
 
@@ -347,6 +350,8 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         services_.modules->SaveAllSettings();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
+        if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
+            sheet->SaveGraphAndCaptureSettings();
     });
 }
 

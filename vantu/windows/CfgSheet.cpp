@@ -176,6 +176,14 @@ int CfgSheet::SelectPageByCaption(std::string_view text)
     return 0;
 }
 
+void CfgSheet::LoadGraphAndCaptureSettings()
+{
+    if (graphLoader_)
+        graphLoader_();
+    JpegCapture::Instance().Load("JpegCapture0");
+    flags_ |= GraphAndCaptureLoaded;
+}
+
 void CfgSheet::SaveGraphAndCaptureSettings()
 {
     if (!(flags_ & GraphAndCaptureLoaded))

@@ -96,12 +96,19 @@ public:
     // becomes active: 1, or 0 when none matches.
     int SelectPageByCaption(std::string_view text);
     void SetTabCaption(std::string_view text, int tab) { PropertySheet::SetTabCaption(tab, text); }
-    // Saves the graph and capture settings once they were loaded.
+    // Sections "Graph0" (the graph page) and "JpegCapture0" (the image
+    // capture settings) of the current settings file: loading marks the
+    // sheet loaded, and only a loaded sheet saves them.
+    void LoadGraphAndCaptureSettings();
     void SaveGraphAndCaptureSettings();
     void SetFlags(int flags) { flags_ = flags; }
     int GetFlags() const { return flags_; }
-    // The graph page's save of section "Graph0" (none until it exists).
-    void SetGraphSaver(std::function<void()> save) { graphSaver_ = std::move(save); }
+    // The graph page's load and save of its section (none until it exists).
+    void SetGraphSettings(std::function<void()> load, std::function<void()> save)
+    {
+        graphLoader_ = std::move(load);
+        graphSaver_ = std::move(save);
+    }
 
     // The timer's work: every page's periodic step and every extension's
     // Refresh, unless another periodic handler of the program is running;
@@ -143,6 +150,7 @@ private:
     CfgSonarPlinx* plinx_ = nullptr;
     std::unique_ptr<PlinxSettingsAccess> plinxAccess_;
     int flags_ = 0;
+    std::function<void()> graphLoader_;
     std::function<void()> graphSaver_;
 };
 

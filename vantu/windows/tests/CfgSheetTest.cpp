@@ -240,12 +240,14 @@ TEST(CfgSheet, GraphAndCaptureSettingsAreSavedOnlyOnceLoaded)
 {
     SheetStand stand;
     CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
-    int graphSaves = 0;
-    sheet.SetGraphSaver([&] { ++graphSaves; });
+    int graphLoads = 0, graphSaves = 0;
+    sheet.SetGraphSettings([&] { ++graphLoads; }, [&] { ++graphSaves; });
     sheet.SaveGraphAndCaptureSettings();
     EXPECT_EQ(graphSaves, 0);
     EXPECT_TRUE(platform::profile::GetPrivateProfileSection("JpegCapture0", stand.profile.File()).empty());
-    sheet.SetFlags(sheet.GetFlags() | CfgSheet::GraphAndCaptureLoaded);
+    sheet.LoadGraphAndCaptureSettings();
+    EXPECT_EQ(graphLoads, 1);
+    EXPECT_EQ(sheet.GetFlags() & CfgSheet::GraphAndCaptureLoaded, CfgSheet::GraphAndCaptureLoaded);
     sheet.SaveGraphAndCaptureSettings();
     EXPECT_EQ(graphSaves, 1);
     EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", stand.profile.File()).empty());

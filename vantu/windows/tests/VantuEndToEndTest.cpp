@@ -250,6 +250,10 @@ TEST(VantuEndToEnd, Child)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "SubSystem", "", saved), "20");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "PingRate", "", saved), "7.000000")
+        << "the rate stored on the sheet's page";
+    EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", saved).empty())
+        << "the loaded sheet saves the capture settings";
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
 }
