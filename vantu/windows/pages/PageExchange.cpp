@@ -589,19 +589,14 @@ int PageExchangeTypedValue(ExchangeContext& cx, int toControls, int id, PagePair
         return 0;
     const std::string text = ReadText(cx, id);
     std::optional<std::pair<std::int32_t, std::int32_t>> pair;
-    if (kind == PagePair::Ints || kind == PagePair::UnsortedInts || kind == PagePair::Scaled) {
+    if (kind == PagePair::Ints || kind == PagePair::UnsortedInts) {
+        long long x = 0, y = 0;
+        if (std::sscanf(text.c_str(), "%lld %lld", &x, &y) == 2)
+            pair = std::pair{ToInt32(double(x)), ToInt32(double(y))};
+    } else if (kind == PagePair::Scaled) {
         double a = 0, b = 0;
-        if (std::sscanf(text.c_str(), "%lf %lf", &a, &b) == 2 && std::isfinite(a) && std::isfinite(b)) {
-            const double m = kind == PagePair::Scaled ? power : 1.0;
-            // Whole numbers read as "%d": a fraction is not part of the number.
-            if (kind != PagePair::Scaled) {
-                long long x = 0, y = 0;
-                if (std::sscanf(text.c_str(), "%lld %lld", &x, &y) == 2)
-                    pair = std::pair{ToInt32(double(x)), ToInt32(double(y))};
-            } else {
-                pair = std::pair{ToInt32(std::round(a * m)), ToInt32(std::round(b * m))};
-            }
-        }
+        if (std::sscanf(text.c_str(), "%lf %lf", &a, &b) == 2 && std::isfinite(a) && std::isfinite(b))
+            pair = std::pair{ToInt32(std::round(a * power)), ToInt32(std::round(b * power))};
     } else {
         pair = ParseLatLongPair(text, scale);
     }

@@ -318,6 +318,12 @@ TEST(PageExchange, LatitudeLongitudeTextsAndPairs)
     EXPECT_EQ(PageExchangeTypedValue(cx, 0, IdText, PagePair::Ints, &a, &b), 1);
     EXPECT_EQ(a, 5) << "ascending";
     EXPECT_EQ(b, 30);
+    driver.Retype(IdText, "2.5 1.25");
+    EXPECT_EQ(PageExchangeTypedValue(cx, 0, IdText, PagePair::Scaled, &a, &b, 2), 1);
+    EXPECT_EQ(a, 125);
+    EXPECT_EQ(b, 250);
+    PageExchangeTypedValue(cx, 1, IdText, PagePair::Scaled, &a, &b, 2);
+    EXPECT_EQ(shown.page.GetDlgItemText(IdText), "1.25 2.50");
     driver.Retype(IdText, "1:00.0000 N 2:00.0000 W ");
     EXPECT_EQ(PageExchangeTypedValue(cx, 0, IdText, PagePair::Position, &a, &b, 10000), 1);
     EXPECT_EQ(a, 600000) << "a position keeps its order";
