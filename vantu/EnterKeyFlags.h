@@ -1,7 +1,9 @@
 #pragma once
 // The two Enter-key flags: set by the application on every Enter key-down in
-// any of its windows, cleared by their consumers (the settings pages store an
-// edited value on Enter, the set-up pages in their edit-change handlers).
+// any of its windows, cleared by their consumers. The settings and set-up
+// pages take the first (PageEnterFlag), the pages with an exchange of their
+// own the second (SetupEnterFlag); the pages reach both through
+// vantu/windows/pages/EnterFlags.h.
 
 #include <atomic>
 

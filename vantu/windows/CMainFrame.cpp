@@ -164,8 +164,8 @@ std::string CMainFrame::OnToolTipText(int controlId)
 
 void CMainFrame::OnStartupPhase(int phase)
 {
-    // The "Status And Control" window joins here (phase 0 makes it, phase 2
-    // shows it) once it is part of the program.
+    // The application makes the "Status And Control" sheet after phase 0,
+    // opens it after phase 2 and hands it over with SetControlSheet.
     VantuFrame::OnStartupPhase(phase);
 }
 

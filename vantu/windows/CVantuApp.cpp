@@ -18,7 +18,9 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DlgVideoFrame.h"
+#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -141,6 +143,7 @@ CVantuApp::~CVantuApp()
     services_.config->SetMainWindow(nullptr);
     // The video window belongs to the main frame.
     LiveVideoManager::Instance().CloseWindow();
+    ForgetControlSheet();
     frame_.reset();
     if (ownsRunningCounter_)
         nerivade::MessageProcessor::UseRunningCounter(nullptr);
@@ -240,14 +243,8 @@ bool CVantuApp::InitInstance()
 {
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
-    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
-        keyHook_ = framework->AddKeyDownHook([](int key) {
-            if (key == platform::ui::VK_RETURN) {
-                PageEnterFlag = 1;
-                SetupEnterFlag = 1;
-            }
-        });
-    }
+    // The pages read the flags; every Enter key-down sets both.
+    keyHook_ = HookEnterFlags(PageEnterFlag, SetupEnterFlag);
     // No port driver is opened: the thermal printer reaches its port
     // through the port layer when it needs it.
     profile::SetApplicationProfile(SystemConfigFile);
@@ -284,6 +281,13 @@ bool CVantuApp::InitInstance()
     }
     config.SetMainWindow(frame_.get());
     frame_->OnStartupPhase(0);
+    // The "Status And Control" sheet: made now, its window opened once the
+    // modules run (the main frame's own phases make the same calls).
+    CfgSheet::Services sheetServices;
+    sheetServices.sonar = services_.sonar;
+    sheetServices.config = services_.config;
+    sheetServices.links = services_.links;
+    MakeControlSheet(sheetServices);
 
     if (config.PromptForDefaultsFile)
         modules.SetConfigurationFile("VantuDefaults.Qnf");
@@ -291,6 +295,9 @@ bool CVantuApp::InitInstance()
     config.Start();
     modules.StartAll();
     frame_->OnStartupPhase(2);
+    OpenControlSheet(frame_.get());
+    if (auto* main = dynamic_cast<CMainFrame*>(frame_.get()))
+        main->SetControlSheet(DisplaysManager::Instance().GetCfgSheet());
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
     OpenExtraWaterfallWindows();
@@ -347,6 +354,9 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         services_.config->Load();
         services_.modules->LoadAllSettings();
         DisplaysManager::Instance().Load();
+        CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+        if (frame_ && sheet)
+            sheet->LoadGraphAndCaptureSettings();
     });
 }
 
@@ -363,6 +373,8 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         DisplaysManager::Instance().Save();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
+        if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
+            sheet->SaveGraphAndCaptureSettings();
     });
 }
 
@@ -446,8 +458,17 @@ void CVantuApp::ExitSequence()
     UseScratchProfile();
     StopThreads();
     exited_ = true;
+    // The sheet belongs to the main frame and goes before it.
+    ForgetControlSheet();
     if (frame_ && frame_->HasWindow())
         frame_->CloseAfterHandler();
+}
+
+void CVantuApp::ForgetControlSheet()
+{
+    if (auto* main = dynamic_cast<CMainFrame*>(frame_.get()))
+        main->SetControlSheet(nullptr);
+    ReleaseControlSheet();
 }
 
 } // namespace vantu

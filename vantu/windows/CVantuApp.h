@@ -94,6 +94,8 @@ public:
     int ExitCount() const { return exitCount_; }
 
 private:
+    // Takes the sheet from the main frame, then destroys it.
+    void ForgetControlSheet();
     enum SettingsFlags { MainRead = 2 };
 
     void WireModules();

@@ -18,6 +18,9 @@
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/DisplaysManager.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,29 @@ TEST(VantuEndToEnd, Child)
             return !pulses.empty();
         }, std::chrono::seconds(10)));
 
+        // Start-up opened the "Status And Control" sheet; "Control Panel"
+        // hides and shows it. A ping rate typed on subsystem 1's tab and
+        // confirmed with Enter reaches the sonar.
+        CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->IsWindowVisible());
+        ToggleControlSheet();
+        EXPECT_FALSE(sheet->IsWindowVisible());
+        ToggleControlSheet();
+        EXPECT_TRUE(sheet->IsWindowVisible());
+        ASSERT_EQ(sheet->SelectPageByCaption("SSL"), 1);
+        CfgSonar* page = sheet->GetSonarPage(1);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgSonar::IdPingAt) == "5.00"; },
+                                           std::chrono::seconds(10)));
+        platform::ui::DialogDriver pageDriver(*page);
+        pageDriver.Retype(CfgSonar::IdPingAt, "7");
+        pageDriver.PressKey(CfgSonar::IdPingAt, platform::ui::VK_RETURN);
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            const auto words = FirstWords(sonar, 124, 20);
+            return !words.empty() && words.back() == 7000;
+        }, std::chrono::seconds(10))) << "the page's ping rate reached the sonar";
+
         // Recording switched on in the storage settings writes the sonar's
         // pings into the first record file of the folder; switched off, the
         // file is closed whole.
@@ -255,6 +281,10 @@ TEST(VantuEndToEnd, Child)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "SubSystem", "", saved), "20");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "PingRate", "", saved), "7.000000")
+        << "the rate stored on the sheet's page";
+    EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", saved).empty())
+        << "the loaded sheet saves the capture settings";
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
 }
