@@ -19,6 +19,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/VantuFrameResources.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/DisplaysManager.h"
 
@@ -180,9 +181,9 @@ TEST(VantuEndToEnd, Child)
         CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->IsWindowVisible());
-        ToggleControlSheet();
+        app.MainFrame()->SendCommand(frame_ids::ControlPanel);
         EXPECT_FALSE(sheet->IsWindowVisible());
-        ToggleControlSheet();
+        app.MainFrame()->SendCommand(frame_ids::ControlPanel);
         EXPECT_TRUE(sheet->IsWindowVisible());
         ASSERT_EQ(sheet->SelectPageByCaption("SSL"), 1);
         CfgSonar* page = sheet->GetSonarPage(1);
