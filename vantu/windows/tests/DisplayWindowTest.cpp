@@ -27,6 +27,13 @@ void Settle()
         Application::PumpMessages();
 }
 
+// The running repaint's bursts, tick by tick.
+void DrainRepaint(CWaterfallView& view)
+{
+    for (int i = 0; i < 1000 && view.RepaintRunning(); ++i)
+        view.OnTimer(CWaterfallView::RepaintTimer);
+}
+
 void SetRecord(int display, float threshold, float range, double zoom)
 {
     DisplayParameterStore& store = DisplayParameterStore::Instance();
@@ -104,6 +111,7 @@ TEST(DisplayWindow, ScopeDrawsTheNewestTraceThresholdAndBottom)
     EXPECT_EQ(shown.GetPixel(w / 2, 30), ScopeView::ThresholdColour);
     EXPECT_EQ(shown.GetPixel(w / 4, 0), ScopeView::BottomColour);
     // The waterfall beside it drew the line.
+    DrainRepaint(*rig.window->Waterfall(0));
     const WaterfallPlot& plot = rig.window->Waterfall(0)->Plot();
     EXPECT_NE(plot.Image().GetPixel(plot.Width() - 1, 50), plot.Image().GetPixel(plot.Width() - 1, 20));
 }
