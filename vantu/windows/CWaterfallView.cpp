@@ -271,6 +271,7 @@ void CWaterfallView::OnMouseMove(unsigned flags, Point p)
 
 void CWaterfallView::OnLButtonDown(unsigned, Point p)
 {
+    SetFocus();
     if (plot_.OnLButtonDown(p))
         SetCapture();
 }
@@ -310,6 +311,28 @@ CWaterfallView* CChildFrameWaterfall::Waterfall(int i) const
 ScopeView* CChildFrameWaterfall::Scope(int i) const
 {
     return i >= 0 && i < static_cast<int>(scopes_.size()) ? scopes_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+CWaterfallView* CChildFrameWaterfall::ActiveWaterfall() const
+{
+    for (const auto& v : waterfalls_)
+        if (v->HasFocus())
+            return v.get();
+    return waterfalls_.empty() ? nullptr : waterfalls_.front().get();
+}
+
+bool CChildFrameWaterfall::OnCmdMsg(int id)
+{
+    if (CWaterfallView* v = ActiveWaterfall(); v && v->OnCmdMsg(id))
+        return true;
+    return View::OnCmdMsg(id);
+}
+
+bool CChildFrameWaterfall::OnUpdateCmdMsg(platform::ui::CmdUI& ui)
+{
+    if (CWaterfallView* v = ActiveWaterfall(); v && v->OnUpdateCmdMsg(ui))
+        return true;
+    return View::OnUpdateCmdMsg(ui);
 }
 
 int CChildFrameWaterfall::OnCreate()

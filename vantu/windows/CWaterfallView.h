@@ -168,6 +168,12 @@ public:
     void OnUpdate(platform::ui::View* sender, std::intptr_t hint, void* object) override;
     void OnSize(int type, int cx, int cy) override;
 
+    // Commands go to the active waterfall (the one with the focus, else the
+    // first) before the window's own route.
+    CWaterfallView* ActiveWaterfall() const;
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdMsg(platform::ui::CmdUI& ui) override;
+
 private:
     CWaterfallDoc& document_;
     FrameLayout layout_;
