@@ -412,8 +412,10 @@ void WaterfallPlot::DrawScalePanel(DrawingContext& dc, const Rect& panel)
 bool WaterfallPlot::OnLButtonDown(Point p)
 {
     const int zoomFactor = std::max(record_.TraceZoomFactor, 1);
-    const int age = (image_.Width() - p.x) / zoomFactor;
-    if (hook_ && image_.Width() - p.x >= 0) {
+    // Column 0 is the newest, at the plot's last pixel.
+    const int column = image_.Width() - 1 - p.x;
+    const int age = column / zoomFactor;
+    if (hook_ && column >= 0) {
         const int sample = Trunc(p.y / zoom_ + offset_);
         if (hook_->OnMouseClick(age, sample, owner_, display_) != 0)
             return false;

@@ -35,7 +35,8 @@ std::string WaterfallUnitLabel(const std::string& unit, int display, int channel
 
 std::optional<WaterfallReadoutText> BuildWaterfallReadout(const WaterfallReadoutInput& in)
 {
-    const int column = in.plotRight - in.p.x;
+    // Column 0 is the newest, at the plot's last pixel.
+    const int column = in.plotRight - 1 - in.p.x;
     if (column < 0 || !in.record)
         return std::nullopt;
     const DisplayProcessingParameters& record = *in.record;

@@ -42,8 +42,8 @@ private:
 std::string WaterfallUnitLabel(const std::string& unit, int display, int channel, bool dual);
 
 // The mouse readout of a waterfall at p (client pixels): line 0 of the
-// readout and the longer text of the line under the cursor. Nothing right
-// of the plot.
+// readout and the longer text of the line under the cursor (the newest
+// line at the plot's last pixel, plotRight - 1). Nothing right of the plot.
 struct WaterfallReadoutInput {
     platform::draw::Point p;
     int plotRight = 0;

@@ -74,7 +74,8 @@ int PlotReflectionRow(float rc, int top, int half, int height)
 
 std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor, Point p)
 {
-    const int column = plotRight - p.x;
+    // Column 0 is the newest, at the plot's last pixel.
+    const int column = plotRight - 1 - p.x;
     if (column < 0)
         return std::nullopt;
     const SonarDataCacheElement* line = cache ? cache->GetRecent(column / std::max(traceZoomFactor, 1)) : nullptr;
@@ -301,7 +302,7 @@ void PlotView::OnMouseMove(unsigned, Point p)
     const std::optional<std::string> text = PlotReadout(cache, PlotRect().right, zoomFactor, p);
     if (!text)
         return;
-    const int age = (PlotRect().right - p.x) / zoomFactor;
+    const int age = (PlotRect().right - 1 - p.x) / zoomFactor;
     if (hook_ && cache && cache->GetRecent(age))
         if (std::optional<std::string> more = hook_->GetReadoutText(age, 0, this, display_))
             DisplayReadout::Instance().ShowOnStatusLine(*more);

@@ -33,7 +33,8 @@ std::string PlotZoomText(int level);
 int PlotAttitudeRow(int raw, double factor, int mid, int half);
 int PlotReflectionRow(float rc, int top, int half, int height);
 
-// The strip chart's readout of the line under p, or nothing right of the plot.
+// The strip chart's readout of the line under p (the newest at the plot's
+// last pixel, plotRight - 1), or nothing right of the plot.
 std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor,
                                        platform::draw::Point p);
 

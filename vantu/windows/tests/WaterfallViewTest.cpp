@@ -303,12 +303,12 @@ TEST(WaterfallReadout, TextsAtKnownMousePositions)
     };
     const std::string hint = " Press Left Mouse Button for More";
     const Case cases[] = {
-        {"right of the plot", {101, 5}, 0, 1, false, &record, &custom, std::nullopt},
-        {"the newest ping", {100, 50}, 0, 1, false, &record, &custom, "Sample 60 | " + depth(60) + hint},
-        {"scrolled and zoomed", {100, 20}, 100, 2, false, &record, &sampleOnly, "Sample 70 | " + hint},
-        {"the dual ping's first side", {99, 50}, 0, 1, false, &record, &sampleOnly, "Sample -60 | " + hint},
-        {"the dual ping's second side", {99, 150}, 0, 1, true, &record, &sampleOnly, std::string("Sample 60 | ")},
-        {"depth-referenced, no start shift", {100, 50}, 0, 1, true, &depthRecord, &sampleOnly, std::string("Sample 50 | ")},
+        {"right of the plot", {100, 5}, 0, 1, false, &record, &custom, std::nullopt},
+        {"the newest ping", {99, 50}, 0, 1, false, &record, &custom, "Sample 60 | " + depth(60) + hint},
+        {"scrolled and zoomed", {99, 20}, 100, 2, false, &record, &sampleOnly, "Sample 70 | " + hint},
+        {"the dual ping's first side", {98, 50}, 0, 1, false, &record, &sampleOnly, "Sample -60 | " + hint},
+        {"the dual ping's second side", {98, 150}, 0, 1, true, &record, &sampleOnly, std::string("Sample 60 | ")},
+        {"depth-referenced, no start shift", {99, 50}, 0, 1, true, &depthRecord, &sampleOnly, std::string("Sample 50 | ")},
         {"older than the cache holds", {0, 50}, 0, 1, false, &record, &custom, std::string("No Data At Cursor")},
     };
     for (const Case& c : cases) {
@@ -393,20 +393,21 @@ TEST(WaterfallHook, CalledAtEachColumnClickReadoutAndPanel)
     // A click on the picture: ping age and sample at zoom 2.
     view.OnLButtonDown(platform::ui::MK_LBUTTON, Point{right - 3, 40});
     ASSERT_EQ(hook.clicks.size(), 1u);
-    EXPECT_EQ(hook.clicks[0], (std::array<int, 3>{3, 20, 3}));
+    EXPECT_EQ(hook.clicks[0], (std::array<int, 3>{2, 20, 3}));
     EXPECT_EQ(hook.clickView, &view);
-    // A consumed click in the panel starts no selection; a click right of
-    // the newest ping (negative age) is not offered.
+    // A click right of the newest ping (negative age, the scale panel) is
+    // not offered and starts a selection; one the hook consumes starts none.
     hook.consume = 1;
     view.OnLButtonDown(platform::ui::MK_LBUTTON, Point{right, 40});
-    EXPECT_FALSE(view.Plot().Selecting());
-    view.OnLButtonDown(platform::ui::MK_LBUTTON, Point{right + 5, 40});
-    EXPECT_EQ(hook.clicks.size(), 2u);
+    EXPECT_EQ(hook.clicks.size(), 1u);
     EXPECT_TRUE(view.Plot().Selecting());
-    view.OnLButtonUp(0, Point{right + 5, 40});
+    view.OnLButtonUp(0, Point{right, 40});
+    view.OnLButtonDown(platform::ui::MK_LBUTTON, Point{right - 1, 40});
+    EXPECT_EQ(hook.clicks.size(), 2u);
+    EXPECT_FALSE(view.Plot().Selecting());
 
     // The readout: line 0 and, with the button held, the status line.
-    view.OnMouseMove(platform::ui::MK_LBUTTON, Point{right - 1, 10});
+    view.OnMouseMove(platform::ui::MK_LBUTTON, Point{right - 2, 10});
     EXPECT_EQ(DisplayReadout::Instance().LastStatusText().rfind("@| ", 0), 0u);
     EXPECT_NE(DisplayReadout::Instance().LastStatusText().find(" | hook 1"), std::string::npos);
     view.OnMouseMove(0, Point{right - 1, 10});
