@@ -216,6 +216,7 @@ void PlotView::Redraw()
     const int left = plot.right + 8;
     const int right = plot.right + panelWidth_ - 2;
     const Brush grey = Brush::Solid(static_cast<COLORREF>(ButtonColour));
+    dc.SelectPen(Pen());
     const Rect buttons[2] = {Rect{left, plot.top + 2, right, mid - 10}, Rect{left, mid + 10, right, plot.bottom - 2}};
     for (int i = 0; i < 2; ++i) {
         Rect r = buttons[i];

@@ -141,8 +141,13 @@ TEST(PlotView, DrawsGridCurvesScaleAndButtons)
     EXPECT_EQ(rig.Plot().Display(), 4);
     EXPECT_EQ(rig.window->WaterfallCount(), 1);
     rig.Add(Ping(1, FiveDegrees, -FiveDegrees / 2, -20));
-    const Bitmap shown = rig.Shown();
+    rig.Add(Ping(2, FiveDegrees, -FiveDegrees / 2, -20));
+    // Up and down again: the whole chart is drawn afresh at X 1.
     const Rect plot = rig.Plot().PlotRect();
+    rig.Plot().OnLButtonDown(platform::ui::MK_LBUTTON, Point{plot.right + 10, 5});
+    rig.Plot().OnLButtonDown(platform::ui::MK_LBUTTON, Point{plot.right + 10, plot.bottom - 5});
+    ASSERT_EQ(rig.Plot().ZoomLevel(), 0);
+    const Bitmap shown = rig.Shown();
     EXPECT_EQ(plot.right, rig.Plot().GetClientRect().right - WaterfallPlot::SharedPanelWidth());
     const int mid = plot.bottom / 2;
     const int half = plot.bottom - mid;
@@ -163,6 +168,7 @@ TEST(PlotView, DrawsGridCurvesScaleAndButtons)
     EXPECT_EQ(At(shown, bx + 3, plot.bottom - 8), PlotView::ButtonColour);
     const int plusMiddle = ((plot.top + 6) + (mid - 14)) / 2;
     EXPECT_EQ(At(shown, bx + 8, plusMiddle), 0u);
+    EXPECT_EQ(At(shown, bx + 8, (mid + 14 + plot.bottom - 6) / 2), 0u);
 }
 
 TEST(PlotView, OnlyTheGridWithoutColoursOrHook)
