@@ -214,10 +214,11 @@ int WaterfallPlot::Update(const SonarDataCache& cache)
 {
     const int count = cache.GetAddCount();
     if (&cache != cache_ || count < drawnCount_) {
+        // A cache new to the plot: its newest lines at once, the whole
+        // picture in the owner's repaint bursts.
         cache_ = &cache;
-        drawnCount_ = count;
+        drawnCount_ = 0;
         BeginRepaint();
-        return 0;
     }
     const int lines = count - drawnCount_;
     drawnCount_ = count;
@@ -230,8 +231,9 @@ int WaterfallPlot::Update(const SonarDataCache& cache)
     dc.ScrollRect(image_.Bounds(), -columns, 0);
     for (int k = 0; k < columns; ++k)
         DrawColumn(cache, k);
+    // A running repaint has the columns it still owes moved on with the picture.
     if (nextColumn_ >= 0)
-        nextColumn_ += lines;
+        nextColumn_ = std::min(nextColumn_ + columns, image_.Width());
     return lines;
 }
 

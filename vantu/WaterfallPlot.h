@@ -97,7 +97,7 @@ public:
 
     // Scrolls and draws the lines added to the cache since the last call;
     // the number of new lines. A cache other than the last one (or a shrunk
-    // add count) repaints all.
+    // add count) counts all its lines as new and starts a full repaint.
     int Update(const SonarDataCache& cache);
     // A full repaint in bursts: Begin, then Continue until it gives false.
     void BeginRepaint() { nextColumn_ = 0; }

@@ -431,16 +431,20 @@ TEST(WaterfallRepaint, BurstsStopWhenTimeIsUpAndFinishLater)
     for (int i = 0; i < 20; ++i)
         cache.Add(line);
     plot.Resize(100, 50);
+    // The 20 lines of a cache new to the plot are drawn at once (value 128
+    // is grey 127); the rest of the picture waits for the bursts.
     plot.Update(cache);
     ASSERT_TRUE(plot.Repainting());
+    EXPECT_EQ(plot.Image().GetPixel(99, 10) & White, RGB(127, 127, 127));
+    EXPECT_EQ(plot.Image().GetPixel(80, 10) & White, RGB(127, 127, 127));
+    EXPECT_EQ(plot.Image().GetPixel(79, 10) & White, 0);
     int asked = 0;
     EXPECT_TRUE(plot.ContinueUntil(cache, [&] { return ++asked >= 30; }));
     EXPECT_EQ(asked, 30);
-    // The newest 30 columns are drawn: 20 lines (value 128 is grey 127)
-    // and the no-data grey beyond them; the rest not yet.
-    EXPECT_EQ(plot.Image().GetPixel(99, 10) & White, RGB(127, 127, 127));
-    EXPECT_EQ(plot.Image().GetPixel(70, 10) & White, RGB(210, 210, 210));
-    EXPECT_EQ(plot.Image().GetPixel(69, 10) & White, 0);
+    // The next 30 columns, older than the cache's lines: the no-data grey.
+    EXPECT_EQ(plot.Image().GetPixel(79, 10) & White, RGB(210, 210, 210));
+    EXPECT_EQ(plot.Image().GetPixel(50, 10) & White, RGB(210, 210, 210));
+    EXPECT_EQ(plot.Image().GetPixel(49, 10) & White, 0);
     EXPECT_FALSE(plot.ContinueUntil(cache, [] { return false; }));
     EXPECT_FALSE(plot.Repainting());
     EXPECT_EQ(plot.Image().GetPixel(0, 10) & White, RGB(210, 210, 210));
