@@ -76,6 +76,51 @@ std::optional<WaterfallReadoutText> BuildWaterfallReadout(const WaterfallReadout
     return out;
 }
 
+platform::ui::ScrollInfo WaterfallScrollInfo(const SonarDataCacheElement* newest, const DisplayProcessingParameters& record,
+                                             int firstSample, int plotHeight)
+{
+    const double zoom = record.Zoom > 0 ? record.Zoom : 1.0;
+    const auto pixels = [](double v) { return static_cast<int>(std::clamp(std::trunc(v), 0.0, 2e9)); };
+    platform::ui::ScrollInfo info;
+    info.nMin = 0;
+    if (newest) {
+        double samples = newest->length;
+        if (!newest->dual && record.MaxDepth >= 1)
+            samples = UserUnitsToSample(record, record.MaxDepth);
+        info.nMax = pixels(samples * zoom);
+        info.nPos = pixels(firstSample * zoom);
+        const int page = pixels(plotHeight / zoom * zoom);
+        info.nPage = static_cast<unsigned>(page);
+        if (info.nMax < page)
+            info.nMax = page + 1;
+    } else {
+        info.nMax = pixels(zoom * 100);
+        info.nPos = 0;
+        info.nPage = static_cast<unsigned>(pixels(zoom * 10));
+    }
+    return info;
+}
+
+std::optional<int> WaterfallScrollTo(const platform::ui::ScrollInfo& info, int code, int thumb)
+{
+    const int page = static_cast<int>(std::min<unsigned>(info.nPage, 1u << 30));
+    switch (code) {
+    case platform::ui::SB_LINEUP:
+        return info.nPos - page / 4;
+    case platform::ui::SB_LINEDOWN:
+        return info.nPos + page / 4;
+    case platform::ui::SB_PAGEUP:
+        return info.nPos - page;
+    case platform::ui::SB_PAGEDOWN:
+        return info.nPos + page;
+    case platform::ui::SB_THUMBTRACK:
+    case platform::ui::SB_THUMBPOSITION:
+        return thumb;
+    default:
+        return std::nullopt;
+    }
+}
+
 CWaterfallView::CWaterfallView(int display) : display_(std::clamp(display, 0, DisplaysManager::Displays - 1))
 {
     copy_.ChangeCount = -1;
@@ -125,6 +170,7 @@ bool CWaterfallView::RefreshSettings()
     plot_.SetScale(SampleToUserUnits(copy_, 1));
     Relayout();
     StartRepaint();
+    UpdateScrollBar();
     return true;
 }
 
@@ -150,11 +196,34 @@ void CWaterfallView::StartRepaint()
     Invalidate(false);
 }
 
+void CWaterfallView::UpdateScrollBar()
+{
+    if (!HasWindow())
+        return;
+    SonarDataCache* cache = Cache();
+    SetScrollInfo(platform::ui::SB_VERT, WaterfallScrollInfo(cache ? cache->GetRecent(0) : nullptr, copy_, plot_.Offset(),
+                                                             plot_.Height()));
+    ShowScrollBar(platform::ui::SB_VERT, true);
+}
+
+void CWaterfallView::OnVScroll(int code, int pos)
+{
+    const std::optional<int> to = WaterfallScrollTo(GetScrollInfo(platform::ui::SB_VERT), code, pos);
+    if (!to)
+        return;
+    SetScrollPos(platform::ui::SB_VERT, *to);
+    const double zoom = copy_.Zoom > 0 ? copy_.Zoom : 1.0;
+    const double first = std::trunc(GetScrollPos(platform::ui::SB_VERT) / zoom);
+    if (plot_.SetOffset(static_cast<int>(std::clamp(first, 0.0, 2e9))))
+        StartRepaint();
+}
+
 void CWaterfallView::ZoomBy(double factor)
 {
     if (plot_.SetZoom(plot_.Zoom() * factor)) {
         Relayout();
         StartRepaint();
+        UpdateScrollBar();
     }
 }
 
@@ -174,6 +243,7 @@ void CWaterfallView::ZoomToSelection(const RangeSelection& selection)
     plot_.SetZoom(stored);
     Relayout();
     StartRepaint();
+    UpdateScrollBar();
 }
 
 void CWaterfallView::OnInitialUpdate()
@@ -198,6 +268,7 @@ void CWaterfallView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
     plot_.Update(*cache);
     if (plot_.Repainting())
         StartRepaint();
+    UpdateScrollBar();
     RefreshSettings();
     Invalidate(false);
 }
@@ -233,6 +304,7 @@ void CWaterfallView::OnSize(int type, int cx, int cy)
 {
     View::OnSize(type, cx, cy);
     Relayout();
+    UpdateScrollBar();
 }
 
 void CWaterfallView::OnDraw(DrawingContext& dc)

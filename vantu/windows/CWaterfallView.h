@@ -66,6 +66,16 @@ struct WaterfallReadoutText {
 };
 std::optional<WaterfallReadoutText> BuildWaterfallReadout(const WaterfallReadoutInput& in);
 
+// The shared vertical scroll bar of a waterfall row, in pixels at the zoom
+// of the display record: the range covers the newest line (MaxDepth on a
+// depth-referenced display), the page the plot, the position the first
+// sample shown. Without a line a short range.
+platform::ui::ScrollInfo WaterfallScrollInfo(const SonarDataCacheElement* newest, const DisplayProcessingParameters& record,
+                                             int firstSample, int plotHeight);
+// Where a scroll code moves the bar: a quarter page a line, a page a page,
+// the thumb for the thumb codes; nothing for the others.
+std::optional<int> WaterfallScrollTo(const platform::ui::ScrollInfo& info, int code, int thumb);
+
 class CWaterfallView : public platform::ui::View {
 public:
     static constexpr int ZoomInCommand = 32771;
@@ -105,6 +115,7 @@ public:
     void OnMouseMove(unsigned flags, platform::draw::Point p) override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
+    void OnVScroll(int code, int pos) override;
     // The repaint tick (public so that owners and tests drive it).
     void OnTimer(unsigned id) override;
 
@@ -116,6 +127,7 @@ private:
     void Relayout();
     void StartRepaint();
     void ZoomBy(double factor);
+    void UpdateScrollBar();
 
     int display_;
     DisplayProcessingParameters copy_;

@@ -205,6 +205,11 @@ void ScopeView::OnDraw(DrawingContext& dc)
     }
 }
 
+void ScopeView::OnVScroll(int, int)
+{
+    Invalidate(true);
+}
+
 void ScopeView::OnLButtonDown(unsigned, Point p)
 {
     down_ = p;

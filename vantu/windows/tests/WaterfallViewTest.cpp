@@ -1,7 +1,7 @@
 // The waterfall view's range scale panel, its zoom commands and the zoom to
-// a range dragged in the panel, the cursor readout, the repaint in bursts
-// and the calls it makes to an extension's hook, under the offscreen
-// platform.
+// a range dragged in the panel, the cursor readout, the repaint in bursts,
+// the row's shared scroll bar and the calls it makes to an extension's hook,
+// under the offscreen platform.
 #include <gtest/gtest.h>
 
 #include "core/LittleEndian.h"
@@ -11,6 +11,7 @@
 #include "vantu/WaterfallExtension.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/DisplayReadout.h"
+#include "vantu/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
 
 #include <cmath>
@@ -482,6 +483,75 @@ TEST(WaterfallRepaint, TickWaitsForOtherHandlersAndReportsAnException)
     DrainRepaint(view);
     EXPECT_FALSE(view.RepaintRunning());
     view.SetWaterfallExtension(nullptr);
+}
+
+TEST(WaterfallScroll, BarFollowsTheLineTheZoomAndTheFirstSample)
+{
+    DisplayProcessingParameters record;
+    record.SampleRate = 25000;
+    SonarDataCacheElement line(1000);
+    SonarDataCacheElement shortLine(100);
+    SonarDataCacheElement dual(1000);
+    dual.dual = 1;
+    const int metres30 = UserUnitsToSample(record, 30);
+    struct Case {
+        const char* name;
+        const SonarDataCacheElement* line;
+        double zoom;
+        int maxDepth, first, height;
+        int max, pos;
+        unsigned page;
+    };
+    const Case cases[] = {
+        {"without a line", nullptr, 2, 0, 50, 300, 200, 0, 20},
+        {"the line at half zoom", &line, 0.5, 0, 100, 300, 500, 50, 300},
+        {"a line shorter than the page", &shortLine, 1, 0, 0, 300, 301, 0, 300},
+        {"a depth-referenced display", &line, 1, 30, 10, 300, metres30, 10, 300},
+        {"a dual display keeps its length", &dual, 2, 30, 0, 300, 2000, 0, 300},
+    };
+    for (const Case& c : cases) {
+        record.Zoom = c.zoom;
+        record.MaxDepth = c.maxDepth;
+        const platform::ui::ScrollInfo info = WaterfallScrollInfo(c.line, record, c.first, c.height);
+        EXPECT_EQ(info.nMin, 0) << c.name;
+        EXPECT_EQ(info.nMax, c.max) << c.name;
+        EXPECT_EQ(info.nPos, c.pos) << c.name;
+        EXPECT_EQ(info.nPage, c.page) << c.name;
+    }
+    platform::ui::ScrollInfo bar;
+    bar.nPos = 100;
+    bar.nPage = 40;
+    using namespace platform::ui;
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_LINEDOWN, 0), 110);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_LINEUP, 0), 90);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_PAGEDOWN, 0), 140);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_PAGEUP, 0), 60);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_THUMBTRACK, 7), 7);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_THUMBPOSITION, 8), 8);
+    EXPECT_EQ(WaterfallScrollTo(bar, SB_ENDSCROLL, 8), std::nullopt);
+}
+
+TEST(WaterfallScroll, ScrollingMovesTheFirstSampleAndTheScopeBesideIt)
+{
+    OneWaterfall rig;
+    PlainRecord(3, 2);
+    rig.AddLines(3, 1000);
+    CWaterfallView& view = rig.View();
+    const platform::ui::ScrollInfo info = view.GetScrollInfo(platform::ui::SB_VERT);
+    EXPECT_EQ(info.nMax, 2000);
+    EXPECT_EQ(info.nPage, static_cast<unsigned>(view.Plot().Height()));
+    view.OnVScroll(platform::ui::SB_LINEDOWN, 0);
+    const int moved = static_cast<int>(info.nPage) / 4;
+    EXPECT_EQ(view.GetScrollPos(platform::ui::SB_VERT), moved);
+    EXPECT_EQ(view.Plot().Offset(), moved / 2);
+    EXPECT_TRUE(view.RepaintRunning());
+    EXPECT_EQ(rig.window->Scope(0)->GetScrollPosition().y, moved);
+    view.OnVScroll(platform::ui::SB_THUMBPOSITION, 5000);
+    EXPECT_EQ(view.GetScrollPos(platform::ui::SB_VERT), 2000 - static_cast<int>(info.nPage) + 1);
+    EXPECT_EQ(view.Plot().Offset(), view.GetScrollPos(platform::ui::SB_VERT) / 2);
+    for (int i = 0; i < 2000 / static_cast<int>(info.nPage) + 1; ++i)
+        view.OnVScroll(platform::ui::SB_PAGEUP, 0);
+    EXPECT_EQ(view.Plot().Offset(), 0);
 }
 
 } // namespace
