@@ -22,14 +22,14 @@ constexpr int SelectSlop = 4;
 
 int SharedWidth = 0;
 
-int Trunc(double v)
+} // namespace
+
+int TruncToInt(double v)
 {
     if (!(v == v))
         return 0;
     return static_cast<int>(std::clamp(std::trunc(v), -1e9, 1e9));
 }
-
-} // namespace
 
 WaterfallPlot::WaterfallPlot() : palette_(DefaultPalette()) {}
 
@@ -328,9 +328,9 @@ ScaleLayout WaterfallPlot::LayoutScale(const TextMetrics& metrics, const std::fu
     double last = SampleToUnits(displayed_);
     if (last < 100)
         last = 100;
-    int r = Trunc(std::log10(std::fabs(last)));
+    int r = TruncToInt(std::log10(std::fabs(last)));
     if (first != 0)
-        r = std::max(r, Trunc(std::log10(std::fabs(first))));
+        r = std::max(r, TruncToInt(std::log10(std::fabs(first))));
     if (r + 1 > 5 || r < -1) {
         out.format = "%-7.2e";
     } else {
@@ -386,7 +386,7 @@ void WaterfallPlot::DrawScalePanel(DrawingContext& dc, const Rect& panel)
         const double value = SampleToUnits(offset_ + y / zoom_);
         const double grid = std::trunc(value / layout.step + (value < 0 ? -0.5 : 0.5)) * layout.step;
         const double sample = UnitsToSample(grid);
-        const int row = Trunc((sample - offset_) * zoom_);
+        const int row = TruncToInt((sample - offset_) * zoom_);
         if (row < 0 || row >= height || sample >= displayed_ || row == lastRow)
             continue;
         lastRow = row;
@@ -418,7 +418,7 @@ bool WaterfallPlot::OnLButtonDown(Point p)
     const int column = image_.Width() - 1 - p.x;
     const int age = column / zoomFactor;
     if (hook_ && column >= 0) {
-        const int sample = Trunc(p.y / zoom_ + offset_);
+        const int sample = TruncToInt(p.y / zoom_ + offset_);
         if (hook_->OnMouseClick(age, sample, owner_, display_) != 0)
             return false;
     }
@@ -449,8 +449,8 @@ std::optional<RangeSelection> WaterfallPlot::OnLButtonUp(Point p)
     RangeSelection out;
     out.plotHeight = image_.Height();
     if (std::abs(p.x - start.x) > SelectSlop || std::abs(p.y - start.y) > SelectSlop) {
-        out.firstSample = std::max(Trunc(offset_ + start.y / zoom_), 0);
-        out.lastSample = Trunc(offset_ + p.y / zoom_);
+        out.firstSample = std::max(TruncToInt(offset_ + start.y / zoom_), 0);
+        out.lastSample = TruncToInt(offset_ + p.y / zoom_);
     } else {
         out.firstSample = 0;
         out.lastSample = displayed_;

@@ -42,6 +42,10 @@ struct WaterfallColours {
     std::int32_t WaterSoundSpeed = 1500;
 };
 
+// v truncated toward zero and held within +-1e9 (0 for NaN): a row, column
+// or sample number the drawing code can use.
+int TruncToInt(double v);
+
 // The range scale: the grid step in range units and in pixels, the label
 // format and the width of the panel.
 struct ScaleLayout {

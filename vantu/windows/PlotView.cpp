@@ -26,13 +26,6 @@ constexpr std::size_t PitchAt = 174;
 constexpr std::size_t RollAt = 176;
 constexpr int TickLength = 5;
 
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(v), -1e9, 1e9));
-}
-
 } // namespace
 
 std::int64_t PlotZoomMultiple(int level)
@@ -63,13 +56,13 @@ std::string PlotZoomText(int level)
 int PlotAttitudeRow(int raw, double factor, int mid, int half)
 {
     const int limit = std::max(mid - 1, 0);
-    const int v = std::clamp(Trunc(factor * raw * half * 180.0 / 32768.0 / 5.0), -limit, limit);
+    const int v = std::clamp(TruncToInt(factor * raw * half * 180.0 / 32768.0 / 5.0), -limit, limit);
     return mid - v;
 }
 
 int PlotReflectionRow(float rc, int top, int half, int height)
 {
-    return top + std::clamp(Trunc(half * (rc / -20.0 * 2.0)), 0, std::max(height - 1, 0));
+    return top + std::clamp(TruncToInt(half * (rc / -20.0 * 2.0)), 0, std::max(height - 1, 0));
 }
 
 std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor, Point p)
