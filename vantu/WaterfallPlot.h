@@ -40,6 +40,7 @@ struct WaterfallColours {
     platform::draw::COLORREF BottomTrack = 0;
     platform::draw::COLORREF Heave = 0;
     std::int32_t WaterSoundSpeed = 1500;
+    bool operator==(const WaterfallColours&) const = default;
 };
 
 // v truncated toward zero and held within +-1e9 (0 for NaN): a row, column
@@ -84,6 +85,7 @@ public:
     // The display's record (a changed one is applied from the next column).
     void SetRecord(const DisplayProcessingParameters& record) { record_ = record; }
     void SetColours(const WaterfallColours& colours) { colours_ = colours; }
+    const WaterfallColours& Colours() const { return colours_; }
     // Range conversion of the record (samples when not given).
     void SetUserUnitsToSample(std::function<int(const DisplayProcessingParameters&, double)> f) { toSample_ = std::move(f); }
 

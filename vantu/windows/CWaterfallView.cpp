@@ -150,12 +150,26 @@ int CWaterfallView::ScrollPosition() const
     return static_cast<int>(std::clamp(std::trunc(plot_.Offset() * plot_.Zoom()), 0.0, 2e9));
 }
 
+namespace {
+
+// The fields of a display record that change what the waterfall already shows.
+bool DrawnAlike(const DisplayProcessingParameters& a, const DisplayProcessingParameters& b)
+{
+    return a.Zoom == b.Zoom && a.TraceZoomFactor == b.TraceZoomFactor && a.ZoomAverage == b.ZoomAverage
+        && a.SampleRate == b.SampleRate && a.MaxDepth == b.MaxDepth && a.PalInvert == b.PalInvert
+        && a.EventMarkWidth == b.EventMarkWidth && a.HeaveSource == b.HeaveSource && a.Pal == b.Pal;
+}
+
+} // namespace
+
 bool CWaterfallView::RefreshSettings()
 {
+    const DisplayProcessingParameters before = copy_;
     if (!DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_))
         return false;
     plot_.SetRecord(copy_);
-    plot_.SetZoom(copy_.Zoom);
+    bool redraw = !DrawnAlike(before, copy_);
+    redraw |= plot_.SetZoom(copy_.Zoom);
     GeneralSettings& general = GeneralSettings::Instance();
     const GeneralSettingsFields g = general.Get();
     WaterfallColours colours;
@@ -165,11 +179,14 @@ bool CWaterfallView::RefreshSettings()
     colours.BottomTrack = static_cast<COLORREF>(g.RGBBottomTrackIndicator);
     colours.Heave = static_cast<COLORREF>(g.RGBHeaveIndicator);
     colours.WaterSoundSpeed = g.WaterSoundSpeed;
+    redraw |= !(colours == plot_.Colours());
     plot_.SetColours(colours);
-    plot_.SetUnitLabel(WaterfallUnitLabel(general.GetUnitLabel(false), display_, copy_.Channel, copy_.DualChannel != 0));
-    plot_.SetScale(SampleToUserUnits(copy_, 1));
+    redraw |= plot_.SetUnitLabel(WaterfallUnitLabel(general.GetUnitLabel(false), display_, copy_.Channel,
+                                                    copy_.DualChannel != 0));
+    redraw |= plot_.SetScale(SampleToUserUnits(copy_, 1));
     Relayout();
-    StartRepaint();
+    if (redraw)
+        StartRepaint();
     UpdateScrollBar();
     return true;
 }
