@@ -206,6 +206,11 @@ void CWaterfallView::Relayout()
 void CWaterfallView::StartRepaint()
 {
     plot_.BeginRepaint();
+    RunRepaintTimer();
+}
+
+void CWaterfallView::RunRepaintTimer()
+{
     if (!timerRunning_ && HasWindow()) {
         SetTimer(RepaintTimer, RepaintMs);
         timerRunning_ = true;
@@ -284,7 +289,7 @@ void CWaterfallView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
         Relayout();
     plot_.Update(*cache);
     if (plot_.Repainting())
-        StartRepaint();
+        RunRepaintTimer();
     UpdateScrollBar();
     RefreshSettings();
     Invalidate(false);

@@ -125,7 +125,9 @@ private:
     SonarDataCache* Cache() const;
     // The plot's size from the scale layout; starts a repaint when it changed.
     void Relayout();
+    // A full repaint from the newest column, and the timer of its bursts.
     void StartRepaint();
+    void RunRepaintTimer();
     void ZoomBy(double factor);
     void UpdateScrollBar();
 

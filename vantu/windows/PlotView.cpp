@@ -249,7 +249,7 @@ void PlotView::OnSize(int type, int cx, int cy)
 
 void PlotView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
 {
-    if (!ready_)
+    if (!ready_ || Surface().IsNull())
         return;
     SonarDataCache* cache = Cache();
     if (!cache)
