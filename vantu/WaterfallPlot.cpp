@@ -395,7 +395,7 @@ void WaterfallPlot::DrawScalePanel(DrawingContext& dc, const Rect& panel)
         const std::string label = FormatLabel(layout.format, std::fabs(grid));
         const int textY = std::clamp(panel.top + row - metrics.ascent / 2 - 2, panel.top,
                                      std::max(panel.top, panel.bottom - metrics.height));
-        dc.TextOut(panel.left + TickLength + 1, textY, label);
+        dc.TextOut(panel.left + TickLength + 4, textY, label);
     }
     // The unit label down the right edge, one character a line, centred.
     if (!unitLabel_.empty()) {
