@@ -50,6 +50,15 @@ std::uint32_t Hash(std::uint32_t x)
 
 float Uniform(std::uint32_t seed) { return static_cast<float>(Hash(seed) & 0xFFFFFF) / 16777216.0f; }
 
+// The towfish pitches (2 degrees) and rolls (3 degrees) gently with the swell.
+void SetAttitude(SonarDataHeader& h, std::uint32_t ping)
+{
+    constexpr float UnitsPerDegree = 32768.0f / 180.0f;
+    const float t = static_cast<float>(ping);
+    h.Pitch = static_cast<std::int16_t>(std::lround(2.0f * std::sin(t * 0.05f) * UnitsPerDegree));
+    h.Roll = static_cast<std::int16_t>(std::lround(3.0f * std::sin(t * 0.031f + 1.0f) * UnitsPerDegree));
+}
+
 bool SendAll(int s, const std::vector<std::uint8_t>& bytes, const std::atomic<bool>& stop)
 {
     std::size_t sent = 0;
@@ -187,6 +196,7 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     h.SetSampleCount(static_cast<std::uint32_t>(n));
     h.SampleIntervalInNS = static_cast<std::uint32_t>(metresPerSample * 2.0f / 1500.0f * 1e9f);
     h.DepthmM = 20000;
+    SetAttitude(h, ping);
 
     std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
     h.Write(payload);
@@ -246,6 +256,7 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
     h.SampleIntervalInNS = static_cast<std::uint32_t>(metresPerSample * 2.0f / 1500.0f * 1e9f);
     h.DepthmM = 20000;
     h.HeaveCompensationSamples = 0;
+    SetAttitude(h, ping);
 
     std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
     h.Write(payload);

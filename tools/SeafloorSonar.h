@@ -8,8 +8,9 @@
 // of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
 // channel 0 port and 1 starboard; then, unless turned off, a fifth of the
 // sub-bottom profiler, subsystem 0 channel 0: the seabed and the sediment
-// layers beneath it, gently undulating from ping to ping. Heave compensation
-// (data header offset 180) is always 0. In bathymetric mode the same
+// layers beneath it, gently undulating from ping to ping. The towfish
+// pitches and rolls a few degrees with the swell; heave compensation (data
+// header offset 180) is always 0. In bathymetric mode the same
 // picture comes as one subsystem's port and starboard channels instead.
 //
 // Switching subsystems on and off (message 120) is obeyed only when a test

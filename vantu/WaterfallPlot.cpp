@@ -3,10 +3,12 @@
 #include "core/LittleEndian.h"
 #include "platform/draw/DrawingContext.h"
 #include "vantu/SonarDataCache.h"
+#include "vantu/WaterfallExtension.h"
 #include "vantu/WaterfallPalette.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace vantu {
 
@@ -16,8 +18,19 @@ namespace {
 
 constexpr std::size_t DepthMmAt = 136;
 constexpr std::size_t MarkNumberAt = 184;
+constexpr int TickLength = 6;
+constexpr int SelectSlop = 4;
+
+int SharedWidth = 0;
 
 } // namespace
+
+int TruncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(v), -1e9, 1e9));
+}
 
 WaterfallPlot::WaterfallPlot() : palette_(DefaultPalette()) {}
 
@@ -151,29 +164,41 @@ void WaterfallPlot::DrawColumn(const SonarDataCache& cache, int k)
     const SonarDataCacheElement* line = cache.GetRecent(k / zoomFactor);
     const int rows = std::min(image_.Height(), MaxRows);
     if (k == 0 && line) {
-        if (record_.MaxDepth > 0 && !line->dual)
+        dual_ = line->dual != 0;
+        if (record_.MaxDepth > 0 && !line->dual) {
             displayed_ = ToSample(record_.MaxDepth);
-        else
+            startSample_ = 0;
+        } else {
             displayed_ = line->length;
+            startSample_ = line->startSample;
+        }
     }
     std::vector<std::uint8_t> column = ColumnIndices(line, rows);
     // Rows below the 2048 drawn repeat the last one.
     column.resize(static_cast<std::size_t>(image_.Height()), column.empty() ? 0 : column.back());
     DrawingContext dc(image_);
     dc.DrawIndexedColumn(x, 0, column.data(), static_cast<int>(column.size()), palette_);
-    if (!line || colours_.BottomTrackIndicatorOffset <= 0)
+    if (line)
+        DrawMarks(*line, x, rows);
+    if (hook_)
+        hook_->DrawPingOverlay(dc, k / zoomFactor, offset_ - (line ? DepthShift(*line) : 0), x, 0, rows, display_);
+}
+
+void WaterfallPlot::DrawMarks(const SonarDataCacheElement& line, int x, int rows)
+{
+    if (colours_.BottomTrackIndicatorOffset <= 0)
         return;
     int o = static_cast<int>(ToSample(colours_.BottomTrackIndicatorOffset) * zoom_);
-    const std::int64_t b = line->bottomSample;
-    const std::int64_t s = line->startSample;
+    const std::int64_t b = line.bottomSample;
+    const std::int64_t s = line.startSample;
     std::int64_t d = b >= 0 ? b - s : b + s;
-    std::int64_t e = d + line->heaveSamples;
-    const int q = DepthShift(*line);
+    std::int64_t e = d + line.heaveSamples;
+    const int q = DepthShift(line);
     d += q;
     e += q;
-    if (line->dual) {
-        d = line->length / 2 - d;
-        e = line->length / 2 - e;
+    if (line.dual) {
+        d = line.length / 2 - d;
+        e = line.length / 2 - e;
         if (b >= 0)
             o = -o;
     }
@@ -197,11 +222,11 @@ int WaterfallPlot::Update(const SonarDataCache& cache)
 {
     const int count = cache.GetAddCount();
     if (&cache != cache_ || count < drawnCount_) {
+        // A cache new to the plot: its newest lines at once, the whole
+        // picture in the owner's repaint bursts.
         cache_ = &cache;
-        drawnCount_ = count;
+        drawnCount_ = 0;
         BeginRepaint();
-        Continue(cache, image_.Width());
-        return 0;
     }
     const int lines = count - drawnCount_;
     drawnCount_ = count;
@@ -214,8 +239,9 @@ int WaterfallPlot::Update(const SonarDataCache& cache)
     dc.ScrollRect(image_.Bounds(), -columns, 0);
     for (int k = 0; k < columns; ++k)
         DrawColumn(cache, k);
+    // A running repaint has the columns it still owes moved on with the picture.
     if (nextColumn_ >= 0)
-        nextColumn_ += lines;
+        nextColumn_ = std::min(nextColumn_ + columns, image_.Width());
     return lines;
 }
 
@@ -230,6 +256,219 @@ bool WaterfallPlot::Continue(const SonarDataCache& cache, int columns)
         return false;
     }
     return true;
+}
+
+bool WaterfallPlot::ContinueUntil(const SonarDataCache& cache, const std::function<bool()>& timeUp)
+{
+    while (nextColumn_ >= 0 && nextColumn_ < image_.Width()) {
+        DrawColumn(cache, nextColumn_++);
+        if (timeUp && timeUp())
+            break;
+    }
+    if (nextColumn_ >= image_.Width())
+        nextColumn_ = -1;
+    return nextColumn_ >= 0;
+}
+
+bool WaterfallPlot::SetScale(double unitsPerSample)
+{
+    const double s = unitsPerSample > 0 && unitsPerSample <= 1e6 ? unitsPerSample : 1.0;
+    if (s == scale_)
+        return false;
+    scale_ = s;
+    return true;
+}
+
+bool WaterfallPlot::SetUnitLabel(const std::string& label)
+{
+    if (label == unitLabel_)
+        return false;
+    unitLabel_ = label;
+    return true;
+}
+
+double WaterfallPlot::SampleToUnits(double s) const
+{
+    if (!dual_)
+        return (startSample_ + s) * scale_;
+    const double half = displayed_ / 2;
+    return s < half ? (s - half - startSample_) * scale_ : (s - half + startSample_) * scale_;
+}
+
+double WaterfallPlot::UnitsToSample(double v) const
+{
+    const double samples = v / scale_;
+    if (!dual_) {
+        const double s = samples - startSample_;
+        return s < 0 ? -1e6 : s;
+    }
+    const double half = displayed_ / 2;
+    if (std::fabs(samples) < startSample_)
+        return -1e5;
+    return samples < 0 ? half - (std::fabs(samples) - startSample_) : samples - startSample_ + half;
+}
+
+std::string WaterfallPlot::FormatLabel(const std::string& format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    std::string out(text);
+    out = out.substr(0, std::min<std::size_t>(out.find(' '), 20));
+    return out;
+}
+
+ScaleLayout WaterfallPlot::LayoutScale(const TextMetrics& metrics, const std::function<int(const std::string&)>& width) const
+{
+    ScaleLayout out;
+    if (unitLabel_.empty() && scale_ == 0) {
+        out.panelWidth = 0;
+        return out;
+    }
+    // The smallest step two text lines apart, raised to 1, 2, 5 or 10 of its decade.
+    const double smallest = 2.0 * std::max(metrics.height, 1) / zoom_ * scale_;
+    const double l = std::log10(smallest);
+    const double decade = std::pow(10.0, std::floor(l));
+    const double fraction = l - std::floor(l);
+    const double m = fraction < 0.01 ? 1 : fraction < std::log10(2.0) ? 2 : fraction < std::log10(5.0) ? 5 : 10;
+    out.step = m * decade;
+    out.stepPixels = out.step * zoom_ / scale_;
+    const double first = SampleToUnits(0);
+    double last = SampleToUnits(displayed_);
+    if (last < 100)
+        last = 100;
+    int r = TruncToInt(std::log10(std::fabs(last)));
+    if (first != 0)
+        r = std::max(r, TruncToInt(std::log10(std::fabs(first))));
+    if (r + 1 > 5 || r < -1) {
+        out.format = "%-7.2e";
+    } else {
+        char format[32];
+        std::snprintf(format, sizeof format, "%%-%d.%df", r + 3, 0);
+        out.format = format;
+    }
+    const auto textWidth = [&](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, out.format.c_str(), v);
+        return width(text);
+    };
+    out.panelWidth = std::max(textWidth(first), textWidth(last)) + metrics.aveCharWidth;
+    if (!unitLabel_.empty())
+        out.panelWidth += 2 * metrics.maxCharWidth;
+    RaiseSharedPanelWidth(out.panelWidth);
+    out.panelWidth = SharedPanelWidth();
+    return out;
+}
+
+ScaleLayout WaterfallPlot::LayoutScale(const DrawingContext& dc) const
+{
+    return LayoutScale(dc.GetTextMetrics(), [&](const std::string& t) { return dc.GetTextExtent(t).cx; });
+}
+
+int WaterfallPlot::SharedPanelWidth()
+{
+    return SharedWidth;
+}
+
+void WaterfallPlot::RaiseSharedPanelWidth(int width)
+{
+    SharedWidth = std::clamp(std::max(SharedWidth, width), 0, 1000);
+}
+
+void WaterfallPlot::DrawScalePanel(DrawingContext& dc, const Rect& panel)
+{
+    dc.FillSolidRect(panel, RGB(255, 255, 255));
+    if (hook_ && hook_->DrawScalePanel(dc, panel, owner_, display_) != 0)
+        return;
+    const ScaleLayout layout = LayoutScale(dc);
+    const TextMetrics metrics = dc.GetTextMetrics();
+    dc.SelectPen(Pen(PS_SOLID, 1, RGB(0, 0, 0)));
+    dc.MoveTo(panel.left, panel.top);
+    dc.LineTo(panel.left, panel.bottom);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    const int height = panel.Height();
+    const double stepPixels = std::max(layout.stepPixels, 1.0);
+    int lastRow = -1;
+    for (double y = 0; y < height; y += stepPixels) {
+        const double value = SampleToUnits(offset_ + y / zoom_);
+        const double grid = std::trunc(value / layout.step + (value < 0 ? -0.5 : 0.5)) * layout.step;
+        const double sample = UnitsToSample(grid);
+        const int row = TruncToInt((sample - offset_) * zoom_);
+        if (row < 0 || row >= height || sample >= displayed_ || row == lastRow)
+            continue;
+        lastRow = row;
+        dc.MoveTo(panel.left, panel.top + row);
+        dc.LineTo(panel.left + TickLength, panel.top + row);
+        const std::string label = FormatLabel(layout.format, std::fabs(grid));
+        const int textY = std::clamp(panel.top + row - metrics.ascent / 2 - 2, panel.top,
+                                     std::max(panel.top, panel.bottom - metrics.height));
+        dc.TextOut(panel.left + TickLength + 4, textY, label);
+    }
+    // The unit label down the right edge, one character a line, centred.
+    if (!unitLabel_.empty()) {
+        const int lines = static_cast<int>(unitLabel_.size());
+        int y = panel.top + std::max(0, (height - lines * metrics.height) / 2);
+        dc.SetTextAlign(TA_CENTER | TA_TOP);
+        const int x = panel.right - std::max(metrics.maxCharWidth, 1);
+        for (char c : unitLabel_) {
+            dc.TextOut(x, y, std::string(1, c));
+            y += metrics.height;
+        }
+        dc.SetTextAlign(TA_LEFT | TA_TOP);
+    }
+}
+
+bool WaterfallPlot::OnLButtonDown(Point p)
+{
+    const int zoomFactor = std::max(record_.TraceZoomFactor, 1);
+    // Column 0 is the newest, at the plot's last pixel.
+    const int column = image_.Width() - 1 - p.x;
+    const int age = column / zoomFactor;
+    if (hook_ && column >= 0) {
+        const int sample = TruncToInt(p.y / zoom_ + offset_);
+        if (hook_->OnMouseClick(age, sample, owner_, display_) != 0)
+            return false;
+    }
+    if (p.x < image_.Width())
+        return false;
+    dragStart_ = p;
+    return true;
+}
+
+std::optional<Rect> WaterfallPlot::OnMouseMove(Point p, int panelWidth) const
+{
+    if (!dragStart_)
+        return std::nullopt;
+    const int left = image_.Width();
+    const int right = left + std::max(panelWidth, 1);
+    const auto x = [&](int v) { return std::clamp(v, left, right - 1); };
+    const auto y = [&](int v) { return std::clamp(v, 0, std::max(image_.Height() - 1, 0)); };
+    return Rect{std::min(x(dragStart_->x), x(p.x)), std::min(y(dragStart_->y), y(p.y)),
+                std::max(x(dragStart_->x), x(p.x)) + 1, std::max(y(dragStart_->y), y(p.y)) + 1};
+}
+
+std::optional<RangeSelection> WaterfallPlot::OnLButtonUp(Point p)
+{
+    if (!dragStart_)
+        return std::nullopt;
+    const Point start = *dragStart_;
+    dragStart_.reset();
+    RangeSelection out;
+    out.plotHeight = image_.Height();
+    if (std::abs(p.x - start.x) > SelectSlop || std::abs(p.y - start.y) > SelectSlop) {
+        out.firstSample = std::max(TruncToInt(offset_ + start.y / zoom_), 0);
+        out.lastSample = TruncToInt(offset_ + p.y / zoom_);
+    } else {
+        out.firstSample = 0;
+        out.lastSample = displayed_;
+    }
+    const int width = image_.Width();
+    const int a = std::clamp(width - start.x, 0, width);
+    const int b = std::clamp(width - p.x, 0, width);
+    out.nearColumn = std::min(a, b);
+    out.farColumn = std::max(a, b);
+    return out;
 }
 
 } // namespace vantu

@@ -49,6 +49,7 @@ std::string ProgramStatusText(SonarIF& sonar, StatusSettingsStore& status)
             context.SubsystemChannels[static_cast<std::size_t>(e)].push_back(s.SubsystemChannelOffset + c);
     }
     context.Display0RangeM = DisplayStartRangeM(0);
+    context.ReflectionCoefficient = status.GetReflectionCoefficient();
     std::string text = FormatStatusLine(status.GetStatusSnapshot(), status.GetCustomFields(), context);
     if (text.size() > CMainFrame::StatusTextMax)
         text.resize(CMainFrame::StatusTextMax);

@@ -19,6 +19,7 @@
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/DlgVideoFrame.h"
 #include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/NavigationInput.h"
@@ -296,8 +297,12 @@ bool CVantuApp::InitInstance()
     modules.StartAll();
     frame_->OnStartupPhase(2);
     OpenControlSheet(frame_.get());
-    if (auto* main = dynamic_cast<CMainFrame*>(frame_.get()))
+    if (auto* main = dynamic_cast<CMainFrame*>(frame_.get())) {
         main->SetControlSheet(DisplaysManager::Instance().GetCfgSheet());
+        // A view's longer readout goes to the status lines while the left
+        // button is held.
+        DisplayReadout::Instance().SetStatusSink([main](const std::string& text) { main->OnStatusMouseMove(text); });
+    }
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
     OpenExtraWaterfallWindows();
@@ -466,6 +471,7 @@ void CVantuApp::ExitSequence()
 
 void CVantuApp::ForgetControlSheet()
 {
+    DisplayReadout::Instance().SetStatusSink(nullptr);
     if (auto* main = dynamic_cast<CMainFrame*>(frame_.get()))
         main->SetControlSheet(nullptr);
     ReleaseControlSheet();

@@ -94,7 +94,8 @@ public:
     int ExitCount() const { return exitCount_; }
 
 private:
-    // Takes the sheet from the main frame, then destroys it.
+    // Takes the sheet and the readout sink from the main frame, then
+    // destroys the sheet.
     void ForgetControlSheet();
     enum SettingsFlags { MainRead = 2 };
 

@@ -6,6 +6,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/SonarDataCache.h"
+#include "vantu/WaterfallPlot.h"
 #include "vantu/windows/CWaterfallView.h"
 
 #include <algorithm>
@@ -22,13 +23,6 @@ namespace {
 constexpr std::size_t DepthMmAt = 136;
 constexpr int RefreshMs = 1000;
 
-int Clamp(double v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9));
-}
-
 } // namespace
 
 double ScopeSoundSpeed(int c)
@@ -41,7 +35,7 @@ int ScopeDepthShift(const DisplayProcessingParameters& record, const SonarDataCa
     if (record.MaxDepth <= 0 || line.dual)
         return 0;
     const double depth = nerivade::LeReadI32(line.header, DepthMmAt) / 1000.0;
-    return Clamp(std::trunc(depth / (ScopeSoundSpeed(waterSoundSpeed) * 0.5) * record.SampleRate) + line.startSample);
+    return TruncToInt(std::trunc(depth / (ScopeSoundSpeed(waterSoundSpeed) * 0.5) * record.SampleRate) + line.startSample);
 }
 
 void ApplyScopeGesture(DisplayProcessingParameters& r, const ScopeGesture& g, const SonarDataCacheElement* line)
@@ -125,11 +119,11 @@ void ScopeView::DrawTrace(DrawingContext& dc, const SonarDataCacheElement& line,
         return v * w / 255;
     };
     dc.SelectPen(Pen(PS_SOLID, 1, TraceColour));
-    int i = std::max(Clamp(std::trunc(top / z)), 0);
+    int i = std::max(TruncToInt(std::trunc(top / z)), 0);
     if (z >= 0.5) {
         std::vector<Point> points;
         for (; i <= last; ++i) {
-            const int y = Clamp(std::trunc(z * i));
+            const int y = TruncToInt(std::trunc(z * i));
             points.push_back(Point{xOf(i), y});
             if (y > bottom)
                 break;
@@ -139,11 +133,11 @@ void ScopeView::DrawTrace(DrawingContext& dc, const SonarDataCacheElement& line,
         return;
     }
     while (i <= last) {
-        const int row = Clamp(std::trunc(z * i));
+        const int row = TruncToInt(std::trunc(z * i));
         if (row > bottom)
             break;
         int lo = xOf(i), hi = lo;
-        for (++i; i <= last && Clamp(std::trunc(z * i)) == row; ++i) {
+        for (++i; i <= last && TruncToInt(std::trunc(z * i)) == row; ++i) {
             lo = std::min(lo, xOf(i));
             hi = std::max(hi, xOf(i));
         }
@@ -178,7 +172,7 @@ void ScopeView::OnDraw(DrawingContext& dc)
     if (z > 0)
         DrawTrace(dc, *line, q, top, bottom, w);
 
-    const int tx = Clamp(w * copy_.TrackThreshold / 100.0);
+    const int tx = TruncToInt(w * copy_.TrackThreshold / 100.0);
     dc.SelectPen(Pen(PS_SOLID, 1, ThresholdColour));
     dc.MoveTo(tx, top);
     dc.LineTo(tx, bottom);
@@ -191,11 +185,11 @@ void ScopeView::OnDraw(DrawingContext& dc)
         sample = line->length / 2 - b + (b > 0 ? line->startSample : -line->startSample);
     else
         sample = q - line->startSample + b;
-    const int y = std::max(Clamp(std::trunc(z * sample)), 0);
+    const int y = std::max(TruncToInt(std::trunc(z * sample)), 0);
     dc.SelectPen(Pen(PS_SOLID, 1, BottomColour));
     dc.MoveTo(0, y);
     dc.LineTo(w + 2, y);
-    const int gap = Clamp(std::trunc(UserUnitsToSample(copy_, copy_.TrackRange) * z));
+    const int gap = TruncToInt(std::trunc(UserUnitsToSample(copy_, copy_.TrackRange) * z));
     if (gap > 1) {
         dc.SelectPen(Pen(PS_SOLID, 1, WindowColour));
         dc.MoveTo(0, y - gap);
@@ -203,6 +197,11 @@ void ScopeView::OnDraw(DrawingContext& dc)
         dc.MoveTo(0, y + gap);
         dc.LineTo(w + 2, y + gap);
     }
+}
+
+void ScopeView::OnVScroll(int, int)
+{
+    Invalidate(true);
 }
 
 void ScopeView::OnLButtonDown(unsigned, Point p)

@@ -49,6 +49,9 @@ public:
     void OnDraw(platform::draw::DrawingContext& dc) override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
+    // The waterfall beside the scope moves the row's shared bar; the scope
+    // follows it.
+    void OnVScroll(int code, int pos) override;
 
 private:
     SonarDataCache* Cache() const;

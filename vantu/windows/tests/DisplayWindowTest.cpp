@@ -2,16 +2,13 @@
 // offscreen platform, and the scope's mouse gestures on the tracker.
 #include <gtest/gtest.h>
 
-#include "platform/ui/Application.h"
 #include "platform/ui/Splitter.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/SonarDataCache.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/ScopeView.h"
-
-// After the project headers: the toolkit's keyword macros clash with their names.
-#include <QWidget>
+#include "vantu/windows/tests/DisplayWindowRig.h"
 
 namespace vantu {
 namespace {
@@ -19,50 +16,32 @@ namespace {
 using platform::draw::Bitmap;
 using platform::draw::COLORREF;
 using platform::draw::RGB;
-using platform::ui::Application;
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-        Application::PumpMessages();
-}
+using test::DrainRepaint;
+using test::Settle;
 
 void SetRecord(int display, float threshold, float range, double zoom)
 {
-    DisplayParameterStore& store = DisplayParameterStore::Instance();
-    DisplayProcessingParameters& r = store.LockChannelParameters(display);
-    r.TrackThreshold = threshold;
-    r.TrackRange = range;
-    r.TVGStart = 0;
-    r.Zoom = zoom;
-    r.MaxDepth = 0;
-    r.MarkChanged();
-    store.UnlockChannelParameters(display);
+    test::EditRecord(display, [&](DisplayProcessingParameters& r) {
+        r.TrackThreshold = threshold;
+        r.TrackRange = range;
+        r.TVGStart = 0;
+        r.Zoom = zoom;
+        r.MaxDepth = 0;
+    });
 }
 
 // Two waterfall rows (displays 0 and 1) in a 600 x 300 window.
-struct Rig {
-    Rig()
+struct Rig : test::DisplayWindowRig {
+    Rig() : DisplayWindowRig(Layout()) {}
+    static FrameLayout Layout()
     {
         FrameLayout layout;
         layout.rows = 2;
         layout.rowDisplay = {0, 1};
         layout.rowHeight = {145, 145};
         layout.columnWidth = {390, 200};
-        window = std::make_unique<CChildFrameWaterfall>(document, layout);
-        host.resize(600, 300);
-        window->Create(&host);
-        window->SetDocument(&document);
-        window->MoveWindow(platform::draw::Rect{0, 0, 600, 300});
-        host.show();
-        Settle();
-        window->OnInitialUpdate();
-        Settle();
+        return layout;
     }
-    DisplaysManager manager;
-    CWaterfallDoc document{manager};
-    QWidget host;
-    std::unique_ptr<CChildFrameWaterfall> window;
 };
 
 TEST(DisplayWindow, RowsHoldTheWaterfallBesideItsScopeAtTheLayoutSizes)
@@ -104,6 +83,7 @@ TEST(DisplayWindow, ScopeDrawsTheNewestTraceThresholdAndBottom)
     EXPECT_EQ(shown.GetPixel(w / 2, 30), ScopeView::ThresholdColour);
     EXPECT_EQ(shown.GetPixel(w / 4, 0), ScopeView::BottomColour);
     // The waterfall beside it drew the line.
+    DrainRepaint(*rig.window->Waterfall(0));
     const WaterfallPlot& plot = rig.window->Waterfall(0)->Plot();
     EXPECT_NE(plot.Image().GetPixel(plot.Width() - 1, 50), plot.Image().GetPixel(plot.Width() - 1, 20));
 }

@@ -17,8 +17,11 @@
 #include "vantu/SonarDataCache.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/DisplayParameterStore.h"
+#include "vantu/GeneralSettings.h"
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/DisplayReadout.h"
+#include "vantu/windows/PlotView.h"
 #include "vantu/windows/VantuFrameResources.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/DisplaysManager.h"
@@ -106,11 +109,17 @@ TEST(VantuEndToEnd, Child)
         // 0, 1 and 2; the display pipeline and the manager's tick draw the
         // sonar's pings into display 0's waterfall.
         std::vector<CWaterfallView*> waterfalls;
+        PlotView* plotRow = nullptr;
         for (platform::ui::MdiChildWindow* child : app.MainFrame()->GetChildren())
-            if (auto* window = dynamic_cast<CChildFrameWaterfall*>(child->GetView()))
+            if (auto* window = dynamic_cast<CChildFrameWaterfall*>(child->GetView())) {
                 for (int i = 0; i < window->WaterfallCount(); ++i)
                     waterfalls.push_back(window->Waterfall(i));
+                if (!plotRow)
+                    plotRow = window->Plot();
+            }
         ASSERT_EQ(waterfalls.size(), 3u);
+        ASSERT_NE(plotRow, nullptr);
+        EXPECT_EQ(plotRow->Display(), 0);
         EXPECT_EQ(waterfalls[0]->Display(), 0);
         EXPECT_EQ(waterfalls[2]->Display(), 2);
         {
@@ -143,6 +152,34 @@ TEST(VantuEndToEnd, Child)
         }, std::chrono::seconds(30))) << document->GetDisplayCache(0)->GetAddCount() << " lines, "
                                       << drawnColumns() << " columns drawn in " << waterfalls[0]->Plot().Width() << " x "
                                       << waterfalls[0]->Plot().Height();
+        // The plot row above draws the sonar's pitch and roll, one column a ping.
+        const GeneralSettingsFields colours = GeneralSettings::Instance().Get();
+        const auto chartColumns = [&] {
+            const platform::draw::Rect chart = plotRow->PlotRect();
+            platform::draw::Bitmap& surface = plotRow->Surface();
+            int columns = 0;
+            for (int x = 0; x < chart.right && x < surface.Width(); ++x)
+                for (int y = 0; y < chart.bottom && y < surface.Height(); ++y) {
+                    const auto c = surface.GetPixel(x, y) & 0xFFFFFF;
+                    if (c == static_cast<platform::draw::COLORREF>(colours.RGBPitch)
+                        || c == static_cast<platform::draw::COLORREF>(colours.RGBRoll)) {
+                        ++columns;
+                        break;
+                    }
+                }
+            return columns;
+        };
+        EXPECT_TRUE(Application::PumpUntil([&] { return chartColumns() > 5; }, std::chrono::seconds(30)))
+            << chartColumns() << " chart columns";
+        // Zoom In from the main window's command route reaches the active
+        // display window's first waterfall; the record keeps its zoom.
+        EXPECT_TRUE(app.MainFrame()->OnCmdMsg(CWaterfallView::ZoomInCommand));
+        EXPECT_DOUBLE_EQ(waterfalls[0]->Plot().Zoom(), 0.5);
+        EXPECT_DOUBLE_EQ(DisplayParameterStore::Instance().GetChannelParameters(0).Zoom, 0.25);
+        // The cursor over the newest ping reads it.
+        waterfalls[0]->OnMouseMove(0, platform::draw::Point{waterfalls[0]->Plot().Width() - 1, 20});
+        EXPECT_NE(DisplayReadout::Instance().Line0().find("Press Left Mouse Button"), std::string::npos)
+            << DisplayReadout::Instance().Line0();
         if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
             // All three windows, after a few seconds of pings.
             app.MainFrame()->MDITile();
