@@ -9,6 +9,7 @@
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/ApplicationModules.h"
 #include "vantu/DisplayParameterStore.h"
+#include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/MessageLog.h"
 #include "vantu/LiveVideo.h"
@@ -332,6 +333,8 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         LoadTimerSettings();
         services_.config->Load();
         services_.modules->LoadAllSettings();
+        if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
+            sheet->LoadGraphAndCaptureSettings();
     });
 }
 
@@ -345,6 +348,8 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         SettingsWriteInt(s, "Priority", Priority);
         SettingsWriteInt(s, "TimerSource", TimerSource);
         services_.modules->SaveAllSettings();
+        if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
+            sheet->SaveGraphAndCaptureSettings();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
     });

@@ -8,6 +8,7 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void CfgSheet::BuildPages()
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
@@ -165,7 +167,17 @@ void CfgSheet::SaveGraphAndCaptureSettings()
         return;
     if (graphSaver_)
         graphSaver_();
+    else if (graph_)
+        graph_->SaveSettings(CfgGraph::Section);
     JpegCapture::Instance().Save("JpegCapture0");
+}
+
+void CfgSheet::LoadGraphAndCaptureSettings()
+{
+    if (graph_)
+        graph_->LoadSettings(CfgGraph::Section);
+    JpegCapture::Instance().Load("JpegCapture0");
+    flags_ |= GraphAndCaptureLoaded;
 }
 
 bool CfgSheet::OnInitDialog()

@@ -31,6 +31,7 @@ class PropertyPage;
 
 namespace vantu {
 
+class CfgGraph;
 class CfgSheet;
 class CfgSonar;
 class CfgSonarPlinx;
@@ -97,6 +98,8 @@ public:
     void SetTabCaption(std::string_view text, int tab) { PropertySheet::SetTabCaption(tab, text); }
     // Saves the graph and capture settings once they were loaded.
     void SaveGraphAndCaptureSettings();
+    // Loads them (sections "Graph0" and "JpegCapture0") and marks them loaded.
+    void LoadGraphAndCaptureSettings();
     void SetFlags(int flags) { flags_ = flags; }
     int GetFlags() const { return flags_; }
     // The graph page's save of section "Graph0" (none until it exists).
@@ -110,6 +113,7 @@ public:
     CfgSonar* GetSonarPage(int index) const;
     CfgSonarZov* GetZovPage() const { return zov_; }
     CfgSonarPlinx* GetPlinxPage() const { return plinx_; }
+    CfgGraph* GetGraphPage() const { return graph_; }
     const Services& GetServices() const { return services_; }
 
     // Tests: a page the sheet owns, stepped at `step` like a built-in one.
@@ -140,6 +144,7 @@ private:
     std::vector<platform::ui::PropertyPage*> sonarTabs_; // the same pages, as tabs
     CfgSonarZov* zov_ = nullptr;
     CfgSonarPlinx* plinx_ = nullptr;
+    CfgGraph* graph_ = nullptr;
     int flags_ = 0;
     std::function<void()> graphSaver_;
 };
