@@ -4,11 +4,14 @@
 #include "platform/ui/PropertyPage.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/JpegCapture.h"
+#include "vantu/LiveVideo.h"
+#include "vantu/MessageLog.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CfgGraph.h"
+#include "vantu/windows/SetupLogs.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -96,12 +99,14 @@ void CfgSheet::BuildPages()
     // 3. The sonar pages.
     // 4. "Plinx Options" when the configuration enables it.
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    Add(std::make_unique<SetupLiveVideo>(LiveVideoManager::Instance()), "Live Video", SheetStep::LiveVideo);
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
+    Add(std::make_unique<SetupLogs>(MessageLog::Instance()), "Logs", SheetStep::Logs);
     // Extension pages come last (AddExtensionPage).
 }
 
