@@ -12,6 +12,7 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/SetupLogs.h"
+#include "vantu/windows/SetupQC.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -107,6 +108,7 @@ void CfgSheet::BuildPages()
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
     Add(std::make_unique<SetupLogs>(MessageLog::Instance()), "Logs", SheetStep::Logs);
+    Add(std::make_unique<SetupQC>(*services_.sonar, *services_.links), "QC", SheetStep::QC);
     // Extension pages come last (AddExtensionPage).
 }
 
