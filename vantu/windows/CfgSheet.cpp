@@ -13,6 +13,7 @@
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/SetupLogs.h"
 #include "vantu/windows/SetupQC.h"
+#include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -97,6 +98,9 @@ void CfgSheet::BuildPages()
     // Tab order. A page that is not part of the program yet is left out;
     // its line goes in its place below.
     // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
+    Add(std::make_unique<SetupWizard>(SetupWizard::Services{
+            [this](std::string_view text) { return SelectPageByCaption(text); }, services_.sonar, nullptr, nullptr}),
+        "Wizard", SheetStep::Wizard);
     // 3. The sonar pages.
     // 4. "Plinx Options" when the configuration enables it.
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
