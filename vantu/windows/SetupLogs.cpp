@@ -5,6 +5,7 @@
 #include "vantu/MessageLog.h"
 #include "vantu/windows/pages/PageExchange.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vantu {
@@ -79,7 +80,8 @@ void SetupLogs::OnRefresh()
     if (n - newestShown_ > ShownLines)
         newestShown_ = n - ShownLines;
     ListBoxCtrl list = GetListBox(IdLines);
-    for (int i = newestShown_ + 1; i <= n; ++i) {
+    // Lines count from 1: before any was shown, the first is line 1.
+    for (int i = std::max(newestShown_ + 1, 1); i <= n; ++i) {
         const std::optional<std::string> line = log_.GetLine(i);
         if (!line)
             break;

@@ -64,6 +64,16 @@ TEST(LogsPage, ListsTheNewestEightyLinesNewestFirstUnlessPaused)
     EXPECT_EQ(s.page.NewestShown(), 202);
 }
 
+TEST(LogsPage, AFewLinesAreListedAtTheFirstRefresh)
+{
+    PageStand<SetupLogs, MessageLog> s;
+    for (int i = 1; i <= 30; ++i)
+        s.owner.AddLine("line " + std::to_string(i));
+    s.page.Refresh();
+    ASSERT_EQ(ListCount(s.page), 30);
+    EXPECT_NE(Listed(s.page, 29).find("line 1"), std::string::npos);
+}
+
 TEST(LogsPage, ChecksAndCommentsStoreIntoTheLogSettings)
 {
     PageStand<SetupLogs, MessageLog> s;
