@@ -243,6 +243,11 @@ TEST(GraphMath, CapturesReadTheHeaderAndRefuseBadSizes)
     }
     GraphTrace t;
     EXPECT_FALSE(GraphReadCapture(std::vector<std::uint8_t>(239), false, t)) << "shorter than a header";
+    // The header's own sample count is not trusted: the payload decides.
+    auto lying = DataPayload(0, 10, 0, 0);
+    nerivade::LeWrite16(lying, 114, 60000);
+    ASSERT_TRUE(GraphReadCapture(lying, false, t));
+    EXPECT_EQ(t.Count(), 10);
 }
 
 TEST(GraphMath, ShownValuesAreScaledAndLoseTheirMean)

@@ -147,6 +147,40 @@ TEST(GraphPage, ThePollDrawsTheTimeGraphAndTheSpectrum)
     EXPECT_FLOAT_EQ(s.page.FrequencyGraph()->XAxisMax(), 1e6f);
 }
 
+TEST(GraphPage, XCorrelateShowsTheLagOfTwoChannelsOfOneLength)
+{
+    GraphStand s;
+    DialogDriver(s.page).Click(CfgGraph::IdXCorrelate);
+    // One channel only: the frequency graph stays as it was.
+    s.Deliver(TonePayload(600, 0.01, 0), 0, 0);
+    s.page.TakeCaptures();
+    int count = 0;
+    s.page.FrequencyGraph()->GetTraceData(0, count);
+    EXPECT_EQ(count, 0) << "no cross-correlation without a second channel";
+    // Channel 2 (subsystem 20, channel 0) lags channel 0 by 9 samples of a chirp.
+    s.page.Channel2 = 2;
+    s.page.DoIO(1);
+    s.page.DoIO(0);
+    std::vector<std::uint8_t> a = TonePayload(600, 0, 0), b = a;
+    for (int i = 0; i < 600; ++i) {
+        const double x = std::cos(0.0005 * i * i) * 1000;
+        nerivade::LeWriteI16(a, 240 + 2 * std::size_t(i), std::int16_t(x));
+        nerivade::LeWriteI16(b, 240 + 2 * std::size_t(std::min(599, i + 9)), std::int16_t(x));
+    }
+    s.Deliver(a, 0, 0);
+    s.Deliver(b, 20, 0);
+    s.page.TakeCaptures();
+    const float* lags = s.page.FrequencyGraph()->GetTraceData(0, count);
+    ASSERT_EQ(count, 1024);
+    EXPECT_EQ(std::max_element(lags, lags + count) - lags, 9);
+    EXPECT_EQ(s.page.FrequencyGraph()->TraceCount(), 1);
+    // Different lengths: not updated.
+    s.Deliver(TonePayload(500, 0.01, 0), 20, 0);
+    s.page.TakeCaptures();
+    EXPECT_EQ(s.page.FrequencyGraph()->GetTraceData(0, count), lags);
+    EXPECT_EQ(std::max_element(lags, lags + count) - lags, 9);
+}
+
 TEST(GraphPage, SaveToNumbersCapturesOrOverwritesANamedFile)
 {
     GraphStand s;
