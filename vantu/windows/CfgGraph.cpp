@@ -252,12 +252,19 @@ void CfgGraph::OnMessage(nerivade::SonarMessage* message, int, int)
         return;
     const nerivade::SonarMessageHeader header = nerivade::SonarMessageGetHeader(message);
     const auto payload = nerivade::SonarMessagePayload(static_cast<const nerivade::SonarMessage*>(message));
-    std::lock_guard l(subsystemsLock_);
+    std::array<GraphSubsystem, SonarController::MaxSubsystems> list;
+    std::size_t n = 0;
+    {
+        std::lock_guard l(subsystemsLock_);
+        n = std::min(subsystems_.size(), list.size());
+        std::copy_n(subsystems_.begin(), n, list.begin());
+    }
+    const std::span<const GraphSubsystem> subsystems(list.data(), n);
     for (std::size_t k = 0; k < 2; ++k) {
         if (captured_[k].load(std::memory_order_acquire) != consumed_[k].load(std::memory_order_acquire))
             continue;
         const int key = channelMirror_[k].load();
-        if (key < 0 || !GraphChannelMatches(key, header.commandType, header.subsystem, header.channel, subsystems_))
+        if (key < 0 || !GraphChannelMatches(key, header.commandType, header.subsystem, header.channel, subsystems))
             continue;
         if (GraphReadCapture(payload, adcGainMirror_.load(), capture_[k]))
             captured_[k].fetch_add(1, std::memory_order_release);

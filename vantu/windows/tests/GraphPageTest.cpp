@@ -8,14 +8,10 @@
 #include "platform/clock/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "platform/ui/PropertySheet.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
-#include "vantu/SonarIF.h"
-#include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CPlotWnd.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,28 +27,13 @@ using namespace platform::ui;
 
 // The page shown alone on a sheet, over links and a sonar interface of the
 // test's own (subsystems 0, 20 and 21 at channel bases 0, 2 and 4).
-struct GraphStand {
-    GraphStand()
-    {
-        config.ConfigurationType = OverallConfig::TypeSBSS;
-        sonar.LoadSettings(OverallConfig::TypeSBSS);
-        sonar.SetNumSonars(3);
-        sheet.AddPage(&page);
-        sheet.Create();
-        sheet.ShowWindow(SW_SHOW);
-        Application::PumpMessages();
-    }
-    ~GraphStand() { sheet.DestroyWindow(); }
+struct GraphStand : SonarStand {
     void Deliver(const std::vector<std::uint8_t>& payload, int subsystem, int channel, int commandType = 0)
     {
         DispatchData(links.DataHub(), payload, subsystem, channel, commandType);
     }
-    TempProfile profile;
-    NetworkLinks links;
-    OverallConfig config;
-    SonarIF sonar{links, &config};
     CfgGraph page{sonar, links.DataHub()};
-    PropertySheet sheet{"Sheet"};
+    ShownAlone shown{page};
 };
 
 TEST(GraphPage, ACaptureWaitsUntilTakenAndPauseStopsCapturing)

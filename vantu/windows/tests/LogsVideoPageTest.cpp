@@ -4,11 +4,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
-#include "platform/ui/PropertySheet.h"
 #include "vantu/LiveVideo.h"
 #include "vantu/MessageLog.h"
-#include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/SetupLogs.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +21,10 @@ using namespace platform::ui;
 // One page shown alone on a sheet.
 template <class Page, class Owner>
 struct PageStand {
-    PageStand() : page(owner), sheet("Sheet")
-    {
-        sheet.AddPage(&page);
-        sheet.Create();
-        sheet.ShowWindow(SW_SHOW);
-        Application::PumpMessages();
-    }
-    ~PageStand() { sheet.DestroyWindow(); }
     TempProfile profile;
     Owner owner;
-    Page page;
-    PropertySheet sheet;
+    Page page{owner};
+    ShownAlone shown{page};
 };
 
 std::string Listed(SetupLogs& page, int row) { return page.GetListBox(SetupLogs::IdLines).GetText(row); }

@@ -3,16 +3,12 @@
 // on the graph, for a person to look at.
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "vantu/DisplaysManager.h"
 #include "vantu/MessageLog.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
-#include "vantu/SonarIF.h"
-#include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CPlotWnd.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +21,8 @@ using platform::ui::Application;
 
 TEST(PagesGallery, WizardLiveVideoGraphLogsAndQc)
 {
-    TempProfile profile;
-    NetworkLinks links;
-    OverallConfig config;
-    config.ConfigurationType = OverallConfig::TypeSBSS;
-    SonarIF sonar{links, &config};
-    sonar.LoadSettings(OverallConfig::TypeSBSS);
-    sonar.SetNumSonars(3);
-    TimerReentry reentry;
-    CfgSheet::Services services;
-    services.sonar = &sonar;
-    services.config = &config;
-    services.links = &links;
-    services.reentry = &reentry;
-    services.status = [] { return SonarStatusSnapshot{}; };
-    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, services);
+    SonarStand stand;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
     ASSERT_TRUE(sheet.Create());
     sheet.ShowWindow(platform::ui::SW_SHOW);
     for (int i = 1; i <= 30; ++i)
@@ -55,8 +38,8 @@ TEST(PagesGallery, WizardLiveVideoGraphLogsAndQc)
             ASSERT_NE(graph, nullptr);
             graph->Channel2 = 3;
             graph->DoIO(1);
-            DispatchData(links.DataHub(), TonePayload(3000, 0.05, 0), 0, 0);
-            DispatchData(links.DataHub(), TonePayload(3000, 0.2, 1), 20, 1);
+            DispatchData(stand.links.DataHub(), TonePayload(3000, 0.05, 0), 0, 0);
+            DispatchData(stand.links.DataHub(), TonePayload(3000, 0.2, 1), 20, 1);
             graph->lastUpdateTick = 0;
             ASSERT_TRUE(Application::PumpUntil([&] {
                 sheet.Tick();

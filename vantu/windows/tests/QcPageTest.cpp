@@ -5,12 +5,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
-#include "platform/ui/PropertySheet.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
-#include "vantu/SonarIF.h"
-#include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/SetupQC.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +15,8 @@ namespace {
 
 using namespace platform::ui;
 
-struct QcStand {
-    QcStand()
-    {
-        config.ConfigurationType = OverallConfig::TypeSBSS;
-        sonar.LoadSettings(OverallConfig::TypeSBSS);
-        sonar.SetNumSonars(3);
-        sheet.AddPage(&page);
-        sheet.Create();
-        sheet.ShowWindow(SW_SHOW);
-        Application::PumpMessages();
-        page.Refresh();
-    }
-    ~QcStand() { sheet.DestroyWindow(); }
+struct QcStand : SonarStand {
+    QcStand() { page.Refresh(); }
     QcSettings Qc(int n)
     {
         QcSettings q;
@@ -43,12 +28,9 @@ struct QcStand {
         ComboBoxCtrl box = page.GetComboBox(id);
         return box.GetCurSel() < 0 ? "" : box.GetLBText(box.GetCurSel());
     }
-    TempProfile profile;
-    NetworkLinks links;
-    OverallConfig config;
-    SonarIF sonar{links, &config};
     SetupQC page{sonar, links};
-    PropertySheet sheet{"Sheet"};
+    ShownAlone shown{page};
+    platform::ui::PropertySheet& sheet = shown.sheet;
 };
 
 TEST(QcPage, SwitchingSubsystemReloadsWithoutStoring)

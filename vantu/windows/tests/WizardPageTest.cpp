@@ -7,14 +7,10 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
-#include "vantu/SonarIF.h"
 #include "vantu/StorageSettings.h"
-#include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/SetupWizard.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +25,9 @@ const DialogTemplate kTab{951, "Tab", 120, 40, kPage, {Label("tab", 10, 10, 60, 
 
 // The sheet with the wizard (over stores of the test's own) and plain tabs
 // of the captions the wizard looks for.
-struct WizardStand {
-    WizardStand(int systemType, int sonars, std::vector<std::string> tabs)
+struct WizardStand : SonarStand {
+    WizardStand(int systemType, int sonars, std::vector<std::string> tabs) : SonarStand(systemType, sonars)
     {
-        config.ConfigurationType = systemType;
-        sonar.LoadSettings(systemType);
-        sonar.SetNumSonars(sonars);
-        services.sonar = &sonar;
-        services.config = &config;
-        services.links = &links;
-        services.reentry = &reentry;
-        services.status = [] { return SonarStatusSnapshot{}; };
         sheet = std::make_unique<CfgSheet>(CfgSheet::DefaultCaption, nullptr, 0, services);
         SetupWizard::Services w;
         w.selectTab = [this](std::string_view t) { return sheet->SelectPageByCaption(t); };
@@ -73,12 +61,6 @@ struct WizardStand {
             all.push_back(sonar.GetSettings(i));
         return all;
     }
-    TempProfile profile;
-    NetworkLinks links;
-    OverallConfig config;
-    SonarIF sonar{links, &config};
-    TimerReentry reentry;
-    CfgSheet::Services services;
     DisplayParameterStore displays;
     StorageSettingsStore storage;
     std::unique_ptr<CfgSheet> sheet;
