@@ -67,6 +67,39 @@ TEST(GraphPage, ACaptureWaitsUntilTakenAndPauseStopsCapturing)
     EXPECT_EQ(s.page.Captured(0), 2);
 }
 
+TEST(GraphPage, CapturesFromTheRunningHubArriveWhole)
+{
+    // The hub's own thread fills captures while this thread takes them: each
+    // ping holds one value throughout, so a torn hand-over would show two.
+    GraphStand s;
+    vantu::MessageProcessor& hub = s.links.DataHub();
+    hub.Start(16);
+    int posted = 0, checked = 0;
+    bool whole = true;
+    const auto post = [&](int value) {
+        std::vector<std::uint8_t> p = TonePayload(4000, 0, 0);
+        for (int i = 0; i < 4000; ++i)
+            nerivade::LeWriteI16(p, 240 + 2 * std::size_t(i), std::int16_t(value));
+        const auto header = nerivade::SonarMessageHeader::Make(80, 0, 0, 0, std::uint32_t(p.size()));
+        nerivade::SonarMessage* m = nerivade::SonarMessageCreate(header, p);
+        if (hub.Post(m, 2, 0) != 0)
+            nerivade::SonarMessageFree(m);
+    };
+    EXPECT_TRUE(Application::PumpUntil([&] {
+        if (posted < 400)
+            post(++posted);
+        if (s.page.Captured(0) != s.page.Consumed(0)) {
+            s.page.TakeCaptures();
+            const std::vector<float>& v = s.page.Shown(0).values;
+            whole = whole && !v.empty() && std::all_of(v.begin(), v.end(), [&](float x) { return x == v[0]; });
+            ++checked;
+        }
+        return posted == 400 && checked >= 20;
+    }, std::chrono::seconds(30))) << checked << " captures taken";
+    EXPECT_TRUE(whole);
+    hub.Stop();
+}
+
 TEST(GraphPage, ChannelKeysOfDataAndQualityControlMessages)
 {
     GraphStand s;
