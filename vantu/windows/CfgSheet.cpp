@@ -4,6 +4,8 @@
 #include "platform/ui/PropertyPage.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/JpegCapture.h"
+#include "vantu/LiveVideo.h"
+#include "vantu/MessageLog.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
@@ -11,6 +13,10 @@
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
+#include "vantu/windows/CfgGraph.h"
+#include "vantu/windows/SetupLogs.h"
+#include "vantu/windows/SetupQC.h"
+#include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -81,7 +87,8 @@ std::vector<SonarTab> PlanSonarTabs(int systemType, int numSonars)
 CfgSheet::CfgSheet(std::string caption, platform::ui::Window* parent, int firstPage, Services services)
     : PropertySheet(std::move(caption), parent, firstPage), services_(WithDefaults(std::move(services)))
 {
-    BuildPages();
+    if (services_.standardPages)
+        BuildPages();
 }
 
 CfgSheet::~CfgSheet()
@@ -95,6 +102,9 @@ void CfgSheet::BuildPages()
     // Tab order. A page that is not part of the program yet is left out;
     // its line goes in its place below.
     // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
+    Add(std::make_unique<SetupWizard>(SetupWizard::Services{
+            [this](std::string_view text) { return SelectPageByCaption(text); }, services_.sonar, nullptr, nullptr}),
+        "Wizard", SheetStep::Wizard);
     // 3. The sonar pages.
     const SonarPageServices sonarServices{services_.sonar, services_.config, services_.links, services_.status};
     for (const SonarTab& tab : PlanSonarTabs(services_.config->ConfigurationType, services_.sonar->GetNumSonars())) {
@@ -112,11 +122,15 @@ void CfgSheet::BuildPages()
         plinx_ = Add(std::make_unique<CfgSonarPlinx>(*plinxAccess_), "Plinx Options", SheetStep::Plinx);
     }
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    Add(std::make_unique<SetupLiveVideo>(LiveVideoManager::Instance()), "Live Video", SheetStep::LiveVideo);
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
+    Add(std::make_unique<SetupLogs>(MessageLog::Instance()), "Logs", SheetStep::Logs);
+    Add(std::make_unique<SetupQC>(*services_.sonar, *services_.links), "QC", SheetStep::QC);
     // Extension pages come last (AddExtensionPage).
 }
 
@@ -180,6 +194,8 @@ void CfgSheet::LoadGraphAndCaptureSettings()
 {
     if (graphLoader_)
         graphLoader_();
+    else if (graph_)
+        graph_->LoadSettings(CfgGraph::Section);
     JpegCapture::Instance().Load("JpegCapture0");
     flags_ |= GraphAndCaptureLoaded;
 }
@@ -190,6 +206,8 @@ void CfgSheet::SaveGraphAndCaptureSettings()
         return;
     if (graphSaver_)
         graphSaver_();
+    else if (graph_)
+        graph_->SaveSettings(CfgGraph::Section);
     JpegCapture::Instance().Save("JpegCapture0");
 }
 

@@ -11,6 +11,9 @@
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/windows/pages/CfgSonarPlinx.h"
+#include "vantu/windows/pages/CfgSonarZov.h"
+#include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/SetupSonar.h"
 
 #include <QImage>
@@ -18,6 +21,8 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -47,6 +52,18 @@ struct SheetStand {
         std::vector<std::string> out;
         for (int i = 0; i < sheet.GetPageCount(); ++i)
             out.push_back(sheet.GetTabCaption(i));
+        return out;
+    }
+    // The captions of the sonar tabs only, in tab order.
+    std::vector<std::string> SonarCaptions(CfgSheet& sheet)
+    {
+        std::vector<const platform::ui::PropertyPage*> sonarPages{sheet.GetZovPage(), sheet.GetPlinxPage()};
+        for (int i = 0; i < 4; ++i)
+            sonarPages.push_back(sheet.GetSonarPage(i));
+        std::vector<std::string> out;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (std::find(sonarPages.begin(), sonarPages.end(), sheet.GetPage(i)) != sonarPages.end())
+                out.push_back(sheet.GetTabCaption(i));
         return out;
     }
     TempProfile profile;
@@ -185,15 +202,15 @@ TEST(CfgSheet, CloseHidesAndTheToggleShowsTheSamePages)
     DisplaysManager::Instance().SetCfgSheet(nullptr);
 }
 
-TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
+TEST(CfgSheet, SonarTabsAreNamedByTheConfiguration)
 {
     {
         SheetStand stand(OverallConfig::TypeSB, 2);
         stand.config.SonarName[1] = "Port";
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"SB", "SSL"}));
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"SB", "SSL"}));
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"SB", "Port"})) << "named when the window is made";
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"SB", "Port"})) << "named when the window is made";
         ASSERT_NE(sheet.GetSonarPage(1), nullptr);
         EXPECT_EQ(sheet.GetSonarPage(1)->SonarIndex(), 1);
         EXPECT_EQ(sheet.GetSonarPage(2), nullptr);
@@ -204,7 +221,7 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         stand.config.PlinxDisplayEnable = 1;
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"ZovControl", "Plinx Options"}))
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"ZovControl", "Plinx Options"}))
             << "sonar names rename subsystem tabs only";
         EXPECT_NE(sheet.GetZovPage(), nullptr);
         EXPECT_NE(sheet.GetPlinxPage(), nullptr);
