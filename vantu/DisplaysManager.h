@@ -22,6 +22,7 @@
 
 namespace vantu {
 
+class CfgSheet;
 class DisplayParameterStore;
 class DisplaysManager;
 
@@ -125,6 +126,11 @@ public:
     void SetReportBox(std::function<void(const std::string& text, const std::string& title)> box) { box_ = std::move(box); }
     void SetReentry(TimerReentry* reentry) { reentry_ = reentry; }
 
+    // The "Status And Control" sheet, where the main frame's "Control
+    // Panel" command finds it (null while there is none).
+    void SetCfgSheet(CfgSheet* sheet) { cfgSheet_ = sheet; }
+    CfgSheet* GetCfgSheet() const { return cfgSheet_; }
+
     // The 250 ms tick: empties the display queue into every open document,
     // refreshes their views when a line came, runs the periodic update. An
     // exception shows the box; the next tick runs as usual. The number of
@@ -141,6 +147,7 @@ private:
     std::function<void()> periodicUpdate_;
     std::function<void(const std::string&, const std::string&)> box_;
     TimerReentry* reentry_ = nullptr;
+    CfgSheet* cfgSheet_ = nullptr;
 };
 
 } // namespace vantu

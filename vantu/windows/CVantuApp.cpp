@@ -15,7 +15,9 @@
 #include "vantu/PrintManager.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DlgVideoFrame.h"
+#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
@@ -129,6 +131,7 @@ CVantuApp::~CVantuApp()
     services_.config->SetMainWindow(nullptr);
     // The video window belongs to the main frame.
     LiveVideoManager::Instance().CloseWindow();
+    ReleaseControlSheet();
     frame_.reset();
     if (ownsRunningCounter_)
         nerivade::MessageProcessor::UseRunningCounter(nullptr);
@@ -221,14 +224,8 @@ bool CVantuApp::InitInstance()
 {
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
-    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
-        keyHook_ = framework->AddKeyDownHook([](int key) {
-            if (key == platform::ui::VK_RETURN) {
-                PageEnterFlag = 1;
-                SetupEnterFlag = 1;
-            }
-        });
-    }
+    // The pages read the flags; every Enter key-down sets both.
+    keyHook_ = HookEnterFlags(PageEnterFlag, SetupEnterFlag);
     // No port driver is opened: the thermal printer reaches its port
     // through the port layer when it needs it.
     profile::SetApplicationProfile(SystemConfigFile);
@@ -265,6 +262,13 @@ bool CVantuApp::InitInstance()
     }
     config.SetMainWindow(frame_.get());
     frame_->OnStartupPhase(0);
+    // The "Status And Control" sheet: made now, its window opened once the
+    // modules run (the main frame's own phases make the same calls).
+    CfgSheet::Services sheetServices;
+    sheetServices.sonar = services_.sonar;
+    sheetServices.config = services_.config;
+    sheetServices.links = services_.links;
+    MakeControlSheet(sheetServices);
 
     if (config.PromptForDefaultsFile)
         modules.SetConfigurationFile("VantuDefaults.Qnf");
@@ -272,6 +276,7 @@ bool CVantuApp::InitInstance()
     config.Start();
     modules.StartAll();
     frame_->OnStartupPhase(2);
+    OpenControlSheet(frame_.get());
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
     OpenExtraWaterfallWindows();
@@ -425,6 +430,8 @@ void CVantuApp::ExitSequence()
     UseScratchProfile();
     StopThreads();
     exited_ = true;
+    // The sheet belongs to the main frame and goes before it.
+    ReleaseControlSheet();
     if (frame_ && frame_->HasWindow())
         frame_->CloseAfterHandler();
 }

@@ -1,0 +1,241 @@
+#include "vantu/windows/CfgSheet.h"
+
+#include "platform/process/MessageBox.h"
+#include "platform/ui/PropertyPage.h"
+#include "vantu/DisplaysManager.h"
+#include "vantu/JpegCapture.h"
+#include "vantu/NetworkLinks.h"
+#include "vantu/OverallConfig.h"
+#include "vantu/SonarIF.h"
+#include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/pages/DoIOHandler.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace vantu {
+
+namespace {
+
+constexpr int kMaxSonarPages = 4;
+
+// Captions of the subsystem tabs (string table 59151 … 59153, 161; index 0
+// 59161 on DYL systems and 59162 on SB Plinx systems).
+std::string SonarCaption(int index, int systemType)
+{
+    switch (index) {
+    case 0:
+        return systemType == OverallConfig::TypeDYL ? "DYL" : systemType == OverallConfig::TypeSBPlinx ? "SBPlinx" : "SB";
+    case 1:
+        return "SSL";
+    case 2:
+        return "SSH";
+    default:
+        return "XTRA SONAR";
+    }
+}
+
+CfgSheet::Services WithDefaults(CfgSheet::Services s)
+{
+    if (!s.sonar)
+        s.sonar = &SonarIF::Instance();
+    if (!s.config)
+        s.config = &OverallConfig::Instance();
+    if (!s.links)
+        s.links = &NetworkLinks::Instance();
+    if (!s.reentry)
+        s.reentry = &TimerReentry::Program();
+    if (!s.status)
+        s.status = [] { return StatusSettingsStore::Instance().GetStatusSnapshot(); };
+    return s;
+}
+
+std::unique_ptr<CfgSheet>& ProgramSheet()
+{
+    static std::unique_ptr<CfgSheet> sheet;
+    return sheet;
+}
+
+void OpenSheet(CfgSheet& sheet, platform::ui::Window* frame)
+{
+    if (!sheet.HasWindow())
+        sheet.Create(frame);
+    sheet.ShowWindow(platform::ui::SW_SHOW);
+}
+
+} // namespace
+
+std::vector<SonarTab> PlanSonarTabs(int systemType, int numSonars)
+{
+    if (systemType == OverallConfig::TypeZov)
+        return {{SonarTab::Zov, 0, "ZovControl"}};
+    std::vector<SonarTab> tabs;
+    for (int i = 0; i < std::clamp(numSonars, 0, kMaxSonarPages); ++i)
+        tabs.push_back({SonarTab::Subsystem, i, SonarCaption(i, systemType)});
+    return tabs;
+}
+
+CfgSheet::CfgSheet(std::string caption, platform::ui::Window* parent, int firstPage, Services services)
+    : PropertySheet(std::move(caption), parent, firstPage), services_(WithDefaults(std::move(services)))
+{
+    BuildPages();
+}
+
+CfgSheet::~CfgSheet()
+{
+    // The pages go with their windows, before the sheet's.
+    DestroyWindow();
+}
+
+void CfgSheet::BuildPages()
+{
+    // Tab order. A page that is not part of the program yet is left out;
+    // its line goes in its place below.
+    // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
+    // 3. The sonar pages.
+    // 4. "Plinx Options" when the configuration enables it.
+    // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    // 6. The display pages "D0" … "D9" (CfgDisplay).
+    // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
+    // 9. "Printer" (CfgPrinter).
+    // 10. "Logs" (SetupLogs), "QC" (SetupQC).
+    // Extension pages come last (AddExtensionPage).
+}
+
+template <class Page>
+Page* CfgSheet::Add(std::unique_ptr<Page> page, std::string caption, SheetStep step)
+{
+    Page* p = page.get();
+    std::function<void()> tick;
+    if constexpr (std::is_base_of_v<DoIOHandler, Page>)
+        tick = [p] { p->Poll(); };
+    else
+        tick = [p] { p->Refresh(); };
+    AddEntry({std::move(page), step, std::move(tick)}, std::move(caption));
+    return p;
+}
+
+void CfgSheet::AddStepPage(std::unique_ptr<platform::ui::PropertyPage> page, SheetStep step, std::function<void()> tick)
+{
+    AddEntry({std::move(page), step, std::move(tick)}, {});
+}
+
+void CfgSheet::AddEntry(Entry entry, std::string caption)
+{
+    if (!caption.empty())
+        entry.page->SetCaption(caption);
+    AddPage(entry.page.get());
+    // Kept in poll order; pages of one step in tab order.
+    auto at = std::upper_bound(pages_.begin(), pages_.end(), entry.step,
+                               [](SheetStep s, const Entry& e) { return s < e.step; });
+    pages_.insert(at, std::move(entry));
+}
+
+CfgSonar* CfgSheet::GetSonarPage(int index) const
+{
+    return index >= 0 && index < int(sonarPages_.size()) ? sonarPages_[std::size_t(index)] : nullptr;
+}
+
+void CfgSheet::AddExtensionPage(CfgExtension* extension)
+{
+    if (!extension)
+        return;
+    extensions_.push_back(extension);
+    if (platform::ui::PropertyPage* page = extension->GetPage())
+        AddPage(page);
+}
+
+int CfgSheet::SelectPageByCaption(std::string_view text)
+{
+    const int n = std::min(GetPageCount(), CaptionSearchTabs);
+    for (int i = 0; i < n; ++i) {
+        const std::string caption = GetTabCaption(i);
+        if (caption.compare(0, text.size(), text) == 0) {
+            SetActivePage(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CfgSheet::SaveGraphAndCaptureSettings()
+{
+    if (!(flags_ & GraphAndCaptureLoaded))
+        return;
+    if (graphSaver_)
+        graphSaver_();
+    JpegCapture::Instance().Save("JpegCapture0");
+}
+
+bool CfgSheet::OnInitDialog()
+{
+    const bool r = PropertySheet::OnInitDialog();
+    // A configured sonar name replaces its subsystem tab's caption.
+    const int n = std::min(services_.sonar->GetNumSonars(), OverallConfig::Sonars);
+    for (int j = 0; j < n; ++j) {
+        const std::string& name = services_.config->SonarName[std::size_t(j)];
+        if (j < int(sonarTabs_.size()) && !name.empty())
+            PropertySheet::SetTabCaption(GetPageIndex(sonarTabs_[std::size_t(j)]), name);
+    }
+    SetTimer(TimerId, TimerMs);
+    return r;
+}
+
+void CfgSheet::OnTimer(unsigned id)
+{
+    if (id == TimerId)
+        Tick();
+    else
+        PropertySheet::OnTimer(id);
+}
+
+void CfgSheet::Tick()
+{
+    TimerReentry::Guard guard(*services_.reentry);
+    if (!guard.Entered())
+        return;
+    try {
+        for (Entry& e : pages_)
+            e.tick();
+        for (CfgExtension* extension : extensions_)
+            extension->Refresh(0, this);
+    } catch (...) {
+        platform::process::MessageBox(TimerBoxText, TimerBoxTitle, platform::process::MB_OK);
+    }
+}
+
+CfgSheet& MakeControlSheet(const CfgSheet::Services& services)
+{
+    std::unique_ptr<CfgSheet>& sheet = ProgramSheet();
+    if (!sheet) {
+        sheet = std::make_unique<CfgSheet>(CfgSheet::DefaultCaption, nullptr, 0, services);
+        DisplaysManager::Instance().SetCfgSheet(sheet.get());
+    }
+    return *sheet;
+}
+
+void OpenControlSheet(platform::ui::Window* frame)
+{
+    CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+    OpenSheet(sheet ? *sheet : MakeControlSheet(), frame);
+}
+
+void ToggleControlSheet()
+{
+    CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+    if (!sheet)
+        return;
+    if (!sheet->HasWindow())
+        OpenSheet(*sheet, sheet->GetOwner());
+    else
+        sheet->ShowWindow(sheet->IsWindowVisible() ? platform::ui::SW_HIDE : platform::ui::SW_SHOW);
+}
+
+void ReleaseControlSheet()
+{
+    DisplaysManager::Instance().SetCfgSheet(nullptr);
+    ProgramSheet().reset();
+}
+
+} // namespace vantu

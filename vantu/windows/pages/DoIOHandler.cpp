@@ -1,0 +1,134 @@
+#include "vantu/windows/pages/DoIOHandler.h"
+
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Dialog.h"
+#include "vantu/windows/pages/EnterFlags.h"
+#include "vantu/windows/pages/PageExchange.h"
+
+#include <filesystem>
+
+namespace vantu {
+
+using namespace platform::ui;
+
+void RoutePageControls(Window& page, const PageRoutes& routes)
+{
+    const int first = PageFirstControlId, last = PageLastControlId;
+    page.OnRange(EN_SETFOCUS, first, last, [](Notification&) { ClearEnterFlags(); });
+    if (routes.store) {
+        auto store = [f = routes.store](Notification&) { f(); };
+        page.OnRange(EN_KILLFOCUS, first, last, store);
+        page.OnRange(BN_CLICKED, first, last, store);
+        if (routes.selectionStores)
+            page.OnRange(CBN_SELCHANGE, first, last, store);
+    }
+    if (routes.editChanged) {
+        auto changed = [f = routes.editChanged](Notification&) { f(); };
+        page.OnRange(EN_CHANGE, first, last, changed);
+        // Enter in a one-line edit: the key hook has just set the flags.
+        page.OnRange(EN_MAXTEXT, first, last, changed);
+    }
+    if (routes.spin)
+        page.OnRange(UDN_DELTAPOS, first, last, [f = routes.spin](Notification&) { f(); });
+}
+
+void DoIOHandler::RouteStandardControls()
+{
+    Dialog* page = GetWindow();
+    if (!page)
+        return;
+    RoutePageControls(*page, {[this] { OnControlChanged(); }, [this] { OnEditChanged(); }, [this] { OnSpinDelta(); }});
+}
+
+void DoIOHandler::EnsureLoaded()
+{
+    if (loaded)
+        return;
+    loaded = 1;
+    DoIO(1);
+}
+
+void DoIOHandler::DoIO(int toControls)
+{
+    EnsureLoaded();
+    if (ExchangeData(toControls) != 0)
+        ExchangeData(1);
+    lastChangeCount = GetChangeCount();
+}
+
+void DoIOHandler::Poll()
+{
+    Dialog* page = GetWindow();
+    if (!page || !page->HasWindow())
+        return;
+    OnPoll();
+    if (!page->IsWindowVisible())
+        return;
+    const int n = GetChangeCount();
+    if (storePending) {
+        storePending = 0;
+        EnsureLoaded();
+        DoIO(0);
+    }
+    if (n != lastChangeCount) {
+        lastChangeCount = n;
+        EnsureLoaded();
+        DoIO(1);
+    }
+    OnPollVisible();
+}
+
+void DoIOHandler::OnControlChanged()
+{
+    EnsureLoaded();
+    DoIO(0);
+}
+
+void DoIOHandler::OnEditChanged()
+{
+    if (!TakeEnterFlag(EnterFlag::Page))
+        return;
+    EnsureLoaded();
+    DoIO(0);
+}
+
+bool DoIOHandler::BrowseForFile(int editId, bool mustExist, BrowseFileList* multiSelect, const std::string& title,
+                                const std::string& filterName, const std::string& extension, bool cutExtension)
+{
+    Dialog* page = GetWindow();
+    if (!page)
+        return false;
+    const std::string text = page->GetDlgItemText(editId);
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = {{filterName, "*." + extension}};
+    const std::size_t cut = text.find_last_of("/\\");
+    request.initialFolder = cut == std::string::npos ? "." : text.substr(0, cut);
+    request.initialName = cut == std::string::npos ? text : text.substr(cut + 1);
+    request.flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (mustExist ? OFN_FILEMUSTEXIST : 0u)
+        | (multiSelect ? OFN_ALLOWMULTISELECT | OFN_EXPLORER : 0u);
+    request.owner = page;
+    if (multiSelect)
+        *multiSelect = {};
+    std::optional<FileDialogResult> chosen = ChooseFile(request);
+    if (!chosen || chosen->names.empty())
+        return false;
+    std::string path;
+    if (multiSelect && chosen->names.size() > 1) {
+        multiSelect->folder = chosen->folder;
+        multiSelect->names = chosen->names;
+        path = chosen->folder + "\\";
+    } else {
+        if (multiSelect)
+            *multiSelect = {chosen->folder, chosen->names};
+        path = chosen->Path();
+    }
+    std::error_code error;
+    const std::string working = std::filesystem::current_path(error).string();
+    page->SetDlgItemText(editId, BrowsePathResult(path, error ? std::string() : working, extension, cutExtension));
+    EnsureLoaded();
+    DoIO(0);
+    return true;
+}
+
+} // namespace vantu

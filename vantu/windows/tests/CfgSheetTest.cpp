@@ -1,0 +1,183 @@
+// The "Status And Control" sheet: its tabs, the caption search, the timer's
+// re-entry gate and exception guard, and hiding on close.
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
+#include "platform/ui/PropertyPage.h"
+#include "vantu/DisplaysManager.h"
+#include "vantu/NetworkLinks.h"
+#include "vantu/OverallConfig.h"
+#include "vantu/SonarIF.h"
+#include "vantu/tests/VantuTestSupport.h"
+#include "vantu/windows/CfgSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vantu::test {
+namespace {
+
+using namespace platform::ui;
+using namespace platform::ui::tmpl;
+
+const DialogTemplate kPlainPage{950, "Plain", 120, 40, kPage, {Edit(1001, 10, 10, 60, 12)}};
+
+// A sheet on links, a sonar interface and a configuration of the test's own.
+struct SheetStand {
+    explicit SheetStand(int systemType = OverallConfig::TypeSB, int numSonars = 2)
+    {
+        config.ConfigurationType = systemType;
+        sonar.LoadSettings(systemType);
+        sonar.SetNumSonars(numSonars);
+        services.sonar = &sonar;
+        services.config = &config;
+        services.links = &links;
+        services.reentry = &reentry;
+        services.status = [] { return SonarStatusSnapshot{}; };
+    }
+    std::vector<std::string> Captions(CfgSheet& sheet)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            out.push_back(sheet.GetTabCaption(i));
+        return out;
+    }
+    TempProfile profile;
+    NetworkLinks links;
+    OverallConfig config;
+    SonarIF sonar{links, &config};
+    TimerReentry reentry;
+    CfgSheet::Services services;
+};
+
+TEST(CfgSheet, SonarTabsFollowTheSystemTypeAndTheSonarCount)
+{
+    struct Row {
+        int type, sonars;
+        std::vector<std::string> captions;
+    } rows[] = {
+        {OverallConfig::TypeSB, 2, {"SB", "SSL"}},
+        {OverallConfig::TypeSBSS, 3, {"SB", "SSL", "SSH"}},
+        {OverallConfig::TypeDYL, 1, {"DYL"}},
+        {OverallConfig::TypeSBPlinx, 4, {"SBPlinx", "SSL", "SSH", "XTRA SONAR"}},
+        {OverallConfig::TypeSB, 9, {"SB", "SSL", "SSH", "XTRA SONAR"}},
+        {OverallConfig::TypeZov, 4, {"ZovControl"}},
+        {OverallConfig::TypeSB, 0, {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> captions;
+        for (const SonarTab& t : PlanSonarTabs(r.type, r.sonars)) {
+            captions.push_back(t.caption);
+            EXPECT_EQ(t.kind == SonarTab::Zov, r.type == OverallConfig::TypeZov);
+        }
+        EXPECT_EQ(captions, r.captions) << "type " << r.type << ", " << r.sonars << " sonars";
+    }
+}
+
+TEST(CfgSheet, CaptionSearchTakesTheFirstTabBeginningWithTheText)
+{
+    SheetStand stand;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    const int before = sheet.GetPageCount();
+    for (const char* caption : {"Network", "Nav", "Nav Extra"}) {
+        auto page = std::make_unique<PropertyPage>(kPlainPage);
+        page->SetCaption(caption);
+        sheet.AddStepPage(std::move(page), SheetStep::Nav, [] {});
+    }
+    ASSERT_TRUE(sheet.Create());
+    EXPECT_EQ(sheet.SelectPageByCaption("Nav"), 1);
+    EXPECT_EQ(sheet.GetActiveIndex(), before + 1);
+    EXPECT_EQ(sheet.SelectPageByCaption("Ne"), 1);
+    EXPECT_EQ(sheet.GetActiveIndex(), before);
+    EXPECT_EQ(sheet.SelectPageByCaption("Navigation"), 0) << "the whole text must match";
+    EXPECT_EQ(sheet.GetActiveIndex(), before);
+    sheet.SetTabCaption("Renamed", before);
+    EXPECT_EQ(sheet.GetTabCaption(before), "Renamed");
+}
+
+TEST(CfgSheet, TicksStepPagesInOrderUnlessAnotherTickRuns)
+{
+    SheetStand stand;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    std::vector<std::string> steps;
+    // Added in tab order; stepped in the timer's order.
+    sheet.AddStepPage(std::make_unique<PropertyPage>(kPlainPage), SheetStep::QC, [&] { steps.push_back("QC"); });
+    sheet.AddStepPage(std::make_unique<PropertyPage>(kPlainPage), SheetStep::SonarPages, [&] { steps.push_back("sonar"); });
+    sheet.AddStepPage(std::make_unique<PropertyPage>(kPlainPage), SheetStep::Nav, [&] { steps.push_back("nav"); });
+    struct Extension : CfgExtension {
+        PropertyPage page{kPlainPage};
+        std::vector<std::string>* steps = nullptr;
+        PropertyPage* GetPage() override { return &page; }
+        void Refresh(int reason, CfgSheet* s) override { steps->push_back(s && reason == 0 ? "extension" : "?"); }
+    } extension;
+    extension.steps = &steps;
+    sheet.AddExtensionPage(nullptr);
+    sheet.AddExtensionPage(&extension);
+    EXPECT_EQ(sheet.GetTabCaption(sheet.GetPageCount() - 1), "Plain") << "extension tabs come last";
+    sheet.Tick();
+    EXPECT_EQ(steps, (std::vector<std::string>{"sonar", "nav", "QC", "extension"}));
+    // Another periodic handler of the program is running: the tick does nothing.
+    steps.clear();
+    ASSERT_TRUE(stand.reentry.Enter());
+    sheet.Tick();
+    EXPECT_TRUE(steps.empty());
+    stand.reentry.Leave();
+    EXPECT_EQ(stand.reentry.Count(), 0);
+}
+
+TEST(CfgSheet, AThrowingPageShowsTheBoxOncePerTickAndTheTimerLivesOn)
+{
+    SheetStand stand;
+    platform::process::MessageBoxRecorder boxes;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    int ticks = 0, after = 0;
+    int nested = -1;
+    sheet.AddStepPage(std::make_unique<PropertyPage>(kPlainPage), SheetStep::SonarPages, [&] {
+        ++ticks;
+        throw std::runtime_error("page failed");
+    });
+    sheet.AddStepPage(std::make_unique<PropertyPage>(kPlainPage), SheetStep::QC, [&] { ++after; });
+    sheet.Tick();
+    sheet.Tick();
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, CfgSheet::TimerBoxText);
+    EXPECT_EQ(boxes.Boxes()[0].caption, CfgSheet::TimerBoxTitle);
+    EXPECT_EQ(after, 0) << "the rest of the tick is skipped";
+    EXPECT_EQ(stand.reentry.Count(), 0);
+    // The sheet's own timer keeps ticking after a failure.
+    ASSERT_TRUE(sheet.Create());
+    sheet.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(Application::PumpUntil([&] { return ticks >= 4; }, std::chrono::seconds(20)));
+    nested = stand.reentry.Count();
+    EXPECT_EQ(nested, 0);
+}
+
+TEST(CfgSheet, CloseHidesAndTheToggleShowsTheSamePages)
+{
+    SheetStand stand;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    auto owned = std::make_unique<PropertyPage>(kPlainPage);
+    PropertyPage* page = owned.get();
+    sheet.AddStepPage(std::move(owned), SheetStep::QC, [] {});
+    DisplaysManager::Instance().SetCfgSheet(&sheet);
+    ToggleControlSheet();
+    ASSERT_TRUE(sheet.HasWindow());
+    EXPECT_TRUE(sheet.IsWindowVisible());
+    EXPECT_EQ(sheet.GetWindowText(), "Status And Control");
+    sheet.SetActivePage(page);
+    page->SetDlgItemText(1001, "kept");
+    DialogDriver(sheet).Close();
+    EXPECT_TRUE(sheet.HasWindow());
+    EXPECT_FALSE(sheet.IsWindowVisible());
+    ToggleControlSheet();
+    EXPECT_TRUE(sheet.IsWindowVisible());
+    EXPECT_EQ(sheet.GetActivePage(), page);
+    EXPECT_EQ(page->GetDlgItemText(1001), "kept");
+    ToggleControlSheet();
+    EXPECT_FALSE(sheet.IsWindowVisible());
+    DisplaysManager::Instance().SetCfgSheet(nullptr);
+}
+
+} // namespace
+} // namespace vantu::test
