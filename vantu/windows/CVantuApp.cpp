@@ -332,6 +332,8 @@ void CVantuApp::LoadConfiguration(const std::string& file)
         LoadTimerSettings();
         services_.config->Load();
         services_.modules->LoadAllSettings();
+        if (CfgSheet* sheet = frame_ ? DisplaysManager::Instance().GetCfgSheet() : nullptr)
+            sheet->LoadGraphAndCaptureSettings();
     });
 }
 
@@ -347,6 +349,8 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         services_.modules->SaveAllSettings();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
+        if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
+            sheet->SaveGraphAndCaptureSettings();
     });
 }
 

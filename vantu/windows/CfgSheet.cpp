@@ -8,6 +8,7 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void CfgSheet::BuildPages()
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
@@ -108,7 +110,9 @@ Page* CfgSheet::Add(std::unique_ptr<Page> page, std::string caption, SheetStep s
 {
     Page* p = page.get();
     std::function<void()> tick;
-    if constexpr (std::is_base_of_v<DoIOHandler, Page>)
+    if constexpr (requires { p->SheetTick(); })
+        tick = [p] { p->SheetTick(); };
+    else if constexpr (std::is_base_of_v<DoIOHandler, Page>)
         tick = [p] { p->Poll(); };
     else
         tick = [p] { p->Refresh(); };
@@ -157,6 +161,14 @@ int CfgSheet::SelectPageByCaption(std::string_view text)
         }
     }
     return 0;
+}
+
+void CfgSheet::LoadGraphAndCaptureSettings()
+{
+    if (graphLoader_)
+        graphLoader_();
+    JpegCapture::Instance().Load("JpegCapture0");
+    flags_ |= GraphAndCaptureLoaded;
 }
 
 void CfgSheet::SaveGraphAndCaptureSettings()

@@ -95,6 +95,10 @@ public:
     // becomes active: 1, or 0 when none matches.
     int SelectPageByCaption(std::string_view text);
     void SetTabCaption(std::string_view text, int tab) { PropertySheet::SetTabCaption(tab, text); }
+    // Loads the graph page from section "Graph0" and the capture settings
+    // from "JpegCapture0", and marks them loaded.
+    void LoadGraphAndCaptureSettings();
+    void SetGraphLoader(std::function<void()> load) { graphLoader_ = std::move(load); }
     // Saves the graph and capture settings once they were loaded.
     void SaveGraphAndCaptureSettings();
     void SetFlags(int flags) { flags_ = flags; }
@@ -142,6 +146,7 @@ private:
     CfgSonarPlinx* plinx_ = nullptr;
     int flags_ = 0;
     std::function<void()> graphSaver_;
+    std::function<void()> graphLoader_;
 };
 
 // The program's sheet: made once (phase 0, before the sheet's window) and
