@@ -18,6 +18,9 @@
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CfgCapture.h"
+#include "vantu/windows/CfgSheet.h"
+#include "vantu/JpegCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +78,8 @@ TEST(VantuEndToEnd, Child)
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[SBSonar1]\nPingRate=5.000000\n";
+                                       << "\n[SBSonar1]\nPingRate=5.000000\n"
+                                       << "[JpegCapture0]\nQualityFactor=55\nFileName=LiveCapture\n";
 
     const int threadsBefore = ThreadCount();
     platform::process::MessageBoxRecorder boxes;
@@ -138,6 +142,35 @@ TEST(VantuEndToEnd, Child)
         }, std::chrono::seconds(30))) << document->GetDisplayCache(0)->GetAddCount() << " lines, "
                                       << drawnColumns() << " columns drawn in " << waterfalls[0]->Plot().Width() << " x "
                                       << waterfalls[0]->Plot().Height();
+        {
+            // The capture page shows the loaded capture settings; a capture
+            // switched on collects the live pings and writes them as a JPEG.
+            CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
+            auto* page = dynamic_cast<CfgCapture*>(sheet->GetActivePage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdQuality) == "55"; },
+                                               std::chrono::seconds(5)));
+            platform::ui::DialogDriver driver(*page);
+            driver.Click(CfgCapture::IdBegin);
+            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Acquiring);
+            EXPECT_TRUE(Application::PumpUntil([&] { return JpegCapture::Instance().Collected().Lines >= 12; },
+                                               std::chrono::seconds(30)))
+                << JpegCapture::Instance().Collected().Lines << " lines";
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return page->GetDlgItemText(CfgCapture::IdStatus).starts_with("ACQUIRE Ping ");
+            }, std::chrono::seconds(5))) << page->GetDlgItemText(CfgCapture::IdStatus);
+            driver.Click(CfgCapture::IdEnd);
+            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Idle) << JpegCapture::Instance().LastError();
+            std::ifstream jpeg(folder / "LiveCapture.jpg", std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(jpeg)), {});
+            ASSERT_GT(bytes.size(), 100u);
+            EXPECT_EQ(bytes[0], 0xFF);
+            EXPECT_EQ(bytes[1], 0xD8);
+            EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdStatus) == "IDLE "; },
+                                               std::chrono::seconds(5)));
+        }
         if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
             // All three windows, after a few seconds of pings.
             app.MainFrame()->MDITile();
@@ -224,6 +257,7 @@ TEST(VantuEndToEnd, Child)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar1", "SubSystem", "", saved), "20");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("JpegCapture0", "QualityFactor", "", saved), "55");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
 }
