@@ -9,6 +9,7 @@
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CfgCapture.h"
+#include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -100,9 +101,24 @@ void CfgSheet::BuildPages()
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
+    Add(std::make_unique<SetupTelemetry>(NetworkPageServices()), "Network", SheetStep::Telemetry);
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
     // Extension pages come last (AddExtensionPage).
+}
+
+SetupTelemetry::Services CfgSheet::NetworkPageServices() const
+{
+    SetupTelemetry::Services s;
+    s.links = services_.links;
+    s.latencies = [status = services_.status] {
+        const SonarStatusSnapshot snapshot = status();
+        std::vector<int> ms;
+        for (std::size_t i = 0; i < 11 && i < snapshot.LatencyMs.size(); ++i)
+            ms.push_back(snapshot.LatencyMs[i]);
+        return ms;
+    };
+    return s;
 }
 
 template <class Page>

@@ -18,6 +18,7 @@
 
 #include "platform/ui/PropertySheet.h"
 #include "vantu/SonarStatusSnapshot.h"
+#include "vantu/windows/SetupTelemetry.h"
 
 #include <functional>
 #include <memory>
@@ -131,6 +132,7 @@ private:
     };
 
     void BuildPages();
+    SetupTelemetry::Services NetworkPageServices() const;
     // A built-in page in tab order; DoIOHandler pages are polled, the others
     // refreshed.
     template <class Page>
