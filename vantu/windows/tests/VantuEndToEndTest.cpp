@@ -171,6 +171,26 @@ TEST(VantuEndToEnd, Child)
             EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdStatus) == "IDLE "; },
                                                std::chrono::seconds(5)));
         }
+        {
+            // "Check Time" on the network page reaches the sonar as a
+            // header-only time message.
+            CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+            ASSERT_EQ(sheet->SelectPageByCaption("Network"), 1);
+            auto* page = dynamic_cast<SetupTelemetry*>(sheet->GetActivePage());
+            ASSERT_NE(page, nullptr);
+            const auto timeChecks = [&] {
+                int n = 0;
+                for (const auto& c : sonar.Commands())
+                    n += c.type == SetupTelemetry::TimeSyncMessage && c.commandType == 1 && c.payload.empty();
+                return n;
+            };
+            const int before = timeChecks();
+            platform::ui::DialogDriver(*page).Click(SetupTelemetry::IdCheckTime);
+            EXPECT_TRUE(Application::PumpUntil([&] { return timeChecks() == before + 1; }, std::chrono::seconds(10)));
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return page->GetDlgItemText(SetupTelemetry::IdStatus).starts_with("Cmd:(X=");
+            }, std::chrono::seconds(5))) << page->GetDlgItemText(SetupTelemetry::IdStatus);
+        }
         if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
             // All three windows, after a few seconds of pings.
             app.MainFrame()->MDITile();
