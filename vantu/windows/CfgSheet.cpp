@@ -9,6 +9,7 @@
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CfgCapture.h"
+#include "vantu/windows/CfgPrinter.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
@@ -103,6 +104,7 @@ void CfgSheet::BuildPages()
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     Add(std::make_unique<SetupTelemetry>(NetworkPageServices()), "Network", SheetStep::Telemetry);
     // 9. "Printer" (CfgPrinter).
+    Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
     // Extension pages come last (AddExtensionPage).
 }

@@ -3,10 +3,9 @@
 // search offering the devices one by one.
 
 #include "platform/process/MessageBoxRecorder.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "platform/ui/PropertySheet.h"
 #include "vantu/windows/SetupTelemetry.h"
+#include "vantu/windows/tests/PageStand.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +37,15 @@ struct Stand {
         services.statistics = [this] { return status; };
         services.search = [this] { return devices; };
         page = std::make_unique<T>(services);
-        sheet.AddPage(page.get());
-        sheet.Create();
-        sheet.ShowWindow(SW_SHOW);
-        Application::PumpMessages();
+        shown = std::make_unique<ShownPage>(*page);
         page->Refresh();
     }
-    ~Stand() { sheet.DestroyWindow(); }
     NetworkLinks links;
     NetworkStatus status;
     std::vector<DeviceFinder::Device> devices;
     std::vector<Sent> sent;
     std::unique_ptr<T> page;
-    PropertySheet sheet{"Sheet"};
+    std::unique_ptr<ShownPage> shown;
 };
 
 TEST(NetworkPage, PresetsSetBothLinksAndTypedPortsAreClamped)
