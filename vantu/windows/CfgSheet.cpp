@@ -10,6 +10,8 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgPrinter.h"
+#include "vantu/windows/SetupAlert.h"
+#include "vantu/windows/SetupStatus.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
@@ -98,10 +100,12 @@ void CfgSheet::BuildPages()
     // 3. The sonar pages.
     // 4. "Plinx Options" when the configuration enables it.
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    Add(std::make_unique<SetupAlert>(), "Alerts", SheetStep::Alert);
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
+    Add(std::make_unique<SetupStatus>(), "Status Bar", SheetStep::Status);
     Add(std::make_unique<SetupTelemetry>(NetworkPageServices()), "Network", SheetStep::Telemetry);
     // 9. "Printer" (CfgPrinter).
     Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
