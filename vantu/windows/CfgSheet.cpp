@@ -11,6 +11,7 @@
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgPrinter.h"
 #include "vantu/windows/SetupAlert.h"
+#include "vantu/windows/SetupNav.h"
 #include "vantu/windows/SetupStatus.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/pages/DoIOHandler.h"
@@ -107,6 +108,7 @@ void CfgSheet::BuildPages()
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     Add(std::make_unique<SetupStatus>(), "Status Bar", SheetStep::Status);
     Add(std::make_unique<SetupTelemetry>(NetworkPageServices()), "Network", SheetStep::Telemetry);
+    Add(std::make_unique<SetupNav>(), "Nav", SheetStep::Nav);
     // 9. "Printer" (CfgPrinter).
     Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
