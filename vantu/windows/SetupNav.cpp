@@ -60,7 +60,7 @@ std::vector<ControlTemplate> NavControls()
         AutoCheckBox(N::IdLayback, "Layback Enable", 12, 100, 66, 10),
         Label("Stbd cm", 82, 101, 30, 8), Edit(N::IdStbd, 112, 99, 40, 12),
         Label("Back cm", 158, 101, 30, 8), Edit(N::IdBack, 188, 99, 40, 12),
-        AutoCheckBox(N::IdSsbl, "Enable", 236, 100, 40, 10),
+        Label("SSBL:", 236, 101, 22, 8), AutoCheckBox(N::IdSsbl, "Enable", 258, 100, 40, 10),
         AutoCheckBox(N::IdNegateNS, "Negate NS", 12, 116, 60, 10), AutoCheckBox(N::IdNegateEW, "Negate EW", 82, 116, 60, 10),
         AutoCheckBox(N::IdSaveCorrected, "Save Corrected in Segy", 150, 116, 100, 10),
         PushButton(N::IdShowNav, "Show Nav Data", 6, 138, 70, 14), PushButton(N::IdShowRaw, "ShowRaw", 82, 138, 50, 14),
