@@ -5,6 +5,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/DialogDriver.h"
 #include "vantu/windows/SetupTelemetry.h"
+#include "vantu/tests/FakeDevices.h"
 #include "vantu/windows/tests/PageStand.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,42 @@ TEST(NetworkPage, SearchOffersEachDeviceAndTakesTheFirstYes)
     DialogDriver(*stand.page).Click(T::IdSearch);
     ASSERT_EQ(boxes.Boxes().size(), 4u);
     EXPECT_EQ(boxes.Boxes()[3].caption, "Find Failed");
+}
+
+TEST(NetworkPage, SearchOverUdpAnsweredNoNoYesTakesTheThirdDevice)
+{
+    // Three devices on the survey network, one with an overlong unterminated name.
+    FakeDevices devices([](const std::vector<std::uint8_t>& d) -> std::vector<std::vector<std::uint8_t>> {
+        if (d != DeviceFinder::Query())
+            return {};
+        std::vector<std::uint8_t> longName = DeviceFinder::Record(2, 0x0A000002u, "");
+        std::fill(longName.begin() + 12, longName.end(), static_cast<std::uint8_t>('L'));
+        return {DeviceFinder::Record(1, 0x0A000001u, "Sonar A"), longName,
+                DeviceFinder::Record(3, 0xC0A80207u, "Sonar C")};
+    });
+    ASSERT_NE(devices.Port(), 0);
+    Stand stand;
+    stand.page.reset();
+    T::Services services;
+    services.links = &stand.links;
+    services.search = [&] {
+        DeviceFinder finder;
+        finder.SetDestination(net::LoopbackIp);
+        finder.SetTiming({300, 50, 5000});
+        finder.Search(devices.Port());
+        return finder.Devices();
+    };
+    T page(services);
+    ShownPage shown(page);
+    platform::process::MessageBoxRecorder boxes;
+    for (int answer : {platform::process::IDNO, platform::process::IDNO, platform::process::IDYES})
+        boxes.Answer(answer);
+    DialogDriver(page).Click(T::IdSearch);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Device 1 of 3 : 10.0.0.1 : Sonar A");
+    EXPECT_LE(boxes.Boxes()[1].text.size(), std::string("Device 2 of 3 : 10.0.0.2 : ").size() + 79);
+    EXPECT_EQ(stand.links.GetSettings().SonarCommand.HostName, "192.168.2.7");
+    EXPECT_EQ(stand.links.GetSettings().SonarCommand.Port, 1700);
 }
 
 } // namespace
