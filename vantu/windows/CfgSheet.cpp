@@ -62,6 +62,21 @@ std::unique_ptr<CfgSheet>& ProgramSheet()
     return sheet;
 }
 
+// The network page on the sheet's links, its latencies from the status.
+SetupTelemetry::Services NetworkPageServices(const CfgSheet::Services& services)
+{
+    SetupTelemetry::Services s;
+    s.links = services.links;
+    s.latencies = [status = services.status] {
+        const SonarStatusSnapshot snapshot = status();
+        std::vector<int> ms;
+        for (std::size_t i = 0; i < 11 && i < snapshot.LatencyMs.size(); ++i)
+            ms.push_back(snapshot.LatencyMs[i]);
+        return ms;
+    };
+    return s;
+}
+
 void OpenSheet(CfgSheet& sheet, platform::ui::Window* frame)
 {
     if (!sheet.HasWindow())
@@ -107,26 +122,12 @@ void CfgSheet::BuildPages()
     Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     Add(std::make_unique<SetupStatus>(), "Status Bar", SheetStep::Status);
-    Add(std::make_unique<SetupTelemetry>(NetworkPageServices()), "Network", SheetStep::Telemetry);
+    Add(std::make_unique<SetupTelemetry>(NetworkPageServices(services_)), "Network", SheetStep::Telemetry);
     Add(std::make_unique<SetupNav>(), "Nav", SheetStep::Nav);
     // 9. "Printer" (CfgPrinter).
     Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
     // Extension pages come last (AddExtensionPage).
-}
-
-SetupTelemetry::Services CfgSheet::NetworkPageServices() const
-{
-    SetupTelemetry::Services s;
-    s.links = services_.links;
-    s.latencies = [status = services_.status] {
-        const SonarStatusSnapshot snapshot = status();
-        std::vector<int> ms;
-        for (std::size_t i = 0; i < 11 && i < snapshot.LatencyMs.size(); ++i)
-            ms.push_back(snapshot.LatencyMs[i]);
-        return ms;
-    };
-    return s;
 }
 
 template <class Page>

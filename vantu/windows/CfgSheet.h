@@ -18,7 +18,6 @@
 
 #include "platform/ui/PropertySheet.h"
 #include "vantu/SonarStatusSnapshot.h"
-#include "vantu/windows/SetupTelemetry.h"
 
 #include <functional>
 #include <memory>
@@ -132,7 +131,6 @@ private:
     };
 
     void BuildPages();
-    SetupTelemetry::Services NetworkPageServices() const;
     // A built-in page in tab order; DoIOHandler pages are polled, the others
     // refreshed.
     template <class Page>

@@ -61,7 +61,7 @@ TEST(PrinterPage, TypedValuesAreClampedAndThePortIsHexadecimal)
         const char* typed;
         const char* shown;
     } rows[] = {
-        {P::IdPort, "1f", "1f"}, {P::IdPort, "20000", "2710"}, {P::IdDecimation, "200", "100"},
+        {P::IdPort, "1f", "1f"}, {P::IdPort, "20000", "2710"}, {P::IdPort, "2bzz", "2b"}, {P::IdPort, "zz", "2b"}, {P::IdDecimation, "200", "100"},
         {P::IdDecimation, "-20", "-10"}, {P::IdLastGrey, "300", "255"}, {P::Strips[0].percent, "150", "100"},
         {P::Strips[1].gain, "-120.5", "-100.00"}, {P::Strips[2].depth, "20000", "10000"},
     };
@@ -71,7 +71,7 @@ TEST(PrinterPage, TypedValuesAreClampedAndThePortIsHexadecimal)
         EXPECT_EQ(stand.page->GetDlgItemText(row.id), row.shown) << row.typed;
     }
     const PrintSettings s = stand.Stored();
-    EXPECT_EQ(s.Port, 10000);
+    EXPECT_EQ(s.Port, 0x2b); // junk after the digits is ignored, junk alone keeps the value
     EXPECT_EQ(s.Decimation, -10);
     EXPECT_EQ(s.PMax, 255);
     EXPECT_EQ(s.Strip[0].Percent, 100);
@@ -101,6 +101,27 @@ TEST(PrinterPage, TheModelIsChosenByPrefixAndAnUnlistedOneIsKept)
     DialogDriver(*stand.page).Click(P::IdOn);
     EXPECT_EQ(stand.Stored().Enabled, 1);
     EXPECT_EQ(stand.Stored().Printer, "Gone Model");
+}
+
+TEST(PrinterPage, WithoutACapabilityFileTheListIsEmptyAndTheModelKept)
+{
+    PrintSources sources;
+    sources.CapabilityFile = (fs::temp_directory_path() / "vantu-no-printcap.ini").string();
+    PrintManager manager(sources);
+    manager.LoadSettings();
+    PrintSettings s;
+    manager.CopySettingsIfChanged(0, s);
+    s.Printer = "Raytheon850";
+    manager.SetSettings(0, s);
+    P page(manager);
+    ShownPage shown(page);
+    EXPECT_EQ(page.GetComboBox(P::IdModel).GetCount(), 0);
+    DialogDriver(page).Click(P::IdReflection);
+    PrintSettings stored;
+    stored.ChangeCount = -1;
+    manager.CopySettingsIfChanged(0, stored);
+    EXPECT_EQ(stored.Flags & 1, 1);
+    EXPECT_EQ(stored.Printer, "Raytheon850");
 }
 
 TEST(PrinterPage, TheBannerFigureNeverExceedsAHundredPercent)

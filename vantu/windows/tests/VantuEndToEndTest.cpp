@@ -20,6 +20,7 @@
 #include "vantu/windows/CWaterfallView.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/SetupTelemetry.h"
 #include "vantu/JpegCapture.h"
 
 #include <gtest/gtest.h>
