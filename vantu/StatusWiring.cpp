@@ -40,10 +40,17 @@ StatusSources ProgramSources()
         NavComputeAntennaOffset(header, GeneralSettings::Instance().Get().GPSFlags, dLat, dLon);
     };
     s.Log = [](const std::string& line) { MessageLog::Instance().AddLine(line); };
+    s.LatencyDisplay = [] { return ShowLatencyFlag().load() != 0; };
     return s;
 }
 
 } // namespace
+
+std::atomic<int>& ShowLatencyFlag()
+{
+    static std::atomic<int> flag{0};
+    return flag;
+}
 
 StatusSettingsStore& StatusSettingsStore::Instance()
 {

@@ -42,12 +42,6 @@ std::string Format(const char* format, auto... values)
 
 } // namespace
 
-std::atomic<int>& ShowLatencyFlag()
-{
-    static std::atomic<int> flag{0};
-    return flag;
-}
-
 SetupTelemetry::SetupTelemetry(Services services) : SetupPage(kNetworkPage), services_(std::move(services))
 {
     if (!services_.links)

@@ -6,6 +6,7 @@
 
 #include "vantu/DeviceFinder.h"
 #include "vantu/NetworkLinks.h"
+#include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/pages/SetupPage.h"
 
 #include <atomic>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace vantu {
-
-// Process-wide: while set, the status processing keeps each channel's latency.
-std::atomic<int>& ShowLatencyFlag();
 
 class SetupTelemetry : public SetupPage {
 public:

@@ -134,6 +134,22 @@ TEST(NetworkPage, SearchOffersEachDeviceAndTakesTheFirstYes)
     EXPECT_EQ(boxes.Boxes()[3].caption, "Find Failed");
 }
 
+TEST(NetworkPage, ShowLatencySwitchesTheStatusLineAndTheStatusProcessing)
+{
+    Stand stand;
+    stand.status.command = {3, 20, 30, 4, 0, 0, 0};
+    stand.page->Refresh();
+    EXPECT_EQ(stand.page->GetDlgItemText(T::IdStatus), "Cmd:(X=30 R=20 C=3 L=4) Data:(X=0 R=0 C=0 L=0)");
+    DialogDriver(*stand.page).Click(T::IdShowLatency);
+    EXPECT_EQ(ShowLatencyFlag().load(), 1);
+    stand.status.command.clockSetWord = 8 * 12 + 4;
+    stand.page->Refresh();
+    const std::string text = stand.page->GetDlgItemText(T::IdStatus);
+    EXPECT_EQ(text.rfind("Time in ms :: Ping:  SyncC: 12(4) ", 0), 0u) << text;
+    DialogDriver(*stand.page).Click(T::IdShowLatency);
+    EXPECT_EQ(ShowLatencyFlag().load(), 0);
+}
+
 TEST(NetworkPage, SearchOverUdpAnsweredNoNoYesTakesTheThirdDevice)
 {
     // Three devices on the survey network, one with an overlong unterminated name.
