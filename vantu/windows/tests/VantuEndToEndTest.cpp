@@ -156,9 +156,12 @@ TEST(VantuEndToEnd, Child)
             platform::ui::DialogDriver driver(*page);
             driver.Click(CfgCapture::IdBegin);
             EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Acquiring);
+            // Collection goes on while another tab is shown.
+            ASSERT_EQ(sheet->SelectPageByCaption("Network"), 1);
             EXPECT_TRUE(Application::PumpUntil([&] { return JpegCapture::Instance().Collected().Lines >= 12; },
                                                std::chrono::seconds(30)))
                 << JpegCapture::Instance().Collected().Lines << " lines";
+            ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return page->GetDlgItemText(CfgCapture::IdStatus).starts_with("ACQUIRE Ping ");
             }, std::chrono::seconds(5))) << page->GetDlgItemText(CfgCapture::IdStatus);
