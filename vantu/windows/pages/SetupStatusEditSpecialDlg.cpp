@@ -204,9 +204,14 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
     ExchangeContext cx{0, this};
     ExchangeContext numberCx{0, this};
     PageExchangeInt(numberCx, toControls, IdField, 0, StatusCustomBlock::Fields - 1, &fieldNumber_);
-    if (numberCx.changeCount && toControls == 0)
-        GetListBox(IdPresets).SetCurSel(-1);
     fieldNumber_ = std::clamp(fieldNumber_, 0, StatusCustomBlock::Fields - 1);
+    if (numberCx.changeCount && toControls == 0) {
+        // Another entry: the controls still show the last one, so they are
+        // reloaded rather than stored into it.
+        GetListBox(IdPresets).SetCurSel(-1);
+        Exchange(1);
+        return numberCx.changeCount;
+    }
     StatusCustomField& f = block.Custom[static_cast<std::size_t>(fieldNumber_)];
     PageExchangeString(cx, toControls, IdDescription, f.Desc, static_cast<int>(StatusCustomField::DescMax) + 2);
     const int offsetChanged = PageExchangeInt(cx, toControls, IdOffset, 0, MaxOffset, &f.Field);
@@ -215,8 +220,6 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
     PageExchangeString(cx, toControls, IdFormat, f.Label, static_cast<int>(StatusCustomField::LabelMax) + 2);
     PageExchangeCheckBool(cx, toControls, IdEnable, &f.Enable);
     PageExchangeInt(cx, toControls, IdChannel, -1, 255, &f.Channel);
-    if (numberCx.changeCount && toControls == 0)
-        Exchange(1);
     if (cx.changeCount) {
         ++block.ChangeCount;
         store_.SetCustomFields(block);

@@ -179,8 +179,13 @@ TEST(StatusPage, TheEditorTakesTypedAndPickedOffsetsAndFileFieldsAndRecaptionsTh
         EXPECT_EQ(f.Channel, -1);
         EXPECT_EQ(f.Desc, "Depth");
         EXPECT_EQ(f.Label, "1|%");
+        // A typed field number shows that entry and stores nothing into it.
+        driver.Retype(E::IdField, "0");
+        driver.Focus(E::IdEnable);
+        EXPECT_EQ(static_cast<E&>(d).FieldNumber(), 0);
+        EXPECT_EQ(d.GetDlgItemText(E::IdDescription), "Zero");
+        EXPECT_EQ(stand.store.GetCustomFields().Custom[1].Desc, "Depth");
         // Field 0's description emptied.
-        driver.ClickSpin(E::IdFieldSpin, false);
         driver.Retype(E::IdDescription, "");
         driver.Focus(E::IdChannel);
         driver.Click(IDOK);
