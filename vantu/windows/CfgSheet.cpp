@@ -10,13 +10,19 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/windows/CfgCapture.h"
+#include "vantu/windows/CfgGraph.h"
+#include "vantu/windows/CfgPrinter.h"
+#include "vantu/windows/SetupAlert.h"
+#include "vantu/windows/SetupLogs.h"
+#include "vantu/windows/SetupNav.h"
+#include "vantu/windows/SetupQC.h"
+#include "vantu/windows/SetupStatus.h"
+#include "vantu/windows/SetupTelemetry.h"
+#include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
-#include "vantu/windows/CfgGraph.h"
-#include "vantu/windows/SetupLogs.h"
-#include "vantu/windows/SetupQC.h"
-#include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -63,6 +69,21 @@ std::unique_ptr<CfgSheet>& ProgramSheet()
 {
     static std::unique_ptr<CfgSheet> sheet;
     return sheet;
+}
+
+// The network page on the sheet's links, its latencies from the status.
+SetupTelemetry::Services NetworkPageServices(const CfgSheet::Services& services)
+{
+    SetupTelemetry::Services s;
+    s.links = services.links;
+    s.latencies = [status = services.status] {
+        const SonarStatusSnapshot snapshot = status();
+        std::vector<int> ms;
+        for (std::size_t i = 0; i < 11 && i < snapshot.LatencyMs.size(); ++i)
+            ms.push_back(snapshot.LatencyMs[i]);
+        return ms;
+    };
+    return s;
 }
 
 void OpenSheet(CfgSheet& sheet, platform::ui::Window* frame)
@@ -122,12 +143,18 @@ void CfgSheet::BuildPages()
         plinx_ = Add(std::make_unique<CfgSonarPlinx>(*plinxAccess_), "Plinx Options", SheetStep::Plinx);
     }
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    Add(std::make_unique<SetupAlert>(), "Alerts", SheetStep::Alert);
     Add(std::make_unique<SetupLiveVideo>(LiveVideoManager::Instance()), "Live Video", SheetStep::LiveVideo);
     // 6. The display pages "D0" … "D9" (CfgDisplay).
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
+    Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
+    Add(std::make_unique<SetupStatus>(), "Status Bar", SheetStep::Status);
+    Add(std::make_unique<SetupTelemetry>(NetworkPageServices(services_)), "Network", SheetStep::Telemetry);
+    Add(std::make_unique<SetupNav>(), "Nav", SheetStep::Nav);
     // 9. "Printer" (CfgPrinter).
+    Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
     Add(std::make_unique<SetupLogs>(MessageLog::Instance()), "Logs", SheetStep::Logs);
     Add(std::make_unique<SetupQC>(*services_.sonar, *services_.links), "QC", SheetStep::QC);
@@ -139,7 +166,9 @@ Page* CfgSheet::Add(std::unique_ptr<Page> page, std::string caption, SheetStep s
 {
     Page* p = page.get();
     std::function<void()> tick;
-    if constexpr (std::is_base_of_v<DoIOHandler, Page>)
+    if constexpr (requires { p->SheetTick(); })
+        tick = [p] { p->SheetTick(); };
+    else if constexpr (std::is_base_of_v<DoIOHandler, Page>)
         tick = [p] { p->Poll(); };
     else
         tick = [p] { p->Refresh(); };

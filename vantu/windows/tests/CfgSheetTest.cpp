@@ -103,17 +103,18 @@ TEST(CfgSheet, CaptionSearchTakesTheFirstTabBeginningWithTheText)
     SheetStand stand;
     CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
     const int before = sheet.GetPageCount();
-    for (const char* caption : {"Network", "Nav", "Nav Extra"}) {
+    // Captions no built-in tab begins with.
+    for (const char* caption : {"Zeta", "Zed", "Zed Extra"}) {
         auto page = std::make_unique<PropertyPage>(kPlainPage);
         page->SetCaption(caption);
         sheet.AddStepPage(std::move(page), SheetStep::Nav, [] {});
     }
     ASSERT_TRUE(sheet.Create());
-    EXPECT_EQ(sheet.SelectPageByCaption("Nav"), 1);
+    EXPECT_EQ(sheet.SelectPageByCaption("Zed"), 1);
     EXPECT_EQ(sheet.GetActiveIndex(), before + 1);
-    EXPECT_EQ(sheet.SelectPageByCaption("Ne"), 1);
+    EXPECT_EQ(sheet.SelectPageByCaption("Ze"), 1);
     EXPECT_EQ(sheet.GetActiveIndex(), before);
-    EXPECT_EQ(sheet.SelectPageByCaption("Navigation"), 0) << "the whole text must match";
+    EXPECT_EQ(sheet.SelectPageByCaption("Zedonk"), 0) << "the whole text must match";
     EXPECT_EQ(sheet.GetActiveIndex(), before);
     sheet.SetTabCaption("Renamed", before);
     EXPECT_EQ(sheet.GetTabCaption(before), "Renamed");
