@@ -8,7 +8,8 @@
 // of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
 // channel 0 port and 1 starboard; then, unless turned off, a fifth of the
 // sub-bottom profiler, subsystem 0 channel 0: the seabed and the sediment
-// layers beneath it, gently undulating from ping to ping. Heave compensation
+// layers beneath it, gently undulating from ping to ping, and a buried
+// point reflector whose hyperbola passes every 300 pings. Heave compensation
 // (data header offset 180) is always 0. In bathymetric mode the same
 // picture comes as one subsystem's port and starboard channels instead.
 //
@@ -21,7 +22,7 @@
 // It answers the program's queries (command type 1) as a sonar does, with a
 // reply (command type 2) of the same type and subsystem: time (22), status
 // (40, 100 bytes), pulse list (122, 360-byte entries), ping rate (124), ADC
-// rate (142), 129, the reported value (1025) and in-bottle storage status
+// rate (142), converter gain (140), reflection coefficient (262), 129, the reported value (1025) and in-bottle storage status
 // (444, 332 bytes). It takes 22/0 (set time) and 23 without answering, and
 // keeps every message it receives (the most recent CommandLogSize).
 
