@@ -474,7 +474,7 @@ void SeafloorSonar::Serve(int listener, bool data)
             next += period;
             bool ok = true;
             const int bathymetric = options_.bathymetricSubsystem;
-            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok; ++channel)
+            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok && (bathymetric || options_.sideScan); ++channel)
                 if (SubsystemOn(bathymetric ? bathymetric : channel >= 4 ? 21 : 20))
                     ok = SendAll(client, PingMessage(ping, channel), stop_);
             if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))

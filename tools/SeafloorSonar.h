@@ -48,6 +48,7 @@ public:
         float altitude = 12.0f;  // metres above the seafloor
         float range = 75.0f;     // metres of slant range per side
         bool subBottom = true;   // stream the sub-bottom subsystem 0 as well
+        bool sideScan = true;    // false: a sub-bottom profiler alone
         bool obeySonarOn = false;  // message 120 starts and stops a subsystem
         int searchPort = 0;      // UDP device search port; 0: no search answers
         // A bathymetric sonar: each ping is port and starboard of this
