@@ -112,10 +112,8 @@ void SubBottomTopsideApp::WireModules()
                {{"GeneralSettings::Start", [general] { general->Start(); }},
                 {"DisplayParameterStore::Start",
                  [store, links] {
-                     const bool made = store->Processor() != nullptr;
                      store->Start();
-                     if (!made && store->Processor())
-                         links->DataHub().AddObserver(store->Processor());
+                     links->DataHub().AddObserver(store->Processor());
                  }},
                 {"NavigationSettings::Start", {}},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
@@ -158,6 +156,7 @@ bool SubBottomTopsideApp::InitInstance()
     // One instance: a window with the program's title ends this one.
     if (platform::process::WindowTitleRegistry::IsRegistered(Title))
         return false;
+    title_ = platform::process::WindowTitleRegistry::Register(Title);
     if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
         ConfigurationFileManager* m = &manager;
         keyHook_ = framework->AddKeyDownHook([m](int key) {

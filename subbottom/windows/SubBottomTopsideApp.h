@@ -8,6 +8,7 @@
 // layer stopped and every worker thread joined. It lives beside the
 // framework's application, which main() makes first.
 
+#include "platform/process/WindowTitleRegistry.h"
 #include "subbottom/windows/CMainFrame.h"
 
 #include <memory>
@@ -86,6 +87,9 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     SubBottomWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
+    // The program's title, held for the run: the frame's caption also names
+    // the active display window, so a second start looks for this one.
+    platform::process::WindowTitleRegistry::Entry title_;
     int flags_ = 0;
     int keyHook_ = -1;
     bool shutdown_ = false;
