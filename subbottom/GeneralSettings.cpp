@@ -137,6 +137,18 @@ void GeneralSettings::NewEventMark()
     NoteEventMark();
 }
 
+void GeneralSettings::SetEventMark(int number, const std::string& annotation)
+{
+    LoadIfNeeded();
+    {
+        std::lock_guard hold(lock_);
+        fields_.MarkNumber = number;
+        if (!annotation.empty() && annotation[0] != ' ')
+            fields_.Annotation = annotation.substr(0, AnnotationMax);
+    }
+    NoteEventMark();
+}
+
 void GeneralSettings::NoteEventMark()
 {
     int mark = 0;

@@ -42,6 +42,8 @@ public:
     // The next event mark; logs "EVENT MARK : %d" once per number.
     void NewEventMark();
     void NoteEventMark();
+    // The mark number a sentence gives, with its text as the annotation.
+    void SetEventMark(int number, const std::string& annotation);
     int GetChangeCount();
 
 private:

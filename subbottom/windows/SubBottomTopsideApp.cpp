@@ -13,6 +13,9 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
+#include "subbottom/NavigationManager.h"
+#include "subbottom/NavigationReaders.h"
+#include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
@@ -47,6 +50,14 @@ vantu::OverallConfig& SubBottomLayout()
     v.promptForFile = false;
     static vantu::OverallConfig config(v);
     return config;
+}
+
+// The navigation manager lives for the process: the data hub that calls it
+// may be ended after the application object.
+NavigationManager& Navigation()
+{
+    static NavigationManager manager;
+    return manager;
 }
 
 SubBottomTopsideApp::Services WithDefaults(SubBottomTopsideApp::Services s)
@@ -115,7 +126,15 @@ void SubBottomTopsideApp::WireModules()
                      store->Start();
                      links->DataHub().AddObserver(store->Processor());
                  }},
-                {"NavigationSettings::Start", {}},
+                {"NavigationSettings::Start",
+                 [links, sonar, &m] {
+                     NavigationSettings& nav = NavigationSettings::Instance();
+                     if (!nav.IsLoaded())
+                         nav.LoadSettings();
+                     Navigation().SetSonarSettingsSource([sonar] { return sonar->GetSettings(); });
+                     links->DataHub().AddObserver(&Navigation());
+                     NavigationReaders::Start(m, links->DataHub());
+                 }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", {}},
@@ -125,7 +144,7 @@ void SubBottomTopsideApp::WireModules()
     m.SetSteps(Sequence::Load,
                {{"GeneralSettings::LoadSettings", [general] { general->LoadSettings(); }},
                 {"DisplayParameterStore::LoadSettings", [store] { store->LoadSettings(); }},
-                {"NavigationSettings::LoadSettings", {}},
+                {"NavigationSettings::LoadSettings", [] { NavigationSettings::Instance().LoadSettings(); }},
                 {"SonarIF::LoadSettings", [sonar] { sonar->LoadSettings(); }},
                 {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
                 {"StorageSettingsStore::LoadSettings", {}},
@@ -139,7 +158,7 @@ void SubBottomTopsideApp::WireModules()
                 {"StatusAlertManager::SaveSettings", {}},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
                 {"ThermalPrinterOutput::SaveSettings", {}},
-                {"NavigationSettings::SaveSettings", {}},
+                {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
                 {"SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); }},
                 {"NetworkLinks::SaveSettings", [links] { links->SaveSettings(); }}});
     m.SetChooser(&ChooseSubBottomConfiguration);
@@ -187,7 +206,7 @@ bool SubBottomTopsideApp::InitInstance()
     fs.sonar = services_.sonar;
     vantu::NetworkLinks* links = services_.links;
     fs.linkCounter = [links] { return CommandLinkCounter(*links); };
-    fs.navStatus = [] { return 0; };
+    fs.navStatus = [] { return Navigation().NavStatus(); };
     fs.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
     fs.close = [this] {
         if (shutdown_)
@@ -362,6 +381,11 @@ void SubBottomTopsideApp::DisplayTick()
     if (m.EnterTimer()) {
         int taken = 0;
         while (std::unique_ptr<DisplayRecord> record = DisplayParameterStore::Instance().TakeDisplayRecord()) {
+            // The track file takes every ping the waterfall draws.
+            TrackPoint point{record->header, record->bottomSample, record->reflectionCoefDb,
+                             record->header.MarkNumber != 0 && record->header.MarkNumber != lastMark_};
+            lastMark_ = record->header.MarkNumber;
+            NavigationSettings::Instance().WriteTrackLine(point);
             if (document_)
                 document_->AddRecord(std::move(record));
             ++taken;

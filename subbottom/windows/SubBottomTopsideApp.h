@@ -95,6 +95,7 @@ private:
     bool shutdown_ = false;
     int shutdownCommands_ = 0;
     bool ownsRunningCounter_ = false;
+    int lastMark_ = 0;
 };
 
 // The open dialog of "&Load Configuration ...".
