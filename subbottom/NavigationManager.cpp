@@ -158,6 +158,8 @@ void NavigationManager::UpdateSummary(const char* kind)
         const SensorBlock::Gll& g = k == "GGA" ? block_.gga : block_.gll;
         SplitAngle(g.latitude, s.latDegrees, s.latMinutes);
         SplitAngle(g.longitude, s.lonDegrees, s.lonMinutes);
+        s.latUnits = g.latitudeUnits;
+        s.lonUnits = g.longitudeUnits;
         s.ns = g.ns;
         s.ew = g.ew;
         if (settings_.XYORLatLong == 1) {
@@ -198,6 +200,8 @@ void NavigationManager::UpdateSummary(const char* kind)
             TakeTimeOfDay(r.time, now);
             SplitAngle(r.latitude, s.latDegrees, s.latMinutes);
             SplitAngle(r.longitude, s.lonDegrees, s.lonMinutes);
+            s.latUnits = r.latitudeUnits;
+            s.lonUnits = r.longitudeUnits;
             s.ns = r.ns;
             s.ew = r.ew;
             if (r.hasSpeed) {
@@ -412,12 +416,11 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
             }
             break;
         case 2: {
-            h.SourceCoordX = clampInt(s.lonDegrees * 3600.0 + s.lonMinutes * 60.0);
-            h.SourceCoordY = clampInt(s.latDegrees * 3600.0 + s.latMinutes * 60.0);
-            const double lon = (s.lonDegrees * 60.0 + s.lonMinutes) * 10000.0;
-            const double lat = (s.latDegrees * 60.0 + s.latMinutes) * 10000.0;
-            h.GroupCoordX = clampInt(s.ew == 'W' || s.ew == 'w' ? -lon : lon);
-            h.GroupCoordY = clampInt(s.ns == 'S' || s.ns == 's' ? -lat : lat);
+            // Seconds of arc, and minutes x 10000 exactly as the digits gave them.
+            h.SourceCoordX = static_cast<std::int32_t>(static_cast<std::int64_t>(s.lonUnits) * 60 / 10000);
+            h.SourceCoordY = static_cast<std::int32_t>(static_cast<std::int64_t>(s.latUnits) * 60 / 10000);
+            h.GroupCoordX = s.ew == 'W' || s.ew == 'w' ? -s.lonUnits : s.lonUnits;
+            h.GroupCoordY = s.ns == 'S' || s.ns == 's' ? -s.latUnits : s.latUnits;
             h.CoordUnits = 2;
             break;
         }

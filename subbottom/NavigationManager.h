@@ -36,6 +36,7 @@ struct NavigationSummary {
     double x = 0, y = 0;
     int latDegrees = 0, lonDegrees = 0;
     double latMinutes = 0, lonMinutes = 0;
+    std::int32_t latUnits = 0, lonUnits = 0; // minutes of arc x 10000, exact from the digits
     char ns = 'N', ew = 'E';
     double waterTemperature = 0;
     double dbtMetres = 0, dptDepth = 0, dptOffset = 0;
