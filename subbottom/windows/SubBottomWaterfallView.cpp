@@ -2,7 +2,9 @@
 
 #include "platform/draw/DrawingContext.h"
 #include "subbottom/DisplayRecord.h"
+#include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
+#include "subbottom/NavigationSettings.h"
 #include "subbottom/windows/SubBottomWaterfallDoc.h"
 
 #include <algorithm>
@@ -71,6 +73,27 @@ void SubBottomWaterfallView::OnSize(int type, int cx, int cy)
 {
     View::OnSize(type, cx, cy);
     Redraw();
+}
+
+void SubBottomWaterfallView::OnLButtonDown(unsigned flags, Point p)
+{
+    View::OnLButtonDown(flags, p);
+    SubBottomWaterfallDoc* doc = Doc();
+    const Bitmap& surface = Surface();
+    if (!doc || surface.Width() <= 0 || surface.Height() <= 0)
+        return;
+    const auto& lines = doc->Lines(display_);
+    const int fromRight = (surface.Width() - 1 - p.x) / zoom_;
+    if (fromRight < 0 || fromRight >= static_cast<int>(lines.size()))
+        return;
+    const DisplayRecord& r = *lines[lines.size() - 1 - static_cast<std::size_t>(fromRight)];
+    const auto n = static_cast<std::int64_t>(r.gained.size());
+    const int clickedSample = static_cast<int>(static_cast<std::int64_t>(p.y) * n / surface.Height());
+    const DisplayProcessingParameters& record = DisplayParameterStore::Instance().PeekRecord(display_);
+    const double bottom = record.SampleToUserUnits(r.firstSample + r.bottomSample);
+    const double clicked = record.SampleToUserUnits(r.firstSample + clickedSample);
+    NavigationSettings::Instance().WriteDigitizeLine(TrackPoint{r.header, r.bottomSample, r.reflectionCoefDb, false},
+                                                     bottom, clicked);
 }
 
 void SubBottomWaterfallView::Redraw()

@@ -27,6 +27,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(platform::ui::View* sender, std::intptr_t hint, void* object) override;
     void OnSize(int type, int cx, int cy) override;
+    // A click on a bottom point writes a line to the bottom-digitize file.
+    void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
 
 private:
     SubBottomWaterfallDoc* Doc() const;
