@@ -46,10 +46,12 @@ bool Fresh(std::uint32_t now, std::uint32_t then, std::uint32_t limit)
     return then != 0 && now >= then && now - then <= limit;
 }
 
-void SplitAngle(double value, int& degrees, double& minutes)
+// Whole degrees and minutes of an angle in minutes x 10000, as the parsers
+// read it exactly from the digits (and checked against 90 or 180 degrees).
+void SplitAngle(std::int32_t units, int& degrees, double& minutes)
 {
-    degrees = static_cast<int>(value * 0.01);
-    minutes = value - degrees * 100.0;
+    degrees = units / 600000;
+    minutes = (units % 600000) / 10000.0;
 }
 
 } // namespace
@@ -73,7 +75,7 @@ void NavigationManager::ProcessMessage(SonarMessage* message, int source, int)
         const std::uint32_t now = ClockMilliseconds();
         if (Dispatch(line, now) && source != PlaybackSource && settings_.NmeaTimeSync) {
             const std::string_view kind = line.size() >= 6 ? line.substr(3, 3) : std::string_view();
-            DiscipleClock(kind, now, LeReadI32(payload, 0) * 1000LL + LeReadI32(payload, 4));
+            DisciplineClock(kind, now, LeReadI32(payload, 0) * 1000LL + LeReadI32(payload, 4));
         }
         break;
     }
@@ -156,8 +158,8 @@ void NavigationManager::UpdateSummary(const char* kind)
     const bool zdaFresh = Fresh(now, kindTimes_[2], ZdaMs);
     if (k == "GGA" || k == "GLL") {
         const SensorBlock::Gll& g = k == "GGA" ? block_.gga : block_.gll;
-        SplitAngle(g.latitude, s.latDegrees, s.latMinutes);
-        SplitAngle(g.longitude, s.lonDegrees, s.lonMinutes);
+        SplitAngle(g.latitudeUnits, s.latDegrees, s.latMinutes);
+        SplitAngle(g.longitudeUnits, s.lonDegrees, s.lonMinutes);
         s.latUnits = g.latitudeUnits;
         s.lonUnits = g.longitudeUnits;
         s.ns = g.ns;
@@ -198,8 +200,8 @@ void NavigationManager::UpdateSummary(const char* kind)
         const SensorBlock::Rmc& r = block_.rmc;
         if (r.status == 'A') {
             TakeTimeOfDay(r.time, now);
-            SplitAngle(r.latitude, s.latDegrees, s.latMinutes);
-            SplitAngle(r.longitude, s.lonDegrees, s.lonMinutes);
+            SplitAngle(r.latitudeUnits, s.latDegrees, s.latMinutes);
+            SplitAngle(r.longitudeUnits, s.lonDegrees, s.lonMinutes);
             s.latUnits = r.latitudeUnits;
             s.lonUnits = r.longitudeUnits;
             s.ns = r.ns;
@@ -289,7 +291,7 @@ void NavigationManager::UpdateSummary(const char* kind)
     s.everUpdated = true;
 }
 
-void NavigationManager::DiscipleClock(std::string_view kind, std::uint32_t, std::int64_t receptionMs)
+void NavigationManager::DisciplineClock(std::string_view kind, std::uint32_t, std::int64_t receptionMs)
 {
     std::int64_t nmeaMs = 0;
     std::int64_t sourceTime = 0;

@@ -70,7 +70,7 @@ public:
     double FilteredOffsetMs() const { return filtered_; }
     // The clock discipline of an accepted ZDA or GGA sentence received at
     // receptionMs (ms since 1970).
-    void DiscipleClock(std::string_view kind, std::uint32_t tick, std::int64_t receptionMs);
+    void DisciplineClock(std::string_view kind, std::uint32_t tick, std::int64_t receptionMs);
     // The sonar settings the channel numbers follow.
     void SetSonarSettingsSource(std::function<SubsystemSettings()> source) { sonarSettings_ = std::move(source); }
 

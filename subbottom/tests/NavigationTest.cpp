@@ -94,7 +94,7 @@ TEST(SubBottomNavigation, ClockOffsetsStepOrSlewTheClock)
     NavigationManager m;
     auto zda = [&](const char* text, std::int64_t receptionMs) {
         ASSERT_TRUE(m.Dispatch(text, nerivade::ClockMilliseconds()));
-        m.DiscipleClock("ZDA", nerivade::ClockMilliseconds(), receptionMs);
+        m.DisciplineClock("ZDA", nerivade::ClockMilliseconds(), receptionMs);
     };
     // 150 ms ahead: a slow slew, no step.
     zda("$GPZDA,120000.15,01,03,2024,00,00\r\n", noon);
@@ -102,7 +102,7 @@ TEST(SubBottomNavigation, ClockOffsetsStepOrSlewTheClock)
     EXPECT_NEAR(m.FilteredOffsetMs(), 3.0 - 0.0, 1.0) << "2 % of the offset, less the step taken";
     EXPECT_EQ(time.clock.SetWallTimeCalls(), 0);
     // The same sentence time again changes nothing.
-    m.DiscipleClock("ZDA", nerivade::ClockMilliseconds(), noon);
+    m.DisciplineClock("ZDA", nerivade::ClockMilliseconds(), noon);
     EXPECT_EQ(m.LastOffsetMs(), 150);
     // 6 s: the clock is set at once.
     time.clock.AdvanceMs(1000);
