@@ -1,12 +1,13 @@
 // Feeds arbitrary text to the sub-bottom sentence dispatcher (as a line and
 // as a type-2002 message of any length), arbitrary bytes to the data header
 // stamp, and arbitrary replies to the sonar controller. The first byte
-// chooses the road.
+// chooses the road. The process runs on a test clock.
 
 #include "core/MessageDiagnostics.h"
 #include "core/MessageTypes.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/clock/Clock.h"
 #include "subbottom/NavigationManager.h"
 #include "subbottom/SonarController.h"
 
@@ -19,6 +20,8 @@ using namespace nerivade;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     MessageDiagnosticSetEcho(false);
+    // NMEA time may step the clock: the test clock takes it, never the machine's.
+    static platform::clock::ScopedTestClock clock;
     if (size < 1)
         return 0;
     static subbottom::NavigationManager navigation;

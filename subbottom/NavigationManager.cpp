@@ -4,6 +4,7 @@
 #include "core/MessageTypes.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
+#include "core/TimeSyncStatistics.h"
 #include "navigation/SentenceFields.h"
 #include "navigation/SentenceTable.h"
 #include "recording/clock/ClockKeeping.h"
@@ -337,7 +338,12 @@ void NavigationManager::DisciplineClock(std::string_view kind, std::uint32_t, st
         TimeValue t;
         t.seconds = static_cast<std::int32_t>(nmeaMs / 1000);
         t.milliseconds = static_cast<std::int32_t>(nmeaMs % 1000);
-        ClockSetSystemTime(t);
+        // The computer's clock only where setting it is allowed; otherwise
+        // the program's own clock takes the time.
+        if (TimeSyncStatistics::Instance().IsTimeSetAllowed())
+            ClockSetSystemTime(t);
+        else
+            ClockSetReference(t);
         filtered_ = 0.0;
         remainder_ = 0.0;
         return;

@@ -2,6 +2,7 @@
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
+#include "core/TimeSyncStatistics.h"
 #include "recording/clock/ClockKeeping.h"
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/NavigationManager.h"
@@ -104,16 +105,23 @@ TEST(SubBottomNavigation, ClockOffsetsStepOrSlewTheClock)
     // The same sentence time again changes nothing.
     m.DisciplineClock("ZDA", nerivade::ClockMilliseconds(), noon);
     EXPECT_EQ(m.LastOffsetMs(), 150);
-    // 6 s: the clock is set at once.
+    // 6 s: the clock is stepped at once; the computer's clock only where
+    // setting it is allowed, else the program's own.
     time.clock.AdvanceMs(1000);
     zda("$GPZDA,120007.00,01,03,2024,00,00\r\n", noon + 1000);
     EXPECT_EQ(m.LastOffsetMs(), 6000);
-    EXPECT_EQ(time.clock.SetWallTimeCalls(), 1);
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 0);
+    EXPECT_NEAR(nerivade::ClockNow().seconds, (noon + 7000) / 1000, 1);
     EXPECT_EQ(m.FilteredOffsetMs(), 0.0);
+    nerivade::TimeSyncStatistics::Instance().SetTimeSetAllowed(true);
+    time.clock.AdvanceMs(1000);
+    zda("$GPZDA,120030.00,01,03,2024,00,00\r\n", noon + 2000);
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 1);
     // A receiver without a fix (a date before 1980) never sets the clock.
     time.clock.AdvanceMs(1000);
-    zda("$GPZDA,120000.00,06,01,1979,00,00\r\n", noon + 2000);
+    zda("$GPZDA,120000.00,06,01,1979,00,00\r\n", noon + 3000);
     EXPECT_EQ(time.clock.SetWallTimeCalls(), 1);
+    nerivade::TimeSyncStatistics::Instance().SetTimeSetAllowed(false);
 }
 
 TEST(SubBottomNavigation, TheDataHeaderIsStampedAndMarksStayWithinTheTable)
