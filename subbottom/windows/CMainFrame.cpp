@@ -29,6 +29,7 @@ namespace {
 
 constexpr unsigned DestroyMessage = WM_APP + 0x11;
 constexpr COLORREF AlarmRed = RGB(200, 0, 0);
+constexpr int PaneCount = 5; // the message pane and four state panes
 
 std::string Format(const char* format, double value)
 {
@@ -427,7 +428,8 @@ void CMainFrame::SetPaneState(int index, int mode, int stringId, const std::stri
         if (mode == 0)
             info->SetTextColor(RGB(0, 0, 0));
     }
-    if (index + 1 < statusBar_->PaneInfoCount() || index + 1 < 5)
+    // Slots beyond the four state panes keep only their mode.
+    if (index + 1 < PaneCount)
         statusBar_->SetPaneText(index + 1, shown);
 }
 
