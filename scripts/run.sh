@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Nerivade and starts it against the fixture sonar on this machine.
-# "./scripts/run.sh Vantu" does the same for Vantu in run/vantu/ (below).
+# "./scripts/run.sh Vantu" does the same for Vantu in run/vantu/ (below), and
+# "./scripts/run.sh Nerivade-Sub-Bottom" for the sub-bottom topside in
+# run/subbottom/, against the fixture sonar as a sub-bottom profiler alone.
 # "./scripts/run.sh 41" (any bathymetric system type: 27, 33, 41 to 46, 50,
 # 51) runs Nerivade as that type in run/type-41/, against the fixture sonar
 # in its bathymetric mode and the fixture bathymetry processor, with the
@@ -19,8 +21,8 @@ cd "$(dirname "$0")/.."
 
 PROGRAM=Nerivade
 SYSTEM_TYPE=4
-if [[ "${1:-}" == "Vantu" ]]; then
-  PROGRAM=Vantu
+if [[ "${1:-}" == "Vantu" || "${1:-}" == "Nerivade-Sub-Bottom" ]]; then
+  PROGRAM=$1
   shift
 elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   SYSTEM_TYPE=$1
@@ -53,7 +55,19 @@ LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\n
 # installation) and, on the first run, a settings file whose sonar links
 # point at the fixture sonar; after a run without a display the fixture
 # sonar lists the commands it received.
-if [[ "$PROGRAM" == "Vantu" ]]; then
+SONAR_MODE=()
+SONAR_RATE=()
+if [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
+  mkdir -p run/subbottom
+  cd run/subbottom
+  printf '[VantuConfig]\nMultiPingSB=1\n' > VantuConfig.ini
+  [[ -f NerivadeSBPLastUsed.Qnf ]] || printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
+  SONAR_MODE=(--sub-bottom)
+  # Fifty pings a second, so that the screenshot shows a full waterfall.
+  SONAR_RATE=(0 50)
+  SCREENSHOT_VARIABLE=SUBBOTTOM_SCREENSHOT
+  SCREENSHOT=subbottom-main-window.png
+elif [[ "$PROGRAM" == "Vantu" ]]; then
   mkdir -p run/vantu
   cd run/vantu
   printf '[VantuConfig]\nConfig=SBSS\n' > VantuConfig.ini
@@ -93,9 +107,8 @@ else
   SCREENSHOT=nerivade-main-window.png
 fi
 
-SONAR_MODE=()
 [[ -n "$BATHYMETRIC" ]] && SONAR_MODE=(--bathymetric)
-"$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" &
+"$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" "${SONAR_RATE[@]}" &
 SONAR=$!
 PROCESSOR=
 stop_fixtures() {
@@ -123,7 +136,7 @@ else
   SCREEN_VARIABLE="${SCREENSHOT_VARIABLE}_SCREEN=${BATHYMETRIC:-0}"
   env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
-  if [[ "$PROGRAM" == "Vantu" ]]; then
+  if [[ "$PROGRAM" != "Nerivade" ]]; then
     kill "$SONAR" 2>/dev/null || true
     wait "$SONAR" 2>/dev/null || true
   fi

@@ -242,6 +242,8 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
 
 std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) const
 {
+    static constexpr float PointBelowSeabed = 8.0f;
+    const float PointDepth = options_.altitude + PointBelowSeabed;
     const int n = std::max(16, options_.samples);
     // A 40 m window below the transducer: water, the seabed at the towfish
     // altitude, then sediment layers whose returns weaken with depth.
@@ -278,6 +280,12 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
                 const float d = (below - at) / std::max(metresPerSample, 0.15f);
                 level += l.strength * std::exp(-d * d);
             }
+            // A buried point reflector passed every 300 pings: its echo
+            // comes from the slant range, a hyperbola in the profile.
+            const float along = (static_cast<float>(ping % 300) - 150.0f) * 0.25f;
+            const float slant = std::sqrt(PointDepth * PointDepth + along * along) - PointDepth;
+            const float d = (below - PointBelowSeabed - slant) / std::max(metresPerSample, 0.15f);
+            level += 12000.0f * std::exp(-d * d);
         }
         const auto v = static_cast<std::int16_t>(std::clamp(level, 0.0f, 32767.0f));
         const std::size_t at = SonarDataHeader::Size + static_cast<std::size_t>(i) * 2;
@@ -384,6 +392,14 @@ std::vector<std::uint8_t> SeafloorSonar::Reply(const Command& query) const
     case 1025:
         word(0);
         break;
+    case 140:
+        // The converter gain of the channel, x 1000.
+        word(1000);
+        break;
+    case 262:
+        // The reflection coefficient of the selected pulse, tenths of a dB.
+        word(-123);
+        break;
     case 444:
         payload.assign(332, 0);
         break;
@@ -469,7 +485,7 @@ void SeafloorSonar::Serve(int listener, bool data)
             next += period;
             bool ok = true;
             const int bathymetric = options_.bathymetricSubsystem;
-            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok; ++channel)
+            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok && (bathymetric || options_.sideScan); ++channel)
                 if (SubsystemOn(bathymetric ? bathymetric : channel >= 4 ? 21 : 20))
                     ok = SendAll(client, PingMessage(ping, channel), stop_);
             if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))

@@ -8,7 +8,8 @@
 // of 16-bit samples: subsystem 20 (low frequency) and 21 (high frequency),
 // channel 0 port and 1 starboard; then, unless turned off, a fifth of the
 // sub-bottom profiler, subsystem 0 channel 0: the seabed and the sediment
-// layers beneath it, gently undulating from ping to ping. The towfish
+// layers beneath it, gently undulating from ping to ping, and a buried
+// point reflector whose hyperbola passes every 300 pings. The towfish
 // pitches and rolls a few degrees with the swell; heave compensation (data
 // header offset 180) is always 0. In bathymetric mode the same
 // picture comes as one subsystem's port and starboard channels instead.
@@ -22,7 +23,7 @@
 // It answers the program's queries (command type 1) as a sonar does, with a
 // reply (command type 2) of the same type and subsystem: time (22), status
 // (40, 100 bytes), pulse list (122, 360-byte entries), ping rate (124), ADC
-// rate (142), 129, the reported value (1025) and in-bottle storage status
+// rate (142), converter gain (140), reflection coefficient (262), 129, the reported value (1025) and in-bottle storage status
 // (444, 332 bytes). It takes 22/0 (set time) and 23 without answering, and
 // keeps every message it receives (the most recent CommandLogSize).
 
@@ -48,6 +49,7 @@ public:
         float altitude = 12.0f;  // metres above the seafloor
         float range = 75.0f;     // metres of slant range per side
         bool subBottom = true;   // stream the sub-bottom subsystem 0 as well
+        bool sideScan = true;    // false: a sub-bottom profiler alone
         bool obeySonarOn = false;  // message 120 starts and stops a subsystem
         int searchPort = 0;      // UDP device search port; 0: no search answers
         // A bathymetric sonar: each ping is port and starboard of this

@@ -7,6 +7,7 @@
 // by NavigationComReaderVariant. During playback the port stays closed. With
 // the scope pulse on, each line writes 0x0F then 0xF0 to a parallel port.
 
+#include "navigation/NavigationComReader.h"
 #include "navigation/NavigationPort.h"
 #include "vantu/NavigationSettings.h"
 
@@ -31,9 +32,8 @@ namespace vantu {
 // Vantu's port: 600 … 115200 baud (others become 2400 and stay so), COM
 // 1 … 255, read interval 50000 / baud ms and a 100 ms total.
 nerivade::NavigationPort::Variant VantuNavigationPortVariant();
-// The sub-bottom program's reader: 1200 … 57600 baud (others become 4800),
-// COM 1 … 99, the read time-outs of its rate table.
-nerivade::NavigationPort::Variant NavigationComReaderVariant();
+// The sub-bottom program's reader (moved down to the navigation folder).
+using nerivade::NavigationComReaderVariant;
 
 class NavigationPortWorker {
 public:

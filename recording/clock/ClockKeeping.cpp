@@ -25,6 +25,8 @@ constexpr int kSourceTickAlt = 4;
 enum CounterState { kNotTried = 0, kAvailable = 1, kUnavailable = 2 };
 
 std::atomic<int> g_source{kSourceUnchosen};
+// A program's own counter behind choice 2; none: the tick count.
+std::atomic<int64_t (*)(bool)> g_counterSource{nullptr};
 std::atomic<int64_t> g_counterBase{0};
 std::atomic<bool> g_firstUseDone{false};
 std::mutex g_firstUseMutex;
@@ -89,6 +91,10 @@ int64_t Counter64()
         return PerformanceCounterTime(false);
     case kSourceSystemTime:
         return SystemTimeMilliseconds() - g_counterBase.load(std::memory_order_relaxed);
+    case kSourceTickAlt:
+        if (auto* own = g_counterSource.load(std::memory_order_acquire))
+            return own(false) - g_counterBase.load(std::memory_order_relaxed);
+        return static_cast<int64_t>(pc::TickCount64()) - g_counterBase.load(std::memory_order_relaxed);
     default:
         return static_cast<int64_t>(pc::TickCount64()) - g_counterBase.load(std::memory_order_relaxed);
     }
@@ -251,6 +257,11 @@ void ClockSelectSource(int choice)
     if (choice >= 0 && choice <= 3) {
         g_source.store(kSourceOfChoice[choice]);
     }
+}
+
+void ClockSetCounterSource(int64_t (*source)(bool tenths))
+{
+    g_counterSource.store(source, std::memory_order_release);
 }
 
 uint32_t ClockMilliseconds()

@@ -98,6 +98,10 @@ bool TimeToCalendar(int64_t seconds, CalendarTime& fields);
 // nothing. Call once at start-up before the first use.
 void ClockSelectSource(int choice);
 
+// The counter that choice 2 reads (milliseconds, or 0.1 ms when tenths is
+// set), for a program with a counter of its own; null: the tick count.
+void ClockSetCounterSource(int64_t (*source)(bool tenths));
+
 // The counter in milliseconds (32 bits, wrapping).
 uint32_t ClockMilliseconds();
 

@@ -3,11 +3,12 @@
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 // It also answers the device search on UDP port 1700 (answers go to 1701).
 //
-//   fixture-sonar [--bathymetric] [command port] [data port] [seconds, 0 = until ended]
+//   fixture-sonar [--bathymetric | --sub-bottom] [command port] [data port] [seconds, 0 = until ended]
 //                 [pings per second, 0 = none: links only] [samples per side and frequency]
 //
 // With --bathymetric it is a bathymetric sonar: its pings come as subsystem 40
-// (port and starboard), the subsystem the bathymetry processor takes.
+// (port and starboard), the subsystem the bathymetry processor takes. With
+// --sub-bottom it is a sub-bottom profiler alone: subsystem 0, no side scan.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     nerivade::tools::SeafloorSonar::Options options;
     if (argc > 1 && std::string_view(argv[1]) == "--bathymetric") {
         options.bathymetricSubsystem = 40;
+        --argc;
+        ++argv;
+    } else if (argc > 1 && std::string_view(argv[1]) == "--sub-bottom") {
+        options.sideScan = false;
         --argc;
         ++argv;
     }

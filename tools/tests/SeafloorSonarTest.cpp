@@ -142,6 +142,7 @@ TEST(SeafloorSonar, AnswersTheProgramsQueriesAsTheSonarDoes)
         {22, 1, 8, -1},      {22, 0, 0, -1},  {23, 0, 0, -1},     {40, 1, 100, -1}, {122, 1, 3 * 360, -1},
         {124, 1, 4, 4000},   {142, 1, 4, -1}, {129, 1, 4, 0},     {1025, 1, 4, 0},  {444, 1, 332, -1},
         {124, 0, 0, -1},     {120, 0, 0, -1}, {41, 1, 4, 0x0102}, {9999, 1, 0, -1},
+        {140, 1, 4, 1000},   {262, 1, 4, -123},
     };
     for (const auto& c : cases) {
         SeafloorSonar::Command query;
@@ -215,6 +216,25 @@ TEST(SeafloorSonar, SubBottomPingsShowTheSeabedAndLayersBeneath)
     for (std::size_t k = 1; k < peaks.size(); ++k)
         EXPECT_LT(peaks[k].second, peaks[k - 1].second);
     EXPECT_LT(Mean(s, 0, 200), 100.0);  // quiet water above
+}
+
+// The buried point reflector: straight below at ping 150, 8 m under the
+// seabed; 20 pings away its echo comes later, on the hyperbola's flank.
+TEST(SeafloorSonar, ABuriedPointReflectorDrawsAHyperbola)
+{
+    SeafloorSonar::Options o;
+    o.samples = 1000;
+    o.altitude = 10.0f; // 40 m window: 25 samples a metre
+    SeafloorSonar sonar(o);
+    auto echo = [&](std::uint32_t ping) {
+        const auto s = Samples(sonar.SubBottomMessage(ping));
+        // The strongest sample from 7 m below the seabed down.
+        return static_cast<std::size_t>(std::max_element(s.begin() + 425, s.end()) - s.begin());
+    };
+    // The seabed swells by up to 0.3 m (8 samples) from ping to ping.
+    EXPECT_NEAR(static_cast<double>(echo(150)), 450.0, 10.0);
+    EXPECT_GT(echo(170), echo(150) + 10);
+    EXPECT_GT(echo(130), echo(150) + 10);
 }
 
 // Sonar on/off (120) stops a subsystem's stream only when the test asks.

@@ -1,0 +1,30 @@
+// Nerivade-Sub-Bottom, the sub-bottom profiler's topside. All behaviour lives
+// in the libraries; this builds the window framework and the application
+// object and runs the message loop.
+//
+// SUBBOTTOM_SCREENSHOT=<file.png> (for machines without a screen): once
+// SUBBOTTOM_SCREENSHOT_AFTER seconds (default 8) have passed, the main
+// window is saved to that file and the program exits without saving its
+// settings.
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ScreenshotAfter.h"
+#include "subbottom/windows/SubBottomResources.h"
+#include "subbottom/windows/SubBottomTopsideApp.h"
+
+int main(int argc, char** argv)
+{
+    platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
+    subbottom::SubBottomTopsideApp app;
+    if (!app.InitInstance())
+        return 1;
+
+    int code = 0;
+    {
+        platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
+                                           [&app] { app.MainFrame()->SendCommand(subbottom::ID_EXIT_NO_SAVE); });
+        code = framework.Run();
+    }
+    app.ExitInstance();
+    return code;
+}

@@ -1,0 +1,252 @@
+#include "core/LittleEndian.h"
+#include "core/SonarDataHeader.h"
+#include "core/SonarMessageHeader.h"
+#include "platform/clock/Clock.h"
+#include "core/TimeSyncStatistics.h"
+#include "recording/clock/ClockKeeping.h"
+#include "subbottom/GeneralSettings.h"
+#include "subbottom/NavigationManager.h"
+#include "subbottom/NavigationReaders.h"
+#include "subbottom/NavigationSettings.h"
+#include "subbottom/tests/SubBottomTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace subbottom::test {
+namespace {
+
+// A test clock, with the clock keeping re-anchored to it.
+struct TestTime {
+    platform::clock::ScopedTestClock clock;
+    explicit TestTime(std::int64_t wallMs = platform::clock::ScopedTestClock::kDefaultWallMs) : clock(wallMs)
+    {
+        nerivade::ClockResetForTest();
+        nerivade::ClockResynchronise();
+    }
+    ~TestTime() { nerivade::ClockResetForTest(); }
+};
+
+TEST(SubBottomNavigation, SentencesGoToTheirParsersWhateverTheTalker)
+{
+    TempProfile profile;
+    TestTime time;
+    NavigationManager m;
+    const struct {
+        const char* line;
+        bool accepted;
+    } cases[] = {
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n", true},
+        {"$INGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n", true},
+        {"$PSIMSNS,1,2,3,4,5,6,7,123.9\r\n", true},
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n", false}, // bad checksum
+        {"$GPXXX,1,2,3\r\n", false},
+        {"GPGGA,123519,4807.038,N\r\n", false},
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1", false}, // no line end
+        {"$\n", false},
+        {"$GPQVC,1,2,3\n", false}, // the navigation folder knows it, this program does not
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(m.Dispatch(c.line, 1000), c.accepted) << c.line;
+        EXPECT_EQ(m.GetSentenceLine(i % 8).substr(0, 3), c.accepted ? "OK:" : "??:") << c.line;
+        ++i;
+    }
+    const NavigationSummary s = m.GetSummary();
+    EXPECT_EQ(s.latDegrees, 48);
+    EXPECT_NEAR(s.latMinutes, 7.038, 1e-9);
+    EXPECT_EQ(s.heading, 123.0) << "PSIMSNS heading in whole degrees";
+}
+
+TEST(SubBottomNavigation, GgaTimeCountsOnlyWhileZdaIsSilentAndTakesTheNearestDay)
+{
+    TempProfile profile;
+    // 2024-03-01 00:00:20 UTC on the computer.
+    TestTime time(1709251220000LL);
+    NavigationManager m;
+    ASSERT_TRUE(m.Dispatch("$GPZDA,000019.00,01,03,2024,00,00\r\n", nerivade::ClockMilliseconds()));
+    ASSERT_TRUE(m.Dispatch("$GPGGA,235959,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n",
+                           nerivade::ClockMilliseconds()));
+    EXPECT_EQ(m.GetSummary().second, 19.0) << "ZDA is fresh: GGA's time is not taken";
+    EXPECT_TRUE(m.GetSummary().dateValid);
+    time.clock.AdvanceMs(3500);
+    ASSERT_TRUE(m.Dispatch("$GPGGA,235959,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n",
+                           nerivade::ClockMilliseconds()));
+    const NavigationSummary s = m.GetSummary();
+    EXPECT_EQ(s.hour, 23);
+    EXPECT_FALSE(s.dateValid);
+    // 23:59:59 seen 24 s after midnight belongs to the day before.
+    EXPECT_EQ(s.day, 29);
+    EXPECT_EQ(s.month, 2);
+    EXPECT_EQ(s.year, 2024);
+    EXPECT_EQ(m.NavStatus(), 2);
+    time.clock.AdvanceMs(10500);
+    EXPECT_EQ(m.NavStatus(), 0);
+}
+
+TEST(SubBottomNavigation, ClockOffsetsStepOrSlewTheClock)
+{
+    TempProfile profile;
+    // 2024-03-01 12:00:00 UTC.
+    const std::int64_t noon = 1709294400000LL;
+    TestTime time(noon);
+    NavigationManager m;
+    auto zda = [&](const char* text, std::int64_t receptionMs) {
+        ASSERT_TRUE(m.Dispatch(text, nerivade::ClockMilliseconds()));
+        m.DisciplineClock("ZDA", nerivade::ClockMilliseconds(), receptionMs);
+    };
+    // 150 ms ahead: a slow slew, no step.
+    zda("$GPZDA,120000.15,01,03,2024,00,00\r\n", noon);
+    EXPECT_EQ(m.LastOffsetMs(), 150);
+    EXPECT_NEAR(m.FilteredOffsetMs(), 3.0 - 0.0, 1.0) << "2 % of the offset, less the step taken";
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 0);
+    // The same sentence time again changes nothing.
+    m.DisciplineClock("ZDA", nerivade::ClockMilliseconds(), noon);
+    EXPECT_EQ(m.LastOffsetMs(), 150);
+    // 6 s: the clock is stepped at once; the computer's clock only where
+    // setting it is allowed, else the program's own.
+    time.clock.AdvanceMs(1000);
+    zda("$GPZDA,120007.00,01,03,2024,00,00\r\n", noon + 1000);
+    EXPECT_EQ(m.LastOffsetMs(), 6000);
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 0);
+    EXPECT_NEAR(nerivade::ClockNow().seconds, (noon + 7000) / 1000, 1);
+    EXPECT_EQ(m.FilteredOffsetMs(), 0.0);
+    nerivade::TimeSyncStatistics::Instance().SetTimeSetAllowed(true);
+    time.clock.AdvanceMs(1000);
+    zda("$GPZDA,120030.00,01,03,2024,00,00\r\n", noon + 2000);
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 1);
+    // A receiver without a fix (a date before 1980) never sets the clock.
+    time.clock.AdvanceMs(1000);
+    zda("$GPZDA,120000.00,06,01,1979,00,00\r\n", noon + 3000);
+    EXPECT_EQ(time.clock.SetWallTimeCalls(), 1);
+    nerivade::TimeSyncStatistics::Instance().SetTimeSetAllowed(false);
+}
+
+TEST(SubBottomNavigation, TheDataHeaderIsStampedAndMarksStayWithinTheTable)
+{
+    TempProfile profile;
+    profile.Write("[General]\nMarkNumber=0\nAnnotation=Pipe crossing\n");
+    GeneralSettings::Instance().LoadSettings();
+    TestTime time(1709294400000LL);
+    NavigationManager m;
+    SubsystemSettings sonar;
+    sonar.SubsystemChannelOffset = 10;
+    m.SetSonarSettingsSource([sonar] { return sonar; });
+    ASSERT_TRUE(m.Dispatch("$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W\r\n",
+                           nerivade::ClockMilliseconds()));
+    // The first mark seen is an old one, never stamped; the next is new.
+    GeneralSettings::Instance().NewEventMark();
+    nerivade::SonarDataHeader first;
+    m.Stamp(first, 0, 1, 0, 2);
+    EXPECT_EQ(first.MarkNumber, 0);
+    GeneralSettings::Instance().NewEventMark();
+    const struct {
+        int subsystem, channel, commandType;
+        int expectedChannel;
+        bool marked;
+    } cases[] = {
+        {0, 2, 0, 12, true},   // this program's subsystem: offset + channel
+        {0, 2, 0, 12, false},  // stamped once per mark
+        {5, 70, 0, 70, false}, // another subsystem's channel 70: beyond the table, untouched
+        {0, 60, 0, 70, false},
+    };
+    for (const auto& c : cases) {
+        nerivade::SonarDataHeader h;
+        h.ChannelNumber = c.channel;
+        m.Stamp(h, c.subsystem, c.channel, c.commandType, 2);
+        EXPECT_EQ(h.ChannelNumber, c.expectedChannel);
+        EXPECT_EQ(h.MarkNumber != 0, c.marked);
+        EXPECT_EQ(h.NMEASpeed, 224);
+        EXPECT_EQ(h.NMEACourse, 84);
+        EXPECT_EQ(h.CoordUnits, 2);
+        EXPECT_EQ(h.GroupCoordY, -(48 * 60 * 10000 + 70380));
+        EXPECT_EQ(h.NMEAYear, 1994);
+        EXPECT_EQ(h.NMEADay, 31 + 28 + 23);
+        if (c.marked) {
+            EXPECT_EQ(h.AnnotationWord[0], 'P' | 'i' << 8);
+        }
+    }
+}
+
+TEST(SubBottomNavigation, TrackAndDigitizeLinesMatchTheirGoldenText)
+{
+    TempProfile profile;
+    TrackPoint p;
+    p.header.CoordUnits = 2;
+    p.header.GroupCoordY = 2884380;  // 48 deg 4.38 min
+    p.header.GroupCoordX = -691310;
+    p.header.NMEACourse = 84;
+    p.header.NMEASpeed = 224;
+    p.header.NMEAHour = 12;
+    p.header.NMEAMinute = 35;
+    p.header.NMEASecond = 19;
+    p.header.NMEADay = 60;
+    p.header.NMEAYear = 2024;
+    p.header.PingNumber = 4711;
+    p.header.SampleIntervalInNS = 40000; // 25 kHz
+    p.bottomSample = 500;
+    p.reflectionCoefDb = -12.25f;
+    EXPECT_EQ(NavigationSettings::TrackLine(p, 0, 1500),
+              "0   288.4380   -69.1310 84 22.4 0 12 35 19 -12.2 4711   15.00 0\n");
+    EXPECT_EQ(NavigationSettings::TrackLine(p, 1, 1500),
+              "0   288.4380   -69.1310 84 22.4 0 12 35 19 -12.2 4711   20.00 0\n");
+    p.marked = true;
+    p.header.CoordUnits = 1;
+    p.header.GroupCoordY = 5123456;
+    p.header.GroupCoordX = 612345;
+    EXPECT_EQ(NavigationSettings::TrackLine(p, 0, 50),
+              "3    5123.46     612.35 84 22.4 0 12 35 19 -12.2 4711   15.00 0\n");
+    EXPECT_EQ(NavigationSettings::DigitizeLine(p, 14.5, 15.25, 3),
+              "2    5123.46     612.35 14.5 15.2 84 22.4 12 35 19 2 29 2024 4711 -12.25 3\n");
+
+    // The files: the base name first, then numbered from 000 (names of at
+    // most 80 characters, so relative to the test's folder).
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(profile.Dir());
+    const std::string base = "track";
+    std::ofstream(base + ".nav") << "older\n";
+    NavigationSettings nav;
+    NavigationFiles files;
+    files.NavFile = base;
+    files.BottomDigitizeFile = "bottom";
+    files.Flags = 3;
+    nav.SetFiles(files);
+    p.header.MillisecondsToday = 1000;
+    nav.WriteTrackLine(p);
+    p.marked = false;
+    nav.WriteTrackLine(p); // the same second, unmarked: no line
+    p.header.MillisecondsToday = 2000;
+    nav.WriteTrackLine(p);
+    nav.WriteDigitizeLine(p, 1.0, 2.0);
+    EXPECT_EQ(nav.TrackFileName(), base + "000.nav");
+    std::ifstream in(base + "000.nav");
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line))
+        ++lines;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(nav.DigitizeFileName(), files.BottomDigitizeFile + ".dat");
+    std::filesystem::current_path(previous);
+}
+
+TEST(SubBottomNavigation, AReaderLineBecomesATextMessage)
+{
+    TestTime time(1709294400123LL);
+    nerivade::SonarMessage* m = NavigationReaders::LineMessage("$GPZDA,1\n", 2);
+    ASSERT_NE(m, nullptr);
+    const auto h = nerivade::SonarMessageGetHeader(m);
+    EXPECT_EQ(h.messageType, 2002);
+    EXPECT_EQ(h.commandType, 2);
+    EXPECT_EQ(h.subsystem, 100);
+    EXPECT_EQ(h.channel, 2);
+    EXPECT_EQ(h.payloadBytes, 12u + 9 + 1);
+    const auto payload = nerivade::SonarMessagePayload(static_cast<const nerivade::SonarMessage*>(m));
+    EXPECT_EQ(nerivade::LeReadI32(payload, 0), 1709294400);
+    EXPECT_EQ(nerivade::LeReadI32(payload, 4), 123);
+    nerivade::SonarMessageFree(m);
+}
+
+} // namespace
+} // namespace subbottom::test

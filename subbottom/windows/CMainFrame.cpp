@@ -1,0 +1,557 @@
+#include "subbottom/windows/CMainFrame.h"
+
+#include "core/windows/WindowPlacementBytes.h"
+#include "platform/clock/Clock.h"
+#include "platform/draw/SystemColours.h"
+#include "platform/process/MessageBox.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Resources.h"
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/GeneralSettings.h"
+#include "subbottom/ModuleSeams.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/windows/SubBottomResources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace subbottom {
+
+using namespace platform::ui;
+using platform::draw::COLORREF;
+using platform::draw::RGB;
+
+namespace {
+
+constexpr unsigned DestroyMessage = WM_APP + 0x11;
+constexpr COLORREF AlarmRed = RGB(200, 0, 0);
+constexpr int PaneCount = 5; // the message pane and four state panes
+
+std::string Format(const char* format, double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Format(const char* format, int value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(Services services) : services_(std::move(services))
+{
+    RegisterSubBottomResources();
+    BindCommands();
+    OnMessage(DestroyMessage, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        DestroyWindow();
+        Application::Quit(0);
+        return 0;
+    });
+    OnMessage(CSpinButtonWithLabel::ToolBarWndNotify, [this](std::uintptr_t w, std::intptr_t) -> std::intptr_t {
+        OnToolBarWndNotify(static_cast<int>(w & 0xFFFF), static_cast<int>((w >> 16) & 0xFFFF));
+        return 0;
+    });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+int CMainFrame::OnCreate()
+{
+    if (MdiFrameWindow::OnCreate() != 0)
+        return -1;
+    SetIcon(IDR_MAINFRAME);
+    const int indicators[] = {ID_SEPARATOR, ID_INDICATOR_GPS, ID_INDICATOR_NET, ID_INDICATOR_RECORD, ID_INDICATOR_ALT};
+    statusBar_ = static_cast<nerivade::CColorStatusBar*>(
+        AddStatusBar(std::make_unique<nerivade::CColorStatusBar>(), indicators, ID_VIEW_STATUS_BAR));
+    if (!statusBar_)
+        return -1;
+    statusBar_->AddDefaultPaneInfos();
+    const int line[] = {ID_SEPARATOR};
+    for (int i = 0; i < 3; ++i) {
+        statusLines_[static_cast<std::size_t>(i)] = AddStatusBar(std::make_unique<StatusBar>(), line, ID_STATUS_LINE1 + i);
+        if (!statusLines_[static_cast<std::size_t>(i)])
+            return -1;
+    }
+    toolBar_ = CreateToolBar(IDR_GAINBAR, TBSTYLE_FLAT | CBRS_TOOLTIPS | CBRS_GRIPPER, ID_VIEW_TOOLBAR);
+    if (!toolBar_)
+        return -1;
+    toolBar_->SetWindowText("Video Gain");
+    const CSpinButtonWithLabel::Layout layouts[] = {{ID_GAIN0_SPIN, IDC_GAIN0, 100, 55, 22},
+                                                    {ID_TVG_SPIN, IDC_TVG, 130, 55, 22}};
+    for (const auto& layout : layouts) {
+        auto spin = std::make_unique<CSpinButtonWithLabel>(layout);
+        if (spin->Create(*this, *toolBar_)) {
+            const int id = layout.controlId;
+            On(UDN_DELTAPOS, id, [this, id](Notification& n) {
+                OnToolBarWndNotify(id, CSpinButtonWithLabel::CodeOfStep(n.delta));
+                n.result = 1; // the value is the frame's, not the arrows'
+            });
+            On(NM_RCLICK, id, [this, id] { OnToolBarWndNotify(id, CSpinButtonWithLabel::Reset); });
+            spins_.push_back(std::move(spin));
+        }
+    }
+    toolBar_->SetBackgroundPainter([this](platform::draw::DrawingContext& dc, platform::draw::Size) {
+        for (const auto& spin : spins_)
+            spin->Paint(dc);
+    });
+    // The status lines start hidden until the status settings show some.
+    for (StatusBar* bar : statusLines_)
+        ShowControlBar(bar, Status().GetStatusLineCount() > 0);
+    ShowToolBarValues();
+    return 0;
+}
+
+void CMainFrame::BindCommands()
+{
+    auto gain = [](int channel) { return DisplayParameterStore::Instance().PeekRecord(channel).Gain; };
+    OnCommand(ID_GAIN_UP, [this, gain] { SetGain(gain(0) + 3, 0); });
+    OnCommand(ID_GAIN_DOWN, [this, gain] { SetGain(gain(0) - 3, 0); });
+    OnCommand(ID_GAIN_RESET, [this] { SetGain(0, 0); });
+    OnCommand(ID_GAIN1_UP, [this, gain] { SetGain(gain(1) + 3, 1); });
+    OnCommand(ID_GAIN1_DOWN, [this, gain] { SetGain(gain(1) - 3, 1); });
+    OnCommand(ID_GAIN1_RESET, [this] { SetGain(0, 1); });
+    for (int c = 0; c < 2; ++c) {
+        OnUpdateCommand(c == 0 ? ID_GAIN_UP : ID_GAIN1_UP, [gain, c](CmdUI& ui) { ui.Enable(gain(c) < GainLimit); });
+        OnUpdateCommand(c == 0 ? ID_GAIN_DOWN : ID_GAIN1_DOWN, [gain, c](CmdUI& ui) { ui.Enable(gain(c) >= -GainLimit + 1); });
+        OnUpdateCommand(c == 0 ? ID_GAIN_RESET : ID_GAIN1_RESET, [gain, c](CmdUI& ui) { ui.Enable(gain(c) != 0); });
+    }
+    const int normalise[] = {ID_NORMALIZE0, ID_NORMALIZE1, ID_NORMALIZE2};
+    for (int c = 0; c < 3; ++c) {
+        OnCommand(normalise[c], [this, c] { Normalise(c); });
+        OnUpdateCommand(normalise[c], [c](CmdUI& ui) {
+            const DisplayProcessingParameters& r = DisplayParameterStore::Instance().PeekRecord(c);
+            ui.Enable(r.NormaliseRequested == r.NormaliseDone);
+        });
+    }
+    OnCommand(ID_SONAR_ON, [this] { TogglePinging(-1); });
+    OnCommand(ID_SONAR_SSL, [this] { TogglePinging(-1); });
+    OnCommand(ID_SINGLE_PING, [this] { TogglePinging(2); });
+    OnUpdateCommand(ID_SONAR_ON, [this](CmdUI& ui) { ui.SetCheck(sonarOn_ == 1); });
+    OnUpdateCommand(ID_SINGLE_PING, [this](CmdUI& ui) { ui.Enable(sonarOn_ != 1); });
+    OnUpdateCommand(ID_SONAR_SSL, [](CmdUI& ui) { ui.Enable(false); });
+    OnUpdateCommand(ID_SONAR_SSH, [](CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ID_SONAR_SSH, [] {});
+    OnCommand(ID_UNITS, [this] {
+        GeneralSettings& g = GeneralSettings::Instance();
+        g.SetUserUnits(g.GetUserUnits() + 1);
+        ShowToolBarValues();
+        SendCommand(ID_MISC_CHANGE);
+    });
+    OnUpdateCommand(ID_UNITS, [](CmdUI& ui) { ui.SetCheck(GeneralSettings::Instance().GetUserUnits() != 0); });
+    // The set-up sheets come with the pages of the next module.
+    OnCommand(ID_CONTROL_PANEL, [] {});
+    OnUpdateCommand(ID_CONTROL_PANEL, [](CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ID_SHOW_SETUP, [] {});
+    OnUpdateCommand(ID_SHOW_SETUP, [](CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ID_NEW_MARK, [] { GeneralSettings::Instance().NewEventMark(); });
+    OnCommand(ID_RECORD, [] { Storage().ToggleRecord(); });
+    OnUpdateCommand(ID_RECORD, [](CmdUI& ui) { ui.SetCheck(Storage().IsRecording()); });
+    OnCommand(ID_PLAYBACK, [] { Storage().TogglePlayback(); });
+    OnUpdateCommand(ID_PLAYBACK, [](CmdUI& ui) { ui.SetCheck(Storage().IsPlaybackRunning()); });
+    OnCommand(ID_PLAYBACK_SLOWER, [] { Storage().PlaybackSlower(); });
+    OnCommand(ID_PLAYBACK_FASTER, [] { Storage().PlaybackFaster(); });
+    OnCommand(ID_PRINTER, [] { Printer().Toggle(); });
+    OnUpdateCommand(ID_PRINTER, [](CmdUI& ui) { ui.SetCheck(Printer().IsEnabled()); });
+    OnCommand(ID_LOAD_CONFIGURATION, [this] {
+        if (services_.loadConfiguration)
+            services_.loadConfiguration();
+    });
+    OnCommand(ID_SAVE_CONFIGURATION, [this] {
+        if (services_.save)
+            services_.save();
+    });
+    OnCommand(ID_EXIT_NO_SAVE, [this] {
+        if (services_.exitWithoutSaving)
+            services_.exitWithoutSaving();
+    });
+    OnCommand(ID_APP_EXIT, [this] { OnClose(); });
+    OnCommand(ID_APP_ABOUT, [this] {
+        if (services_.about)
+            services_.about();
+    });
+    OnCommand(ID_MISC_CHANGE, [this] {
+        for (MdiChildWindow* child : GetChildren())
+            if (Document* doc = child->GetDocument())
+                doc->UpdateAllViews(nullptr);
+    });
+}
+
+void CMainFrame::OnStartupPhase(int phase)
+{
+    if (phase == 2)
+        SetTimer(DisplayTimer, DisplayTimerMs);
+}
+
+void CMainFrame::OnTimer(unsigned id)
+{
+    if (id == DisplayTimer && services_.tick)
+        services_.tick();
+    else
+        MdiFrameWindow::OnTimer(id);
+}
+
+void CMainFrame::OnClose()
+{
+    if (closing_)
+        return;
+    if (services_.close)
+        services_.close();
+    else
+        CloseAfterHandler();
+}
+
+void CMainFrame::CloseAfterHandler()
+{
+    closing_ = true;
+    KillTimer(DisplayTimer);
+    ShowWindow(SW_HIDE);
+    PostMessage(DestroyMessage);
+}
+
+void CMainFrame::TogglePinging(int on)
+{
+    if (!services_.sonar)
+        return;
+    SubsystemSettings s = services_.sonar->GetSettings();
+    s.SonarOn = on >= 0 ? on : (s.SonarOn == 1 ? 0 : 1);
+    services_.sonar->SetSettings(s);
+}
+
+void CMainFrame::SetGain(int value, int channel)
+{
+    value = std::clamp(value, -GainLimit, GainLimit);
+    if (DisplayParameterStore::Instance().Modify(channel, [value](DisplayProcessingParameters& r) {
+            if (r.Gain == value)
+                return false;
+            r.Gain = value;
+            return true;
+        })) {
+        SendCommand(ID_MISC_CHANGE);
+        ShowToolBarValues();
+    }
+}
+
+void CMainFrame::SetTvg(int value, int channel)
+{
+    value = std::clamp(value, -TvgLimit, TvgLimit);
+    if (DisplayParameterStore::Instance().Modify(channel, [value](DisplayProcessingParameters& r) {
+            if (r.TVG == value)
+                return false;
+            r.TVG = value;
+            return true;
+        })) {
+        SendCommand(ID_MISC_CHANGE);
+        ShowToolBarValues();
+    }
+}
+
+void CMainFrame::Normalise(int channel)
+{
+    DisplayParameterStore::Instance().Modify(channel, [](DisplayProcessingParameters& r) {
+        ++r.NormaliseRequested;
+        return true;
+    });
+    SendCommand(ID_MISC_CHANGE);
+    ShowToolBarValues();
+}
+
+void CMainFrame::OnToolBarWndNotify(int controlId, int code)
+{
+    const int step = code == CSpinButtonWithLabel::Up ? 3 : code == CSpinButtonWithLabel::Down ? -3 : 0;
+    if (code != CSpinButtonWithLabel::Up && code != CSpinButtonWithLabel::Down && code != CSpinButtonWithLabel::Reset)
+        return;
+    DisplayParameterStore& store = DisplayParameterStore::Instance();
+    auto next = [&](int value) { return code == CSpinButtonWithLabel::Reset ? 0 : value + step; };
+    switch (controlId) {
+    case IDC_GAIN0:
+        SetGain(next(store.PeekRecord(0).Gain), 0);
+        break;
+    case IDC_GAIN1:
+        SetGain(next(store.PeekRecord(1).Gain), 1);
+        break;
+    case IDC_GAIN2:
+        SetGain(next(store.PeekRecord(2).Gain), 2);
+        break;
+    case IDC_TVG:
+        SetTvg(next(store.PeekRecord(0).TVG), 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::ShowToolBarValues()
+{
+    DisplayParameterStore& store = DisplayParameterStore::Instance();
+    const int gain0 = store.PeekRecord(0).Gain;
+    const int tvg0 = store.PeekRecord(0).TVG;
+    for (const auto& spin : spins_) {
+        switch (spin->GetLayout().command) {
+        case ID_GAIN0_SPIN:
+            spin->SetWindowText(Format("%02d Gain", gain0));
+            break;
+        case ID_TVG_SPIN:
+            spin->SetWindowText(Format("%02d TVG", tvg0));
+            break;
+        case ID_GAIN1_SPIN:
+            spin->SetWindowText(Format("%02d db", store.PeekRecord(1).Gain));
+            break;
+        case ID_GAIN2_SPIN:
+            spin->SetWindowText(Format("%2d dB", store.PeekRecord(2).Gain));
+            break;
+        default:
+            break;
+        }
+    }
+    lastGain_ = gain0;
+    lastTvg_ = tvg0;
+}
+
+CSpinButtonWithLabel* CMainFrame::SpinButton(int controlId) const
+{
+    for (const auto& spin : spins_)
+        if (spin->GetLayout().controlId == controlId)
+            return spin.get();
+    return nullptr;
+}
+
+StatusBar* CMainFrame::StatusLine(int i) const { return i >= 0 && i < 3 ? statusLines_[static_cast<std::size_t>(i)] : nullptr; }
+
+std::string CMainFrame::PaneText(int pane) const { return statusBar_ ? statusBar_->GetPaneText(pane) : std::string(); }
+
+void CMainFrame::ShowStatusText(const std::string& text)
+{
+    lastStatusText_ = platform::clock::TickCount();
+    statusTextHeld_ = true;
+    LayOutStatusLines(text);
+}
+
+void CMainFrame::LayOutStatusLines(const std::string& text)
+{
+    // Items end with "| "; whole items fill each shown line in turn.
+    std::vector<std::string> items;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("| ", at);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + 2;
+        items.push_back(text.substr(at, stop - at));
+        at = stop;
+    }
+    std::size_t next = 0;
+    bool stopped = false;
+    for (StatusBar* bar : statusLines_) {
+        if (!bar || !bar->IsVisible())
+            continue;
+        const int width = bar->GetClientRect().Width();
+        std::string line;
+        int used = 0;
+        while (!stopped && next < items.size()) {
+            const int w = static_cast<int>(items[next].size()) * 7;
+            if (w >= width) {
+                stopped = true; // an item wider than a line ends the text
+                break;
+            }
+            if (used + w >= width)
+                break;
+            line += items[next++];
+            used += w;
+        }
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "| ") == 0)
+            line.resize(line.size() - 2);
+        bar->SetPaneText(0, line);
+    }
+}
+
+void CMainFrame::PeriodicUpdate()
+{
+    // 1. Status lines, unless a cursor read-out stands.
+    const std::uint32_t now = platform::clock::TickCount();
+    if (statusTextHeld_ && (now < lastStatusText_ || now - lastStatusText_ >= StatusTextHoldMs))
+        statusTextHeld_ = false;
+    if (!statusTextHeld_) {
+        std::string text = Status().FormatStatusBar();
+        if (text.size() > 800)
+            text.resize(800);
+        LayOutStatusLines(text);
+    }
+    // 2. The sonar.
+    if (services_.sonar)
+        services_.sonar->Update();
+    // 3. Blink and panes.
+    ++blink_;
+    if (blink_ % 2 == 0) {
+        if (blink_ % 4 == 0)
+            UpdatePanes();
+        bool repaint = false;
+        for (int i = 0; i < 8; ++i) {
+            const int mode = paneModes_[static_cast<std::size_t>(i)];
+            if (mode != 1 && mode != 2)
+                continue;
+            if (nerivade::CStatusPaneInfo* info = statusBar_ ? statusBar_->GetStatusPaneInfo(i + 1) : nullptr) {
+                info->SetBackgroundColor(AlarmRed);
+                info->SetTextColor((blink_ & 2) || mode == 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+                repaint = true;
+            }
+        }
+        if (repaint && statusBar_)
+            statusBar_->Invalidate();
+    }
+    // 4. The pinging state for the tool bar.
+    if (services_.sonar && services_.sonar->GetSettingsChangeCount() != settingsChangeCount_) {
+        settingsChangeCount_ = services_.sonar->GetSettingsChangeCount();
+        sonarOn_ = services_.sonar->GetSettings().SonarOn;
+    }
+    // 5. The gain and TVG shown.
+    const DisplayProcessingParameters& r = DisplayParameterStore::Instance().PeekRecord(0);
+    if (r.Gain != lastGain_ || r.TVG != lastTvg_)
+        ShowToolBarValues();
+}
+
+void CMainFrame::SetPaneState(int index, int mode, int stringId, const std::string& text)
+{
+    if (index < 0 || index > 7 || !statusBar_)
+        return;
+    paneModes_[static_cast<std::size_t>(index)] = mode;
+    const std::string shown = !text.empty() ? text : stringId != 0 ? LoadString(stringId) : std::string();
+    nerivade::CStatusPaneInfo* info = statusBar_->GetStatusPaneInfo(index + 1);
+    if (info) {
+        info->SetBackgroundColor(mode == 1 || mode == 2 ? AlarmRed : platform::draw::GetSysColor(platform::draw::COLOR_BTNFACE));
+        if (mode == 0)
+            info->SetTextColor(RGB(0, 0, 0));
+    }
+    // Slots beyond the four state panes keep only their mode.
+    if (index + 1 < PaneCount)
+        statusBar_->SetPaneText(index + 1, shown);
+}
+
+void CMainFrame::UpdatePanes()
+{
+    auto log = [this](const char* line) {
+        if (services_.log)
+            services_.log(line);
+    };
+    // Altitude (pane 4).
+    {
+        const int source = Status().GetAltitudeSource();
+        double altitude = 0.0;
+        std::string text;
+        if (source == -1) {
+            altitude = Status().GetSnapshotAltitudeMm() * 0.001;
+        } else if (source >= 0 && source <= 7) {
+            altitude = std::fabs(DisplayParameterStore::Instance().PeekRecord(source).TVGStart);
+        }
+        if (source >= -1 && source <= 7)
+            text = Format(altitude < 10 ? "Alt %3.1f" : "Alt %3.0f", altitude);
+        else
+            text = "Alerts";
+        const int mode = (Status().GetAlertFlags() & 4) ? 1 : 0;
+        const double scaled = std::clamp(10.0 * altitude, -1e8, 1e8);
+        const int key = mode + 2 * static_cast<int>(scaled);
+        if (key != lastAltitude_) {
+            lastAltitude_ = lastAltitude_ == -1 ? -5 : key;
+            SetPaneState(3, mode, 0, text);
+        }
+    }
+    // Navigation (pane 1).
+    {
+        int nav = services_.navStatus ? services_.navStatus() : 0;
+        if (Storage().IsPlaybackActive())
+            nav = -2;
+        if (nav != lastNav_) {
+            lastNav_ = lastNav_ == -1 ? -5 : nav;
+            if (nav == -2) {
+                SetPaneState(0, 0, ID_STRING_GPS_ON, "NAV:PB");
+                log("NAV : Ignored in Playback");
+            } else if (nav == 2) {
+                SetPaneState(0, 0, ID_STRING_GPS_ON, {});
+                log("NAV : On");
+            } else if (nav == 1) {
+                SetPaneState(0, 1, 0, "GPS:NoLL");
+                log("NAV : No lat long");
+            } else {
+                SetPaneState(0, 1, ID_INDICATOR_GPS, {});
+                log("NAV : No data (Off)");
+            }
+        }
+    }
+    // File (pane 3).
+    {
+        const StorageState::FileStatus f = Storage().GetFileStatus();
+        if (f.recordState != lastFile_ || f.fileNumber != lastFileNumber_) {
+            lastFile_ = lastFile_ == -1 ? -5 : f.recordState;
+            lastFileNumber_ = f.fileNumber;
+            switch (f.recordState) {
+            case 0: {
+                int mode = 0;
+                if (f.segySizeExceeded) {
+                    if (!segyWarningShown_) {
+                        segyWarningShown_ = true;
+                        platform::process::MessageBox(
+                            "The number of samples per trace exceeds the maximum allowed in SEG-Y.  The SEG-Y files "
+                            "created will have resolution reduced to contain the full extent of the data.",
+                            "SEG-Y Size Warning");
+                    }
+                    mode = 2;
+                }
+                SetPaneState(2, mode, 0, Format("R:%03d", f.fileNumber));
+                break;
+            }
+            case 1:
+                SetPaneState(2, 2, ID_STRING_PLAYBACK, {});
+                break;
+            case 2:
+                SetPaneState(2, 0, 0, "EOF");
+                break;
+            case 5:
+                SetPaneState(2, 0, 0, "File:IDLE");
+                break;
+            default:
+                SetPaneState(2, 1, ID_INDICATOR_RECORD, {});
+                break;
+            }
+        }
+    }
+    // Link (pane 2).
+    {
+        int link = services_.linkCounter ? services_.linkCounter() : 0;
+        if (Storage().IsPlaybackActive())
+            link = -2;
+        if (link != lastLink_) {
+            lastLink_ = lastLink_ == -1 ? -5 : link;
+            if (link == -2) {
+                SetPaneState(1, 0, 0, "NET:PB");
+                log("SONAR : Ignored in Playback");
+            } else if (link & 1) {
+                SetPaneState(1, 0, ID_STRING_NET_ON, {});
+                log("SONAR : Connected");
+            } else {
+                SetPaneState(1, 1, ID_INDICATOR_NET, {});
+                log("SONAR : Not Connected");
+            }
+        }
+    }
+}
+
+vantu::OverallConfig::Placement CMainFrame::GetPlacement() const { return vantu::PlacementToBytes(GetWindowPlacement()); }
+
+bool CMainFrame::ApplyPlacement(const vantu::OverallConfig::Placement& bytes)
+{
+    const WindowPlacement p = vantu::PlacementFromBytes(bytes);
+    if (p.showCmd == SW_HIDE || !SetWindowPlacement(p))
+        return false;
+    ShowWindow(p.showCmd);
+    return true;
+}
+
+void CMainFrame::ShowMaximized() { ShowWindow(SW_SHOWMAXIMIZED); }
+
+} // namespace subbottom

@@ -1,0 +1,85 @@
+#include "subbottom/windows/CSpinButtonWithLabel.h"
+
+#include "platform/draw/DrawingContext.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/ToolBar.h"
+
+namespace subbottom {
+
+using namespace platform::draw;
+
+namespace {
+
+struct SharedFonts {
+    Font value{"Times Roman", -12, FW_NORMAL};
+    Font label{"Times Roman", -9, FW_NORMAL};
+};
+
+int instances = 0;
+std::unique_ptr<SharedFonts> fonts;
+
+} // namespace
+
+CSpinButtonWithLabel::CSpinButtonWithLabel(const Layout& layout) : layout_(layout)
+{
+    if (instances++ == 0)
+        fonts = std::make_unique<SharedFonts>();
+    // The label is the string's part after its first line break.
+    std::string text = platform::ui::LoadString(layout.controlId);
+    if (text.empty())
+        text = platform::ui::LoadString(layout.command);
+    const std::size_t brk = text.find('\n');
+    label_ = brk == std::string::npos ? text : text.substr(brk + 1);
+}
+
+CSpinButtonWithLabel::~CSpinButtonWithLabel()
+{
+    if (--instances == 0)
+        fonts.reset();
+}
+
+int CSpinButtonWithLabel::InstanceCount() { return instances; }
+
+bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow&, platform::ui::ToolBar& bar)
+{
+    const int index = bar.CommandToIndex(layout_.command);
+    if (index < 0)
+        return false;
+    bar_ = &bar;
+    index_ = index;
+    bar.SetButtonInfo(index, layout_.controlId, platform::ui::TBBS_SEPARATOR, layout_.wholeWidth);
+    const Rect r = bar.GetItemRect(index);
+    const int spinWidth = layout_.valueWidth;
+    const int top = r.top + std::max(0, (r.Height() - layout_.height) / 2);
+    return bar.CreateControl(platform::ui::ControlKind::Spin, layout_.controlId,
+                             {r.right - spinWidth, top, r.right, top + layout_.height});
+}
+
+void CSpinButtonWithLabel::SetWindowText(const std::string& text)
+{
+    value_ = text;
+    if (bar_)
+        bar_->UpdateButtons();
+}
+
+void CSpinButtonWithLabel::Paint(DrawingContext& dc) const
+{
+    if (!bar_ || index_ < 0 || !labelShown_ || !fonts)
+        return;
+    const Rect r = bar_->GetItemRect(index_);
+    const int right = r.right - layout_.valueWidth - 2;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    const Font old = dc.SelectFont(fonts->value);
+    const unsigned align = dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    dc.TextOut(right, r.top + 5, value_);
+    dc.SelectFont(fonts->label);
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(right, r.bottom - 4, label_);
+    dc.SelectFont(old);
+    dc.SetTextAlign(align);
+    dc.FrameRect(r, Brush::Solid(RGB(240, 240, 240)));
+}
+
+} // namespace subbottom

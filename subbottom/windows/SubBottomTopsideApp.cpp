@@ -1,0 +1,404 @@
+#include "subbottom/windows/SubBottomTopsideApp.h"
+
+#include "core/NetworkIO.h"
+#include "core/SettingsSection.h"
+#include "core/acquisition/MessageLog.h"
+#include "core/acquisition/OverallConfig.h"
+#include "platform/process/MessageBox.h"
+#include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
+#include "recording/clock/ClockKeeping.h"
+#include "subbottom/ConfigurationFileManager.h"
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/GeneralSettings.h"
+#include "subbottom/NavigationManager.h"
+#include "subbottom/NavigationReaders.h"
+#include "subbottom/NavigationSettings.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/SubBottomLinks.h"
+#include "subbottom/SubBottomDisplayProcessor.h"
+#include "subbottom/TimeBase.h"
+#include "subbottom/windows/SubBottomResources.h"
+#include "subbottom/windows/SubBottomWaterfallDoc.h"
+#include "subbottom/windows/SubBottomWaterfallView.h"
+
+#include <chrono>
+#include <thread>
+
+namespace subbottom {
+
+namespace profile = platform::profile;
+using namespace nerivade;
+using Sequence = ConfigurationFileManager::Sequence;
+
+namespace {
+
+enum { SettingsLoaded = 2 };
+
+constexpr int SonarOnMessage = 120;
+constexpr int StatusMessage = 40;
+constexpr int StatusRequests = 4;
+constexpr int RepliesAwaited = 2; // the count must grow by more than this
+
+vantu::OverallConfig& SubBottomLayout()
+{
+    vantu::OverallConfig::Variant v;
+    v.displaySlots = 8;
+    v.sonarNames = false;
+    v.promptForFile = false;
+    static vantu::OverallConfig config(v);
+    return config;
+}
+
+// The navigation manager lives for the process: the data hub that calls it
+// may be ended after the application object.
+NavigationManager& Navigation()
+{
+    static NavigationManager manager;
+    return manager;
+}
+
+SubBottomTopsideApp::Services WithDefaults(SubBottomTopsideApp::Services s)
+{
+    if (!s.links)
+        s.links = &Links();
+    if (!s.sonar)
+        s.sonar = &SonarIF::Instance();
+    if (!s.manager)
+        s.manager = &ConfigurationFileManager::Instance();
+    if (!s.config)
+        s.config = &SubBottomLayout();
+    return s;
+}
+
+} // namespace
+
+std::optional<std::string> ChooseSubBottomConfiguration(bool save, const std::string& initialName)
+{
+    using namespace platform::ui;
+    FileDialogRequest request;
+    request.save = save;
+    request.title = "Select A Nerivade Configuration";
+    request.filters = {{"Nerivade Default Values", "*.Qnf"}};
+    request.initialFolder = ".";
+    request.initialName = initialName;
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    std::optional<FileDialogResult> result = ChooseFile(request);
+    if (!result || result->names.empty())
+        return std::nullopt;
+    return result->Path();
+}
+
+SubBottomTopsideApp::SubBottomTopsideApp() : SubBottomTopsideApp(Services{}) {}
+
+SubBottomTopsideApp::SubBottomTopsideApp(const Services& services) : services_(WithDefaults(services))
+{
+    WireModules();
+}
+
+SubBottomTopsideApp::~SubBottomTopsideApp()
+{
+    ExitInstance();
+    if (keyHook_ >= 0 && platform::ui::Application::Instance())
+        platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
+    services_.config->SetMainWindow(nullptr);
+    frame_.reset();
+    if (ownsRunningCounter_)
+        MessageProcessor::UseRunningCounter(nullptr);
+}
+
+void SubBottomTopsideApp::WireModules()
+{
+    ConfigurationFileManager& m = *services_.manager;
+    SonarIF* sonar = services_.sonar;
+    vantu::NetworkLinks* links = services_.links;
+    GeneralSettings* general = &GeneralSettings::Instance();
+    DisplayParameterStore* store = &DisplayParameterStore::Instance();
+    vantu::MessageLog* log = &vantu::MessageLog::Instance();
+    // The orders are the program's: each step keeps its place, and a module
+    // of the next stage (storage, status, printer) gives its step an action.
+    m.SetSteps(Sequence::Start,
+               {{"GeneralSettings::Start", [general] { general->Start(); }},
+                {"DisplayParameterStore::Start",
+                 [store, links] {
+                     store->Start();
+                     links->DataHub().AddObserver(store->Processor());
+                 }},
+                {"NavigationSettings::Start",
+                 [links, sonar, &m] {
+                     NavigationSettings& nav = NavigationSettings::Instance();
+                     if (!nav.IsLoaded())
+                         nav.LoadSettings();
+                     Navigation().SetSonarSettingsSource([sonar] { return sonar->GetSettings(); });
+                     links->DataHub().AddObserver(&Navigation());
+                     NavigationReaders::Start(m, links->DataHub());
+                 }},
+                {"SonarIF::Start", [sonar] { sonar->Start(); }},
+                {"NetworkLinks::Start", [links] { links->Start(); }},
+                {"StorageSettingsStore::Start", {}},
+                {"StatusAlertManager::Start", {}},
+                {"ThermalPrinterOutput::Start", {}},
+                {"MessageLog::Start", [log] { log->Start(); }}});
+    m.SetSteps(Sequence::Load,
+               {{"GeneralSettings::LoadSettings", [general] { general->LoadSettings(); }},
+                {"DisplayParameterStore::LoadSettings", [store] { store->LoadSettings(); }},
+                {"NavigationSettings::LoadSettings", [] { NavigationSettings::Instance().LoadSettings(); }},
+                {"SonarIF::LoadSettings", [sonar] { sonar->LoadSettings(); }},
+                {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
+                {"StorageSettingsStore::LoadSettings", {}},
+                {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
+                {"StatusAlertManager::LoadSettings", {}},
+                {"ThermalPrinterOutput::LoadSettings", {}}});
+    m.SetSteps(Sequence::Save,
+               {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
+                {"StorageSettingsStore::SaveSettings", {}},
+                {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
+                {"StatusAlertManager::SaveSettings", {}},
+                {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
+                {"ThermalPrinterOutput::SaveSettings", {}},
+                {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
+                {"SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); }},
+                {"NetworkLinks::SaveSettings", [links] { links->SaveSettings(); }}});
+    m.SetChooser(&ChooseSubBottomConfiguration);
+    store->SetRunningSource([&m] { return m.GetRunningCounter() != 0; });
+    // The hub threads run while the modules run.
+    MessageProcessor::UseRunningCounter(&m.RunningCounter());
+    ownsRunningCounter_ = true;
+}
+
+bool SubBottomTopsideApp::InitInstance()
+{
+    ConfigurationFileManager& manager = *services_.manager;
+    vantu::OverallConfig& config = *services_.config;
+    // One instance: a window with the program's title ends this one.
+    if (platform::process::WindowTitleRegistry::IsRegistered(Title))
+        return false;
+    title_ = platform::process::WindowTitleRegistry::Register(Title);
+    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
+        ConfigurationFileManager* m = &manager;
+        keyHook_ = framework->AddKeyDownHook([m](int key) {
+            if (key == platform::ui::VK_RETURN) {
+                m->EnterKeyFlag = 1;
+                m->PageEnterKeyFlag = 1;
+            }
+        });
+    }
+    // The extensions. The multi-ping controller joins with its own module;
+    // until then the switch is read and nothing registers.
+    profile::SetApplicationProfile(SystemConfigFile);
+    {
+        SettingsSection s;
+        SettingsOpenSection(s, "VantuConfig");
+        (void)SettingsReadInt(s, "MultiPingSB", 1);
+    }
+    profile::SetApplicationProfile(ConfigurationFileManager::LastUsedFile);
+    static struct : vantu::OverallConfig::DisplaySlots {
+        int GetDisplayCount() const override { return DisplayParameterStore::Instance().GetChannelCount(); }
+        void AddDisplay() override { DisplayParameterStore::Instance().AddChannel(); }
+    } displaySlots;
+    config.SetDisplaySlots(&displaySlots);
+    config.Load();
+    services_.sonar->LoadSettings();
+
+    CMainFrame::Services fs;
+    fs.sonar = services_.sonar;
+    vantu::NetworkLinks* links = services_.links;
+    fs.linkCounter = [links] { return CommandLinkCounter(*links); };
+    fs.navStatus = [] { return Navigation().NavStatus(); };
+    fs.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
+    fs.close = [this] {
+        if (shutdown_)
+            return;
+        SaveAll();
+        Shutdown();
+    };
+    fs.exitWithoutSaving = [this] { Shutdown(); };
+    fs.save = [this] { SaveAll(); };
+    fs.loadConfiguration = [this] { ChooseAndLoadConfiguration(); };
+    fs.about = [] {
+        platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
+    };
+    fs.tick = [this] { DisplayTick(); };
+    frame_ = std::make_unique<CMainFrame>(std::move(fs));
+    if (!frame_->Create(Title, IDR_SUBBOTTOMTYPE)) {
+        frame_.reset();
+        return false;
+    }
+    frameTitle_ = Title;
+    config.SetMainWindow(frame_.get());
+    frame_->OnStartupPhase(0);
+    LoadConfigurationFile(ConfigurationFileManager::LastUsedFile);
+    config.Start();
+    // The displays: one document of eight channels, at least one in use.
+    if (DisplayParameterStore::Instance().GetChannelCount() == 0)
+        DisplayParameterStore::Instance().AddChannel();
+    auto doc = std::make_unique<SubBottomWaterfallDoc>();
+    doc->LoadSettings();
+    document_ = static_cast<SubBottomWaterfallDoc*>(frame_->AddDocument(std::move(doc)));
+    manager.StartAll();
+    frame_->OnStartupPhase(2);
+    if (!frame_->IsWindowVisible())
+        frame_->ShowWindow(platform::ui::SW_SHOW);
+    frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(0));
+    OpenDisplayWindows();
+    manager.NotifyExtensionsStarted();
+    return true;
+}
+
+void SubBottomTopsideApp::OpenDisplayWindows()
+{
+    if (!frame_ || !document_)
+        return;
+    const vantu::OverallConfig& config = *services_.config;
+    bool opened = false;
+    for (int k = 1; k < static_cast<int>(config.NumSplits.size()) && config.NumSplits[static_cast<std::size_t>(k)] > 0; ++k) {
+        frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(k));
+        opened = true;
+    }
+    if (opened)
+        frame_->MDITile();
+}
+
+int SubBottomTopsideApp::ExitInstance()
+{
+    if (!shutdown_ && services_.manager->GetRunningCounter() != 0)
+        StopThreads();
+    return 0;
+}
+
+void SubBottomTopsideApp::LoadSettings()
+{
+    SettingsSection s;
+    SettingsOpenSection(s, "Main");
+    // Kept and saved; the process keeps the priority the system gave it.
+    Priority = SettingsReadInt(s, "Priority", 0);
+    TimerSource = SettingsReadInt(s, "TimerSource", -1);
+    if (TimerSource >= 0)
+        SelectTimeSource(TimerSource);
+    ClockResynchronise();
+    flags_ |= SettingsLoaded;
+}
+
+void SubBottomTopsideApp::SaveSettings()
+{
+    if (!(flags_ & SettingsLoaded))
+        return;
+    SettingsSection s;
+    SettingsOpenSection(s, "Main");
+    SettingsWriteInt(s, "Priority", Priority);
+    SettingsWriteInt(s, "TimerSource", TimerSource);
+    if (document_)
+        document_->SaveSettings();
+    services_.config->Save();
+}
+
+void SubBottomTopsideApp::LoadConfigurationFile(const std::string& path)
+{
+    const std::string kept = profile::ApplicationProfile();
+    profile::SetApplicationProfile(path);
+    LoadSettings();
+    services_.config->Load();
+    services_.manager->LoadAllSettings();
+    if (document_)
+        document_->LoadSettings();
+    profile::SetApplicationProfile(kept);
+}
+
+int SubBottomTopsideApp::ChooseAndLoadConfiguration()
+{
+    ConfigurationFileManager& m = *services_.manager;
+    m.SetConfigurationFile(ConfigurationFileManager::LastUsedFile);
+    if (!m.ChooseConfigurationFile())
+        return 0;
+    LoadConfigurationFile(m.GetConfigurationFile());
+    return 1;
+}
+
+void SubBottomTopsideApp::UseTemporaryProfile() { profile::SetApplicationProfile(ScratchProfile); }
+
+void SubBottomTopsideApp::SaveAll()
+{
+    if (frame_)
+        frame_->SaveBarState("ToolBarState");
+    SaveSettings();
+    SettingsSection s;
+    SettingsOpenSection(s, "Main");
+    SettingsWriteInt(s, "SystemVersion", SystemVersion);
+    services_.manager->SaveAllSettings();
+}
+
+int SubBottomTopsideApp::StopSonar()
+{
+    const SubsystemSettings copy = services_.sonar->GetSettings();
+    if (copy.EnableControl == 0)
+        return 0;
+    vantu::NetworkLinks& links = *services_.links;
+    int sent = 0;
+    if (copy.SonarOn == 1) {
+        const std::int32_t off = 0;
+        links.SendCommand(&off, 4, SonarOnMessage, 0, 0, copy.SubSystem, vantu::NetworkLinks::OwnCommandSource);
+        ++sent;
+    }
+    const int before = services_.sonar->GetReplyCount();
+    for (int i = 0; i < StatusRequests; ++i) {
+        links.SendCommand(nullptr, 0, StatusMessage, 0, 1, 0, vantu::NetworkLinks::OwnCommandSource);
+        ++sent;
+    }
+    for (int step = 0; step < ExitWaitSteps; ++step) {
+        if (services_.sonar->GetReplyCount() - before > RepliesAwaited)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ExitWaitStepMs));
+    }
+    return sent;
+}
+
+void SubBottomTopsideApp::StopThreads()
+{
+    NetworkIO::StopSocketThread();
+    // Every worker ends and is joined; then the links and both hub threads.
+    services_.manager->StopThreads();
+    services_.links->Stop();
+}
+
+void SubBottomTopsideApp::Shutdown()
+{
+    if (shutdown_)
+        return;
+    shutdownCommands_ = StopSonar();
+    NetworkIO::StopSocketThread();
+    UseTemporaryProfile();
+    StopThreads();
+    shutdown_ = true;
+    if (frame_ && frame_->HasWindow())
+        frame_->CloseAfterHandler();
+}
+
+void SubBottomTopsideApp::DisplayTick()
+{
+    ConfigurationFileManager& m = *services_.manager;
+    if (m.EnterTimer()) {
+        int taken = 0;
+        while (std::unique_ptr<DisplayRecord> record = DisplayParameterStore::Instance().TakeDisplayRecord()) {
+            // The track file takes every ping the waterfall draws.
+            TrackPoint point{record->header, record->bottomSample, record->reflectionCoefDb,
+                             record->header.MarkNumber != 0 && record->header.MarkNumber != lastMark_};
+            lastMark_ = record->header.MarkNumber;
+            NavigationSettings::Instance().WriteTrackLine(point);
+            if (document_)
+                document_->AddRecord(std::move(record));
+            ++taken;
+        }
+        if (taken > 0 && document_) {
+            document_->UpdateAllViews(nullptr, SubBottomWaterfallDoc::NewLinesHint);
+            for (platform::ui::View* view : document_->GetViews())
+                view->CopyToScreen();
+        }
+        if (frame_ && !shutdown_)
+            frame_->PeriodicUpdate();
+    }
+    m.LeaveTimer();
+}
+
+} // namespace subbottom

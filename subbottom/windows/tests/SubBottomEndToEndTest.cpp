@@ -1,0 +1,201 @@
+// The sub-bottom topside against the fixture sonar on 127.0.0.1, offscreen:
+// it starts from its settings file, connects, draws the pings, switches the
+// transmitter, and at the exit turns it off, asks for the status four times,
+// stops every thread and leaves its settings file as it was.
+#include "core/SocketIOManager.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/OverallConfig.h"
+#include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "subbottom/ConfigurationFileManager.h"
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/SubBottomLinks.h"
+#include "subbottom/windows/SubBottomResources.h"
+#include "subbottom/windows/SubBottomTopsideApp.h"
+#include "subbottom/windows/SubBottomWaterfallView.h"
+#include "tools/SeafloorSonar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace subbottom::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nerivade::tools::SeafloorSonar;
+using platform::ui::Application;
+
+class SubBottomApp : public ::testing::Test {
+protected:
+    SubBottomApp()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("subbottom-app-" +
+                                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                            info->name());
+        fs::create_directories(dir_ / "titles");
+        previousDir_ = fs::current_path();
+        fs::current_path(dir_);
+        previousProfile_ = platform::profile::ApplicationProfile();
+        // Titles of this test's own, apart from any program running here.
+        setenv("NERIVADE_WINDOW_REGISTRY", (dir_ / "titles").c_str(), 1);
+        nerivade::NetworkIO::UseSocketManager(&sockets_);
+    }
+    ~SubBottomApp() override
+    {
+        nerivade::NetworkIO::UseSocketManager(nullptr);
+        platform::profile::SetApplicationProfile(previousProfile_);
+        fs::current_path(previousDir_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    std::string ReadAll(const std::string& name)
+    {
+        std::stringstream s;
+        s << std::ifstream(dir_ / name).rdbuf();
+        return s.str();
+    }
+
+    // The program's services made for the test.
+    struct Program {
+        vantu::NetworkLinks links{SubBottomLinkVariant()};
+        SonarIF sonar{std::make_unique<SonarController>(SonarController::Ports{
+            [this](const void* p, int size, int type, int channel, int commandType, int subsystem) {
+                return links.SendCommand(p, size, type, channel, commandType, subsystem,
+                                         vantu::NetworkLinks::OwnCommandSource);
+            },
+            [this] { return CommandLinkCounter(links); }, [] { return 1500; }})};
+        ConfigurationFileManager manager;
+        vantu::OverallConfig config{vantu::OverallConfig::Variant{8, false, false}};
+        SubBottomTopsideApp app{Services()};
+
+        Program() { links.CommandHub().AddObserver(sonar.Controller()); }
+        SubBottomTopsideApp::Services Services()
+        {
+            return {&links, &sonar, &manager, &config};
+        }
+    };
+
+    fs::path dir_;
+    fs::path previousDir_;
+    std::string previousProfile_;
+    nerivade::SocketIOManager sockets_;
+};
+
+TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
+{
+    SeafloorSonar::Options options;
+    options.sideScan = false;
+    options.pingsPerSecond = 40;
+    options.samples = 800;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+    Write("NerivadeSBPLastUsed.Qnf", settings.str());
+    const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
+
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered(SubBottomTopsideApp::Title)) << frame->GetWindowText();
+    auto* view = dynamic_cast<SubBottomWaterfallView*>(frame->GetChildren().front()->GetView());
+    ASSERT_NE(view, nullptr);
+
+    // The link comes up, the panes say so, and pings are drawn.
+    ASSERT_TRUE(Application::PumpUntil(
+        [&] { return (CommandLinkCounter(p.links) & 1) == 1 && view->ColumnsDrawn() > 10; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, std::chrono::seconds(5)));
+    EXPECT_EQ(frame->PaneText(1), "GPS:OFF");
+    EXPECT_EQ(p.manager.GetRunningCounter(), 1);
+    EXPECT_GE(sonar.ReceivedCount(1101), 1) << "the settings went to the sonar";
+
+    // Pinging on through the tool bar's command.
+    frame->SendCommand(ID_SONAR_ON);
+    ASSERT_TRUE(Application::PumpUntil(
+        [&] {
+            int sub = -1;
+            const auto last = sonar.LastPayload(120, &sub);
+            return last.size() == 4 && last[0] == 1;
+        },
+        std::chrono::seconds(10)));
+
+    // The exit without saving.
+    const std::size_t mark = sonar.Commands().size();
+    frame->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
+    EXPECT_EQ(p.app.ShutdownCommands(), 5);
+    const auto after = sonar.Commands();
+    std::vector<std::pair<int, int>> sent;
+    for (std::size_t i = mark; i < after.size(); ++i)
+        if (after[i].type == 120 || after[i].type == 40)
+            sent.push_back({after[i].type, after[i].payload.empty() ? -1 : after[i].payload[0]});
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{120, 0}, {40, -1}, {40, -1}, {40, -1}, {40, -1}}));
+    EXPECT_EQ(p.links.CommandHub().GetState(), nerivade::MessageProcessor::Ended);
+    EXPECT_EQ(p.links.DataHub().GetState(), nerivade::MessageProcessor::Ended);
+    EXPECT_EQ(p.manager.GetRunningCounter(), 0);
+    EXPECT_EQ(p.manager.ThreadCount(), 0);
+    EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
+    Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5));
+    EXPECT_FALSE(frame->HasWindow());
+    EXPECT_EQ(ReadAll("NerivadeSBPLastUsed.Qnf"), before) << "nothing saved";
+}
+
+TEST_F(SubBottomApp, ASecondInstanceEndsAtOnce)
+{
+    auto held = platform::process::WindowTitleRegistry::Register(SubBottomTopsideApp::Title);
+    ASSERT_TRUE(held.IsHeld());
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n");
+    Program p;
+    EXPECT_FALSE(p.app.InitInstance());
+    EXPECT_EQ(p.app.MainFrame(), nullptr);
+}
+
+TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n[SBSonar0]\nEnableControl=0\n"
+                                     "[DisplayProcessing0]\nGain=396\n");
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    const auto gain = [] { return DisplayParameterStore::Instance().PeekRecord(0).Gain; };
+    frame->SendCommand(ID_GAIN_UP);
+    EXPECT_EQ(gain(), 399);
+    frame->SendCommand(ID_GAIN_UP);
+    EXPECT_EQ(gain(), 400);
+    platform::ui::CmdUI up(ID_GAIN_UP);
+    frame->OnUpdateCmdMsg(up);
+    EXPECT_FALSE(up.Enabled());
+    frame->OnToolBarWndNotify(IDC_GAIN0, CSpinButtonWithLabel::Reset);
+    EXPECT_EQ(gain(), 0);
+    frame->OnToolBarWndNotify(IDC_TVG, CSpinButtonWithLabel::Up);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).TVG, 3);
+    ASSERT_NE(frame->SpinButton(IDC_GAIN0), nullptr);
+    EXPECT_EQ(frame->SpinButton(IDC_GAIN0)->GetValueText(), "00 Gain");
+    EXPECT_EQ(frame->SpinButton(IDC_GAIN0)->GetLabel(), "Gain 0");
+    EXPECT_EQ(frame->SpinButton(IDC_TVG)->GetValueText(), "03 TVG");
+
+    // The close box saves into the profile, then shuts down without a
+    // sonar under control: no command, no wait.
+    frame->SendCommand(ID_APP_EXIT);
+    EXPECT_TRUE(p.app.ShutdownDone());
+    EXPECT_EQ(p.app.ShutdownCommands(), 0);
+    const std::string file = (dir_ / "NerivadeSBPLastUsed.Qnf").string();
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", file), "11");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("DisplayProcessing0", "TVG", "", file), "3");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "SonarOn", "", file), "0");
+    // The layout's placement as 88 letters.
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("OverallConfig", "MainWindowPos", "", file).size(), 88u);
+}
+
+} // namespace
+} // namespace subbottom::test
