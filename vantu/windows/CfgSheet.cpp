@@ -2,15 +2,18 @@
 
 #include "platform/process/MessageBox.h"
 #include "platform/ui/PropertyPage.h"
+#include "vantu/DisplayParameterStore.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/StorageSettings.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
+#include "vantu/windows/pages/CfgStorage.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -51,6 +54,13 @@ CfgSheet::Services WithDefaults(CfgSheet::Services s)
     if (!s.status)
         s.status = [] { return StatusSettingsStore::Instance().GetStatusSnapshot(); };
     return s;
+}
+
+StoragePageServices StoragePages(const CfgSheet::Services& s)
+{
+    NetworkLinks* links = s.links;
+    return {&StorageSettingsStore::Instance(), s.sonar, [links] { return links->DataHub().GetQueueCount(); },
+            [] { return DisplayParameterStore::Instance().GetQueueLength(); }, {}};
 }
 
 std::unique_ptr<CfgSheet>& ProgramSheet()
@@ -94,7 +104,9 @@ void CfgSheet::BuildPages()
 {
     // Tab order. A page that is not part of the program yet is left out;
     // its line goes in its place below.
-    // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
+    // 1. "Wizard" (SetupWizard).
+    // 2. "Disk" (CfgStorage).
+    Add(std::make_unique<CfgStorage>(StoragePages(services_)), "Disk", SheetStep::Storage);
     // 3. The sonar pages.
     const SonarPageServices sonarServices{services_.sonar, services_.config, services_.links, services_.status};
     for (const SonarTab& tab : PlanSonarTabs(services_.config->ConfigurationType, services_.sonar->GetNumSonars())) {
