@@ -10,6 +10,8 @@
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"
+#include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
@@ -61,6 +63,14 @@ StoragePageServices StoragePages(const CfgSheet::Services& s)
     NetworkLinks* links = s.links;
     return {&StorageSettingsStore::Instance(), s.sonar, [links] { return links->DataHub().GetQueueCount(); },
             [] { return DisplayParameterStore::Instance().GetQueueLength(); }, {}};
+}
+
+DisplayPageServices DisplayPages()
+{
+    return {&DisplayParameterStore::Instance(), &DisplaysManager::Instance(), [](int display) -> const SonarDataCache* {
+                auto* document = dynamic_cast<CWaterfallDoc*>(DisplaysManager::Instance().GetDocument(0));
+                return document ? document->GetDisplayCache(display) : nullptr;
+            }};
 }
 
 std::unique_ptr<CfgSheet>& ProgramSheet()
@@ -124,7 +134,9 @@ void CfgSheet::BuildPages()
         plinx_ = Add(std::make_unique<CfgSonarPlinx>(*plinxAccess_), "Plinx Options", SheetStep::Plinx);
     }
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
-    // 6. The display pages "D0" … "D9" (CfgDisplay).
+    // 6. The display pages "D0" … "D9" (CfgDisplay), one per display in use.
+    for (int i = 0; i < std::min(DisplayParameterStore::Instance().GetDisplayCount(), DisplayParameterStore::RecordCount); ++i)
+        Add(std::make_unique<CfgDisplay>(DisplayPages(), i), "D" + std::to_string(i), SheetStep::Displays);
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
