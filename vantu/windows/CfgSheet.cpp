@@ -4,6 +4,7 @@
 #include "platform/ui/PropertyPage.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/DisplaysManager.h"
+#include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
@@ -11,6 +12,8 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/DisplayReadout.h"
+#include "vantu/windows/pages/CfgDevices.h"
 #include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
@@ -71,6 +74,11 @@ DisplayPageServices DisplayPages()
                 auto* document = dynamic_cast<CWaterfallDoc*>(DisplaysManager::Instance().GetDocument(0));
                 return document ? document->GetDisplayCache(display) : nullptr;
             }};
+}
+
+DevicePageServices DevicePages(const CfgSheet::Services& s)
+{
+    return {&GeneralSettings::Instance(), s.sonar, s.links, s.status, [] { return DisplayReadout::Instance().Line0(); }};
 }
 
 std::unique_ptr<CfgSheet>& ProgramSheet()
@@ -138,6 +146,7 @@ void CfgSheet::BuildPages()
     for (int i = 0; i < std::min(DisplayParameterStore::Instance().GetDisplayCount(), DisplayParameterStore::RecordCount); ++i)
         Add(std::make_unique<CfgDisplay>(DisplayPages(), i), "D" + std::to_string(i), SheetStep::Displays);
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    Add(std::make_unique<CfgDevices>(DevicePages(services_)), "Misc", SheetStep::Devices);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
     // 9. "Printer" (CfgPrinter).
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).

@@ -191,9 +191,9 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         SheetStand stand(OverallConfig::TypeSB, 2);
         stand.config.SonarName[1] = "Port";
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "SSL"}));
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "SSL", "Misc"}));
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "Port"})) << "named when the window is made";
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "Port", "Misc"})) << "named when the window is made";
         ASSERT_NE(sheet.GetSonarPage(1), nullptr);
         EXPECT_EQ(sheet.GetSonarPage(1)->SonarIndex(), 1);
         EXPECT_EQ(sheet.GetSonarPage(2), nullptr);
@@ -204,7 +204,7 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         stand.config.PlinxDisplayEnable = 1;
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "ZovControl", "Plinx Options"}))
+        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "ZovControl", "Plinx Options", "Misc"}))
             << "sonar names rename subsystem tabs only";
         EXPECT_NE(sheet.GetZovPage(), nullptr);
         EXPECT_NE(sheet.GetPlinxPage(), nullptr);

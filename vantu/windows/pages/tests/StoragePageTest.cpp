@@ -181,6 +181,9 @@ TEST_F(StoragePageTest, AFileThatVanishedEndsTheChainOnTheRecorderError)
     EXPECT_EQ(Played(), (std::vector<int>{100, 101}));
     EXPECT_EQ(page->GetDlgItemText(CfgStorage::IdStatusLine).rfind("ERROR  File:", 0), 0u);
     EXPECT_EQ(page->GetDlgItemText(CfgStorage::IdQueueLine), "Queues : Sonar 0 Display 7");
+    const fs::path shots = fs::current_path() / "screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(DialogDriver(sheet).SaveScreenshot((shots / "vantu-disk-tab.png").string()));
 }
 
 TEST_F(StoragePageTest, TheListIsKeptAsFolderAndNames)
