@@ -157,7 +157,9 @@ bool CfgStorage::BrowseDataFile(int folderEdit, int fileEdit, bool mustExist, Br
         if (!shown.empty() && (shown.back() == '\\' || shown.back() == '/'))
             shown += ".";
         SetDlgItemText(folderEdit, shown);
-        SetDlgItemText(fileEdit, "");
+        // The list's first name, not an empty one: a store of the folder
+        // alone would send a running playback to open the folder.
+        SetDlgItemText(fileEdit, chosen->names.front());
     } else {
         SetDlgItemText(folderEdit, chosen->folder);
         SetDlgItemText(fileEdit, chosen->names.front());

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
+#include "vantu/DisplayParameterStore.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
@@ -47,6 +48,17 @@ struct SheetStand {
         std::vector<std::string> out;
         for (int i = 0; i < sheet.GetPageCount(); ++i)
             out.push_back(sheet.GetTabCaption(i));
+        return out;
+    }
+    // The whole tab row around the sonar tabs: "Disk" before them, one tab
+    // per display in use and "Misc" after.
+    static std::vector<std::string> WithPagesAround(std::vector<std::string> sonarTabs)
+    {
+        std::vector<std::string> out{"Disk"};
+        out.insert(out.end(), sonarTabs.begin(), sonarTabs.end());
+        for (int i = 0; i < DisplayParameterStore::Instance().GetDisplayCount(); ++i)
+            out.push_back("D" + std::to_string(i));
+        out.push_back("Misc");
         return out;
     }
     TempProfile profile;
@@ -191,9 +203,9 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         SheetStand stand(OverallConfig::TypeSB, 2);
         stand.config.SonarName[1] = "Port";
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "SSL", "Misc"}));
+        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"SB", "SSL"}));
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "SB", "Port", "Misc"})) << "named when the window is made";
+        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"SB", "Port"})) << "named when the window is made";
         ASSERT_NE(sheet.GetSonarPage(1), nullptr);
         EXPECT_EQ(sheet.GetSonarPage(1)->SonarIndex(), 1);
         EXPECT_EQ(sheet.GetSonarPage(2), nullptr);
@@ -204,7 +216,7 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         stand.config.PlinxDisplayEnable = 1;
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), (std::vector<std::string>{"Disk", "ZovControl", "Plinx Options", "Misc"}))
+        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"ZovControl", "Plinx Options"}))
             << "sonar names rename subsystem tabs only";
         EXPECT_NE(sheet.GetZovPage(), nullptr);
         EXPECT_NE(sheet.GetPlinxPage(), nullptr);

@@ -513,6 +513,9 @@ TEST(SetupDevices, TheSerialTestAndTheZeroingReachTheSonar)
         driver.PressKey(SetupDevices::IdTestText, VK_RETURN);
         driver.Click(SetupDevices::IdSendTest);
         driver.Click(SetupDevices::IdZeroPressure);
+        const int calibrations = stand.sonar().GetSerialSensorSettings().CalibrationRequests;
+        driver.Click(SetupDevices::IdCalibrate);
+        EXPECT_EQ(stand.sonar().GetSerialSensorSettings().CalibrationRequests, calibrations + 1);
         driver.Click(SetupDevices::IdDeepTow);
         EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdTemperatureGain), "-0.0033235");
         EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdBottleOffset), "-17.7778");
