@@ -13,6 +13,8 @@
 #include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/SetupDisplay.h"
 
+#include "vantu/windows/pages/tests/ScriptedChooser.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,14 +206,6 @@ void RunAdvanced(CfgDisplay& page, const std::function<void(SetupDisplay&, Dialo
     DialogDriver(page).Click(CfgDisplay::IdAdvanced);
     Dialog::SetModalHook(before);
 }
-
-class ScriptedChooser : public CommonDialogs {
-public:
-    std::optional<FileDialogResult> answer;
-    std::optional<FileDialogResult> ChooseFile(const FileDialogRequest&) override { return answer; }
-    std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
-    std::optional<COLORREF> ChooseColor(COLORREF, const Window*) override { return std::nullopt; }
-};
 
 TEST_F(DisplayPageTest, TheAdvancedDialogEditsTheLiveRecordAndTheCache)
 {

@@ -17,6 +17,8 @@
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/pages/CfgStorage.h"
 
+#include "vantu/windows/pages/tests/ScriptedChooser.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,19 +44,6 @@ void WritePings(const fs::path& path, int first, int count)
         out.write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
     }
 }
-
-class ScriptedChooser : public CommonDialogs {
-public:
-    std::optional<FileDialogResult> answer;
-    FileDialogRequest asked;
-    std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override
-    {
-        asked = request;
-        return answer;
-    }
-    std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
-    std::optional<COLORREF> ChooseColor(COLORREF, const Window*) override { return std::nullopt; }
-};
 
 // The store, its recorder on a running hub, and the page on a sheet; the
 // page's tick count is the test's.
