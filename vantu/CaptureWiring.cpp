@@ -2,9 +2,11 @@
 // settings; its diagnostics go to the message log.
 
 #include "vantu/DisplayParameterStore.h"
+#include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/MessageLog.h"
+#include "vantu/SegyDataProcessor.h"
 
 namespace vantu {
 
@@ -12,8 +14,14 @@ JpegCapture& JpegCapture::Instance()
 {
     static JpegCapture capture([] {
         Services s;
-        // The display documents hand their caches to the capture page; until
-        // then a restart finds no data.
+        // The caches of the first display document.
+        s.DisplayCache = [](int display) -> const SonarDataCache* {
+            DisplayDocument* document = DisplaysManager::Instance().GetDocument(0);
+            return document ? document->GetDisplayCache(display) : nullptr;
+        };
+        s.AntennaOffset = [](std::span<const std::uint8_t> header, int& dLat, int& dLon) {
+            NavComputeAntennaOffset(header, GeneralSettings::Instance().Get().GPSFlags, dLat, dLon);
+        };
         s.UserUnitsToSample = [](int display, double value) {
             return UserUnitsToSample(DisplayParameterStore::Instance().GetChannelParameters(display), value);
         };

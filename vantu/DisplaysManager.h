@@ -37,6 +37,8 @@ public:
     virtual int CacheSlots(int display) const = 0;
     // Resizes the display's cache (its lines go).
     virtual void ResizeCache(int display, int size) = 0;
+    // The display's cache (null outside 0 … 9 or when there is none).
+    virtual SonarDataCache* GetDisplayCache(int display) = 0;
 };
 
 // The running count of periodic handlers; Enter is false when another runs.
@@ -163,7 +165,7 @@ public:
     ~DisplayCacheSet() override;
 
     // Null outside 0 … 9.
-    SonarDataCache* GetDisplayCache(int display);
+    SonarDataCache* GetDisplayCache(int display) override;
 
     void AddLine(const SonarDataCacheElement& line) override;
     void UpdateAllViews() override;

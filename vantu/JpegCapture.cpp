@@ -1,9 +1,11 @@
 #include "vantu/JpegCapture.h"
 
 #include "core/SettingsSection.h"
+#include "core/SonarDataHeader.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/draw/Font.h"
+#include "vantu/SonarDataCache.h"
 #include "vantu/StatusTexts.h"
 
 #include <algorithm>
@@ -263,15 +265,22 @@ void JpegCapture::SetSettings(const Settings& settings)
 int JpegCapture::Restart()
 {
     const int display = GetSettings().Display;
-    const auto state = services_.CacheState ? services_.CacheState(display) : std::nullopt;
-    if (!state || state->second <= 0)
+    const SonarDataCache* cache = services_.DisplayCache ? services_.DisplayCache(display) : nullptr;
+    const SonarDataCacheElement* newest = cache ? cache->GetRecent(0) : nullptr;
+    if (!newest || cache->GetAddCount() <= 0)
         return 0;
+    nerivade::SonarDataHeader h;
+    h.Read(newest->header);
     std::lock_guard l(lock_);
     state_ = Acquiring;
     split_.Reset();
     lines_.clear();
-    newestIndex_ = state->first;
-    return state->second;
+    collect_ = {};
+    collect_.SampleDecimation = std::max(1, settings_.SampleDecimation);
+    collect_.AddCountSeen = cache->GetAddCount();
+    collect_.LastPing = h.PingNumber;
+    newestIndex_ = static_cast<int>(h.PingNumber);
+    return cache->GetAddCount();
 }
 
 void JpegCapture::Clear()
@@ -279,6 +288,7 @@ void JpegCapture::Clear()
     std::lock_guard l(lock_);
     lines_.clear();
     lines_.shrink_to_fit();
+    collect_ = {};
     split_.Reset();
     state_ = Idle;
 }
@@ -287,6 +297,12 @@ int JpegCapture::LineCount()
 {
     std::lock_guard l(lock_);
     return static_cast<int>(lines_.size());
+}
+
+std::vector<CaptureLine> JpegCapture::CopyLines()
+{
+    std::lock_guard l(lock_);
+    return lines_;
 }
 
 void JpegCapture::AddLine(CaptureLine line)

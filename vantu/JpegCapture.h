@@ -14,10 +14,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace vantu {
+
+class SonarDataCache;
 
 struct JpegCaptureSettings {
     static constexpr std::size_t FileNameMax = 199;
@@ -97,9 +100,11 @@ public:
     static constexpr int MaxLines = 30000;
 
     struct Services {
-        // Newest ping index and line count of a display's cache; nothing
-        // without data.
-        std::function<std::optional<std::pair<int, int>>(int display)> CacheState;
+        // The cache of a display in the first display document (null when
+        // there is none).
+        std::function<const SonarDataCache*(int display)> DisplayCache;
+        // The antenna correction of a ping's position, 1/10000 minute.
+        std::function<void(std::span<const std::uint8_t> header, int& dLat, int& dLon)> AntennaOffset;
         // The user's range unit in samples of a display.
         std::function<int(int display, double value)> UserUnitsToSample;
         // The display's MaxDepth in samples when it is depth-referenced.
@@ -126,6 +131,26 @@ public:
     // 0 without data; otherwise acquiring from the cache's newest line, and
     // the cache count.
     int Restart();
+    // The collection step (the capture page's poll, while acquiring): the
+    // display's pings added since the last step, oldest first, reduced by
+    // the sample decimation fixed at Restart and by the ping decimation, as
+    // lines; each finished line goes through CheckFileSplit. A display
+    // without data ends the capture. Pings whose sample interval or sound
+    // speed is 0 are skipped.
+    void CollectLines();
+    // The same over a given cache (null: no data).
+    void CollectLines(const SonarDataCache* cache);
+    struct Collection {
+        int SampleDecimation = 1;
+        int AddCountSeen = 0;
+        std::optional<CaptureLine> Building;
+        int PingPhase = 0;
+        int Lines = 0;
+        std::int64_t Bytes = 0;
+        std::uint32_t LastPing = 0;
+    };
+    Collection Collected();
+    static constexpr int LineHeaderBytes = 68;
     // Appends a collected line; then CheckFileSplit.
     void AddLine(CaptureLine line);
     // True when the line met the split condition and an image was written.
@@ -138,6 +163,7 @@ public:
     int State() const { return state_.load(); }
     void SetState(int state) { state_ = state; }
     int LineCount();
+    std::vector<CaptureLine> CopyLines();
     int ImageCount() const { return images_.load(); }
     int NewestPingIndex() const { return newestIndex_; }
     const std::string& LastImage() const { return lastImage_; }
@@ -167,6 +193,7 @@ private:
     Settings settings_;
     bool withFontKeys_ = true;
     std::vector<CaptureLine> lines_;
+    Collection collect_;
     CaptureSpacing split_;
     std::atomic<int> state_{Idle};
     std::atomic<int> images_{0};

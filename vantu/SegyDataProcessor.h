@@ -87,6 +87,9 @@ public:
     int LockCount() const { return lock_.HoldCount(); }
     // Valid between Lock and Unlock.
     const NavData& GetNavData() const { return nav_; }
+    // The sentences of each kind taken so far (between Lock and Unlock).
+    enum SentenceKind { SentenceGGA, SentenceGLL, SentenceRMC, SentenceZDA, SentenceVTG, SentenceEVT };
+    std::uint32_t SentenceCount(SentenceKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
     nerivade::NavigationRecord& Record() { return record_; }
 
     std::int32_t CurrentOffsetMs() const { return currentOffset_.load(); }

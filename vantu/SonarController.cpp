@@ -42,9 +42,11 @@ std::int64_t ToSamples(float value, int units, double rateHz)
     return static_cast<std::int64_t>(std::clamp(v, -2.0e9, 2.0e9));
 }
 
+// To the nearest whole unit: a float setting such as 0.01 scaled by 1000
+// lies just below 10 and would otherwise be sent as 9.
 std::int32_t Scaled(double v)
 {
-    return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -2.0e9, 2.0e9)) : 0;
+    return std::isfinite(v) ? static_cast<std::int32_t>(std::round(std::clamp(v, -2.0e9, 2.0e9))) : 0;
 }
 
 } // namespace

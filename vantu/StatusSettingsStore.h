@@ -13,6 +13,10 @@
 
 namespace vantu {
 
+// Process-wide, set by the network page's "Show Latency": while set, the
+// status processing keeps each channel's latency.
+std::atomic<int>& ShowLatencyFlag();
+
 class StatusSettingsStore {
 public:
     enum Flags { Started = 1, Loaded = 2 };

@@ -35,6 +35,7 @@ StatusSources ProgramSources()
         NavComputeAntennaOffset(header, GeneralSettings::Instance().Get().GPSFlags, dLat, dLon);
     };
     s.Log = [](const std::string& line) { MessageLog::Instance().AddLine(line); };
+    s.LatencyDisplay = [] { return ShowLatencyFlag().load() != 0; };
     return s;
 }
 
@@ -46,6 +47,12 @@ std::optional<double> DisplayStartRangeM(int display)
     if (!(p.SampleRate > 0))
         return std::nullopt;
     return std::fabs(p.TVGStart) * GeneralSettings::Instance().GetWaterSoundSpeed() / (2.0 * p.SampleRate);
+}
+
+std::atomic<int>& ShowLatencyFlag()
+{
+    static std::atomic<int> flag{0};
+    return flag;
 }
 
 StatusSettingsStore& StatusSettingsStore::Instance()

@@ -121,8 +121,15 @@ TEST(MultiPulseController, OffsetsAndRegionsAsTheSonarSeesThem)
             (void)c.SetSeafloorOffsetTime(k.offset);
         if (k.region > -100)
             (void)c.SetRegionTime(k.region);
-        c.RequestStatus(); // a marker: everything before it has arrived
-        const std::vector<Command> sent = road.WaitFor(1);
+        c.RequestStatus(); // a marker: once it arrives, everything before it has
+        const auto marker = [&] {
+            for (const Command& s : road.Received(CalibrationRoad::Calibration()))
+                if (s.type == 1180 && s.commandType != CommandTypeSet)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(FixtureSonar::WaitFor(marker));
+        const std::vector<Command> sent = road.Received(CalibrationRoad::Calibration());
         std::vector<std::uint8_t> last;
         for (const Command& s : sent)
             if (s.type == 1180 && s.commandType == CommandTypeSet)

@@ -79,6 +79,8 @@ public:
     void SaveSettings();
     LogSettings GetLogSettings();
     void SetLogSettings(const LogSettings& settings);
+    // Raised by every SetLogSettings.
+    int GetSettingsChangeCount() const { return changeCount_.load(); }
 
     // The next ring line: the local time and at most 90 characters of text.
     void AddLine(const std::string& text);

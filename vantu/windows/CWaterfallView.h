@@ -22,7 +22,7 @@ public:
 
     explicit CWaterfallDoc(DisplaysManager& manager);
 
-    SonarDataCache* GetDisplayCache(int display) { return caches_.GetDisplayCache(display); }
+    SonarDataCache* GetDisplayCache(int display) override { return caches_.GetDisplayCache(display); }
 
     // DisplayDocument
     void AddLine(const SonarDataCacheElement& line) override { caches_.AddLine(line); }

@@ -6,13 +6,24 @@
 #include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
+#include "vantu/LiveVideo.h"
+#include "vantu/MessageLog.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CfgCapture.h"
+#include "vantu/windows/CfgGraph.h"
+#include "vantu/windows/CfgPrinter.h"
 #include "vantu/windows/DisplayReadout.h"
+#include "vantu/windows/SetupAlert.h"
+#include "vantu/windows/SetupLogs.h"
+#include "vantu/windows/SetupNav.h"
+#include "vantu/windows/SetupQC.h"
+#include "vantu/windows/SetupStatus.h"
+#include "vantu/windows/SetupTelemetry.h"
+#include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/pages/CfgDevices.h"
 #include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
@@ -71,7 +82,7 @@ StoragePageServices StoragePages(const CfgSheet::Services& s)
 DisplayPageServices DisplayPages()
 {
     return {&DisplayParameterStore::Instance(), &DisplaysManager::Instance(), [](int display) -> const SonarDataCache* {
-                auto* document = dynamic_cast<CWaterfallDoc*>(DisplaysManager::Instance().GetDocument(0));
+                DisplayDocument* document = DisplaysManager::Instance().GetDocument(0);
                 return document ? document->GetDisplayCache(display) : nullptr;
             }};
 }
@@ -85,6 +96,21 @@ std::unique_ptr<CfgSheet>& ProgramSheet()
 {
     static std::unique_ptr<CfgSheet> sheet;
     return sheet;
+}
+
+// The network page on the sheet's links, its latencies from the status.
+SetupTelemetry::Services NetworkPageServices(const CfgSheet::Services& services)
+{
+    SetupTelemetry::Services s;
+    s.links = services.links;
+    s.latencies = [status = services.status] {
+        const SonarStatusSnapshot snapshot = status();
+        std::vector<int> ms;
+        for (std::size_t i = 0; i < 11 && i < snapshot.LatencyMs.size(); ++i)
+            ms.push_back(snapshot.LatencyMs[i]);
+        return ms;
+    };
+    return s;
 }
 
 void OpenSheet(CfgSheet& sheet, platform::ui::Window* frame)
@@ -109,7 +135,8 @@ std::vector<SonarTab> PlanSonarTabs(int systemType, int numSonars)
 CfgSheet::CfgSheet(std::string caption, platform::ui::Window* parent, int firstPage, Services services)
     : PropertySheet(std::move(caption), parent, firstPage), services_(WithDefaults(std::move(services)))
 {
-    BuildPages();
+    if (services_.standardPages)
+        BuildPages();
 }
 
 CfgSheet::~CfgSheet()
@@ -122,8 +149,10 @@ void CfgSheet::BuildPages()
 {
     // Tab order. A page that is not part of the program yet is left out;
     // its line goes in its place below.
-    // 1. "Wizard" (SetupWizard).
-    // 2. "Disk" (CfgStorage).
+    // 1. "Wizard" (SetupWizard), 2. "Disk" (CfgStorage).
+    Add(std::make_unique<SetupWizard>(SetupWizard::Services{
+            [this](std::string_view text) { return SelectPageByCaption(text); }, services_.sonar, nullptr, nullptr}),
+        "Wizard", SheetStep::Wizard);
     Add(std::make_unique<CfgStorage>(StoragePages(services_)), "Disk", SheetStep::Storage);
     // 3. The sonar pages.
     const SonarPageServices sonarServices{services_.sonar, services_.config, services_.links, services_.status};
@@ -142,14 +171,24 @@ void CfgSheet::BuildPages()
         plinx_ = Add(std::make_unique<CfgSonarPlinx>(*plinxAccess_), "Plinx Options", SheetStep::Plinx);
     }
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
+    Add(std::make_unique<SetupAlert>(), "Alerts", SheetStep::Alert);
+    Add(std::make_unique<SetupLiveVideo>(LiveVideoManager::Instance()), "Live Video", SheetStep::LiveVideo);
     // 6. The display pages "D0" … "D9" (CfgDisplay), one per display in use.
     for (int i = 0; i < std::min(DisplayParameterStore::Instance().GetDisplayCount(), DisplayParameterStore::RecordCount); ++i)
         Add(std::make_unique<CfgDisplay>(DisplayPages(), i), "D" + std::to_string(i), SheetStep::Displays);
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
     Add(std::make_unique<CfgDevices>(DevicePages(services_)), "Misc", SheetStep::Devices);
+    graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
+    Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).
+    Add(std::make_unique<SetupStatus>(), "Status Bar", SheetStep::Status);
+    Add(std::make_unique<SetupTelemetry>(NetworkPageServices(services_)), "Network", SheetStep::Telemetry);
+    Add(std::make_unique<SetupNav>(), "Nav", SheetStep::Nav);
     // 9. "Printer" (CfgPrinter).
+    Add(std::make_unique<CfgPrinter>(), "Printer", SheetStep::Printer);
     // 10. "Logs" (SetupLogs), "QC" (SetupQC).
+    Add(std::make_unique<SetupLogs>(MessageLog::Instance()), "Logs", SheetStep::Logs);
+    Add(std::make_unique<SetupQC>(*services_.sonar, *services_.links), "QC", SheetStep::QC);
     // Extension pages come last (AddExtensionPage).
 }
 
@@ -158,7 +197,9 @@ Page* CfgSheet::Add(std::unique_ptr<Page> page, std::string caption, SheetStep s
 {
     Page* p = page.get();
     std::function<void()> tick;
-    if constexpr (std::is_base_of_v<DoIOHandler, Page>)
+    if constexpr (requires { p->SheetTick(); })
+        tick = [p] { p->SheetTick(); };
+    else if constexpr (std::is_base_of_v<DoIOHandler, Page>)
         tick = [p] { p->Poll(); };
     else
         tick = [p] { p->Refresh(); };
@@ -213,6 +254,8 @@ void CfgSheet::LoadGraphAndCaptureSettings()
 {
     if (graphLoader_)
         graphLoader_();
+    else if (graph_)
+        graph_->LoadSettings(CfgGraph::Section);
     JpegCapture::Instance().Load("JpegCapture0");
     flags_ |= GraphAndCaptureLoaded;
 }
@@ -223,6 +266,8 @@ void CfgSheet::SaveGraphAndCaptureSettings()
         return;
     if (graphSaver_)
         graphSaver_();
+    else if (graph_)
+        graph_->SaveSettings(CfgGraph::Section);
     JpegCapture::Instance().Save("JpegCapture0");
 }
 

@@ -31,6 +31,7 @@ class PropertyPage;
 
 namespace vantu {
 
+class CfgGraph;
 class CfgSheet;
 class CfgSonar;
 class CfgSonarPlinx;
@@ -72,6 +73,8 @@ struct CfgSheetServices {
     NetworkLinks* links = nullptr;
     TimerReentry* reentry = nullptr;
     std::function<SonarStatusSnapshot()> status;
+    // False makes an empty sheet for the caller's own pages.
+    bool standardPages = true;
 };
 
 class CfgSheet : public platform::ui::PropertySheet {
@@ -118,6 +121,7 @@ public:
     CfgSonar* GetSonarPage(int index) const;
     CfgSonarZov* GetZovPage() const { return zov_; }
     CfgSonarPlinx* GetPlinxPage() const { return plinx_; }
+    CfgGraph* GetGraphPage() const { return graph_; }
     const Services& GetServices() const { return services_; }
 
     // Tests: a page the sheet owns, stepped at `step` like a built-in one.
@@ -149,6 +153,7 @@ private:
     CfgSonarZov* zov_ = nullptr;
     CfgSonarPlinx* plinx_ = nullptr;
     std::unique_ptr<PlinxSettingsAccess> plinxAccess_;
+    CfgGraph* graph_ = nullptr;
     int flags_ = 0;
     std::function<void()> graphLoader_;
     std::function<void()> graphSaver_;

@@ -4,13 +4,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
-#include "vantu/DisplayParameterStore.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/windows/pages/CfgSonarPlinx.h"
+#include "vantu/windows/pages/CfgSonarZov.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/SetupSonar.h"
 
@@ -19,6 +21,8 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -50,15 +54,16 @@ struct SheetStand {
             out.push_back(sheet.GetTabCaption(i));
         return out;
     }
-    // The whole tab row around the sonar tabs: "Disk" before them, one tab
-    // per display in use and "Misc" after.
-    static std::vector<std::string> WithPagesAround(std::vector<std::string> sonarTabs)
+    // The captions of the sonar tabs only, in tab order.
+    std::vector<std::string> SonarCaptions(CfgSheet& sheet)
     {
-        std::vector<std::string> out{"Disk"};
-        out.insert(out.end(), sonarTabs.begin(), sonarTabs.end());
-        for (int i = 0; i < DisplayParameterStore::Instance().GetDisplayCount(); ++i)
-            out.push_back("D" + std::to_string(i));
-        out.push_back("Misc");
+        std::vector<const platform::ui::PropertyPage*> sonarPages{sheet.GetZovPage(), sheet.GetPlinxPage()};
+        for (int i = 0; i < 4; ++i)
+            sonarPages.push_back(sheet.GetSonarPage(i));
+        std::vector<std::string> out;
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (std::find(sonarPages.begin(), sonarPages.end(), sheet.GetPage(i)) != sonarPages.end())
+                out.push_back(sheet.GetTabCaption(i));
         return out;
     }
     TempProfile profile;
@@ -98,17 +103,18 @@ TEST(CfgSheet, CaptionSearchTakesTheFirstTabBeginningWithTheText)
     SheetStand stand;
     CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
     const int before = sheet.GetPageCount();
-    for (const char* caption : {"Network", "Nav", "Nav Extra"}) {
+    // Captions no built-in tab begins with.
+    for (const char* caption : {"Zeta", "Zed", "Zed Extra"}) {
         auto page = std::make_unique<PropertyPage>(kPlainPage);
         page->SetCaption(caption);
         sheet.AddStepPage(std::move(page), SheetStep::Nav, [] {});
     }
     ASSERT_TRUE(sheet.Create());
-    EXPECT_EQ(sheet.SelectPageByCaption("Nav"), 1);
+    EXPECT_EQ(sheet.SelectPageByCaption("Zed"), 1);
     EXPECT_EQ(sheet.GetActiveIndex(), before + 1);
-    EXPECT_EQ(sheet.SelectPageByCaption("Ne"), 1);
+    EXPECT_EQ(sheet.SelectPageByCaption("Ze"), 1);
     EXPECT_EQ(sheet.GetActiveIndex(), before);
-    EXPECT_EQ(sheet.SelectPageByCaption("Navigation"), 0) << "the whole text must match";
+    EXPECT_EQ(sheet.SelectPageByCaption("Zedonk"), 0) << "the whole text must match";
     EXPECT_EQ(sheet.GetActiveIndex(), before);
     sheet.SetTabCaption("Renamed", before);
     EXPECT_EQ(sheet.GetTabCaption(before), "Renamed");
@@ -197,15 +203,15 @@ TEST(CfgSheet, CloseHidesAndTheToggleShowsTheSamePages)
     DisplaysManager::Instance().SetCfgSheet(nullptr);
 }
 
-TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
+TEST(CfgSheet, SonarTabsAreNamedByTheConfiguration)
 {
     {
         SheetStand stand(OverallConfig::TypeSB, 2);
         stand.config.SonarName[1] = "Port";
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
-        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"SB", "SSL"}));
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"SB", "SSL"}));
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"SB", "Port"})) << "named when the window is made";
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"SB", "Port"})) << "named when the window is made";
         ASSERT_NE(sheet.GetSonarPage(1), nullptr);
         EXPECT_EQ(sheet.GetSonarPage(1)->SonarIndex(), 1);
         EXPECT_EQ(sheet.GetSonarPage(2), nullptr);
@@ -216,7 +222,7 @@ TEST(CfgSheet, TabsBeginWithTheSonarPagesNamedByTheConfiguration)
         stand.config.PlinxDisplayEnable = 1;
         CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
         ASSERT_TRUE(sheet.Create());
-        EXPECT_EQ(stand.Captions(sheet), stand.WithPagesAround({"ZovControl", "Plinx Options"}))
+        EXPECT_EQ(stand.SonarCaptions(sheet), (std::vector<std::string>{"ZovControl", "Plinx Options"}))
             << "sonar names rename subsystem tabs only";
         EXPECT_NE(sheet.GetZovPage(), nullptr);
         EXPECT_NE(sheet.GetPlinxPage(), nullptr);

@@ -19,14 +19,17 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/windows/CWaterfallView.h"
+#include "vantu/DisplaysManager.h"
+#include "vantu/JpegCapture.h"
+#include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/PlotView.h"
+#include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/VantuFrameResources.h"
 #include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgStorage.h"
-#include "vantu/DisplaysManager.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,8 @@ TEST(VantuEndToEnd, Child)
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
                                        << "\n[SBSonar1]\nPingRate=5.000000\n"
-                                       << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n";
+                                       << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n"
+                                       << "[JpegCapture0]\nQualityFactor=55\nFileName=LiveCapture\n";
 
     const int threadsBefore = ThreadCount();
     platform::process::MessageBoxRecorder boxes;
@@ -182,6 +186,58 @@ TEST(VantuEndToEnd, Child)
         waterfalls[0]->OnMouseMove(0, platform::draw::Point{waterfalls[0]->Plot().Width() - 1, 20});
         EXPECT_NE(DisplayReadout::Instance().Line0().find("Press Left Mouse Button"), std::string::npos)
             << DisplayReadout::Instance().Line0();
+        {
+            // The capture page shows the loaded capture settings; a capture
+            // switched on collects the live pings and writes them as a JPEG.
+            CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
+            auto* page = dynamic_cast<CfgCapture*>(sheet->GetActivePage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdQuality) == "55"; },
+                                               std::chrono::seconds(5)));
+            platform::ui::DialogDriver driver(*page);
+            driver.Click(CfgCapture::IdBegin);
+            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Acquiring);
+            // Collection goes on while another tab is shown.
+            ASSERT_EQ(sheet->SelectPageByCaption("Network"), 1);
+            EXPECT_TRUE(Application::PumpUntil([&] { return JpegCapture::Instance().Collected().Lines >= 12; },
+                                               std::chrono::seconds(30)))
+                << JpegCapture::Instance().Collected().Lines << " lines";
+            ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return page->GetDlgItemText(CfgCapture::IdStatus).starts_with("ACQUIRE Ping ");
+            }, std::chrono::seconds(5))) << page->GetDlgItemText(CfgCapture::IdStatus);
+            driver.Click(CfgCapture::IdEnd);
+            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Idle) << JpegCapture::Instance().LastError();
+            std::ifstream jpeg(folder / "LiveCapture.jpg", std::ios::binary);
+            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(jpeg)), {});
+            ASSERT_GT(bytes.size(), 100u);
+            EXPECT_EQ(bytes[0], 0xFF);
+            EXPECT_EQ(bytes[1], 0xD8);
+            EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdStatus) == "IDLE "; },
+                                               std::chrono::seconds(5)));
+        }
+        {
+            // "Check Time" on the network page reaches the sonar as a
+            // header-only time message.
+            CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
+            ASSERT_EQ(sheet->SelectPageByCaption("Network"), 1);
+            auto* page = dynamic_cast<SetupTelemetry*>(sheet->GetActivePage());
+            ASSERT_NE(page, nullptr);
+            const auto timeChecks = [&] {
+                int n = 0;
+                for (const auto& c : sonar.Commands())
+                    n += c.type == SetupTelemetry::TimeSyncMessage && c.commandType == 1 && c.payload.empty();
+                return n;
+            };
+            const int before = timeChecks();
+            platform::ui::DialogDriver(*page).Click(SetupTelemetry::IdCheckTime);
+            EXPECT_TRUE(Application::PumpUntil([&] { return timeChecks() == before + 1; }, std::chrono::seconds(10)));
+            EXPECT_TRUE(Application::PumpUntil([&] {
+                return page->GetDlgItemText(SetupTelemetry::IdStatus).starts_with("Cmd:(X=");
+            }, std::chrono::seconds(5))) << page->GetDlgItemText(SetupTelemetry::IdStatus);
+        }
         if (const char* shot = std::getenv("VANTU_E2E_SCREENSHOT")) {
             // All three windows, after a few seconds of pings.
             app.MainFrame()->MDITile();
@@ -351,6 +407,7 @@ TEST(VantuEndToEnd, Child)
         << "the rate stored on the sheet's page";
     EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", saved).empty())
         << "the loaded sheet saves the capture settings";
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("JpegCapture0", "QualityFactor", "", saved), "55");
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(folder);
 }

@@ -36,6 +36,7 @@ public:
         caches[std::size_t(display)].Resize(size);
         ++resizes;
     }
+    SonarDataCache* GetDisplayCache(int display) override { return &caches[std::size_t(display)]; }
     std::array<SonarDataCache, DisplayParameterStore::RecordCount> caches;
     int resizes = 0;
 };

@@ -155,8 +155,7 @@ TEST(CfgSonar, PingAtIsClampedAndEveryStoreReachesTheSonar)
     driver.PressKey(CfgSonar::IdPingAt, VK_RETURN);
     EXPECT_FLOAT_EQ(stand.sonar().GetSettings(1).PingRate, 0.01f);
     EXPECT_EQ(page.GetDlgItemText(CfgSonar::IdPingAt), "0.01");
-    EXPECT_TRUE(stand.Arrives(rateType, subsystem, 0, static_cast<std::int32_t>(double(0.01f) * 1000.0)))
-        << "in thousandths, as the controller scales it";
+    EXPECT_TRUE(stand.Arrives(rateType, subsystem, 0, 10)) << "in thousandths, rounded";
     driver.Retype(CfgSonar::IdPingAt, "5000");
     driver.Focus(CfgSonar::IdPower);
     EXPECT_FLOAT_EQ(stand.sonar().GetSettings(1).PingRate, 2000.0f);

@@ -1,0 +1,51 @@
+#pragma once
+// What the control sheet's page tests stand on: a settings file, links, a
+// configuration and a sonar interface of the test's own, the sheet's
+// services over them, and a sheet that shows one page alone.
+
+#include "platform/ui/Application.h"
+#include "platform/ui/PropertySheet.h"
+#include "vantu/DisplaysManager.h"
+#include "vantu/NetworkLinks.h"
+#include "vantu/OverallConfig.h"
+#include "vantu/SonarIF.h"
+#include "vantu/tests/VantuTestSupport.h"
+#include "vantu/windows/CfgSheet.h"
+
+namespace vantu::test {
+
+// Subsystems 0, 20 and 21 at channel bases 0, 2 and 4 for SBSS.
+struct SonarStand {
+    explicit SonarStand(int systemType = OverallConfig::TypeSBSS, int sonars = 3)
+    {
+        config.ConfigurationType = systemType;
+        sonar.LoadSettings(systemType);
+        sonar.SetNumSonars(sonars);
+        services.sonar = &sonar;
+        services.config = &config;
+        services.links = &links;
+        services.reentry = &reentry;
+        services.status = [] { return SonarStatusSnapshot{}; };
+    }
+    TempProfile profile;
+    NetworkLinks links;
+    OverallConfig config;
+    SonarIF sonar{links, &config};
+    TimerReentry reentry;
+    CfgSheet::Services services;
+};
+
+// A plain sheet showing `page` as its only tab.
+struct ShownAlone {
+    explicit ShownAlone(platform::ui::PropertyPage& page) : sheet("Sheet")
+    {
+        sheet.AddPage(&page);
+        sheet.Create();
+        sheet.ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::Application::PumpMessages();
+    }
+    ~ShownAlone() { sheet.DestroyWindow(); }
+    platform::ui::PropertySheet sheet;
+};
+
+} // namespace vantu::test
