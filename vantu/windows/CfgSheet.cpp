@@ -2,7 +2,9 @@
 
 #include "platform/process/MessageBox.h"
 #include "platform/ui/PropertyPage.h"
+#include "vantu/DisplayParameterStore.h"
 #include "vantu/DisplaysManager.h"
+#include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/LiveVideo.h"
 #include "vantu/MessageLog.h"
@@ -10,9 +12,11 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
+#include "vantu/StorageSettings.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/CfgPrinter.h"
+#include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/SetupAlert.h"
 #include "vantu/windows/SetupLogs.h"
 #include "vantu/windows/SetupNav.h"
@@ -20,9 +24,12 @@
 #include "vantu/windows/SetupStatus.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/SetupWizard.h"
+#include "vantu/windows/pages/CfgDevices.h"
+#include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
+#include "vantu/windows/pages/CfgStorage.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <algorithm>
@@ -63,6 +70,26 @@ CfgSheet::Services WithDefaults(CfgSheet::Services s)
     if (!s.status)
         s.status = [] { return StatusSettingsStore::Instance().GetStatusSnapshot(); };
     return s;
+}
+
+StoragePageServices StoragePages(const CfgSheet::Services& s)
+{
+    NetworkLinks* links = s.links;
+    return {&StorageSettingsStore::Instance(), s.sonar, [links] { return links->DataHub().GetQueueCount(); },
+            [] { return DisplayParameterStore::Instance().GetQueueLength(); }, {}};
+}
+
+DisplayPageServices DisplayPages()
+{
+    return {&DisplayParameterStore::Instance(), &DisplaysManager::Instance(), [](int display) -> const SonarDataCache* {
+                DisplayDocument* document = DisplaysManager::Instance().GetDocument(0);
+                return document ? document->GetDisplayCache(display) : nullptr;
+            }};
+}
+
+DevicePageServices DevicePages(const CfgSheet::Services& s)
+{
+    return {&GeneralSettings::Instance(), s.sonar, s.links, s.status, [] { return DisplayReadout::Instance().Line0(); }};
 }
 
 std::unique_ptr<CfgSheet>& ProgramSheet()
@@ -126,6 +153,7 @@ void CfgSheet::BuildPages()
     Add(std::make_unique<SetupWizard>(SetupWizard::Services{
             [this](std::string_view text) { return SelectPageByCaption(text); }, services_.sonar, nullptr, nullptr}),
         "Wizard", SheetStep::Wizard);
+    Add(std::make_unique<CfgStorage>(StoragePages(services_)), "Disk", SheetStep::Storage);
     // 3. The sonar pages.
     const SonarPageServices sonarServices{services_.sonar, services_.config, services_.links, services_.status};
     for (const SonarTab& tab : PlanSonarTabs(services_.config->ConfigurationType, services_.sonar->GetNumSonars())) {
@@ -145,8 +173,11 @@ void CfgSheet::BuildPages()
     // 5. "Alerts" (SetupAlert), "Live Video" (SetupLiveVideo).
     Add(std::make_unique<SetupAlert>(), "Alerts", SheetStep::Alert);
     Add(std::make_unique<SetupLiveVideo>(LiveVideoManager::Instance()), "Live Video", SheetStep::LiveVideo);
-    // 6. The display pages "D0" … "D9" (CfgDisplay).
+    // 6. The display pages "D0" … "D9" (CfgDisplay), one per display in use.
+    for (int i = 0; i < std::min(DisplayParameterStore::Instance().GetDisplayCount(), DisplayParameterStore::RecordCount); ++i)
+        Add(std::make_unique<CfgDisplay>(DisplayPages(), i), "D" + std::to_string(i), SheetStep::Displays);
     // 7. "Misc" (CfgDevices), "Graph" (CfgGraph), "Capture" (CfgCapture).
+    Add(std::make_unique<CfgDevices>(DevicePages(services_)), "Misc", SheetStep::Devices);
     graph_ = Add(std::make_unique<CfgGraph>(*services_.sonar, services_.links->DataHub()), "Graph", SheetStep::Graph);
     Add(std::make_unique<CfgCapture>(), "Capture", SheetStep::Capture);
     // 8. "Status Bar" (SetupStatus), "Network" (SetupTelemetry), "Nav" (SetupNav).

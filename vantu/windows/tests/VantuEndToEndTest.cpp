@@ -27,7 +27,9 @@
 #include "vantu/windows/PlotView.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/windows/VantuFrameResources.h"
+#include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
+#include "vantu/windows/pages/CfgStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -291,24 +293,50 @@ TEST(VantuEndToEnd, Child)
             return !words.empty() && words.back() == 7000;
         }, std::chrono::seconds(10))) << "the page's ping rate reached the sonar";
 
-        // Recording switched on in the storage settings writes the sonar's
-        // pings into the first record file of the folder; switched off, the
-        // file is closed whole.
+        // A gain typed on display 0's tab reaches the live display record
+        // that the display pipeline reads.
+        ASSERT_EQ(sheet->SelectPageByCaption("D0"), 1);
+        auto* displayPage = dynamic_cast<CfgDisplay*>(sheet->GetActivePage());
+        ASSERT_NE(displayPage, nullptr);
+        EXPECT_TRUE(Application::PumpUntil([&] { return !displayPage->GetDlgItemText(CfgDisplay::IdGain).empty(); },
+                                           std::chrono::seconds(10)));
+        platform::ui::DialogDriver displayDriver(*displayPage);
+        displayDriver.Retype(CfgDisplay::IdGain, "63");
+        displayDriver.PressKey(CfgDisplay::IdGain, platform::ui::VK_RETURN);
+        EXPECT_EQ(DisplayParameterStore::Instance().GetChannelParameters(0).Gain, 63);
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            return displayPage->GetDlgItemText(CfgDisplay::IdStatusLine).rfind("Ping:", 0) == 0;
+        }, std::chrono::seconds(10))) << "the newest ping of the display";
+
+        // "Record" on the "Disk" tab writes the sonar's pings into the first
+        // record file of the folder typed there; "Stop" closes it whole.
         StorageSettingsStore& storage = StorageSettingsStore::Instance();
         StorageSettings record = storage.GetSettings();
         EXPECT_EQ(record.Mode, StorageSettings::Stopped);
-        record.RecordDir = folder.string();
-        record.Mode = StorageSettings::Record;
-        storage.SetSettings(record);
+        ASSERT_EQ(sheet->SelectPageByCaption("Disk"), 1);
+        auto* disk = dynamic_cast<CfgStorage*>(sheet->GetActivePage());
+        ASSERT_NE(disk, nullptr);
+        platform::ui::DialogDriver diskDriver(*disk);
+        EXPECT_TRUE(Application::PumpUntil([&] { return disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled(); },
+                                           std::chrono::seconds(10)));
+        diskDriver.Retype(CfgStorage::IdRecordDir, folder.string());
+        diskDriver.PressKey(CfgStorage::IdRecordDir, platform::ui::VK_RETURN);
+        EXPECT_EQ(storage.GetSettings().RecordDir, folder.string());
+        diskDriver.Click(CfgStorage::IdRecord);
+        EXPECT_EQ(storage.GetSettings().Mode, StorageSettings::Record);
         const fs::path recorded = folder / "SonarData000.qdx";
         EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(recorded) && fs::file_size(recorded) > 20000; },
                                            std::chrono::seconds(20)));
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::Recording; },
                                            std::chrono::seconds(5)));
-        record.Mode = StorageSettings::Stopped;
-        storage.SetSettings(record);
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            return disk->GetDlgItemText(CfgStorage::IdStatusLine).rfind("RECORD  File:", 0) == 0;
+        }, std::chrono::seconds(5))) << disk->GetDlgItemText(CfgStorage::IdStatusLine);
+        EXPECT_FALSE(disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled());
+        diskDriver.Click(CfgStorage::IdStop);
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::IdleLive; },
                                            std::chrono::seconds(5)));
+        record = storage.GetSettings();
         {
             // Whole messages back to back, each starting with the marker.
             std::ifstream in(recorded, std::ios::binary);

@@ -11,6 +11,8 @@
 #include "vantu/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupPage.h"
 
+#include "vantu/windows/pages/tests/ScriptedChooser.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -496,20 +498,6 @@ TEST(PageFramework, SetupDialogRefreshesItselfAndStoresSpinsAtItsRefresh)
     EXPECT_EQ(dialog.refreshes, refreshes);
     dialog.DestroyWindow();
 }
-
-// Answers the open-file dialog from the test.
-class ScriptedChooser : public CommonDialogs {
-public:
-    std::optional<FileDialogResult> answer;
-    FileDialogRequest asked;
-    std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override
-    {
-        asked = request;
-        return answer;
-    }
-    std::optional<std::string> ChooseFolder(const FolderDialogRequest&) override { return std::nullopt; }
-    std::optional<COLORREF> ChooseColor(COLORREF, const Window*) override { return std::nullopt; }
-};
 
 TEST(PageFramework, BrowsingPutsTheChosenFileIntoTheEditAndStores)
 {

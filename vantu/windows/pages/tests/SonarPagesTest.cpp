@@ -11,10 +11,13 @@
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/tests/VantuTestSupport.h"
+#include "vantu/GeneralSettings.h"
+#include "vantu/windows/pages/CfgDevices.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
 #include "vantu/windows/pages/EnterFlags.h"
+#include "vantu/windows/pages/SetupDevices.h"
 #include "vantu/windows/pages/SetupSonar.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +399,167 @@ TEST(SetupSonar, ChannelsFollowTheCountsAndAFrequencyShiftIsSentOnce)
     driver.ChooseComboItem(SetupSonar::IdSecondPulse, 0);
     EXPECT_EQ(stand.sonar().GetSettings(0).SecondPulse, "");
     EXPECT_TRUE(stand.Arrives(121, s.SubSystem, 0, 1000)) << "power 100 % of 100 %";
+}
+
+// The "Misc" tab and its devices dialog: general settings edited in place,
+// and the serial test and pressure zeroing reaching the sonar.
+struct DeviceStand : SonarStand {
+    DevicePageServices Services()
+    {
+        return {&general, &sonar(), &links(), [this] { return snapshot; }, [] { return std::string("Line zero"); }};
+    }
+    GeneralSettings general;
+};
+
+TEST(CfgDevices, EditsTheGeneralSettingsAndShowsTheReadouts)
+{
+    DeviceStand stand;
+    OnSheet<CfgDevices> shown(stand.Services());
+    CfgDevices& page = shown.page;
+    DialogDriver driver(page);
+    page.Poll();
+    struct Case {
+        int id;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CfgDevices::IdSoundSpeed, "5", "10"},           {CfgDevices::IdSoundSpeed, "20000", "10000"},
+        {CfgDevices::IdSoundSpeed, "abc", "10000"},      {CfgDevices::IdIndicatorOffset, "10", "10"},
+        {CfgDevices::IdMark, "1234567", "999999"},
+        {CfgDevices::IdAnnotation, "An annotation far longer than the field can hold", "An annotation far longer than t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        driver.Retype(c.id, c.typed);
+        driver.PressKey(c.id, VK_RETURN);
+        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
+    }
+    GeneralSettingsFields f = stand.general.Get();
+    EXPECT_EQ(f.WaterSoundSpeed, 10000);
+    EXPECT_EQ(f.BottomTrackIndicatorOffset, 16) << "typed in hexadecimal";
+    EXPECT_EQ(f.MarkNumber, 999999);
+    EXPECT_EQ(f.Annotation.size(), GeneralSettingsFields::AnnotationMax);
+    f.BottomTrackIndicatorOffset = 1000;
+    stand.general.Set(f);
+    page.Poll();
+    EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdIndicatorOffset), "3e8");
+
+    driver.ChooseComboItem(CfgDevices::IdPitchColour, 1);
+    EXPECT_EQ(stand.general.Get().RGBPitch, 65793) << "Black";
+    driver.ChooseComboItem(CfgDevices::IdPitchColour, 0);
+    EXPECT_EQ(stand.general.Get().RGBPitch, 0) << "Disabled";
+    driver.ChooseComboItem(CfgDevices::IdSoundSpeedSource, 1);
+    EXPECT_FALSE(page.GetDlgItem(CfgDevices::IdSoundSpeed).IsWindowEnabled()) << "SVS";
+    driver.ChooseComboItem(CfgDevices::IdSoundSpeedSource, 0);
+    EXPECT_TRUE(page.GetDlgItem(CfgDevices::IdSoundSpeed).IsWindowEnabled());
+
+    stand.snapshot.Temperature10 = 123;
+    stand.snapshot.PressurePSI1000 = 14696;
+    stand.snapshot.DepthmM = 25500;
+    stand.snapshot.AltitudemM = -1;
+    for (int i = 0; i < 8; ++i)
+        stand.snapshot.CustomValue[std::size_t(i)] = i * 1000 - 1;
+    page.Poll();
+    EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdReadout), "Line zero");
+    EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdHeaderWords), "    -1    999   1999   2999   3999   4999   5999   6999");
+    EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdSensors), "    12.30C,  14.696PSI,   25.500M d,   -0.001M a");
+    EXPECT_TRUE(DialogDriver(shown.sheet).SaveScreenshot(
+        (std::filesystem::create_directories(std::filesystem::current_path() / "screenshots"),
+         (std::filesystem::current_path() / "screenshots" / "vantu-misc-tab.png").string())));
+}
+
+TEST(SetupDevices, EscapesDecodeAsTheTableSays)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"AB\\0D", {0x41, 0x42, 0x0D}},
+        {"\\4F\\4f", {0x4F, 0x4F}},
+        {"a\\tb\\r\\n", {'a', '\t', 'b', '\r', '\n'}},
+        {"end\\", {'e', 'n', 'd'}},
+        {"\\x", {'x'}},
+        {"\\4z", {'4', 'z'}},
+        {"\\\\", {'\\'}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SetupDevices::DecodeEscapes(c.text), c.bytes) << c.text;
+    EXPECT_EQ(SetupDevices::DecodeEscapes(std::string(300, 'q')).size(), SetupDevices::MaxTestBytes);
+    EXPECT_EQ(SetupDevices::DecodeEscapes(std::string(196, 'q') + "\\41").size(), 196u)
+        << "no escape from position 196 on";
+}
+
+TEST(SetupDevices, TheSerialTestAndTheZeroingReachTheSonar)
+{
+    DeviceStand stand;
+    OnSheet<CfgDevices> shown(stand.Services());
+    SetupDevices* seen = nullptr;
+    const auto before = Dialog::SetModalHook([&](Dialog& d) {
+        auto& dialog = dynamic_cast<SetupDevices&>(d);
+        seen = &dialog;
+        DialogDriver driver(dialog);
+        driver.Retype(SetupDevices::IdPitchBias, "200");
+        driver.PressKey(SetupDevices::IdPitchBias, VK_RETURN);
+        EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdPitchBias), "180.0");
+        driver.Retype(SetupDevices::IdRepeat, "0");
+        driver.PressKey(SetupDevices::IdRepeat, VK_RETURN);
+        EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdRepeat), "1");
+        driver.Retype(SetupDevices::IdTestChannel, "3");
+        driver.PressKey(SetupDevices::IdTestChannel, VK_RETURN);
+        driver.Retype(SetupDevices::IdTestText, "AB\\0D");
+        driver.PressKey(SetupDevices::IdTestText, VK_RETURN);
+        driver.Click(SetupDevices::IdSendTest);
+        driver.Click(SetupDevices::IdZeroPressure);
+        const int calibrations = stand.sonar().GetSerialSensorSettings().CalibrationRequests;
+        driver.Click(SetupDevices::IdCalibrate);
+        EXPECT_EQ(stand.sonar().GetSerialSensorSettings().CalibrationRequests, calibrations + 1);
+        driver.Click(SetupDevices::IdDeepTow);
+        EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdTemperatureGain), "-0.0033235");
+        EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdBottleOffset), "-17.7778");
+        EXPECT_TRUE(DialogDriver(dialog).SaveScreenshot(
+            (std::filesystem::current_path() / "screenshots" / "vantu-misc-devices.png").string()));
+        // Many repeats go out in steps, never all at once.
+        driver.Retype(SetupDevices::IdRepeat, "100000");
+        driver.PressKey(SetupDevices::IdRepeat, VK_RETURN);
+        EXPECT_EQ(dialog.GetDlgItemText(SetupDevices::IdRepeat), "10000");
+        driver.Click(SetupDevices::IdSendTest);
+        EXPECT_GT(dialog.PendingSends(), 0);
+        EXPECT_LE(dialog.PendingSends(), 10000 - SetupDevices::SendsPerStep);
+        dialog.EndDialog(IDOK);
+    });
+    shown.page.OpenDevices();
+    Dialog::SetModalHook(before);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_FLOAT_EQ(stand.general.Get().PitchBias, 0.0f) << "the defaults came after";
+    EXPECT_EQ(stand.general.Get().TemperatureChannel, 7);
+    EXPECT_EQ(stand.sonar().GetSerialSensorSettings().Flags & 3, 3);
+    EXPECT_EQ(stand.sonar().GetSerialSensorSettings().PitchRollChannel, 3);
+
+    const auto received = [&](int type) {
+        std::vector<FixtureSonar::Received> out;
+        for (const auto& m : stand.commandSonar.ReceivedMessages())
+            if (m.header.messageType == type)
+                out.push_back(m);
+        return out;
+    };
+    EXPECT_TRUE(WaitFor([&] { return received(2061).size() == 8 && received(2000).size() >= 1; }));
+    const auto tests = received(2000);
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(tests[0].header.subsystem, 100);
+    EXPECT_EQ(tests[0].header.channel, 3);
+    EXPECT_EQ(tests[0].header.commandType, 0);
+    ASSERT_EQ(tests[0].payload.size(), 15u);
+    EXPECT_GT(nerivade::LeReadI32(tests[0].payload, 0), 0) << "seconds since 1970";
+    EXPECT_EQ(std::vector<std::uint8_t>(tests[0].payload.begin() + 8, tests[0].payload.end()),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 0x41, 0x42, 0x0D}));
+    const auto zeroes = received(2061);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(zeroes[std::size_t(c)].header.channel, c);
+        EXPECT_EQ(zeroes[std::size_t(c)].header.subsystem, 101);
+        EXPECT_TRUE(zeroes[std::size_t(c)].payload.empty());
+    }
 }
 
 } // namespace
