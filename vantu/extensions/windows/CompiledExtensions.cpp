@@ -1,6 +1,7 @@
 #include "vantu/extensions/windows/CompiledExtensions.h"
 
 #include "vantu/extensions/windows/DFExtensionIF.h"
+#include "vantu/extensions/windows/MPExtensionIF.h"
 
 #include <string_view>
 
@@ -13,6 +14,8 @@ VantuExtension* FindCompiledExtension(const char* name)
     const std::string_view n(name);
     if (n == "DFExtensionIF")
         return &DFExtensionIF::Instance();
+    if (n == "MPExtensionIF")
+        return &MPExtensionIF::Instance();
     return nullptr;
 }
 

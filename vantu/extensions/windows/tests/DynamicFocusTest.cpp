@@ -4,6 +4,7 @@
 // the page is hidden), and never while the link is down. Then the whole
 // start-up of Vantu with a system configuration that asks for it.
 #include "core/LittleEndian.h"
+#include "vantu/extensions/windows/tests/ExtensionStand.h"
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "platform/process/MessageBoxRecorder.h"
@@ -39,88 +40,24 @@ namespace fs = std::filesystem;
 using namespace platform::ui;
 using nerivade::FixtureSonar;
 
-bool Pump(const std::function<bool()>& done) { return Application::PumpUntil(done, std::chrono::seconds(10)); }
+// The modes of the 1320 commands (set) the sonar received.
+std::vector<std::int32_t> Modes(ExtensionStand& stand)
+{
+    std::vector<std::int32_t> modes;
+    for (const auto& body : stand.Bodies(DFExtensionIF::ModeMessage))
+        if (body.size() == 4)
+            modes.push_back(nerivade::LeReadI32(body, 0));
+    return modes;
+}
 
-// Links to a fixture sonar, a sheet and a displays manager of the test's own.
-class FocusStand {
-public:
-    FocusStand()
-    {
-        nerivade::NetworkIO::UseSocketManager(&manager_);
-        parts_.emplace();
-        Parts& p = *parts_;
-        p.links.LoadSettings();
-        NetworkSettings s = p.links.GetSettings();
-        s.SonarCommand.HostName = s.SonarData.HostName = "127.0.0.1";
-        s.SonarCommand.Port = commandSonar.Port();
-        s.SonarData.Port = dataSonar.Port();
-        p.links.SetSettings(s);
-        p.links.Start();
-        p.config.ConfigurationType = OverallConfig::TypeSB;
-        p.sonar.LoadSettings(OverallConfig::TypeSB);
-        p.sonar.SetNumSonars(1);
-        CfgSheet::Services services;
-        services.sonar = &p.sonar;
-        services.config = &p.config;
-        services.links = &p.links;
-        services.reentry = &p.reentry;
-        services.status = [] { return SonarStatusSnapshot{}; };
-        sheet.emplace(CfgSheet::DefaultCaption, nullptr, 0, services);
-    }
-    ~FocusStand()
-    {
-        sheet.reset();
-        parts_.reset();
-        manager_.StopThread();
-        nerivade::NetworkIO::UseSocketManager(nullptr);
-    }
-    NetworkLinks& links() { return parts_->links; }
-    int Connection()
-    {
-        NetworkStatus status;
-        links().GetLinkState(status);
-        return status.command.connectionCounter;
-    }
-    void SetLinksOn(bool on)
-    {
-        NetworkSettings s = links().GetSettings();
-        s.EnableNetworkIO = on ? 1 : 0;
-        links().SetSettings(s);
-    }
-    // The modes of the 1320 commands (set) the sonar received, subsystem 20.
-    std::vector<std::int32_t> Modes()
-    {
-        std::vector<std::int32_t> modes;
-        for (const auto& m : commandSonar.ReceivedMessages())
-            if (m.header.messageType == DFExtensionIF::ModeMessage && m.header.commandType == 0
-                && m.header.subsystem == 20 && m.header.channel == 0 && m.payload.size() == 4)
-                modes.push_back(nerivade::LeReadI32(m.payload, 0));
-        return modes;
-    }
-    // Ticks the sheet until the sonar has `count` modes.
-    bool TicksUntil(std::size_t count)
-    {
-        return Pump([&] {
-            sheet->Tick();
-            return Modes().size() >= count;
-        });
-    }
-
-    TempProfile profile;
-    FixtureSonar commandSonar, dataSonar;
-    DisplaysManager displays;
-    std::optional<CfgSheet> sheet;
-
-private:
-    struct Parts {
-        NetworkLinks links;
-        OverallConfig config;
-        SonarIF sonar{links, &config};
-        TimerReentry reentry;
-    };
-    nerivade::SocketIOManager manager_;
-    std::optional<Parts> parts_;
-};
+// Ticks the sheet until the sonar has `count` modes.
+bool TicksUntil(ExtensionStand& stand, std::size_t count)
+{
+    return Pump([&] {
+        stand.sheet->Tick();
+        return Modes(stand).size() >= count;
+    });
+}
 
 TEST(DynamicFocus, SettingsLoadWithDefaultsAndSaveBothKeys)
 {
@@ -149,7 +86,7 @@ TEST(DynamicFocus, SettingsLoadWithDefaultsAndSaveBothKeys)
 
 TEST(DynamicFocus, ThePageJoinsTheSheetAtPhaseOneOnly)
 {
-    FocusStand stand;
+    ExtensionStand stand;
     DFExtensionIF extension({&stand.links(), &stand.displays});
     for (int phase : {0, 1, 2, 3})
         extension.OnStartupPhase(phase);
@@ -167,7 +104,7 @@ TEST(DynamicFocus, ThePageJoinsTheSheetAtPhaseOneOnly)
 
 TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
 {
-    FocusStand stand;
+    ExtensionStand stand;
     DFExtensionIF extension({&stand.links(), &stand.displays});
     extension.LoadSettings();
     stand.displays.SetCfgSheet(&*stand.sheet);
@@ -177,10 +114,10 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
 
     // First connection, page never shown: the mode never chosen goes as -1, once.
     ASSERT_TRUE(Pump([&] { return stand.Connection() & 1; }));
-    ASSERT_TRUE(stand.TicksUntil(1));
+    ASSERT_TRUE(TicksUntil(stand, 1));
     for (int i = 0; i < 5; ++i)
         stand.sheet->Tick();
-    EXPECT_EQ(stand.Modes(), (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(Modes(stand), (std::vector<std::int32_t>{-1}));
 
     // The sonar drops the link; the reconnection (after the link's retry
     // interval) sends the mode again.
@@ -191,8 +128,8 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
         const int c = stand.Connection();
         return (c & 1) && c != before;
     }, std::chrono::milliseconds(3 * nerivade::NetworkIO::ReconnectIntervalMs)));
-    ASSERT_TRUE(stand.TicksUntil(2));
-    EXPECT_EQ(stand.Modes(), (std::vector<std::int32_t>{-1, -1}));
+    ASSERT_TRUE(TicksUntil(stand, 2));
+    EXPECT_EQ(Modes(stand), (std::vector<std::int32_t>{-1, -1}));
 
     // The operator chooses "Focussed" on the shown page; the sheet is hidden
     // before the next tick, which still sends it.
@@ -204,8 +141,8 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
     DialogDriver(*page).ChooseComboItem(SetupDynamicFocus::IdMode, 1);
     EXPECT_EQ(extension.BlendingMode, 1);
     stand.sheet->ShowWindow(SW_HIDE);
-    ASSERT_TRUE(stand.TicksUntil(3));
-    EXPECT_EQ(stand.Modes().back(), 1);
+    ASSERT_TRUE(TicksUntil(stand, 3));
+    EXPECT_EQ(Modes(stand).back(), 1);
 
     // Chosen while the link is down: nothing goes until it is up again.
     stand.SetLinksOn(false);
@@ -216,11 +153,11 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
     EXPECT_EQ(extension.BlendingMode, 4);
     for (int i = 0; i < 5; ++i)
         stand.sheet->Tick();
-    EXPECT_EQ(stand.Modes().size(), 3u);
+    EXPECT_EQ(Modes(stand).size(), 3u);
     stand.SetLinksOn(true);
-    ASSERT_TRUE(stand.TicksUntil(4));
-    EXPECT_EQ(stand.Modes().back(), 4);
-    EXPECT_EQ(stand.Modes().size(), 4u);
+    ASSERT_TRUE(TicksUntil(stand, 4));
+    EXPECT_EQ(Modes(stand).back(), 4);
+    EXPECT_EQ(Modes(stand).size(), 4u);
 
     // A mode loaded from a settings file shows on the page at the next tick.
     extension.BlendingMode = 2;
