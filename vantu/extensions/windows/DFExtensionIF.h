@@ -12,6 +12,7 @@
 #include "platform/ui/PropertyPage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vantu {
@@ -24,6 +25,7 @@ class SetupDynamicFocus;
 struct ExtensionServices {
     NetworkLinks* links = nullptr;
     DisplaysManager* displays = nullptr;
+    std::function<std::int64_t()> tickMs; // milliseconds of the tick count
 };
 
 class DFExtensionIF : public VantuExtension {

@@ -31,6 +31,11 @@ MPExtensionIF& MPExtensionIF::Instance()
 
 NetworkLinks& MPExtensionIF::Links() { return services_.links ? *services_.links : NetworkLinks::Instance(); }
 
+std::int64_t MPExtensionIF::TickMs() const
+{
+    return services_.tickMs ? services_.tickMs() : static_cast<std::int64_t>(platform::clock::TickCount64());
+}
+
 void MPExtensionIF::LoadSettings()
 {
     SettingsSection s;
@@ -153,7 +158,7 @@ void SetupMP::Refresh(int /*reserved*/, CfgSheet* /*sheet*/)
             DisplayCalibration(1, *block);
         }
     } else {
-        const auto now = static_cast<std::int64_t>(platform::clock::TickCount64());
+        const std::int64_t now = extension_.TickMs();
         if (now < handler.lastQueryMs || now - handler.lastQueryMs > MPExtensionIF::QueryIntervalMs) {
             for (int type : {MPMessageHandler::CalibrationMessage, MPMessageHandler::AlgorithmMessage,
                              MPMessageHandler::GainBalanceMessage, MPMessageHandler::FocusTableMessage})

@@ -47,6 +47,7 @@ public:
     int SendValue(int messageType, std::int32_t value);
 
     NetworkLinks& Links();
+    std::int64_t TickMs() const;
     MPMessageHandler& Handler() { return handler_; }
     SetupMP* Page() const { return page_.get(); }
 

@@ -87,7 +87,7 @@ TEST(DynamicFocus, SettingsLoadWithDefaultsAndSaveBothKeys)
 TEST(DynamicFocus, ThePageJoinsTheSheetAtPhaseOneOnly)
 {
     ExtensionStand stand;
-    DFExtensionIF extension({&stand.links(), &stand.displays});
+    DFExtensionIF extension({&stand.links(), &stand.displays, {}});
     for (int phase : {0, 1, 2, 3})
         extension.OnStartupPhase(phase);
     EXPECT_EQ(extension.Page(), nullptr) << "no sheet, no page";
@@ -105,7 +105,7 @@ TEST(DynamicFocus, ThePageJoinsTheSheetAtPhaseOneOnly)
 TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
 {
     ExtensionStand stand;
-    DFExtensionIF extension({&stand.links(), &stand.displays});
+    DFExtensionIF extension({&stand.links(), &stand.displays, {}});
     extension.LoadSettings();
     stand.displays.SetCfgSheet(&*stand.sheet);
     extension.OnStartupPhase(1);
