@@ -77,6 +77,29 @@ protected:
     std::int64_t nowMs = 1000000; // the page's clock
 };
 
+TEST(MultiPing, SettingsAndThePageAtPhaseOne)
+{
+    TempProfile profile;
+    DisplaysManager displays;
+    const struct {
+        const char* text;
+        std::int32_t subsystem;
+    } cases[] = {{"", 20}, {"[Multiping]\nSubsystem=22\n", 22}, {"[Multiping]\nSubsystem=\n", 20}};
+    for (const auto& c : cases) {
+        profile.Write(c.text);
+        MPExtensionIF extension({nullptr, &displays, {}});
+        extension.LoadSettings();
+        EXPECT_EQ(extension.Subsystem, c.subsystem) << c.text;
+        EXPECT_EQ(extension.changeCount, 1);
+        extension.Subsystem = 0;
+        extension.SaveSettings();
+        EXPECT_EQ(profile.Read("Multiping", "Subsystem"), "0") << "the operator's choice is kept";
+        for (int phase : {0, 1, 2, 3})
+            extension.OnStartupPhase(phase);
+        EXPECT_EQ(extension.Page(), nullptr) << "no sheet, no page";
+    }
+}
+
 TEST_F(MultiPingPage, QueriesEveryTwoSecondsOnlyWhileShown)
 {
     const auto Advance = [this](std::int64_t ms) { nowMs += ms; };
