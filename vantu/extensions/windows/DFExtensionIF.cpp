@@ -2,7 +2,6 @@
 
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
-#include "vantu/DisplaysManager.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
@@ -28,7 +27,7 @@ DFExtensionIF& DFExtensionIF::Instance()
     return extension;
 }
 
-NetworkLinks& DFExtensionIF::Links() { return services_.links ? *services_.links : NetworkLinks::Instance(); }
+NetworkLinks& DFExtensionIF::Links() { return services_.Links(); }
 
 void DFExtensionIF::LoadSettings()
 {
@@ -51,8 +50,7 @@ void DFExtensionIF::OnStartupPhase(int phase)
 {
     if (phase != 1)
         return;
-    DisplaysManager& displays = services_.displays ? *services_.displays : DisplaysManager::Instance();
-    CfgSheet* sheet = displays.GetCfgSheet();
+    CfgSheet* sheet = services_.Sheet();
     if (!sheet)
         return;
     if (!page_)

@@ -6,27 +6,18 @@
 // the page is hidden. Vantu does not process the focused data itself.
 
 #include "vantu/VantuExtension.h"
+#include "vantu/extensions/windows/ExtensionServices.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 #include "platform/ui/PropertyPage.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace vantu {
 
-class DisplaysManager;
-class NetworkLinks;
 class SetupDynamicFocus;
-
-// What an extension reaches; null means the program's own.
-struct ExtensionServices {
-    NetworkLinks* links = nullptr;
-    DisplaysManager* displays = nullptr;
-    std::function<std::int64_t()> tickMs; // milliseconds of the tick count
-};
 
 class DFExtensionIF : public VantuExtension {
 public:

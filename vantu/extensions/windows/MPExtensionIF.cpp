@@ -2,8 +2,6 @@
 
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
-#include "platform/clock/Clock.h"
-#include "vantu/DisplaysManager.h"
 #include "vantu/NetworkLinks.h"
 
 #include <array>
@@ -29,12 +27,9 @@ MPExtensionIF& MPExtensionIF::Instance()
     return extension;
 }
 
-NetworkLinks& MPExtensionIF::Links() { return services_.links ? *services_.links : NetworkLinks::Instance(); }
+NetworkLinks& MPExtensionIF::Links() { return services_.Links(); }
 
-std::int64_t MPExtensionIF::TickMs() const
-{
-    return services_.tickMs ? services_.tickMs() : static_cast<std::int64_t>(platform::clock::TickCount64());
-}
+std::int64_t MPExtensionIF::TickMs() const { return services_.TickMs(); }
 
 void MPExtensionIF::LoadSettings()
 {
@@ -55,8 +50,7 @@ void MPExtensionIF::OnStartupPhase(int phase)
 {
     if (phase != 1)
         return;
-    DisplaysManager& displays = services_.displays ? *services_.displays : DisplaysManager::Instance();
-    CfgSheet* sheet = displays.GetCfgSheet();
+    CfgSheet* sheet = services_.Sheet();
     if (!sheet)
         return;
     if (!page_)
