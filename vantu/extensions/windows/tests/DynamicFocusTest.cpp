@@ -19,6 +19,7 @@
 #include "vantu/SonarIF.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
+#include "vantu/extensions/windows/MPExtensionIF.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgSheet.h"
@@ -193,7 +194,9 @@ TEST(DynamicFocusStartUp, Child)
     nerivade::tools::SeafloorSonar::Options options;
     nerivade::tools::SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=DYL\nMultiPing=2\n";
+    // "mp": the multi-ping extension instead.
+    const bool multiPing = std::string(std::getenv("VANTU_DF_CHILD")) == "mp";
+    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=DYL\nMultiPing=" << (multiPing ? 1 : 2) << "\n";
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
@@ -206,10 +209,29 @@ TEST(DynamicFocusStartUp, Child)
         ASSERT_TRUE(app.InitInstance());
         const auto& registered = ApplicationModules::Instance().Extensions();
         ASSERT_EQ(registered.size(), 1u);
-        EXPECT_EQ(registered[0], &DFExtensionIF::Instance());
-        EXPECT_EQ(DFExtensionIF::Instance().BlendingMode, 5);
         CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
         ASSERT_NE(sheet, nullptr);
+        if (multiPing) {
+            // Its tab, once shown, asks the sonar for the calibration.
+            EXPECT_EQ(registered[0], &MPExtensionIF::Instance());
+            ASSERT_NE(MPExtensionIF::Instance().Page(), nullptr);
+            EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 1), "MultiPing");
+            sheet->ShowWindow(SW_SHOW);
+            EXPECT_EQ(sheet->SelectPageByCaption("MultiPing"), 1);
+            const auto queries = [&] {
+                int n = 0;
+                for (const auto& c : sonar.Commands())
+                    n += c.type == MPMessageHandler::CalibrationMessage && c.commandType == 1 && c.subsystem == 20;
+                return n;
+            };
+            EXPECT_TRUE(Application::PumpUntil([&] { return queries() > 0; }, std::chrono::seconds(30)))
+                << sonar.CommandSummary();
+            DialogDriver(*app.MainFrame()).Close();
+            EXPECT_TRUE(app.ExitDone());
+            return;
+        }
+        EXPECT_EQ(registered[0], &DFExtensionIF::Instance());
+        EXPECT_EQ(DFExtensionIF::Instance().BlendingMode, 5);
         ASSERT_NE(DFExtensionIF::Instance().Page(), nullptr);
         EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 1), "Dynamic Focus");
         // The sheet's own timer sends the mode once the command link is up.
@@ -234,18 +256,30 @@ TEST(DynamicFocusStartUp, Child)
     fs::remove_all(folder);
 }
 
+// Runs the child with the extension named by `which`; its exit status.
+std::optional<int> RunChild(const char* which)
+{
+    ::setenv("VANTU_DF_CHILD", which, 1);
+    auto child = platform::process::StartProgram("vantu_extensions_windows_tests",
+                                                 {"--gtest_filter=DynamicFocusStartUp.Child"});
+    ::unsetenv("VANTU_DF_CHILD");
+    if (!child)
+        return -1;
+    return platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+}
+
 TEST(DynamicFocusStartUp, MultiPingTwoSendsTheModeToTheSonar)
 {
     if (std::getenv("VANTU_DF_CHILD"))
         GTEST_SKIP();
-    ::setenv("VANTU_DF_CHILD", "1", 1);
-    auto child = platform::process::StartProgram("vantu_extensions_windows_tests",
-                                                 {"--gtest_filter=DynamicFocusStartUp.Child"});
-    ::unsetenv("VANTU_DF_CHILD");
-    ASSERT_TRUE(child.has_value());
-    const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
-    ASSERT_TRUE(status.has_value()) << "the child did not end";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(RunChild("df"), std::optional<int>(0));
+}
+
+TEST(DynamicFocusStartUp, MultiPingOneAsksForTheCalibration)
+{
+    if (std::getenv("VANTU_DF_CHILD"))
+        GTEST_SKIP();
+    EXPECT_EQ(RunChild("mp"), std::optional<int>(0));
 }
 
 } // namespace
