@@ -8,12 +8,15 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenshotAfter.h"
+#include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/windows/CVantuApp.h"
 
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "Vantu");
-    vantu::CVantuApp app;
+    vantu::CVantuApp::Services services;
+    services.findExtension = vantu::FindCompiledExtension;
+    vantu::CVantuApp app(services);
     if (!app.InitInstance())
         return 1;
 

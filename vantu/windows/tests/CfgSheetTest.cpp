@@ -230,6 +230,41 @@ TEST(CfgSheet, SonarTabsAreNamedByTheConfiguration)
     }
 }
 
+TEST(CfgSheet, ExtensionPagesRefreshInTheOrderAddedInsideTheTimersGuard)
+{
+    SheetStand stand;
+    platform::process::MessageBoxRecorder boxes;
+    CfgSheet sheet(CfgSheet::DefaultCaption, nullptr, 0, stand.services);
+    struct Extension : CfgExtension {
+        Extension(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
+        PropertyPage page{kPlainPage};
+        std::string name;
+        std::vector<std::string>& log;
+        bool fail = false;
+        PropertyPage* GetPage() override { return &page; }
+        void Refresh(int, CfgSheet*) override
+        {
+            log.push_back(name);
+            if (fail)
+                throw std::runtime_error("extension failed");
+        }
+    };
+    std::vector<std::string> log;
+    Extension first("first", log), second("second", log);
+    sheet.AddExtensionPage(&first);
+    sheet.AddExtensionPage(&second);
+    sheet.Tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    // A throwing refresh ends the tick with the box; the next tick runs whole.
+    first.fail = true;
+    sheet.Tick();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, CfgSheet::TimerBoxText);
+    first.fail = false;
+    sheet.Tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "first", "first", "second"}));
+}
+
 TEST(CfgSheet, GalleryShowsTheSonarTabsAndTheAdvancedOptions)
 {
     SheetStand stand(OverallConfig::TypeSBSS, 3);

@@ -1,0 +1,21 @@
+#include "vantu/extensions/windows/ExtensionServices.h"
+
+#include "platform/clock/Clock.h"
+#include "vantu/DisplaysManager.h"
+#include "vantu/NetworkLinks.h"
+
+namespace vantu {
+
+NetworkLinks& ExtensionServices::Links() const { return links ? *links : NetworkLinks::Instance(); }
+
+CfgSheet* ExtensionServices::Sheet() const
+{
+    return (displays ? *displays : DisplaysManager::Instance()).GetCfgSheet();
+}
+
+std::int64_t ExtensionServices::TickMs() const
+{
+    return tickMs ? tickMs() : static_cast<std::int64_t>(platform::clock::TickCount64());
+}
+
+} // namespace vantu
