@@ -276,8 +276,13 @@ void CfgStorage::OnPoll()
     const std::uint32_t now = Now();
     if (restarting_) {
         // The stop went out; the start follows after the wait (or at once
-        // when the tick count went backwards).
-        if (now - restartTick_ >= RestartWaitMs || now < restartTick_) {
+        // when the tick count went backwards), once the recorder has taken
+        // the stop up: an end of file still reported from before the stop
+        // would otherwise end the file started next.
+        const int state = services_.store->GetFileStatus().State;
+        const bool stopped = state == RecordFileStatus::IdleLive || state == RecordFileStatus::IdlePlayback
+            || now - restartTick_ >= StopWaitLimitMs;
+        if ((now - restartTick_ >= RestartWaitMs && stopped) || now < restartTick_) {
             restarting_ = false;
             awaitingStart_ = true;
             RequestMode(StorageSettings::Playback);

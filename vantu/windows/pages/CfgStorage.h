@@ -33,6 +33,8 @@ public:
     static constexpr const char* BrowseTitle = "Select Any Vantu Sonar Data File";
     static constexpr std::uint32_t ChainIntervalMs = 2000;
     static constexpr std::uint32_t RestartWaitMs = 300;
+    // How long a restart waits at most for the recorder to report the stop.
+    static constexpr std::uint32_t StopWaitLimitMs = 5000;
     enum : int {
         IdRecordFile = 1081, IdRecordDir = 1079, IdMaxSize = 1196, IdFormat = 1442, IdPlaybackFile = 1078,
         IdPlaybackDir = 1080, IdRate = 1031, IdReparse = 1197, IdMarkStart = 1201, IdRangeType = 1443,

@@ -145,8 +145,8 @@ TEST_F(StoragePageTest, ChosenFilesPlayInOrderAndRepeatOnlyWithAutoRepeat)
     // With Auto Repeat the list starts again at its first file.
     DialogDriver(*page).Click(CfgStorage::IdStop);
     DialogDriver(*page).Click(CfgStorage::IdAutoRepeat);
+    const std::size_t first = Played().size(); // before the recorder can play
     ChooseFiles({"a 1.qdx", "b.qdx", "c.qdx"});
-    const std::size_t first = Played().size();
     EXPECT_TRUE(PollUntil([&] { return Played().size() >= first + 12; }));
     EXPECT_TRUE(page->Chaining());
     const std::vector<int> played = Played();
