@@ -1,7 +1,8 @@
 #include "vantu/LogHeaderLines.h"
 
+#include "core/FormatText.h"
+
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,25 +10,7 @@ namespace vantu {
 
 namespace {
 
-// Formats with one of this file's own literal formats, however long the
-// texts put into it.
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (n > 0) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    return text;
-}
+using nerivade::FormatText;
 
 // A status channel of the snapshot (0 … 62), or -1.
 int SnapshotChannel(std::int64_t channel)
@@ -40,12 +23,12 @@ int SnapshotChannel(std::int64_t channel)
 std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const SonarStatusSnapshot& snapshot)
 {
     std::string out;
-    out += Format("Sonar%d : ", index);
+    out += FormatText("Sonar%d : ", index);
     const int first = SnapshotChannel(s.SubsystemChannelOffset);
     if (first >= 0) {
         const auto c = static_cast<std::size_t>(first);
         // Ping numbers count upwards past 2^31.
-        out += Format("On %d PingNum %u ADCRate %f DataType ", s.SonarOn, snapshot.PingNumber[c],
+        out += FormatText("On %d PingNum %u ADCRate %f DataType ", s.SonarOn, snapshot.PingNumber[c],
                       static_cast<double>(snapshot.SampleRate[c]));
         switch (s.DataType) {
         case 2:
@@ -58,17 +41,17 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
             out += "Envelope ";
             break;
         default:
-            out += Format("%d ", s.DataType);
+            out += FormatText("%d ", s.DataType);
             break;
         }
         if (s.RangeOrRate != 0)
-            out += Format("Range %7.2f M", static_cast<double>(s.PingRate));
+            out += FormatText("Range %7.2f M", static_cast<double>(s.PingRate));
         else
-            out += Format("Rate %7.2f pps ", static_cast<double>(s.PingRate));
-        out += Format("Trigger %d ", s.Trigger);
+            out += FormatText("Rate %7.2f pps ", static_cast<double>(s.PingRate));
+        out += FormatText("Trigger %d ", s.Trigger);
     }
     // The special options word sets the sonar's input multiplexer.
-    out += Format("\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
+    out += FormatText("\n   ADC : Delay %2.0f Depth %2.0f Decimation %d %d Mux %x Gain ", static_cast<double>(s.ADCDelay),
                   static_cast<double>(s.ADCDepth), s.ADCFrameDecimator, s.ADCPixelDecimator,
                   static_cast<unsigned>(s.SpecialOptions));
     const int inputs = std::clamp(s.InputChannels, 0, SubsystemSettings::Channels);
@@ -80,27 +63,27 @@ std::string FormatLogSonarLines(int index, const SubsystemSettings& s, const Son
         if (s.AGC[k] != 0)
             out += "AGC=>";
         else
-            out += Format("%2.0f=>", static_cast<double>(s.ADCGain[k]));
-        out += Format("%d ", snapshot.ADCGain[static_cast<std::size_t>(channel)]);
+            out += FormatText("%2.0f=>", static_cast<double>(s.ADCGain[k]));
+        out += FormatText("%d ", snapshot.ADCGain[static_cast<std::size_t>(channel)]);
     }
     out += "\n   DAC : ";
-    out += Format("DACGain %7.1f of", static_cast<double>(s.OverallPulsePower));
+    out += FormatText("DACGain %7.1f of", static_cast<double>(s.OverallPulsePower));
     const int transducers = std::clamp(s.Transducers, 0, SubsystemSettings::Channels);
     for (int j = 0; j < transducers; ++j)
-        out += Format("%7.1f ", static_cast<double>(s.PulsePower[static_cast<std::size_t>(j)]));
-    out += Format("Pulse %s \n", s.Pulse.c_str());
+        out += FormatText("%7.1f ", static_cast<double>(s.PulsePower[static_cast<std::size_t>(j)]));
+    out += FormatText("Pulse %s \n", s.Pulse.c_str());
     return out;
 }
 
 std::string FormatLogGpsLine(const SonarStatusSnapshot& snapshot, int mark)
 {
-    return Format("GPS    : %s %s %s Mark %d\n", snapshot.TimeText.c_str(), snapshot.PositionText.c_str(),
+    return FormatText("GPS    : %s %s %s Mark %d\n", snapshot.TimeText.c_str(), snapshot.PositionText.c_str(),
                   snapshot.SpeedText.c_str(), mark);
 }
 
 std::string FormatLogSensorsLine(const SonarStatusSnapshot& snapshot)
 {
-    return Format("Sensors: %s Depth %7.2f Pressure %7.2f\n", snapshot.AttitudeText.c_str(),
+    return FormatText("Sensors: %s Depth %7.2f Pressure %7.2f\n", snapshot.AttitudeText.c_str(),
                   snapshot.DepthmM / 1000.0, snapshot.PressurePSI1000 / 1000.0);
 }
 

@@ -1,4 +1,5 @@
 #include "core/acquisition/MessageLog.h"
+#include "core/FormatText.h"
 
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
@@ -20,25 +21,8 @@ namespace {
 
 using Payload = std::span<const std::uint8_t>;
 
-// Formats with one of this file's own literal formats, however long the
-// texts put into it.
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (n > 0) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    return text;
-}
+using nerivade::FormatText;
+
 
 // Flag bit a type needs besides bit 0x1 (0 for none).
 int TypeFlag(int type)
@@ -85,13 +69,13 @@ std::string Label(const SonarMessageHeader& h, Payload p)
     case 41:
         return " [Alive]";
     case 80:
-        return p.size() >= 12 ? Format(" [Segy Data Ping %d]", LeReadI32(p, 8)) : "";
+        return p.size() >= 12 ? FormatText(" [Segy Data Ping %d]", LeReadI32(p, 8)) : "";
     case 81:
         return " [Window]";
     case 82:
-        return p.size() >= 8 ? Format(" [SS Data Ping %d]", LeReadI32(p, 4)) : "";
+        return p.size() >= 8 ? FormatText(" [SS Data Ping %d]", LeReadI32(p, 4)) : "";
     case 120:
-        return h.commandType == 0 && p.size() >= 4 ? Format(" [SonarOn %d]", LeReadI32(p, 0)) : "";
+        return h.commandType == 0 && p.size() >= 4 ? FormatText(" [SonarOn %d]", LeReadI32(p, 0)) : "";
     case 123:
         return " [Pulse " + PayloadText(p, 0, 80) + "]";
     case 1240:
@@ -112,7 +96,7 @@ std::string Label(const SonarMessageHeader& h, Payload p)
         return " [DVL]";
     case 2090:
         return p.size() >= 12 + 24
-            ? Format(" [SIT %4.1f %4.1f %4.1f]", ReadDouble(p, 12), ReadDouble(p, 20), ReadDouble(p, 28))
+            ? FormatText(" [SIT %4.1f %4.1f %4.1f]", ReadDouble(p, 12), ReadDouble(p, 20), ReadDouble(p, 28))
             : "";
     case 2111:
         return " [CONTAINERTIME]";
@@ -132,43 +116,43 @@ std::string Detail(int type, Payload p)
     const Payload b = p.subspan(Stamp);
     switch (type) {
     case 2000: {
-        std::string text = Format("SERIAL Time %d : ", t);
+        std::string text = FormatText("SERIAL Time %d : ", t);
         for (std::size_t i = 0; i < b.size() && i < 60; ++i)
             text.push_back(b[i] < 26 || b[i] == 127 ? char(127) : static_cast<char>(b[i]));
         return text;
     }
     case 2002:
-        return Format("NMEA Time %d ", t) + PayloadText(b, 0, 80);
+        return FormatText("NMEA Time %d ", t) + PayloadText(b, 0, 80);
     case 2020:
         if (b.size() < 28)
             return "";
-        return Format(" PITCHROLL  P=%d R=%d H=%d C=%d Flgs %X At %d %d", LeReadI16(b, 12), LeReadI16(b, 14),
+        return FormatText(" PITCHROLL  P=%d R=%d H=%d C=%d Flgs %X At %d %d", LeReadI16(b, 12), LeReadI16(b, 14),
                       LeReadI16(b, 20), LeRead16(b, 22), LeReadI32(b, 24), t, LeReadI32(p, 4));
     case 2040:
         if (b.size() < 24)
             return "";
-        return Format("AIO Time %d : %d %d %d %d %d %d %d %d", t, LeReadI16(b, 0), LeReadI16(b, 2), LeReadI16(b, 4),
+        return FormatText("AIO Time %d : %d %d %d %d %d %d %d %d", t, LeReadI16(b, 0), LeReadI16(b, 2), LeReadI16(b, 4),
                       LeReadI16(b, 6), LeReadI16(b, 8), LeReadI16(b, 10), LeReadI16(b, 12), LeReadI16(b, 14));
     case 2060:
         if (b.size() < 24)
             return "";
-        return Format("PSI %d DegC %d mm/S %d PPM %d  Cond %d  Flag %x", LeReadI32(b, 0), LeReadI32(b, 4),
+        return FormatText("PSI %d DegC %d mm/S %d PPM %d  Cond %d  Flag %x", LeReadI32(b, 0), LeReadI32(b, 4),
                       LeReadI32(b, 20), LeReadI32(b, 8), LeReadI32(b, 16), LeRead32(b, 12));
     case 2070:
-        return b.size() >= 8 ? Format(" ALTITUDE %d", LeReadI32(b, 4)) : "";
+        return b.size() >= 8 ? FormatText(" ALTITUDE %d", LeReadI32(b, 4)) : "";
     case 2080:
         if (b.size() < 44)
             return "";
-        return Format(" DVL V=(%d %d %d) T=%d P=%d R=%d C=%d A=(%d %d %d %d)", LeReadI16(b, 20), LeReadI16(b, 22),
+        return FormatText(" DVL V=(%d %d %d) T=%d P=%d R=%d C=%d A=(%d %d %d %d)", LeReadI16(b, 20), LeReadI16(b, 22),
                       LeReadI16(b, 24), LeReadI16(b, 42), LeReadI16(b, 34), LeReadI16(b, 36), LeReadI16(b, 38),
                       LeReadI32(b, 4), LeReadI32(b, 8), LeReadI32(b, 12), LeReadI32(b, 16));
     case 2090:
         if (b.size() < 48)
             return "";
-        return Format("SIT vel:%f %f %f pos:%f %f %f", ReadDouble(b, 0), ReadDouble(b, 8), ReadDouble(b, 16),
+        return FormatText("SIT vel:%f %f %f pos:%f %f %f", ReadDouble(b, 0), ReadDouble(b, 8), ReadDouble(b, 16),
                       ReadDouble(b, 24), ReadDouble(b, 32), ReadDouble(b, 40));
     case 2111:
-        return Format("Time %d %d", t, LeReadI32(p, 4));
+        return FormatText("Time %d %d", t, LeReadI32(p, 4));
     default:
         return "";
     }
@@ -326,7 +310,7 @@ void MessageLog::LogMessage(std::span<const std::uint8_t> message, bool data)
     } else if (!(s.Flags & LogSettings::LogCommandMessages) || h.commandType == 1) {
         return;
     }
-    AddLine(Format(data ? "SONRDAT : Cmd %d Dir %d Sub %d Chan %d Bytes = %d"
+    AddLine(FormatText(data ? "SONRDAT : Cmd %d Dir %d Sub %d Chan %d Bytes = %d"
                         : "SONRCMD : Cmd %d Dir %d Sub %d Chan %d Bytes = %d",
                    h.messageType, h.commandType, h.subsystem, h.channel, static_cast<int>(h.payloadBytes))
             + Label(h, p));
@@ -401,7 +385,7 @@ void MessageLog::WriteHeaderBlock()
         gps = lines.gps;
         rest = lines.sonarsAndSensors;
     } else {
-        gps = Format("GPS    : Mark %d\n", markAtHeader_);
+        gps = FormatText("GPS    : Mark %d\n", markAtHeader_);
     }
     std::fputs(gps.c_str(), file_);
     if (fileSettings_.CommentLine1.empty() && fileSettings_.CommentLine2.empty() && blankWarnings_ == 0) {
