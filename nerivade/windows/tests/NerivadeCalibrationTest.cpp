@@ -5,6 +5,8 @@
 // messages reach the sonar through the program's calibration controller and
 // command link; Done, and the command that closes it, tell the sonar to leave
 // its calibration mode.
+#include "nerivade/windows/tests/RunFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,20 +47,12 @@ std::vector<std::uint8_t> Value(int v)
 
 void CalibrationRun(int type)
 {
-    const fs::path folder = fs::temp_directory_path() / ("nerivade-calibration-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "base");
-    fs::create_directories(folder / "registry");
-    fs::current_path(folder);
-    ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
-    platform::profile::SetDriveRoot((folder / "drives").string());
-    NetworkSettings::SetListenAddress("127.0.0.1");
+    const fs::path folder = nerivade::test::EnterRunFolder("nerivade-calibration", type);
     tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 10;
     options.samples = 200;
     tools::SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << (folder / "base").string() << "\n";
-    std::ofstream(folder / "base" / "systemType.ncf") << type << "\n";
     {
         std::ofstream f(folder / "base" / SystemTypeLookup(type).currentFile);
         f << "[Message]\nEnableNetworkIO=1\n"

@@ -3,6 +3,8 @@
 // starts a seafloor sonar on loopback, prepares a base folder, runs the whole
 // start-up, sees both sonar links come up and data flow, closes the main
 // window and checks that every module thread has ended.
+#include "nerivade/windows/tests/RunFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,14 +70,7 @@ TEST(NerivadeEndToEnd, OneType)
     if (!typeText)
         GTEST_SKIP() << "run by NerivadeEndToEnd.SeveralTypes";
     const int fileType = std::atoi(typeText);
-    const fs::path folder = fs::temp_directory_path() / ("nerivade-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "base");
-    fs::create_directories(folder / "registry");
-    fs::current_path(folder);
-    ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
-    platform::profile::SetDriveRoot((folder / "drives").string());
-    // The program's servers stay on this machine.
-    NetworkSettings::SetListenAddress("127.0.0.1");
+    const fs::path folder = nerivade::test::EnterRunFolder("nerivade-e2e", fileType);
 
     tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 20;
@@ -84,8 +79,6 @@ TEST(NerivadeEndToEnd, OneType)
     ASSERT_TRUE(sonar.Running());
 
     const std::string base = (folder / "base").string();
-    std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << base << "\n";
-    std::ofstream(folder / "base" / "systemType.ncf") << fileType << "\n";
     const int type = SystemTypeLookup(fileType).action == SystemTypeAction::RunsAsOther ? SystemTypeLookup(fileType).runsAs
                                                                                         : fileType;
     const SystemTypeInfo& row = SystemTypeLookup(type);

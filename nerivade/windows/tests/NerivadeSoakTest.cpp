@@ -5,6 +5,8 @@
 // waterfalls' histories are full, the heap must stop growing: it is sampled
 // twice, a few hundred lines apart, and compared with a margin far below what
 // those lines would add if they were kept.
+#include "nerivade/windows/tests/RunFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -76,13 +78,7 @@ TEST(NerivadeSoak, HeapStaysFlatUnderAStreamOfLongLines)
 {
     if (!std::getenv("NERIVADE_SOAK_CHILD"))
         GTEST_SKIP() << "run by NerivadeSoak.InItsOwnProcess";
-    const fs::path folder = fs::temp_directory_path() / ("nerivade-soak-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "base");
-    fs::create_directories(folder / "registry");
-    fs::current_path(folder);
-    ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
-    platform::profile::SetDriveRoot((folder / "drives").string());
-    NetworkSettings::SetListenAddress("127.0.0.1");
+    const fs::path folder = nerivade::test::EnterRunFolder("nerivade-soak", 4);
 
     tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 40;
@@ -91,8 +87,6 @@ TEST(NerivadeSoak, HeapStaysFlatUnderAStreamOfLongLines)
     ASSERT_TRUE(sonar.Running());
 
     const std::string base = (folder / "base").string();
-    std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << base << "\n";
-    std::ofstream(folder / "base" / "systemType.ncf") << "4\n";
     {
         std::ofstream f(folder / "base" / "NerivadeLastVorn.Qnf");
         f << "[Message]\nEnableNetworkIO=1\n"
