@@ -3,6 +3,7 @@
 #include "core/tests/FixtureSonar.h"
 #include "vantu/NetworkLinks.h"
 #include "vantu/SonarIF.h"
+#include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,7 @@ TEST(VantuSonarController, SettingsReachTheSonarAsExactCommands)
     FixtureSonar commandSonar, dataSonar;
     {
         NetworkLinks links;
-        links.LoadSettings();
-        NetworkSettings s = links.GetSettings();
-        s.SonarCommand.HostName = s.SonarData.HostName = "127.0.0.1";
-        s.SonarCommand.Port = commandSonar.Port();
-        s.SonarData.Port = dataSonar.Port();
-        links.SetSettings(s);
-        links.Start();
+        StartLinksOn(links, commandSonar.Port(), dataSonar.Port());
         SonarIF sonar(links);
         sonar.LoadSettings(0);
         sonar.SetNumSonars(1);

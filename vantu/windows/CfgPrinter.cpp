@@ -2,7 +2,6 @@
 
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 #include <algorithm>
@@ -51,13 +50,7 @@ const DialogTemplate kPrinterPage{P::DialogId, "Printer", 310, 160, kPage, Print
 CfgPrinter::CfgPrinter(PrintManager& manager) : PropertyPage(kPrinterPage), manager_(manager)
 {
     copy_.ChangeCount = -1;
-    PageRoutes routes;
-    routes.store = [this] { Exchange(0); };
-    routes.editChanged = [this] {
-        if (TakeEnterFlag(EnterFlag::Second))
-            Exchange(0);
-    };
-    RoutePageControls(*this, routes);
+    RouteStoringControls(*this, [this] { Exchange(0); });
 }
 
 bool CfgPrinter::OnInitDialog()

@@ -48,14 +48,7 @@ void DFExtensionIF::SaveSettings()
 
 void DFExtensionIF::OnStartupPhase(int phase)
 {
-    if (phase != 1)
-        return;
-    CfgSheet* sheet = services_.Sheet();
-    if (!sheet)
-        return;
-    if (!page_)
-        page_ = std::make_unique<SetupDynamicFocus>(*this);
-    sheet->AddExtensionPage(page_.get());
+    services_.AddPageAtStartup(phase, page_, [this] { return std::make_unique<SetupDynamicFocus>(*this); });
 }
 
 int DFExtensionIF::SendMode()

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "vantu/DisplaysManager.h"
 #include "vantu/NetworkLinks.h"
+#include "vantu/windows/CfgSheet.h"
 
 namespace vantu {
 
@@ -12,6 +13,8 @@ CfgSheet* ExtensionServices::Sheet() const
 {
     return (displays ? *displays : DisplaysManager::Instance()).GetCfgSheet();
 }
+
+void ExtensionServices::AddToSheet(CfgSheet& sheet, CfgExtension* page) { sheet.AddExtensionPage(page); }
 
 std::int64_t ExtensionServices::TickMs() const
 {

@@ -48,14 +48,7 @@ void MPExtensionIF::SaveSettings()
 
 void MPExtensionIF::OnStartupPhase(int phase)
 {
-    if (phase != 1)
-        return;
-    CfgSheet* sheet = services_.Sheet();
-    if (!sheet)
-        return;
-    if (!page_)
-        page_ = std::make_unique<SetupMP>(*this);
-    sheet->AddExtensionPage(page_.get());
+    services_.AddPageAtStartup(phase, page_, [this] { return std::make_unique<SetupMP>(*this); });
 }
 
 int MPExtensionIF::Send(int messageType, int commandType, const void* body, int size)

@@ -1,7 +1,6 @@
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 
 #include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 #include <algorithm>
@@ -35,14 +34,7 @@ const DialogTemplate CfgSonarPlinx::Template{171, "Plinx Options", 220, 110, kPa
 
 CfgSonarPlinx::CfgSonarPlinx(PlinxSettingsAccess& settings) : PropertyPage(Template), settings_(settings)
 {
-    PageRoutes routes;
-    routes.store = [this] { Exchange(0); };
-    routes.editChanged = [this] {
-        if (TakeEnterFlag(EnterFlag::Second))
-            Exchange(0);
-    };
-    routes.selectionStores = false;
-    RoutePageControls(*this, routes);
+    RouteStoringControls(*this, [this] { Exchange(0); }, false);
 }
 
 bool CfgSonarPlinx::OnInitDialog()

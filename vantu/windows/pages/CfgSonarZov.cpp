@@ -2,7 +2,6 @@
 
 #include "vantu/SonarIF.h"
 #include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 namespace vantu {
@@ -48,14 +47,7 @@ CfgSonarZov::CfgSonarZov(SonarPageServices services) : PropertyPage(Template), s
 {
     On(CBN_SELCHANGE, IdGain0, [this] { Exchange(0); });
     On(CBN_SELCHANGE, IdGain1, [this] { Exchange(0); });
-    PageRoutes routes;
-    routes.store = [this] { Exchange(0); };
-    routes.editChanged = [this] {
-        if (TakeEnterFlag(EnterFlag::Second))
-            Exchange(0);
-    };
-    routes.selectionStores = false;
-    RoutePageControls(*this, routes);
+    RouteStoringControls(*this, [this] { Exchange(0); }, false);
 }
 
 bool CfgSonarZov::OnInitDialog()

@@ -6,6 +6,7 @@
 #include "vantu/windows/pages/PageExchange.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace vantu {
 
@@ -30,6 +31,18 @@ void RoutePageControls(Window& page, const PageRoutes& routes)
     }
     if (routes.spin)
         page.OnRange(UDN_DELTAPOS, first, last, [f = routes.spin](Notification&) { f(); });
+}
+
+void RouteStoringControls(Window& page, std::function<void()> store, bool selectionStores)
+{
+    PageRoutes routes;
+    routes.editChanged = [store] {
+        if (TakeEnterFlag(EnterFlag::Second))
+            store();
+    };
+    routes.store = std::move(store);
+    routes.selectionStores = selectionStores;
+    RoutePageControls(page, routes);
 }
 
 void DoIOHandler::RouteStandardControls()

@@ -42,6 +42,9 @@ struct PageRoutes {
 constexpr int PageFirstControlId = 100;
 constexpr int PageLastControlId = 5000;
 void RoutePageControls(platform::ui::Window& page, const PageRoutes& routes);
+// The routing of a page that stores by itself: a commit stores, a text
+// change stores only after Enter (and clears the flag).
+void RouteStoringControls(platform::ui::Window& page, std::function<void()> store, bool selectionStores = true);
 
 // The files a multi-selection chose: the folder and the names in it.
 struct BrowseFileList {

@@ -15,6 +15,7 @@
 #include "vantu/windows/pages/CfgSonarZov.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/SetupSonar.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <QImage>
 
@@ -35,17 +36,9 @@ using namespace platform::ui::tmpl;
 const DialogTemplate kPlainPage{950, "Plain", 120, 40, kPage, {Edit(1001, 10, 10, 60, 12)}};
 
 // A sheet on links, a sonar interface and a configuration of the test's own.
-struct SheetStand {
-    explicit SheetStand(int systemType = OverallConfig::TypeSB, int numSonars = 2)
+struct SheetStand : SonarStand {
+    explicit SheetStand(int systemType = OverallConfig::TypeSB, int numSonars = 2) : SonarStand(systemType, numSonars)
     {
-        config.ConfigurationType = systemType;
-        sonar.LoadSettings(systemType);
-        sonar.SetNumSonars(numSonars);
-        services.sonar = &sonar;
-        services.config = &config;
-        services.links = &links;
-        services.reentry = &reentry;
-        services.status = [] { return SonarStatusSnapshot{}; };
     }
     std::vector<std::string> Captions(CfgSheet& sheet)
     {
@@ -66,12 +59,6 @@ struct SheetStand {
                 out.push_back(sheet.GetTabCaption(i));
         return out;
     }
-    TempProfile profile;
-    NetworkLinks links;
-    OverallConfig config;
-    SonarIF sonar{links, &config};
-    TimerReentry reentry;
-    CfgSheet::Services services;
 };
 
 TEST(CfgSheet, SonarTabsFollowTheSystemTypeAndTheSonarCount)

@@ -7,7 +7,6 @@
 #include "core/tests/FixtureSonar.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
-#include "platform/process/Program.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "vantu/DisplaysManager.h"
@@ -15,6 +14,7 @@
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/CfgSheet.h"
+#include "vantu/tests/ChildTest.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,11 +107,7 @@ TEST(GraphEndToEnd, TheGraphPageShowsLiveSamplesAndTheirSpectrum)
 {
     if (std::getenv(kChildVariable))
         GTEST_SKIP();
-    ::setenv(kChildVariable, "1", 1);
-    auto child = platform::process::StartProgram("vantu_windows_tests", {"--gtest_filter=GraphEndToEnd.Child"});
-    ::unsetenv(kChildVariable);
-    ASSERT_TRUE(child.has_value());
-    const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+    const std::optional<int> status = RunChildTest("vantu_windows_tests", "GraphEndToEnd.Child", kChildVariable);
     ASSERT_TRUE(status.has_value()) << "the child did not end";
     EXPECT_EQ(*status, 0);
 }

@@ -19,6 +19,7 @@
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"
+#include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/VantuFrameResources.h"
@@ -208,13 +209,7 @@ TEST(VantuMainFrame, PingCommandsFollowTheSubsystemsAndReachTheSonar)
     nerivade::FixtureSonar commandSonar, dataSonar;
     {
         Rig r;
-        r.links.LoadSettings();
-        NetworkSettings s = r.links.GetSettings();
-        s.SonarCommand.HostName = s.SonarData.HostName = "127.0.0.1";
-        s.SonarCommand.Port = commandSonar.Port();
-        s.SonarData.Port = dataSonar.Port();
-        r.links.SetSettings(s);
-        r.links.Start();
+        StartLinksOn(r.links, commandSonar.Port(), dataSonar.Port());
         r.sonar.SetNumSonars(2);
         EXPECT_TRUE(r.Update(PingSub[1]).Enabled());
         EXPECT_FALSE(r.Update(PingSub[2]).Enabled());

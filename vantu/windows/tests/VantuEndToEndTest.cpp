@@ -5,7 +5,7 @@
 // reach the sonar, closes the main window and checks that every thread the
 // program made has ended.
 #include "platform/process/MessageBoxRecorder.h"
-#include "platform/process/Program.h"
+#include "vantu/tests/ChildTest.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
@@ -416,11 +416,7 @@ TEST(VantuEndToEnd, StartsDrivesTheSonarAndStops)
 {
     if (std::getenv("VANTU_E2E_CHILD"))
         GTEST_SKIP();
-    ::setenv("VANTU_E2E_CHILD", "1", 1);
-    auto child = platform::process::StartProgram("vantu_windows_tests", {"--gtest_filter=VantuEndToEnd.Child"});
-    ::unsetenv("VANTU_E2E_CHILD");
-    ASSERT_TRUE(child.has_value());
-    const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+    const std::optional<int> status = RunChildTest("vantu_windows_tests", "VantuEndToEnd.Child", "VANTU_E2E_CHILD");
     ASSERT_TRUE(status.has_value()) << "the child did not end";
     EXPECT_EQ(*status, 0);
 }

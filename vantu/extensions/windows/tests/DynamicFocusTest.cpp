@@ -8,7 +8,6 @@
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "platform/process/MessageBoxRecorder.h"
-#include "platform/process/Program.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "tools/SeafloorSonar.h"
@@ -20,6 +19,7 @@
 #include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/extensions/windows/MPExtensionIF.h"
+#include "vantu/tests/ChildTest.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgSheet.h"
@@ -259,13 +259,7 @@ TEST(DynamicFocusStartUp, Child)
 // Runs the child with the extension named by `which`; its exit status.
 std::optional<int> RunChild(const char* which)
 {
-    ::setenv("VANTU_DF_CHILD", which, 1);
-    auto child = platform::process::StartProgram("vantu_extensions_windows_tests",
-                                                 {"--gtest_filter=DynamicFocusStartUp.Child"});
-    ::unsetenv("VANTU_DF_CHILD");
-    if (!child)
-        return -1;
-    return platform::process::WaitForProgram(*child, std::chrono::seconds(200));
+    return RunChildTest("vantu_extensions_windows_tests", "DynamicFocusStartUp.Child", "VANTU_DF_CHILD", which);
 }
 
 TEST(DynamicFocusStartUp, MultiPingTwoSendsTheModeToTheSonar)

@@ -8,6 +8,7 @@
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
+#include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
 
@@ -33,13 +34,7 @@ public:
         nerivade::NetworkIO::UseSocketManager(&manager_);
         parts_.emplace();
         Parts& p = *parts_;
-        p.links.LoadSettings();
-        NetworkSettings s = p.links.GetSettings();
-        s.SonarCommand.HostName = s.SonarData.HostName = "127.0.0.1";
-        s.SonarCommand.Port = commandSonar.Port();
-        s.SonarData.Port = dataSonar.Port();
-        p.links.SetSettings(s);
-        p.links.Start();
+        StartLinksOn(p.links, commandSonar.Port(), dataSonar.Port());
         p.config.ConfigurationType = OverallConfig::TypeSB;
         p.sonar.LoadSettings(OverallConfig::TypeSB);
         p.sonar.SetNumSonars(1);

@@ -10,6 +10,7 @@
 #include "vantu/NetworkLinks.h"
 #include "vantu/OverallConfig.h"
 #include "vantu/SonarIF.h"
+#include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/windows/pages/CfgDevices.h"
@@ -40,13 +41,7 @@ public:
         nerivade::NetworkIO::UseSocketManager(&manager_);
         parts_.emplace();
         NetworkLinks& links = parts_->links;
-        links.LoadSettings();
-        NetworkSettings s = links.GetSettings();
-        s.SonarCommand.HostName = s.SonarData.HostName = "127.0.0.1";
-        s.SonarCommand.Port = commandSonar.Port();
-        s.SonarData.Port = dataSonar.Port();
-        links.SetSettings(s);
-        links.Start();
+        StartLinksOn(links, commandSonar.Port(), dataSonar.Port());
         config().ConfigurationType = systemType;
         sonar().LoadSettings(systemType);
         sonar().SetNumSonars(numSonars);
