@@ -3,6 +3,7 @@
 // recorder standing in for the links, and a bounded wait.
 
 #include "core/SettingsSection.h"
+#include "core/tests/TempSettingsProfile.h"
 #include "platform/profile/Profile.h"
 #include "subbottom/ModuleSeams.h"
 
@@ -21,9 +22,12 @@
 
 namespace subbottom::test {
 
-class TempProfile {
+class TempProfile : public nerivade::test::TempSettingsProfile {
 public:
-    TempProfile()
+    TempProfile() : TempSettingsProfile(FolderName()) {}
+
+private:
+    static std::string FolderName()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("subbottom-") +
@@ -32,33 +36,8 @@ public:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(dir_);
-        file_ = (dir_ / "settings.ini").string();
-        savedFile_ = nerivade::SettingsGetProfileFile();
-        savedProfile_ = platform::profile::ApplicationProfile();
-        nerivade::SettingsSetProfileFile(file_);
+        return name;
     }
-    ~TempProfile()
-    {
-        nerivade::SettingsSetProfileFile(savedFile_);
-        platform::profile::SetApplicationProfile(savedProfile_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    void Write(const std::string& text) { std::ofstream(file_) << text; }
-    std::string Read(const std::string& section, const std::string& key)
-    {
-        return platform::profile::GetPrivateProfileString(section, key, "<missing>", file_);
-    }
-    const std::filesystem::path& Dir() const { return dir_; }
-    const std::string& File() const { return file_; }
-
-private:
-    std::filesystem::path dir_;
-    std::string file_;
-    std::string savedFile_;
-    std::string savedProfile_;
 };
 
 // A command as the sonar sees it: type, command type, subsystem, channel and

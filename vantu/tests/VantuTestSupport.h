@@ -5,6 +5,7 @@
 #include "core/MessageObserver.h"
 #include "core/SettingsSection.h"
 #include "core/SonarMessageHeader.h"
+#include "core/tests/TempSettingsProfile.h"
 #include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
@@ -22,38 +23,13 @@ namespace vantu::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempProfile {
+class TempProfile : public nerivade::test::TempSettingsProfile {
 public:
     TempProfile()
+        : TempSettingsProfile("vantu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+                              + ::testing::UnitTest::GetInstance()->current_test_info()->name())
     {
-        dir_ = std::filesystem::temp_directory_path()
-            / ("vantu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        file_ = (dir_ / "settings.ini").string();
-        savedFile_ = nerivade::SettingsGetProfileFile();
-        savedProfile_ = platform::profile::ApplicationProfile();
-        nerivade::SettingsSetProfileFile(file_);
     }
-    ~TempProfile()
-    {
-        nerivade::SettingsSetProfileFile(savedFile_);
-        platform::profile::SetApplicationProfile(savedProfile_);
-        std::filesystem::remove_all(dir_);
-    }
-    void Write(const std::string& text) { std::ofstream(file_) << text; }
-    std::string Read(const std::string& section, const std::string& key, const std::string& file = "")
-    {
-        return platform::profile::GetPrivateProfileString(section, key, "<missing>", file.empty() ? file_ : file);
-    }
-    const std::filesystem::path& Dir() const { return dir_; }
-    const std::string& File() const { return file_; }
-
-private:
-    std::filesystem::path dir_;
-    std::string file_;
-    std::string savedFile_;
-    std::string savedProfile_;
 };
 
 struct Seen {
