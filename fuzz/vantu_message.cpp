@@ -6,10 +6,10 @@
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/LinkStatistics.h"
-#include "vantu/MessageProcessor.h"
-#include "vantu/SonarMessageNormalize.h"
-#include "vantu/SonarSocketMessageHandler.h"
+#include "core/acquisition/LinkStatistics.h"
+#include "core/acquisition/MessageProcessor.h"
+#include "core/acquisition/SonarMessageNormalize.h"
+#include "core/acquisition/SonarSocketMessageHandler.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/MessageDiagnostics.h"
 #include "core/MessageProcessor.h"
 #include "platform/clock/Clock.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/StorageDataProcessor.h"
 #include "vantu/StorageSettings.h"
 

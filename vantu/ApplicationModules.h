@@ -7,7 +7,7 @@
 // an action (SetAction).
 
 #include "core/app/ApplicationModules.h"
-#include "vantu/VantuExtension.h"
+#include "core/acquisition/VantuExtension.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 #include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/SegyDataProcessor.h"
 
 namespace vantu {

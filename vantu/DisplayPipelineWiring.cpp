@@ -4,7 +4,7 @@
 // coefficient to the status store.
 
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/PrintManager.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"

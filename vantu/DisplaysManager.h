@@ -10,7 +10,7 @@
 // windows (this tick, the waterfall views' repaint ticks, the control
 // sheet's timer): a handler that finds another one running does nothing.
 
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarDataCache.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "core/SettingsSection.h"
 #include "vantu/DisplayProcessingParameters.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 
 #include <cstdio>
 

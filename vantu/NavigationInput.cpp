@@ -3,7 +3,7 @@
 #include "core/MessageProcessor.h"
 #include "platform/process/MessageBox.h"
 #include "recording/clock/ClockKeeping.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StorageSettings.h"
 

@@ -3,7 +3,7 @@
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 
 #include <algorithm>
 #include <cmath>

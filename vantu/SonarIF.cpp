@@ -1,8 +1,8 @@
 #include "vantu/SonarIF.h"
 
 #include "core/SettingsSection.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/OverallConfig.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,9 @@
 
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/NavigationInput.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SegyDataProcessor.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StorageSettings.h"

@@ -7,8 +7,8 @@
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/MessageLog.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/MessageLog.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SegyDataProcessor.h"
 #include "vantu/SonarIF.h"
 

@@ -2,7 +2,7 @@
 // command link; the video window is given by the window layer.
 
 #include "vantu/LiveVideo.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 
 namespace vantu {
 

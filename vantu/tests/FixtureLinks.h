@@ -2,7 +2,7 @@
 // Links of a test pointed at the two fixture sonars on this machine (the
 // command port and the data port) and started.
 
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 
 namespace vantu::test {
 

@@ -1,8 +1,8 @@
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
-#include "vantu/MessageProcessor.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/SonarMessageNormalize.h"
+#include "core/acquisition/MessageProcessor.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/SonarMessageNormalize.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>

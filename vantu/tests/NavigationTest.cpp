@@ -13,11 +13,11 @@
 #include "platform/serial/ParallelPort.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "recording/clock/ClockKeeping.h"
-#include "vantu/LinkStatistics.h"
-#include "vantu/MessageLog.h"
-#include "vantu/MessageProcessor.h"
+#include "core/acquisition/LinkStatistics.h"
+#include "core/acquisition/MessageLog.h"
+#include "core/acquisition/MessageProcessor.h"
 #include "vantu/NavigationInput.h"
-#include "vantu/NetworkIO.h"
+#include "core/acquisition/NetworkIO.h"
 #include "vantu/SegyDataProcessor.h"
 
 #include <cmath>

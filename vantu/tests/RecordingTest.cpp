@@ -9,8 +9,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/MessageLog.h"
-#include "vantu/MessageProcessor.h"
+#include "core/acquisition/MessageLog.h"
+#include "core/acquisition/MessageProcessor.h"
 #include "vantu/StorageDataProcessor.h"
 #include "vantu/StorageSettings.h"
 

@@ -1,6 +1,6 @@
 #include "core/SettingsSection.h"
 #include "vantu/ApplicationModules.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/LogHeaderLines.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/SonarDataCache.h"
 #include "vantu/SubsystemSettings.h"
 

@@ -1,7 +1,7 @@
 #include "core/LittleEndian.h"
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"

@@ -5,10 +5,10 @@
 #include "core/tests/FixtureSonar.h"
 #include "platform/clock/Clock.h"
 #include "recording/clock/ClockKeeping.h"
-#include "vantu/LinkStatistics.h"
-#include "vantu/MessageProcessor.h"
-#include "vantu/NetworkIO.h"
-#include "vantu/SonarSocketMessageHandler.h"
+#include "core/acquisition/LinkStatistics.h"
+#include "core/acquisition/MessageProcessor.h"
+#include "core/acquisition/NetworkIO.h"
+#include "core/acquisition/SonarSocketMessageHandler.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "vantu/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/LogHeaderLines.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/LiveVideo.h"
 #include "vantu/PrintManager.h"
 #include "vantu/StatusSettingsStore.h"
@@ -25,10 +25,10 @@
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
-#include "vantu/VantuExtension.h"
+#include "core/acquisition/VantuExtension.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/profile/CScan.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
 
 #include <cstdint>

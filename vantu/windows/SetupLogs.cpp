@@ -2,7 +2,7 @@
 
 #include "platform/ui/Controls.h"
 #include "vantu/LiveVideo.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 #include <algorithm>

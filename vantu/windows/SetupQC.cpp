@@ -1,7 +1,7 @@
 #include "vantu/windows/SetupQC.h"
 
 #include "platform/clock/Clock.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 
 #include <cstdio>

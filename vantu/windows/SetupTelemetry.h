@@ -5,7 +5,7 @@
 // line of link counters or latencies.
 
 #include "vantu/DeviceFinder.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/windows/pages/SetupPage.h"
 

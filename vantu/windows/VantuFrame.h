@@ -6,7 +6,7 @@
 // derives from it.
 
 #include "platform/ui/MdiFrameWindow.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // The extensions compiled into Vantu, found by their class name for the
 // registration at start-up (CVantuApp::Services::findExtension).
 
-#include "vantu/VantuExtension.h"
+#include "core/acquisition/VantuExtension.h"
 
 namespace vantu {
 

@@ -2,7 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/windows/pages/DoIOHandler.h"
 
 #include <array>

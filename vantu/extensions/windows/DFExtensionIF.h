@@ -5,7 +5,7 @@
 // after every choice and whenever the command link (re)connects, also while
 // the page is hidden. Vantu does not process the focused data itself.
 
-#include "vantu/VantuExtension.h"
+#include "core/acquisition/VantuExtension.h"
 #include "vantu/extensions/windows/ExtensionServices.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/pages/PageExchange.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "vantu/DisplaysManager.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/windows/CfgSheet.h"
 
 namespace vantu {

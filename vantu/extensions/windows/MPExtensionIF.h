@@ -7,7 +7,7 @@
 // calibration, the choices and the calibration commands, all to one sonar
 // subsystem.
 
-#include "vantu/VantuExtension.h"
+#include "core/acquisition/VantuExtension.h"
 #include "vantu/extensions/MPMessageHandler.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/windows/CfgSheet.h"

@@ -1,7 +1,7 @@
 #include "vantu/windows/pages/CfgSonar.h"
 
 #include "platform/process/MessageBox.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/windows/pages/SetupSonar.h"
 

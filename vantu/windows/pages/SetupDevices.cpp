@@ -3,7 +3,7 @@
 #include "core/LittleEndian.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/windows/pages/PageExchange.h"
 

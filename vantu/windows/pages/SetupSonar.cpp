@@ -1,8 +1,8 @@
 #include "vantu/windows/pages/SetupSonar.h"
 
 #include "core/LittleEndian.h"
-#include "vantu/NetworkLinks.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/windows/pages/PageExchange.h"
 

@@ -1,7 +1,7 @@
 #include "vantu/windows/pages/SonarPageServices.h"
 
 #include "platform/ui/Dialog.h"
-#include "vantu/OverallConfig.h"
+#include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
 #include "vantu/LiveVideo.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/windows/SetupLogs.h"
 #include "vantu/windows/tests/PageStandSupport.h"
 

@@ -7,7 +7,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "platform/ui/DialogDriver.h"
-#include "vantu/MessageProcessor.h"
+#include "core/acquisition/MessageProcessor.h"
 #include "vantu/windows/SetupNav.h"
 #include "vantu/windows/tests/PageStand.h"
 

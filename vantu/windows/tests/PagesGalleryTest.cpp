@@ -3,7 +3,7 @@
 // on the graph, for a person to look at.
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "vantu/MessageLog.h"
+#include "core/acquisition/MessageLog.h"
 #include "vantu/windows/CPlotWnd.h"
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/CfgSheet.h"

@@ -3,7 +3,7 @@
 // it, saved as pictures for a person to look at.
 
 #include "platform/ui/DialogDriver.h"
-#include "vantu/MessageProcessor.h"
+#include "core/acquisition/MessageProcessor.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgPrinter.h"
 #include "vantu/windows/SetupAlert.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "tools/SeafloorSonar.h"
 #include "vantu/ApplicationModules.h"
-#include "vantu/NetworkLinks.h"
+#include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/SonarDataCache.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved down to the core so that the sub-bottom program shares it.
-#include "core/acquisition/SonarSocketMessageHandler.h"
