@@ -3,7 +3,7 @@
 
 #include "platform/ui/DialogDriver.h"
 #include "vantu/windows/CfgCapture.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(CapturePage, TypedValuesStayWithinTheDisplaysAndTheRecord)
 {
     JpegCapture capture;
     C page(capture, [] { return 3; });
-    ShownPage shown(page);
+    ShownAlone shown(page);
     page.SheetTick();
     DialogDriver driver(page);
     driver.Retype(C::IdDisplay, "5");
@@ -38,7 +38,7 @@ TEST(CapturePage, UnitsAndTheCaptureStateEnableTheControls)
 {
     JpegCapture capture;
     C page(capture, [] { return 3; });
-    ShownPage shown(page);
+    ShownAlone shown(page);
     page.SheetTick();
     DialogDriver driver(page);
     // "Disabled" distance units: the indicator, new-file and annotation controls go grey.

@@ -9,7 +9,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "core/acquisition/MessageProcessor.h"
 #include "vantu/windows/SetupNav.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct NavStand {
         s.merge.general = [] { return GeneralSettingsFields{}; };
         input = std::make_unique<NavigationInput>(s);
         page = std::make_unique<N>(*input, general);
-        shown = std::make_unique<ShownPage>(*page);
+        shown = std::make_unique<ShownAlone>(*page);
         page->Poll();
     }
     ~NavStand()
@@ -54,7 +54,7 @@ struct NavStand {
     GeneralSettings general;
     std::unique_ptr<NavigationInput> input;
     std::unique_ptr<N> page;
-    std::unique_ptr<ShownPage> shown;
+    std::unique_ptr<ShownAlone> shown;
 };
 
 TEST(NavPage, PortsOffsetsAndTheScopePortStoreWithinWhatTheirHoldersTake)

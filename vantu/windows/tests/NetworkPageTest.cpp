@@ -6,7 +6,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "vantu/windows/SetupTelemetry.h"
 #include "vantu/tests/FakeDevices.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Stand {
         services.statistics = [this] { return status; };
         services.search = [this] { return devices; };
         page = std::make_unique<T>(services);
-        shown = std::make_unique<ShownPage>(*page);
+        shown = std::make_unique<ShownAlone>(*page);
         page->Refresh();
     }
     NetworkLinks links;
@@ -46,7 +46,7 @@ struct Stand {
     std::vector<DeviceFinder::Device> devices;
     std::vector<Sent> sent;
     std::unique_ptr<T> page;
-    std::unique_ptr<ShownPage> shown;
+    std::unique_ptr<ShownAlone> shown;
 };
 
 TEST(NetworkPage, PresetsSetBothLinksAndTypedPortsAreClamped)
@@ -174,7 +174,7 @@ TEST(NetworkPage, SearchOverUdpAnsweredNoNoYesTakesTheThirdDevice)
         return finder.Devices();
     };
     T page(services);
-    ShownPage shown(page);
+    ShownAlone shown(page);
     platform::process::MessageBoxRecorder boxes;
     for (int answer : {platform::process::IDNO, platform::process::IDNO, platform::process::IDYES})
         boxes.Answer(answer);

@@ -4,7 +4,7 @@
 
 #include "platform/ui/DialogDriver.h"
 #include "vantu/windows/CfgPrinter.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ struct PrinterStand {
         s.Port = 10;
         manager.SetSettings(0, s);
         page = std::make_unique<P>(manager);
-        shown = std::make_unique<ShownPage>(*page);
+        shown = std::make_unique<ShownAlone>(*page);
     }
     ~PrinterStand() { fs::remove(file); }
     PrintSettings Stored()
@@ -48,7 +48,7 @@ struct PrinterStand {
     fs::path file;
     PrintManager manager;
     std::unique_ptr<P> page;
-    std::unique_ptr<ShownPage> shown;
+    std::unique_ptr<ShownAlone> shown;
 };
 
 TEST(PrinterPage, TypedValuesAreClampedAndThePortIsHexadecimal)
@@ -114,7 +114,7 @@ TEST(PrinterPage, WithoutACapabilityFileTheListIsEmptyAndTheModelKept)
     s.Printer = "Raytheon850";
     manager.SetSettings(0, s);
     P page(manager);
-    ShownPage shown(page);
+    ShownAlone shown(page);
     EXPECT_EQ(page.GetComboBox(P::IdModel).GetCount(), 0);
     DialogDriver(page).Click(P::IdReflection);
     PrintSettings stored;

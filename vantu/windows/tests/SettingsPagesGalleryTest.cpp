@@ -10,7 +10,7 @@
 #include "vantu/windows/SetupNav.h"
 #include "vantu/windows/SetupStatus.h"
 #include "vantu/windows/SetupTelemetry.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ void Shoot(PropertyPage& page, const std::string& name, const std::function<void
 {
     const fs::path folder(VANTU_SCREENSHOT_DIR);
     fs::create_directories(folder);
-    ShownPage shown(page);
+    ShownAlone shown(page);
     if (prepare)
         prepare();
     Application::PumpMessages();

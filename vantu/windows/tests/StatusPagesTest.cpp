@@ -7,7 +7,7 @@
 #include "vantu/StatusTexts.h"
 #include "vantu/windows/SetupAlert.h"
 #include "vantu/windows/SetupStatus.h"
-#include "vantu/windows/tests/PageStand.h"
+#include "vantu/windows/tests/PageStandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(AlertPage, LimitsAreClampedAndRoundedAndHiddenBitsSurvive)
     b.AlertFlags = 0xFC00 | 0x1;
     store.SetAlertSettings(b);
     A page(store);
-    ShownPage shown(page);
+    ShownAlone shown(page);
     page.Refresh();
     DialogDriver driver(page);
     struct Row {
@@ -121,7 +121,7 @@ struct StatusStand {
             f.Desc.clear();
         b.Custom[0].Desc = "Zero";
         store.SetCustomFields(b);
-        shown = std::make_unique<ShownPage>(page);
+        shown = std::make_unique<ShownAlone>(page);
     }
     ~StatusStand()
     {
@@ -131,7 +131,7 @@ struct StatusStand {
     fs::path file;
     StatusSettingsStore store;
     SetupStatus page;
-    std::unique_ptr<ShownPage> shown;
+    std::unique_ptr<ShownAlone> shown;
 };
 
 TEST(StatusPage, ReadoutsAndCustomSwitchesStoreAndEmptyDescriptionsHideTheirBoxes)
