@@ -7,6 +7,8 @@
 #include "platform/ui/PropertyPage.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/windows/SetupDisplay.h"
+#include "subbottom/windows/SetupSonar.h"
 
 #include <algorithm>
 
@@ -69,8 +71,10 @@ void SetupSheet::BuildPages()
     // its line here as a comment until it comes.
     //  1 CfgSonar (157; "Sonar Control")
     //  2 SetupSonar (169; "Sonar Control Page 2")
+    Add(std::make_unique<SetupSonar>(services_), "Sonar Control Page 2", SheetStep::Sonar2);
     //  3 CfgDisplay (159; "Display")
     //  4 SetupDisplay (166; "Display Page 2")
+    Add(std::make_unique<SetupDisplay>(services_), "Display Page 2", SheetStep::Display2);
     //  5 SetupStatus (167; "Status Bar")
     // Add(std::make_unique<SetupStatus>(services_), "Status Bar", SheetStep::Status);
     //  6 SetupTelemetry (162; "Network")

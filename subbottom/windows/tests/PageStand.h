@@ -7,6 +7,7 @@
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
+#include "core/windows/pages/tests/ShownAlone.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PropertySheet.h"
 #include "subbottom/ConfigurationFileManager.h"
@@ -88,17 +89,6 @@ struct PageStand {
     SetupPageServices services;
 };
 
-// A plain sheet showing `page` as its only tab.
-struct ShownAlone {
-    explicit ShownAlone(platform::ui::PropertyPage& page) : sheet("Sheet")
-    {
-        sheet.AddPage(&page);
-        sheet.Create();
-        sheet.ShowWindow(platform::ui::SW_SHOW);
-        platform::ui::Application::PumpMessages();
-    }
-    ~ShownAlone() { sheet.DestroyWindow(); }
-    platform::ui::PropertySheet sheet;
-};
+using vantu::test::ShownAlone;
 
 } // namespace subbottom::test
