@@ -7,6 +7,7 @@
 #include "platform/ui/PropertyPage.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/windows/CfgDevices.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
 
@@ -85,6 +86,7 @@ void SetupSheet::BuildPages()
     // Add(std::make_unique<SetupAlert>(services_), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")
     // 11 CfgDevices (158; "Misc")
+    Add(std::make_unique<CfgDevices>(services_), "Misc", SheetStep::Devices);
     // 12 CfgStorage (161; "Record")
     // Add(std::make_unique<CfgStorage>(services_), "Record", SheetStep::Storage);
     // 13 CfgPlayback (184; "Playback")

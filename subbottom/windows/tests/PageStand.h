@@ -35,6 +35,7 @@ struct SentCommand {
 struct PageStand {
     PageStand()
     {
+        general.SetLog(&log);
         general.LoadSettings();
         displays.LoadSettings();
         navigation.LoadSettings();
