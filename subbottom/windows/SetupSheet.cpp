@@ -8,6 +8,7 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
+#include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
 
@@ -71,6 +72,7 @@ void SetupSheet::BuildPages()
     // Tab order (dialog; caption). A page not yet part of the program keeps
     // its line here as a comment until it comes.
     //  1 CfgSonar (157; "Sonar Control")
+    Add(std::make_unique<CfgSonar>(services_), "Sonar Control", SheetStep::Sonar);
     //  2 SetupSonar (169; "Sonar Control Page 2")
     Add(std::make_unique<SetupSonar>(services_), "Sonar Control Page 2", SheetStep::Sonar2);
     //  3 CfgDisplay (159; "Display")
