@@ -2,6 +2,7 @@
 
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/extensions/windows/MPExtensionIF.h"
+#include "vantu/extensions/SedClassIF.h"
 
 #include <string_view>
 
@@ -16,6 +17,8 @@ VantuExtension* FindCompiledExtension(const char* name)
         return &DFExtensionIF::Instance();
     if (n == "MPExtensionIF")
         return &MPExtensionIF::Instance();
+    if (n == "SedClassIF")
+        return &SedClassIF::Instance();
     return nullptr;
 }
 

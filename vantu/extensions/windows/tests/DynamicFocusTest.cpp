@@ -19,6 +19,7 @@
 #include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/extensions/windows/MPExtensionIF.h"
+#include "vantu/extensions/SedClassIF.h"
 #include "vantu/tests/ChildTest.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
@@ -176,7 +177,8 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
 TEST(DynamicFocus, TheFinderKnowsTheCompiledExtensions)
 {
     EXPECT_EQ(FindCompiledExtension("DFExtensionIF"), &DFExtensionIF::Instance());
-    EXPECT_EQ(FindCompiledExtension("SedClassIF"), nullptr);
+    EXPECT_EQ(FindCompiledExtension("SedClassIF"), &SedClassIF::Instance());
+    EXPECT_EQ(FindCompiledExtension("Other"), nullptr);
     EXPECT_EQ(FindCompiledExtension(nullptr), nullptr);
 }
 
