@@ -113,6 +113,7 @@ void SedClassCompGen::OnGenerate()
     case CompFilterGenerator::Result::Ok:
         FillGraphs();
         ++successes_;
+        written_ = generator_.settings.CompFile;
         break;
     case CompFilterGenerator::Result::NoImpulseResponse:
         platform::process::MessageBox(NoFileText, FailedTitle);

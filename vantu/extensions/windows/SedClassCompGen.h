@@ -5,7 +5,7 @@
 // graphs show the impulse response and the filter in time and frequency.
 // "OK (Exit, Save Settings)" keeps the settings, "Cancel (Exit)" does not.
 // Whoever opened it reads, after OK, how many generations succeeded and the
-// name of the file they wrote.
+// name of the last file they wrote.
 
 #include "platform/ui/Dialog.h"
 #include "vantu/extensions/CompFilterGenerator.h"
@@ -40,7 +40,9 @@ public:
     ~SedClassCompGen() override;
 
     int SuccessCount() const { return successes_; }
-    const std::string& CompFileName() const { return generator_.settings.CompFile; }
+    // The file the last successful generation wrote (a name typed after it
+    // was never written); empty before one.
+    const std::string& CompFileName() const { return written_; }
     // Null before the window exists.
     CPlotWnd* Graph(int i) const { return graphs_[std::size_t(i & 3)].get(); }
 
@@ -58,6 +60,7 @@ private:
     std::array<PlotSettings, 4> plots_;
     std::array<std::unique_ptr<CPlotWnd>, 4> graphs_;
     int successes_ = 0;
+    std::string written_;
 };
 
 } // namespace vantu

@@ -108,6 +108,7 @@ TEST(CompGenDialog, AGenerationFillsTheFourGraphsAndOkKeepsTheSettings)
         EXPECT_EQ(Samples(d, 1), 4 * 512);
         EXPECT_EQ(Samples(d, 2), 4 * 512);
         EXPECT_GT(Samples(d, 3), 8);
+        EXPECT_EQ(d.CompFileName(), (rig.folder / "comp.dat").string());
         EXPECT_FLOAT_EQ(d.Graph(0)->XAxisMax(), 4.0f) << "400 samples of 10 us in ms";
         EXPECT_FLOAT_EQ(d.Graph(1)->XAxisMax(), 100000.0f);
         EXPECT_FLOAT_EQ(d.Graph(3)->XAxisMax(), 0.005f * float(Samples(d, 3)));
@@ -117,11 +118,14 @@ TEST(CompGenDialog, AGenerationFillsTheFourGraphsAndOkKeepsTheSettings)
         const std::string shot = (shots / "vantu-compensation-filter.png").string();
         ASSERT_TRUE(driver.SaveScreenshot(shot));
         EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+        // A name typed after the generation was never written.
+        driver.Retype(G::IdCompFile, (rig.folder / "other.dat").string());
         driver.Click(platform::ui::IDOK);
     });
     EXPECT_EQ(result, platform::ui::IDOK);
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(dialog.CompFileName(), (rig.folder / "comp.dat").string());
+    EXPECT_FALSE(fs::exists(rig.folder / "other.dat"));
     EXPECT_TRUE(fs::exists(rig.folder / "comp.dat"));
     EXPECT_EQ(rig.profile.Read("SedClasCompGen", "TimePercent"), "3");
     EXPECT_EQ(rig.profile.Read("SedClasCompGen", "MaxGain"), "20.000000");
@@ -175,6 +179,7 @@ TEST(CompGenDialog, FailedGenerationsSayWhyAndCountNothing)
             driver.Click(G::IdGenerate);
             EXPECT_EQ(d.SuccessCount(), 0) << c.box;
             EXPECT_EQ(Samples(d, 3), 0) << c.box;
+            EXPECT_EQ(d.CompFileName(), "") << c.box;
             driver.Click(platform::ui::IDCANCEL);
         });
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.box;
