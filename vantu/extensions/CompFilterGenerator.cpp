@@ -136,20 +136,23 @@ bool CompFilterGenerator::ReadImpulseResponse()
     return ParseImpulseResponse(bytes, response_);
 }
 
+void CompFilterGenerator::PlaceResponse(std::vector<float>& block) const
+{
+    if (response_.IsComplex()) {
+        std::copy(response_.values.begin(), response_.values.end(), block.begin());
+        return;
+    }
+    for (std::size_t i = 0; i < response_.values.size(); ++i)
+        block[2 * i] = response_.values[i];
+}
+
 bool CompFilterGenerator::ComputeImpulseSpectrum()
 {
     const int m = response_.Samples();
     blockSize_ = PowerOfTwoAtLeast(m);
     const int bins = 4 * blockSize_;
     irSpectrum_.assign(2 * std::size_t(bins), 0.0f);
-    for (int i = 0; i < m; ++i) {
-        if (response_.IsComplex()) {
-            irSpectrum_[2 * std::size_t(i)] = response_.values[2 * std::size_t(i)];
-            irSpectrum_[2 * std::size_t(i) + 1] = response_.values[2 * std::size_t(i) + 1];
-        } else {
-            irSpectrum_[2 * std::size_t(i)] = response_.values[std::size_t(i)];
-        }
-    }
+    PlaceResponse(irSpectrum_);
     return dsp_ && dsp_->ComplexFftForwardFloat(irSpectrum_.data(), irSpectrum_.data(), bins);
 }
 
@@ -242,14 +245,7 @@ bool CompFilterGenerator::Normalise()
         e *= 2;
     const int E = std::max(8 * e, 4096);
     std::vector<float> response(2 * std::size_t(E), 0.0f);
-    for (int i = 0; i < m; ++i) {
-        if (response_.IsComplex()) {
-            response[2 * std::size_t(i)] = response_.values[2 * std::size_t(i)];
-            response[2 * std::size_t(i) + 1] = response_.values[2 * std::size_t(i) + 1];
-        } else {
-            response[2 * std::size_t(i)] = response_.values[std::size_t(i)];
-        }
-    }
+    PlaceResponse(response);
     std::vector<float> chain(8 * std::size_t(E), 0.0f);
     for (int i = 0; i < q; ++i)
         chain[2 * std::size_t(i)] = series_[std::size_t(i)];

@@ -123,6 +123,10 @@ public:
     static int BinIndex(double k, int bins);
 
 private:
+    // The response's samples at the start of a zeroed complex block (real
+    // samples as real parts).
+    void PlaceResponse(std::vector<float>& block) const;
+
     std::unique_ptr<DSPLibIF> dsp_;
     ImpulseResponse response_;
     int blockSize_ = 0;

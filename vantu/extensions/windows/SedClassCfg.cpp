@@ -123,6 +123,9 @@ bool SedClassCfg::OnInitDialog()
 {
     const bool result = PropertyPage::OnInitDialog();
     BuildTree();
+    // Filled at once, so that nothing the operator does before the first
+    // refresh reads empty edits back into the settings.
+    Exchange(1);
     return result;
 }
 

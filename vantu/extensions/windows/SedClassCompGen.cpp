@@ -137,15 +137,6 @@ void SedClassCompGen::FillGraphs()
     const double interval = r.interval * 1e-9;
     const double fs = generator_.SampleRate();
 
-    std::vector<float> values;
-    const int samples = r.Samples();
-    if (r.IsComplex()) {
-        values.resize(std::size_t(samples));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = std::hypot(r.values[2 * i], r.values[2 * i + 1]);
-    } else {
-        values = r.values;
-    }
     const auto show = [this](int graph, const std::vector<float>& data, double xMax) {
         CPlotWnd& g = *graphs_[std::size_t(graph)];
         g.SetTraceData(data.data(), static_cast<int>(data.size()), 0);
@@ -159,7 +150,7 @@ void SedClassCompGen::FillGraphs()
             m[i] = std::hypot(bins[2 * i], bins[2 * i + 1]);
         return m;
     };
-    show(0, values, interval * samples * 1000);
+    show(0, r.IsComplex() ? magnitudes(r.values) : r.values, interval * r.Samples() * 1000);
     show(1, magnitudes(generator_.ImpulseSpectrum()), fs);
     show(2, magnitudes(generator_.CompensationSpectrum()), fs);
     const std::vector<float>& filter = generator_.TimeSeries();

@@ -282,7 +282,7 @@ struct FilterFolder {
 
 TEST(SedClassPage, CreateFileSetsThePreFilterOnlyAfterAFilterWasWritten)
 {
-    CfgRig rig;
+    CfgRig rig(3);
     FilterFolder files;
     rig.Show();
     platform::process::MessageBoxRecorder boxes;
