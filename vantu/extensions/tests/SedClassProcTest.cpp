@@ -9,6 +9,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/extensions/SedClassIF.h"
 #include "vantu/extensions/SedClassProc.h"
+#include "vantu/extensions/tests/SedClassPings.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,51 +27,6 @@ namespace fs = std::filesystem;
 using nerivade::SonarDataHeader;
 using nerivade::SonarMessage;
 using nerivade::SonarMessageHeader;
-
-struct Ping {
-    int format = 1;
-    std::uint32_t interval = 40000; // ns: 25 kHz
-    std::uint8_t channel = 0;
-    std::uint32_t number = 1;
-    std::vector<std::int16_t> values; // pairs for formats 1 and 9
-    int declaredSamples = -1;         // the header's count; -1 the real one
-};
-
-SonarMessage* MakePing(const Ping& p)
-{
-    const std::size_t payload = SonarDataHeader::Size + 2 * p.values.size();
-    SonarMessage* m = nerivade::SonarMessageAllocate(SonarMessageHeader::Size + payload);
-    nerivade::SonarMessageSetHeader(m, SonarMessageHeader::Make(nerivade::MessageTypeSonarData, 0, 0, p.channel,
-                                                                static_cast<std::uint32_t>(payload)));
-    SonarDataHeader h;
-    h.DataFormat = static_cast<std::uint16_t>(p.format);
-    h.SampleIntervalInNS = p.interval;
-    h.PingNumber = p.number;
-    h.ChannelNumber = p.channel;
-    const std::size_t samples = p.format == 2 ? p.values.size() : p.values.size() / 2;
-    h.Samples = static_cast<std::uint16_t>(p.declaredSamples >= 0 ? p.declaredSamples : static_cast<int>(samples));
-    auto bytes = nerivade::SonarMessagePayload(m);
-    h.Write(bytes);
-    for (std::size_t i = 0; i < p.values.size(); ++i) {
-        bytes[SonarDataHeader::Size + 2 * i] = static_cast<std::uint8_t>(p.values[i] & 0xFF);
-        bytes[SonarDataHeader::Size + 2 * i + 1] = static_cast<std::uint8_t>((p.values[i] >> 8) & 0xFF);
-    }
-    return m;
-}
-
-// Complex tones a_i e^(2 pi i k_i n / 16), as i16 pairs.
-std::vector<std::int16_t> Tones(int samples, std::vector<std::pair<double, double>> tones, double period)
-{
-    std::vector<std::int16_t> v;
-    for (int n = 0; n < samples; ++n) {
-        std::complex<double> x;
-        for (auto [a, k] : tones)
-            x += std::polar(a, 2 * std::numbers::pi * k * n / period);
-        v.push_back(static_cast<std::int16_t>(std::lround(x.real())));
-        v.push_back(static_cast<std::int16_t>(std::lround(x.imag())));
-    }
-    return v;
-}
 
 class Stand {
 public:
