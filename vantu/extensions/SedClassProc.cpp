@@ -361,7 +361,7 @@ void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::
     };
     const double w = std::ldexp(1.0, -h.WeightingFactor) * std::pow(10.0, processing_.CalibrationCoefDB / 20.0);
     p_ = std::clamp(processing_.InterpolationFactor, 1, 32);
-    int start = std::max(0, static_cast<int>(processing_.ProcessedDataWindow0 * fs_ / 750));
+    int start = static_cast<int>(std::clamp(processing_.ProcessedDataWindow0 * fs_ / 750, 0.0, 1e9));
     const double endValue = processing_.ProcessedDataWindow1 * fs_ / 750;
     const int end = endValue >= MaxWindowSamples ? MaxWindowSamples : static_cast<int>(endValue);
     if (end <= start)
@@ -462,22 +462,23 @@ void SedClassProc::TrackSeabed()
         d = live;
         store.UnlockChannelParameters(display_);
     }
-    const int holdoff = UserUnitsToSample(d, d.Holdoff) - windowStart_;
-    const int current = UserUnitsToSample(d, std::fabs(d.TVGStart)) - windowStart_;
-    const int range = UserUnitsToSample(d, d.TrackRange);
+    using Wide = std::int64_t;
+    const Wide holdoff = Wide{UserUnitsToSample(d, d.Holdoff)} - windowStart_;
+    const Wide current = Wide{UserUnitsToSample(d, std::fabs(d.TVGStart))} - windowStart_;
+    const Wide range = UserUnitsToSample(d, d.TrackRange);
     const double t = d.TrackThreshold / 100.0 * 255;
-    const int n = static_cast<int>(traces_[1].size());
+    const Wide n = static_cast<Wide>(traces_[1].size());
     if (range > 2 && t > 0) {
         const double level = 32767 * std::pow(10.0, -d.RefGain0 / 20.0) * t / std::pow(10.0, d.Gain / 20.0) / 255;
-        const int from = std::min(std::max(current - range, 0), n);
-        const int to = std::max(std::min(current + range, n - 1), 0);
-        for (int i = from; i < to; ++i) {
+        const Wide from = std::min(std::max(current - range, Wide{0}), n);
+        const Wide to = std::max(std::min(current + range, n - 1), Wide{0});
+        for (Wide i = from; i < to; ++i) {
             if (std::abs(traces_[1][static_cast<std::size_t>(i)]) < level)
                 continue;
-            const int found = std::max(i, holdoff);
+            const Wide found = std::max(i, holdoff);
             if (found != current) {
                 DisplayProcessingParameters& live = store.LockChannelParameters(display_);
-                live.TVGStart = static_cast<float>(SampleToUserUnits(live, windowStart_ + found));
+                live.TVGStart = static_cast<float>(SampleToUserUnits(live, static_cast<double>(windowStart_ + found)));
                 live.MarkChanged();
                 d = live;
                 store.UnlockChannelParameters(display_);
@@ -488,7 +489,7 @@ void SedClassProc::TrackSeabed()
     shift_ = 0;
     if (processing_.SwellTimeConstant > 0) {
         const float a = static_cast<float>(std::pow(0.37, 1.0 / processing_.SwellTimeConstant));
-        const float p = static_cast<float>(UserUnitsToSample(d, d.TVGStart) - windowStart_);
+        const float p = static_cast<float>(Wide{UserUnitsToSample(d, d.TVGStart)} - windowStart_);
         seabed_ = a * seabed_ + (1 - a) * p;
         shift_ = static_cast<int>(std::clamp(p - seabed_, -1000.0f, 1000.0f));
     }

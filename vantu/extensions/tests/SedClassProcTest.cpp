@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <algorithm>
 
 namespace vantu::test {
 namespace {
@@ -261,16 +262,134 @@ TEST(SedClassProc, BadPingsGiveNothing)
     EXPECT_TRUE(s.proc.Trace(1).empty());
 }
 
-// The processor on a running hub: the chosen channel's ping comes back as
-// channels 8 (blended), 9 (full band) and 10 .. 13 (bands), from source 7,
-// and those are never taken as input again; the ping lands in the cache.
-TEST(SedClassProc, HandsItsChannelsToTheHub)
+SedClassProcessingSettings FourBands()
 {
     SedClassProcessingSettings p;
     p.Bands = 4;
     p.Freq0 = 2000;
     p.Freqn = 8000;
     p.BandWidth = 1000;
+    return p;
+}
+
+// A test impulse of 32767 x 10^(-6 / 20) at sample 100 comes out of the
+// full band as itself and out of each band as the band's impulse response,
+// whose peak the taper's normalisation keeps.
+TEST(SedClassProc, ImpulseTestShowsTheChainsResponse)
+{
+    SedClassProcessingSettings p = FourBands();
+    p.ImpulseTestOffset = 100;
+    p.CalibrationCoefDB = -6;
+    Stand s(p);
+    Ping ping;
+    ping.values = Tones(1200, {{8000, 3}}, 16); // replaced by the impulse
+    s.Run(ping);
+    const double a = 32767 * std::pow(10.0, -6 / 20.0);
+    const auto& full = s.proc.Trace(1);
+    ASSERT_EQ(full.size(), 1000u);
+    for (int q = 0; q < 1000; ++q)
+        ASSERT_NEAR(std::abs(full[q]), q == 100 ? a : 0.0, a * 1e-5) << q;
+    for (int k = 2; k < 6; ++k) {
+        const auto& band = s.proc.Trace(k);
+        const auto peak = std::max_element(band.begin(), band.end(),
+                                           [](auto x, auto y) { return std::abs(x) < std::abs(y); });
+        EXPECT_EQ(peak - band.begin(), 100) << "band " << k - 2;
+        EXPECT_NEAR(std::abs(*peak), a, a * 1e-4) << "band " << k - 2;
+    }
+}
+
+// Four times the samples, each a quarter of the input interval apart: the
+// full band follows the analytic tone between the input samples.
+TEST(SedClassProc, InterpolationFourFollowsTheTone)
+{
+    SedClassProcessingSettings p = FourBands();
+    p.InterpolationFactor = 4;
+    Stand s(p);
+    Ping ping;
+    ping.values = Tones(1200, {{6000, 1}}, 64);
+    s.Run(ping);
+    const auto& full = s.proc.Trace(1);
+    ASSERT_EQ(full.size(), 4000u);
+    EXPECT_EQ(s.proc.Trace(2).size(), 4000u);
+    double worst = 0;
+    // From the second block on, where the tone fills whole periods.
+    for (int q = 4 * 300; q < 4 * 900; ++q)
+        worst = std::max(worst, std::abs(std::complex<double>(full[q])
+                                         - std::polar(6000.0, 2 * std::numbers::pi * (q / 4.0) / 64)));
+    EXPECT_LT(worst, 1.5);
+}
+
+// A new block takes effect at the next ping; bands that are off leave the
+// full band alone.
+TEST(SedClassProc, SettingsChangeAtTheNextPing)
+{
+    Stand s;
+    Ping ping;
+    ping.values = Tones(1200, {{8000, 40}}, 512);
+    for (auto change : {+[](SedClassProcessingSettings& p) { p.Bands = 1; },
+                        +[](SedClassProcessingSettings& p) { p.Freqn = p.Freq0; },
+                        +[](SedClassProcessingSettings& p) { p.Bands = 22; }}) {
+        s.ext.SetProcessingSettings(FourBands());
+        s.Run(ping);
+        ASSERT_FALSE(s.proc.Trace(5).empty());
+        SedClassProcessingSettings p = FourBands();
+        const fs::path file = WriteFile("unit.dat", "25000 0 1\n1\n");
+        p.PreFilter = file.string();
+        change(p);
+        s.ext.SetProcessingSettings(p);
+        EXPECT_FALSE(s.proc.Trace(5).empty());
+        s.Run(ping);
+        fs::remove(file);
+        EXPECT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
+        EXPECT_FALSE(s.proc.Trace(1).empty());
+        if (p.Bands == 22)
+            EXPECT_FALSE(s.proc.Trace(21).empty()); // at most 20 bands
+        else
+            EXPECT_TRUE(s.proc.Trace(2).empty());
+    }
+}
+
+// The seabed tracking moves the processing display's TVG start to the first
+// echo above the threshold, keeps the display's own tracking off, and the
+// swell filter moves the traces by the seabed's excursion.
+TEST(SedClassProc, TracksTheSeabedAndTakesOutTheSwell)
+{
+    SedClassProcessingSettings p = FourBands();
+    p.SwellTimeConstant = 1;
+    Stand s(p);
+    {
+        DisplayProcessingParameters& d = s.store.LockChannelParameters(1);
+        d.SampleRate = 750; // one sample a metre
+        d.TrackEnabled = 1;
+        d.TrackRange = 50;
+        d.TrackThreshold = 50;
+        d.Gain = 40;
+        d.TVGStart = 300;
+        s.store.UnlockChannelParameters(1);
+    }
+    s.proc.SetProcessingDisplay(1);
+    Ping ping;
+    ping.values.assign(2400, 0);
+    for (int i = 320; i < 400; ++i)
+        ping.values[2 * i] = 1000;
+    s.Run(ping);
+    const DisplayProcessingParameters d = s.store.GetChannelParameters(1);
+    EXPECT_EQ(d.TrackEnabled, 0);
+    EXPECT_FLOAT_EQ(d.TVGStart, 320);
+    // 0.63 of the way from 0 to 320: the traces move 118 samples earlier.
+    EXPECT_EQ(s.proc.SwellShift(), 118);
+    const auto& full = s.proc.Trace(1);
+    EXPECT_LT(std::abs(full[201]), 1);
+    EXPECT_NEAR(std::abs(full[202]), 1000, 1);
+}
+
+// The processor on a running hub: the chosen channel's ping comes back as
+// channels 8 (blended), 9 (full band) and 10 .. 13 (bands), from source 7,
+// and those are never taken as input again; the ping lands in the cache.
+TEST(SedClassProc, HandsItsChannelsToTheHub)
+{
+    SedClassProcessingSettings p = FourBands();
+    p.InterpolationFactor = 4;
     p.Channel = 9; // its own output channel: only a sonar's channel 9 is read
     Stand s(p);
     SedClassDisplaySettings d;
@@ -298,6 +417,8 @@ TEST(SedClassProc, HandsItsChannelsToTheHub)
         EXPECT_EQ(h.ChannelNumber, m.bytes[8]);
         EXPECT_EQ(m.bytes.size(), 256u + 4u * h.Samples);
         EXPECT_EQ(h.PingNumber, 77u);
+        EXPECT_EQ(h.SampleIntervalInNS, 10000u); // a quarter of the input's
+        EXPECT_EQ(h.Samples, m.bytes[8] == 8 ? 5u * 4001u : 4000u);
     }
     EXPECT_EQ(channels, (std::vector<int>{8, 9, 10, 12, 13}));
     std::lock_guard lock(s.ext.Lock());
@@ -305,8 +426,8 @@ TEST(SedClassProc, HandsItsChannelsToTheHub)
     ASSERT_TRUE(s.ext.Cache().Get(0, e));
     EXPECT_EQ(e.PingNumber(), 77u);
     EXPECT_EQ(e.BlockCount(), 5);
-    EXPECT_EQ(e.BlockLength(), 1000);
-    EXPECT_FLOAT_EQ(e.Rate(), 25000.0f);
+    EXPECT_EQ(e.BlockLength(), 4000);
+    EXPECT_FLOAT_EQ(e.Rate(), 100000.0f);
     EXPECT_FALSE(s.ext.Cache().Get(1, e));
     s.hub.RemoveObserver(&seen);
 }
