@@ -319,6 +319,24 @@ TEST(SedClassProc, InterpolationFourFollowsTheTone)
     EXPECT_LT(worst, 1.5);
 }
 
+// Real samples (format 2) are taken in pairs at twice the interval and come
+// out as the complex analytic trace: a cosine keeps its amplitude.
+TEST(SedClassProc, RealSamplesComeOutComplex)
+{
+    Stand s(FourBands());
+    Ping ping;
+    ping.format = 2;
+    ping.interval = 20000; // 25 kHz once paired
+    for (int n = 0; n < 2401; ++n) // odd: the last value is left out
+        ping.values.push_back(static_cast<std::int16_t>(std::lround(7000 * std::cos(2 * std::numbers::pi * n / 16))));
+    s.Run(ping);
+    ASSERT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
+    const auto& full = s.proc.Trace(1);
+    ASSERT_EQ(full.size(), 500u);
+    for (int q = 300; q < 480; ++q)
+        ASSERT_NEAR(std::abs(full[q]), 7000, 2) << q;
+}
+
 // A new block takes effect at the next ping; bands that are off leave the
 // full band alone.
 TEST(SedClassProc, SettingsChangeAtTheNextPing)
