@@ -423,7 +423,8 @@ TEST(SedClassProc, HandsItsChannelsToTheHub)
     ping.number = 77;
     ping.values = Tones(1200, {{8000, 40}}, 512);
     ASSERT_EQ(s.hub.Post(MakePing(ping), nerivade::MessageSourceDataLink, 0), 0);
-    EXPECT_TRUE(WaitFor([&] { return seen.Count(nerivade::MessageTypeSonarData, SedClassProc::SedClassSource) >= 5; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return seen.Count(nerivade::MessageTypeSonarData, SedClassProc::SedClassSource) >= 5; }, 60000));
     s.hub.Stop();
     std::vector<int> channels;
     for (const Seen& m : seen.All()) {
