@@ -28,8 +28,10 @@ SedClassIF::SedClassIF(Services services) : services_(services) {}
 
 SedClassIF::~SedClassIF()
 {
-    if (processor_ && registered_)
-        DataHub().RemoveObserver(processor_.get());
+    // A hub of the caller's outlives its extension and may still run; the
+    // program's own hub has stopped before its extensions go at exit.
+    if (processor_ && registered_ && services_.dataHub)
+        services_.dataHub->RemoveObserver(processor_.get());
 }
 
 SedClassIF& SedClassIF::Instance()

@@ -16,6 +16,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,13 +88,18 @@ public:
     void SetProcessingDisplay(int index) { display_ = index; }
 
 private:
-    void ProcessBlocks(const nerivade::SonarDataHeader& h, const std::uint8_t* samples, std::size_t sampleBytes);
+    void ProcessBlocks(const nerivade::SonarDataHeader& h, std::span<const std::uint8_t> samples);
     void TrackSeabed();
     void BuildBlendedTrace();
-    void EmitBandMessage(const nerivade::SonarMessage* source, int channel, int k, const SedClassTrace* entry,
-                         bool shown);
+    // The message of trace k as channel `channel`, its samples also into
+    // the cache entry; null when the trace is empty or memory lacks.
+    nerivade::SonarMessage* EmitBandMessage(const nerivade::SonarMessage* source, int channel, int k,
+                                            const SedClassTrace* entry);
+    // The P x M0 block in inverse_ back to time; `count` floats from e0 x P
+    // x 2 on go to trace k at float `written`.
     void InverseInto(int k, int written, int count);
     void ResetBuffers();
+    int BandCount() const;
 
     SedClassIF& extension_;
     std::unique_ptr<DSPLibIF> dsp_;
@@ -106,6 +112,8 @@ private:
     int s0_ = 0;
     int e0_ = 0;
     int nb_ = 0;
+    int p_ = 1;       // interpolation factor applied
+    int format_ = 0;  // of the ping in hand
     std::vector<std::complex<float>> filter_;
     std::vector<float> taper_;
     std::vector<std::complex<float>> forward_;
@@ -117,7 +125,7 @@ private:
     int shift_ = 0;
     int windowStart_ = 0;
     SedClassProcessingSettings processing_;
-    SedClassDisplaySettings display_settings_;
+    SedClassDisplaySettings displaySettings_;
     int processingCount_ = -1;
     int displayCount_ = -1;
     int display_ = -1;
