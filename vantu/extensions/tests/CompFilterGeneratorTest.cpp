@@ -4,12 +4,15 @@
 // fail the generation with nothing written.
 #include "vantu/extensions/CompFilterGenerator.h"
 
+#include "vantu/extensions/SedClassProc.h"
+
 #include "core/LittleEndian.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/tests/VantuTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -111,35 +114,17 @@ void DesignTo(CompFilterGenerator& g, bool series = true)
     }
 }
 
-struct FilterFile {
-    double rate = 0, offset = 0, gain = 0;
-    std::vector<float> values;
-    int firstLineValues = 0;
-};
+// The filter file as the processing reads its pre-filter.
+SedClassProc::FilterFile ReadFilter(const std::string& path) { return SedClassProc::ReadFilterFile(path); }
 
-// Read as the processing reads a pre-filter: three numbers, then numbers
-// until one fails.
-FilterFile ReadFilter(const std::string& path)
+// The number of values on the first line after the header.
+int ValuesOnFirstLine(const std::string& path)
 {
-    FilterFile f;
-    std::FILE* in = std::fopen(path.c_str(), "r");
-    if (!in)
-        return f;
-    if (std::fscanf(in, "%lf %lf %lf", &f.rate, &f.offset, &f.gain) != 3) {
-        std::fclose(in);
-        return f;
-    }
-    float v;
-    while (std::fscanf(in, "%f", &v) == 1)
-        f.values.push_back(v);
-    std::fclose(in);
     std::ifstream lines(path);
     std::string line;
     std::getline(lines, line);
     std::getline(lines, line);
-    for (std::size_t at = 0; (at = line.find(' ', at)) != std::string::npos; ++at)
-        ++f.firstLineValues;
-    return f;
+    return static_cast<int>(std::count(line.begin(), line.end(), ' '));
 }
 
 TEST(CompFilterGenerator, AUnitImpulseGivesTheTaperAndAnEvenFilterInTheMiddle)
@@ -204,7 +189,7 @@ TEST(CompFilterGenerator, ADelayedImpulseGivesTheSameFilterShiftedBackAndTheSame
 
     ASSERT_EQ(unit.Generate(), Result::Ok);
     ASSERT_EQ(delayed.Generate(), Result::Ok);
-    const FilterFile fa = ReadFilter(unit.settings.CompFile), fb = ReadFilter(delayed.settings.CompFile);
+    const auto fa = ReadFilter(unit.settings.CompFile), fb = ReadFilter(delayed.settings.CompFile);
     EXPECT_EQ(fa.rate, fb.rate);
     EXPECT_EQ(fa.offset, fb.offset);
     EXPECT_NEAR(fa.gain, fb.gain, 1e-4 * fa.gain);
@@ -326,7 +311,7 @@ TEST(CompFilterGenerator, TheFileReadsBackAsThePreFilter)
     g.settings.TimePercent = 2;
     ASSERT_EQ(g.Generate(), Result::Ok);
     EXPECT_EQ(g.Response().values[0], 1.0f);
-    const FilterFile f = ReadFilter(g.settings.CompFile);
+    const auto f = ReadFilter(g.settings.CompFile);
     EXPECT_EQ(f.rate, 200000) << "twice the response's rate";
     EXPECT_EQ(f.offset, g.PeakOffset());
     EXPECT_NEAR(f.gain, g.FileGain(), 1e-6 * g.FileGain());
@@ -334,7 +319,7 @@ TEST(CompFilterGenerator, TheFileReadsBackAsThePreFilter)
     ASSERT_GT(f.values.size(), 8u);
     for (std::size_t i = 0; i < f.values.size(); ++i)
         EXPECT_NEAR(f.values[i], g.TimeSeries()[i], 1e-5 * 32767) << i;
-    EXPECT_EQ(f.firstLineValues, 8);
+    EXPECT_EQ(ValuesOnFirstLine(g.settings.CompFile), 8);
     // The peak of the scaled filter, less the shift.
     int peak = 0;
     for (std::size_t i = 0; i < f.values.size(); ++i)
@@ -356,7 +341,7 @@ TEST(CompFilterGenerator, AResponseOfMoreThanAHundredThousandValuesIsCutThere)
     ASSERT_EQ(g.Generate(), Result::Ok);
     EXPECT_EQ(g.Response().Samples(), 100000);
     EXPECT_EQ(g.BlockSize(), 131072);
-    const FilterFile f = ReadFilter(g.settings.CompFile);
+    const auto f = ReadFilter(g.settings.CompFile);
     EXPECT_EQ(f.values.size(), g.TimeSeries().size());
     EXPECT_GT(f.gain, 0);
 }
@@ -432,7 +417,7 @@ TEST(CompFilterGenerator, BadResponsesAndSettingsFailWithNothingWritten)
     CompFilterGenerator g;
     Configure(g, files);
     ASSERT_EQ(g.Generate(), Result::Ok);
-    const FilterFile before = ReadFilter(g.settings.CompFile);
+    const auto before = ReadFilter(g.settings.CompFile);
     platform::process::MessageBoxRecorder boxes;
     g.settings.Freq1 = 1000;
     EXPECT_EQ(g.Generate(), Result::TaperNotMonotonic);
