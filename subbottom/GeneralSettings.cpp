@@ -54,6 +54,7 @@ void GeneralSettings::LoadSettings()
     f.AltitudeSource = SettingsReadInt(s, "AltitudeSource", 4);
     f.AltitudeSourceChannel = SettingsReadInt(s, "AltitudeSourceChannel", 0);
     f.EstimatedAltitude = SettingsReadFloat(s, "EstimatedAltitude", 0.0f);
+    f.sensors.Load(s);
     std::lock_guard hold(lock_);
     fields_ = f;
     flags_ |= Loaded;
@@ -81,6 +82,7 @@ void GeneralSettings::SaveSettings()
     SettingsWriteInt(s, "AltitudeSource", f.AltitudeSource);
     SettingsWriteInt(s, "AltitudeSourceChannel", f.AltitudeSourceChannel);
     SettingsWriteFloat(s, "EstimatedAltitude", f.EstimatedAltitude);
+    f.sensors.Save(s);
 }
 
 void GeneralSettings::LoadIfNeeded()

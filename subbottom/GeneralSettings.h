@@ -4,6 +4,8 @@
 // source. Its change counter rises with every load, unit change and event
 // mark, so display channel records know when to refresh.
 
+#include "subbottom/SensorStamp.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,6 +23,7 @@ struct GeneralSettingsFields {
     int AltitudeSource = 4; // 0 none, 1..3 from the ping header, 4 bottom tracking
     int AltitudeSourceChannel = 0;
     float EstimatedAltitude = 0.0f;
+    SensorCorrections sensors; // sensor corrections, kilometre-post and mark inputs
 };
 
 class GeneralSettings {
