@@ -531,15 +531,15 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
         h.KP = kp_;
     // 13. The antenna offsets go with the sonar's own data.
     if (source == DataLinkSource) {
-        h.NMEAAntennaeR = g.sensors.NMEAantennaeR;
-        h.NMEAAntennaeO = g.sensors.NMEAantennaeO;
+        h.NMEAAntennaeR = g.NMEAantennaeR;
+        h.NMEAAntennaeO = g.NMEAantennaeO;
     }
 }
 
 void NavigationManager::StampSensors(SonarDataHeader& h, const GeneralSettingsFields& g, std::uint32_t now)
 {
     // Under the lock.
-    const SensorCorrections& c = g.sensors;
+    const GeneralSettingsFields& c = g;
     // 4. Temperature.
     if (const auto tenths = TemperatureTenths(c, Fresh(now, analogTime_, AnalogFreshMs), analog_))
         h.Temperature10DegC = *tenths;

@@ -40,7 +40,7 @@ NetworkSettings SensorInputs::LinkTable() const { return {}; }
 
 void SensorInputs::Start(ConfigurationFileManager& manager, MessageProcessor& dataHub)
 {
-    const SensorCorrections s = subbottom::GeneralSettings::Instance().Get().sensors;
+    const GeneralSettingsFields s = subbottom::GeneralSettings::Instance().Get();
     hub_ = &dataHub;
     ports_.KPPort = s.serialKPPortEnabled ? s.serialKPPort : NoPort;
     ports_.KPBaud = s.serialKPBaud;
@@ -84,7 +84,7 @@ bool SensorInputs::TakePulse()
 
 void SensorInputs::ReopenKp(int port, int baud)
 {
-    ports_.KPBaud = baud >= 0 ? baud : subbottom::GeneralSettings::Instance().Get().sensors.serialKPBaud;
+    ports_.KPBaud = baud >= 0 ? baud : subbottom::GeneralSettings::Instance().Get().serialKPBaud;
     ports_.KPPort = port;
     KPInput::Instance().RequestReopen();
 }

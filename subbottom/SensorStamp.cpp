@@ -1,7 +1,6 @@
 #include "subbottom/SensorStamp.h"
 
 #include "core/LittleEndian.h"
-#include "core/SettingsSection.h"
 #include "core/SonarDataHeader.h"
 #include "navigation/SeaWater.h"
 #include "subbottom/GeneralSettings.h"
@@ -45,55 +44,7 @@ double Wrap(double degrees)
 
 } // namespace
 
-void SensorCorrections::Load(SettingsSection& s)
-{
-    HeaveScale = SettingsReadFloat(s, "HeaveScale", 1.0f);
-    SternHeaveSensorOffset = SettingsReadFloat(s, "SternHeaveSensorOffset", 0.0f);
-    PortHeaveSensorOffset = SettingsReadFloat(s, "PortHeaveSensorOffset", 0.0f);
-    PitchBias = SettingsReadFloat(s, "PitchBias", 0.0f);
-    RollBias = SettingsReadFloat(s, "RollBias", 0.0f);
-    TemperatureChannel = SettingsReadInt(s, "TemperatureChannel", 0);
-    TemperatureGain = SettingsReadFloat(s, "TemperatureGain", 1.0f);
-    TemperatureOffset = SettingsReadFloat(s, "TemperatureOffset", 0.0f);
-    ManualOverrideTemperature = SettingsReadInt(s, "ManualOverrideTemperature", 25);
-    TemperatureSource = SettingsReadInt(s, "TemperatureSource", 0);
-    PressureGain = SettingsReadFloat(s, "PressureGain", 1.0f);
-    PressureOffset = SettingsReadFloat(s, "PressureOffset", 0.0f);
-    MarkPort = SettingsReadInt(s, "MarkPort", 0);
-    serialKPPort = SettingsReadInt(s, "serialKPPort", 2);
-    serialKPPortEnabled = SettingsReadInt(s, "serialKPPortEnabled", 0);
-    serialKPBaud = SettingsReadInt(s, "serialKPBaud", 4800);
-    NMEAantennaeO = static_cast<std::int16_t>(SettingsReadInt(s, "NMEAantennaeO", 0));
-    NMEAantennaeR = static_cast<std::int16_t>(SettingsReadInt(s, "NMEAantennaeR", 0));
-    GPSFlags = SettingsReadInt(s, "GPSFlags", 0);
-    SalinityPPM = SettingsReadInt(s, "SalinityPPM", 35);
-}
-
-void SensorCorrections::Save(SettingsSection& s) const
-{
-    SettingsWriteFloat(s, "HeaveScale", HeaveScale);
-    SettingsWriteFloat(s, "SternHeaveSensorOffset", SternHeaveSensorOffset);
-    SettingsWriteFloat(s, "PortHeaveSensorOffset", PortHeaveSensorOffset);
-    SettingsWriteFloat(s, "PitchBias", PitchBias);
-    SettingsWriteFloat(s, "RollBias", RollBias);
-    SettingsWriteInt(s, "TemperatureChannel", TemperatureChannel);
-    SettingsWriteFloat(s, "TemperatureGain", TemperatureGain);
-    SettingsWriteFloat(s, "TemperatureOffset", TemperatureOffset);
-    SettingsWriteInt(s, "ManualOverrideTemperature", ManualOverrideTemperature);
-    SettingsWriteInt(s, "TemperatureSource", TemperatureSource);
-    SettingsWriteFloat(s, "PressureGain", PressureGain);
-    SettingsWriteFloat(s, "PressureOffset", PressureOffset);
-    SettingsWriteInt(s, "MarkPort", MarkPort);
-    SettingsWriteInt(s, "serialKPPort", serialKPPort);
-    SettingsWriteInt(s, "serialKPPortEnabled", serialKPPortEnabled);
-    SettingsWriteInt(s, "serialKPBaud", serialKPBaud);
-    SettingsWriteInt(s, "NMEAantennaeO", NMEAantennaeO);
-    SettingsWriteInt(s, "NMEAantennaeR", NMEAantennaeR);
-    SettingsWriteInt(s, "GPSFlags", GPSFlags);
-    SettingsWriteInt(s, "SalinityPPM", SalinityPPM);
-}
-
-std::optional<std::int16_t> TemperatureTenths(const SensorCorrections& c, bool analogFresh,
+std::optional<std::int16_t> TemperatureTenths(const GeneralSettingsFields& c, bool analogFresh,
                                               std::span<const std::uint8_t> analog)
 {
     if (c.TemperatureSource == 0)
@@ -111,7 +62,7 @@ std::optional<std::int16_t> TemperatureTenths(const SensorCorrections& c, bool a
     return static_cast<std::int16_t>(tenths);
 }
 
-void StampAttitude(SonarDataHeader& h, const SensorCorrections& c, std::span<const std::uint8_t> a)
+void StampAttitude(SonarDataHeader& h, const GeneralSettingsFields& c, std::span<const std::uint8_t> a)
 {
     if (a.size() < AttitudeBytes)
         return;
@@ -134,7 +85,7 @@ void StampAttitude(SonarDataHeader& h, const SensorCorrections& c, std::span<con
         h.Heading100Degrees = LeRead16(a, 22);
 }
 
-std::int32_t PressurePsi1000(std::int32_t raw, const SensorCorrections& c)
+std::int32_t PressurePsi1000(std::int32_t raw, const GeneralSettingsFields& c)
 {
     return ToInt32((raw * static_cast<double>(c.PressureGain) * 0.001 + c.PressureOffset) * 1000.0);
 }
@@ -171,7 +122,7 @@ AntennaCorrection AntennaOffsetCorrection(const SonarDataHeader& h, int gpsFlags
 
 AntennaCorrection AntennaOffsetCorrection(const SonarDataHeader& h)
 {
-    return AntennaOffsetCorrection(h, GeneralSettings::Instance().Get().sensors.GPSFlags);
+    return AntennaOffsetCorrection(h, GeneralSettings::Instance().Get().GPSFlags);
 }
 
 } // namespace subbottom

@@ -36,7 +36,7 @@ TEST(SubBottomHeaderSensors, TemperatureFollowsItsSource)
         {2, 3, std::numeric_limits<float>::quiet_NaN(), 0, true, 10, std::nullopt},
     };
     for (const auto& c : cases) {
-        SensorCorrections s;
+        GeneralSettingsFields s;
         s.TemperatureSource = c.source;
         s.ManualOverrideTemperature = 12;
         s.TemperatureChannel = c.channel;
@@ -47,7 +47,7 @@ TEST(SubBottomHeaderSensors, TemperatureFollowsItsSource)
         EXPECT_EQ(TemperatureTenths(s, c.fresh, analog), c.expected) << c.source << " " << c.channel << " " << c.analogValue;
     }
     // A short analog block is not read.
-    SensorCorrections s;
+    GeneralSettingsFields s;
     s.TemperatureSource = 2;
     std::array<std::uint8_t, 4> shortBlock{};
     EXPECT_EQ(TemperatureTenths(s, true, shortBlock), std::nullopt);
@@ -73,7 +73,7 @@ TEST(SubBottomHeaderSensors, AttitudeIsWrappedAndHeaveLimited)
         {0, 0, 0, 0, 0, inf, nan, 1, 0, 0, 0, 0, 0, 777},                     // garbage biases count as none
     };
     for (const auto& c : cases) {
-        SensorCorrections s;
+        GeneralSettingsFields s;
         s.PitchBias = c.pitchBias;
         s.RollBias = c.rollBias;
         s.HeaveScale = c.heaveScale;
@@ -97,7 +97,7 @@ TEST(SubBottomHeaderSensors, AttitudeIsWrappedAndHeaveLimited)
 
 TEST(SubBottomHeaderSensors, PressureAndDepthFromPressure)
 {
-    SensorCorrections s;
+    GeneralSettingsFields s;
     s.PressureGain = 2.0f;
     s.PressureOffset = 1.5f;
     EXPECT_EQ(PressurePsi1000(10000, s), 21500); // (10000 x 2 x 0.001 + 1.5) x 1000

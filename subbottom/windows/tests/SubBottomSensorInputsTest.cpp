@@ -18,6 +18,7 @@
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/SensorInputs.h"
+#include "subbottom/SensorStamp.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
