@@ -19,6 +19,7 @@
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SensorStamp.h"
+#include "subbottom/windows/SetupPageServices.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
@@ -187,12 +188,17 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
     ASSERT_TRUE(Application::PumpUntil([&] { return seen.Last().MarkNumber == 4; }, std::chrono::seconds(10)));
     EXPECT_EQ(GeneralSettings::Instance().Get().MarkNumber, 4);
 
-    // The navigation page stops the kilometre-post input and opens it again.
-    KpInputStop();
+    // The navigation page stops the kilometre-post input and opens it again,
+    // through the hooks the Options sheet's pages are given.
+    const SetupPageServices pages = WithProgramDefaults({});
+    pages.kpStop();
     EXPECT_EQ(SensorInputs::Instance().KpPort(), -1);
     ASSERT_TRUE(Application::PumpUntil(
         [&] { return nerivade::KPInput::Instance().GetStatus() == nerivade::KPInput::NoPort; },
         std::chrono::seconds(10)));
+    pages.kpReopen();
+    EXPECT_EQ(SensorInputs::Instance().KpPort(), KpPort);
+    EXPECT_EQ(SensorInputs::Instance().KpBaud(), 9600);
     KpInputRequestReopen(KpPort, 4800);
     EXPECT_EQ(SensorInputs::Instance().KpBaud(), 4800);
     ASSERT_TRUE(Application::PumpUntil(
