@@ -147,6 +147,13 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
         << "the pixels are the plot's own: " << same << " of " << plot.Height();
     EXPECT_GT(shades, 5) << "water, seabed and layers differ";
 
+    // The menu's zoom commands reach the view.
+    const double zoom = plot.Zoom();
+    frame->SendCommand(ID_ZOOM_IN);
+    EXPECT_EQ(plot.Zoom(), zoom * 2);
+    frame->SendCommand(ID_ZOOM_OUT);
+    EXPECT_EQ(plot.Zoom(), zoom);
+
     // A click on the newest ping writes its bottom-digitize line.
     view->OnLButtonDown(0, {plot.Width() - 1, plot.Height() / 2});
     const std::string digitized = NavigationSettings::Instance().DigitizeFileName();
