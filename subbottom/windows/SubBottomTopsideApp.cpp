@@ -4,6 +4,7 @@
 #include "core/SettingsSection.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
@@ -20,6 +21,7 @@
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomDisplays.h"
 
@@ -180,15 +182,8 @@ bool SubBottomTopsideApp::InitInstance()
     if (platform::process::WindowTitleRegistry::IsRegistered(Title))
         return false;
     title_ = platform::process::WindowTitleRegistry::Register(Title);
-    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
-        ConfigurationFileManager* m = &manager;
-        keyHook_ = framework->AddKeyDownHook([m](int key) {
-            if (key == platform::ui::VK_RETURN) {
-                m->EnterKeyFlag = 1;
-                m->PageEnterKeyFlag = 1;
-            }
-        });
-    }
+    // Every Enter key-down raises both flags; the pages take them.
+    keyHook_ = vantu::HookEnterFlags(manager.PageEnterKeyFlag, manager.EnterKeyFlag);
     // The extensions. The multi-ping controller joins with its own module;
     // until then the switch is read and nothing registers.
     profile::SetApplicationProfile(SystemConfigFile);
@@ -225,6 +220,15 @@ bool SubBottomTopsideApp::InitInstance()
         platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
     };
     fs.tick = [this] { DisplayTick(); };
+    fs.makeSetupSheet = [this, &config] {
+        SetupPageServices ps;
+        ps.sonar = services_.sonar;
+        ps.links = services_.links;
+        ps.manager = services_.manager;
+        ps.config = &config;
+        ps.navigationManager = &Navigation();
+        return std::make_unique<SetupSheet>(SetupSheet::DefaultCaption, nullptr, 0, std::move(ps));
+    };
     frame_ = std::make_unique<CMainFrame>(std::move(fs));
     if (!frame_->Create(Title, IDR_SUBBOTTOMTYPE)) {
         frame_.reset();
@@ -316,6 +320,8 @@ void SubBottomTopsideApp::LoadConfigurationFile(const std::string& path)
     services_.config->Load();
     services_.manager->LoadAllSettings();
     SubBottomDisplays().Load();
+    if (frame_ && frame_->GetSetupSheet())
+        frame_->GetSetupSheet()->LoadSettings();
     profile::SetApplicationProfile(kept);
 }
 
@@ -340,6 +346,8 @@ void SubBottomTopsideApp::SaveAll()
     SettingsOpenSection(s, "Main");
     SettingsWriteInt(s, "SystemVersion", SystemVersion);
     services_.manager->SaveAllSettings();
+    if (frame_ && frame_->GetSetupSheet())
+        frame_->GetSetupSheet()->SaveSettings();
 }
 
 int SubBottomTopsideApp::StopSonar()

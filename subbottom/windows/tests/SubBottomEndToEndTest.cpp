@@ -17,6 +17,7 @@
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
 #include "tools/SeafloorSonar.h"
@@ -240,6 +241,27 @@ TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "SonarOn", "", file), "0");
     // The layout's placement as 88 letters.
     EXPECT_EQ(platform::profile::GetPrivateProfileString("OverallConfig", "MainWindowPos", "", file).size(), 88u);
+}
+
+TEST_F(SubBottomApp, ControlPanelShowsAndHidesTheOptionsSheetMadeHiddenAtStart)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n[SBSonar0]\nEnableControl=0\n");
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    SetupSheet* sheet = frame->GetSetupSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->HasWindow());
+    EXPECT_FALSE(sheet->IsWindowVisible());
+    EXPECT_EQ(sheet->GetFlags() & SetupSheet::SettingsLoaded, SetupSheet::SettingsLoaded);
+    platform::ui::CmdUI check(ID_CONTROL_PANEL);
+    frame->SendCommand(ID_CONTROL_PANEL);
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    frame->OnUpdateCmdMsg(check);
+    EXPECT_EQ(check.Checked(), std::optional<bool>(true));
+    frame->SendCommand(ID_CONTROL_PANEL);
+    EXPECT_FALSE(sheet->IsWindowVisible());
+    frame->SendCommand(ID_EXIT_NO_SAVE);
 }
 
 } // namespace
