@@ -249,6 +249,9 @@ bool SubBottomTopsideApp::InitInstance()
     if (!displays.IsLoaded())
         displays.Load();
     displays.SetLineSource(SubBottomLineSource());
+    displays.SetReportBox([](const std::string& text, const std::string& title) {
+        platform::process::MessageBox(text, title);
+    });
     displays.SetPeriodicUpdate([this] {
         if (frame_ && !shutdown_)
             frame_->PeriodicUpdate();
