@@ -10,7 +10,11 @@
 #include "platform/ui/Application.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
+#include "subbottom/QdxFileFormat.h"
+#include "subbottom/SegyFileFormat.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StorageManager.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +200,92 @@ TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "SonarOn", "", file), "0");
     // The layout's placement as 88 letters.
     EXPECT_EQ(platform::profile::GetPrivateProfileString("OverallConfig", "MainWindowPos", "", file).size(), 88u);
+}
+
+TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
+{
+    SeafloorSonar::Options options;
+    options.sideScan = false;
+    options.pingsPerSecond = 40;
+    options.samples = 800;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    const fs::path rec = dir_ / "rec";
+    fs::create_directories(rec);
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n[Storage]\nRecordDir="
+             << rec.string() << "\nRecordFile=Line\nPlaybackDir=" << rec.string()
+             << "\nPlaybackFile=Line.qdx\nPlaybackRate=1000\nRecordMode=0\n";
+    Write("NerivadeSBPLastUsed.Qnf", settings.str());
+
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    StorageManager* storage = p.app.Recorder();
+    ASSERT_NE(storage, nullptr);
+    auto* view = dynamic_cast<SubBottomWaterfallView*>(frame->GetChildren().front()->GetView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Application::PumpUntil([&] { return view->ColumnsDrawn() > 5; }, std::chrono::seconds(30)));
+    EXPECT_EQ(storage->GetFileStatus().recordState, 4) << "the program starts stopped";
+
+    // SEG-Y beside the QDX file, as the record page chooses it; then the
+    // tool bar's record button, twice.
+    StorageSettingsStore& store = StorageSettingsStore::Instance();
+    StorageSettings s = store.GetSettings();
+    s.StorageFormat = 3;
+    store.SetSettings(s);
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > 30 * (16 + 240 + 1600); },
+                                       std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)));
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+
+    // Every recorded ping is in both files.
+    std::FILE* qdxFile = std::fopen((rec / "Line.qdx").c_str(), "rb");
+    ASSERT_NE(qdxFile, nullptr);
+    QdxFileFormat qdx;
+    ASSERT_TRUE(qdx.Identify(qdxFile));
+    int pings = 0;
+    std::int64_t count = 0;
+    while (nerivade::SonarMessage* m = qdx.ReadMessage(qdxFile, count)) {
+        EXPECT_EQ(nerivade::SonarMessageType(m), 80);
+        ++pings;
+        nerivade::SonarMessageFree(m);
+    }
+    EXPECT_EQ(count, 0) << "the QDX file ends after a whole message";
+    std::fclose(qdxFile);
+    EXPECT_GT(pings, 30);
+    std::FILE* segyFile = std::fopen((rec / "Line.sgy").c_str(), "rb");
+    ASSERT_NE(segyFile, nullptr);
+    SegyFileFormat segy;
+    ASSERT_TRUE(segy.Identify(segyFile));
+    int traces = 0;
+    while (nerivade::SonarMessage* m = segy.ReadMessage(segyFile, count)) {
+        nerivade::SonarDataHeader d;
+        ASSERT_TRUE(d.Read(nerivade::SonarMessagePayload(m)));
+        EXPECT_EQ(d.Samples, 800);
+        ++traces;
+        nerivade::SonarMessageFree(m);
+    }
+    std::fclose(segyFile);
+    EXPECT_EQ(traces, pings);
+
+    // The play button plays the file into the display, live data stays
+    // away, and the end of the file shows on the file pane.
+    const std::uint64_t before = view->ColumnsDrawn();
+    frame->SendCommand(ID_PLAYBACK);
+    EXPECT_EQ(storage->GetAcquireMode(), 1);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().playbackState == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "EOF"; }, std::chrono::seconds(5)));
+    EXPECT_EQ(storage->GetFileStatus().playbackBytesRead, static_cast<double>(fs::file_size(rec / "Line.qdx")));
+    ASSERT_TRUE(Application::PumpUntil([&] { return view->ColumnsDrawn() >= before + static_cast<std::uint64_t>(pings); },
+                                       std::chrono::seconds(10)));
+
+    frame->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
+    EXPECT_EQ(p.links.DataHub().GetState(), nerivade::MessageProcessor::Ended);
 }
 
 } // namespace
