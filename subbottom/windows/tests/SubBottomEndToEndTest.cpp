@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -327,6 +328,21 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
     }
     std::fclose(segyFile);
     EXPECT_EQ(traces, pings);
+
+    // XTF from the display processing: the taken name moves the set on.
+    s = store.GetSettings();
+    s.StorageFormat = 4;
+    store.SetSettings(s);
+    frame->SendCommand(ID_RECORD);
+    const double xtfRecord = 1984; // 800 samples: 1600 bytes, 320 of headers, 64 of padding
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().xtfBytes > 1024 + 10 * xtfRecord; },
+                                       std::chrono::seconds(30)));
+    EXPECT_EQ(storage->GetFileStatus().fileNumber, 1);
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    const auto xtfBytes = static_cast<double>(fs::file_size(rec / "Line.001.xtf"));
+    EXPECT_EQ(std::fmod(xtfBytes - 1024, xtfRecord), 0.0);
+    EXPECT_EQ(ReadAll("rec/Line.001.xtf").substr(0, 10), std::string("\x7b\x01QV N-SB "));
 
     // The play button plays the file into the display, live data stays
     // away, and the end of the file shows on the file pane.
