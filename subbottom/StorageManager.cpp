@@ -347,6 +347,11 @@ void StorageManager::WriteRecordMessage(const SonarMessage* message)
         qdxBytes_ += static_cast<double>(q);
     if (q < 0 || s < 0) {
         WriteFault();
+        if (q < 0) {
+            // The closed QDX file keeps its whole messages only.
+            std::error_code ec;
+            std::filesystem::resize_file(Native(qdxPath_), static_cast<std::uintmax_t>(qdxBytes_), ec);
+        }
         return;
     }
     if (qdx_)

@@ -4,6 +4,7 @@
 // clock's.
 #include "core/MessageDiagnostics.h"
 #include "core/MessageProcessor.h"
+#include "core/acquisition/MessageLog.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "subbottom/SonarIF.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace subbottom::test {
 namespace {
@@ -369,6 +373,36 @@ TEST(SubBottomStorage, LiveDataStaysAwayFromTheObserversDuringPlayback)
         rig.manager.PreviewMessage(r.message.get(), r.source, 0);
         EXPECT_EQ(SonarMessageType(r.message.get()), r.expectedType) << r.source;
     }
+}
+
+TEST(SubBottomStorage, AWriteFaultStopsRecordingAndLeavesWholeMessages)
+{
+    // The file size limit of the process makes the disk "full" part-way
+    // through a message.
+    Rig rig;
+    rig.Set([](StorageSettings& s) {
+        s.RecordFile = "Full";
+        s.RecordMode = 0;
+    });
+    const Message ping = SmallPing();
+    const std::size_t one = Bytes(ping.get()).size();
+    const int lines = vantu::MessageLog::Instance().GetLineCount();
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = static_cast<rlim_t>(one * 3 + one / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 5; ++i)
+        rig.Feed(ping);
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(rig.Status().recordState, 3);
+    EXPECT_EQ(FileBytes(rig.dir / "Full.qdx").size(), 3 * one);
+    bool logged = false;
+    for (int n = lines + 1; n <= vantu::MessageLog::Instance().GetLineCount(); ++n)
+        logged |= vantu::MessageLog::Instance().GetLine(n).value_or("").find("RECORD : File write error") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 // A QDX file of the messages, in the test's folder.
