@@ -411,8 +411,13 @@ void StorageManager::WriteXtfPing(const SonarDataHeader& h, std::span<const std:
     if (!XtfSubBottomPing(h, samples, o, xtfRecord_))
         return;
     if (newXtfFile_) {
-        s.XtfSampleCount = count;
-        store_.SetSettings(s);
+        // Only the sample count changes: taken and stored under the store's
+        // lock, so that a change made meanwhile elsewhere is kept.
+        store_.Lock();
+        StorageSettings now = store_.GetSettings();
+        now.XtfSampleCount = count;
+        store_.SetSettings(now);
+        store_.Unlock();
         const auto header = XtfSubBottomFileHeader(h, xtfPath_);
         WriteXtfBytes(header.data(), header.size(), true);
         newXtfFile_ = false;
@@ -665,9 +670,11 @@ bool StorageManager::IsRecording() const { return store_.GetSettings().RecordMod
 
 void StorageManager::ChangeSettings(const std::function<bool(StorageSettings&)>& change)
 {
+    store_.Lock();
     StorageSettings s = store_.GetSettings();
     if (change(s))
         store_.SetSettings(s);
+    store_.Unlock();
 }
 
 void StorageManager::EndPlayback()
