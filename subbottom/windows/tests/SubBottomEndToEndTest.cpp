@@ -135,17 +135,26 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     const vantu::WaterfallPlot& plot = view->Plot();
     ASSERT_GT(plot.Width(), 0);
     ASSERT_GT(plot.Height(), 0);
-    const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
-    ASSERT_NE(newest, nullptr);
-    EXPECT_GT(newest->length, 0);
-    const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
     int same = 0;
     int shades = 0;
-    for (int y = 0; y < plot.Height(); ++y) {
-        const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
-        same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
-        shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
-    }
+    // Lines reach the cache and the image at separate steps of the message
+    // loop: compared at a moment the view has drawn the newest.
+    Application::PumpUntil(
+        [&] {
+            const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
+            if (!newest || newest->length <= 0)
+                return false;
+            const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
+            same = 0;
+            shades = 0;
+            for (int y = 0; y < plot.Height(); ++y) {
+                const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
+                same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
+                shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
+            }
+            return same >= plot.Height() - 4;
+        },
+        std::chrono::seconds(10));
     EXPECT_GE(same, plot.Height() - 4) << "the pixels are the plot's own";
     EXPECT_GT(shades, 5) << "water, seabed and layers differ";
 
