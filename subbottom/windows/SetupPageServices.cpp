@@ -8,6 +8,7 @@
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 
 namespace subbottom {
@@ -38,7 +39,7 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
     if (!mp.status)
         mp.status = [] { return MultiPingStatus{}; };
     if (!s.storageChangeCount)
-        s.storageChangeCount = [] { return 0; };
+        s.storageChangeCount = [] { return StorageSettingsStore::Instance().GetChangeCount(); };
     if (!s.playbackActive)
         s.playbackActive = [] { return Storage().IsPlaybackActive(); };
     if (!s.acquireMode)
