@@ -8,6 +8,7 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
+#include "subbottom/windows/CfgDisplay.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
@@ -76,6 +77,7 @@ void SetupSheet::BuildPages()
     //  2 SetupSonar (169; "Sonar Control Page 2")
     Add(std::make_unique<SetupSonar>(services_), "Sonar Control Page 2", SheetStep::Sonar2);
     //  3 CfgDisplay (159; "Display")
+    Add(std::make_unique<CfgDisplay>(services_), "Display", SheetStep::Display);
     //  4 SetupDisplay (166; "Display Page 2")
     Add(std::make_unique<SetupDisplay>(services_), "Display Page 2", SheetStep::Display2);
     //  5 SetupStatus (167; "Status Bar")
