@@ -14,6 +14,7 @@ namespace vantu {
 class MessageLog;
 class NetworkLinks;
 class OverallConfig;
+struct NetworkStatus;
 } // namespace vantu
 
 namespace subbottom {
@@ -80,6 +81,13 @@ struct SetupPageServices {
     std::function<bool()> playbackActive;
     std::function<int()> acquireMode;
     std::function<SonarStatusLines()> status;
+    // A command to the sonar through the command hub (source 3): 0 posted.
+    std::function<int(int type, int commandType, const std::vector<std::uint8_t>& body)> sendCommand;
+    // Both sonar links' statistics.
+    std::function<vantu::NetworkStatus()> linkState;
+    // The clock-offset display's switch and the offsets of channels 0 .. 10.
+    std::function<void(bool)> showLatency;
+    std::function<std::vector<int>()> clockOffsets;
     // The kilometre-post input: reopen on the settings' port, or stop.
     std::function<void()> kpReopen;
     std::function<void()> kpStop;

@@ -12,6 +12,7 @@
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
+#include "subbottom/windows/SetupTelemetry.h"
 
 #include <algorithm>
 
@@ -83,6 +84,7 @@ void SetupSheet::BuildPages()
     //  5 SetupStatus (167; "Status Bar")
     // Add(std::make_unique<SetupStatus>(services_), "Status Bar", SheetStep::Status);
     //  6 SetupTelemetry (162; "Network")
+    Add(std::make_unique<SetupTelemetry>(services_), "Network", SheetStep::Telemetry);
     //  7 SetupNav (163; "Navigation")
     //  8 CfgPrinter (160; "Printer")
     // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);

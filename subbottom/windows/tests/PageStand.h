@@ -59,6 +59,13 @@ struct PageStand {
         services.playbackActive = [this] { return playback; };
         services.acquireMode = [this] { return acquireMode; };
         services.status = [this] { return statusLines; };
+        services.sendCommand = [this](int type, int commandType, const std::vector<std::uint8_t>& body) {
+            commands.push_back({type, commandType, 0, 0, body});
+            return 0;
+        };
+        services.linkState = [this] { return linkState; };
+        services.showLatency = [this](bool on) { latencyShown = on; };
+        services.clockOffsets = [this] { return clockOffsets; };
         services.kpReopen = [this] { kpCalls.push_back("reopen"); };
         services.kpStop = [this] { kpCalls.push_back("stop"); };
     }
@@ -87,6 +94,10 @@ struct PageStand {
     int acquireMode = 0;
     SonarStatusLines statusLines;
     std::vector<std::string> kpCalls;
+    std::vector<SentCommand> commands; // what the pages sent through the command hub
+    vantu::NetworkStatus linkState;
+    bool latencyShown = false;
+    std::vector<int> clockOffsets;
     SetupPageServices services;
 };
 
