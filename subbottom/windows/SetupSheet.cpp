@@ -11,6 +11,7 @@
 #include "subbottom/windows/CfgDisplay.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
+#include "subbottom/windows/SetupLogs.h"
 #include "subbottom/windows/SetupSonar.h"
 #include "subbottom/windows/SetupTelemetry.h"
 
@@ -91,6 +92,7 @@ void SetupSheet::BuildPages()
     //  9 SetupAlert (174; "Alerts")
     // Add(std::make_unique<SetupAlert>(services_), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")
+    Add(std::make_unique<SetupLogs>(services_), "Logs", SheetStep::Logs);
     // 11 CfgDevices (158; "Misc")
     Add(std::make_unique<CfgDevices>(services_), "Misc", SheetStep::Devices);
     // 12 CfgStorage (161; "Record")
