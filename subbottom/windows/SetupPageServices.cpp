@@ -8,6 +8,7 @@
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/LatencyDisplay.h"
 #include "subbottom/ModuleSeams.h"
+#include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
@@ -67,6 +68,10 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
                 ms.push_back(ClockOffsetsMs()[std::size_t(i)].load());
             return ms;
         };
+    if (!s.navigationStatus)
+        s.navigationStatus = [] { return NavigationReaders::StatusText(); };
+    if (!s.navigationCounts)
+        s.navigationCounts = [] { return NavigationCounts{}; };
     if (!s.kpReopen)
         s.kpReopen = [] { nerivade::KpInputRequestReopen(); };
     if (!s.kpStop)

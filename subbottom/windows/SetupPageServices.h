@@ -63,6 +63,13 @@ struct SonarStatusLines {
     std::vector<int> signalMeter;
 };
 
+// The sentence counts and the last event that "Show Nav" lists.
+struct NavigationCounts {
+    int events = 0;
+    std::string eventText;
+    int gll = 0, ggu = 0, gxy = 0, zda = 0, vtg = 0;
+};
+
 struct SetupPageServices {
     SonarIF* sonar = nullptr;
     GeneralSettings* general = nullptr;
@@ -88,6 +95,9 @@ struct SetupPageServices {
     // The clock-offset display's switch and the offsets of channels 0 .. 10.
     std::function<void(bool)> showLatency;
     std::function<std::vector<int>()> clockOffsets;
+    // The navigation inputs' port status text, and the counts of "Show Nav".
+    std::function<std::string()> navigationStatus;
+    std::function<NavigationCounts()> navigationCounts;
     // The kilometre-post input: reopen on the settings' port, or stop.
     std::function<void()> kpReopen;
     std::function<void()> kpStop;

@@ -12,6 +12,7 @@
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupLogs.h"
+#include "subbottom/windows/SetupNav.h"
 #include "subbottom/windows/SetupSonar.h"
 #include "subbottom/windows/SetupTelemetry.h"
 
@@ -87,6 +88,7 @@ void SetupSheet::BuildPages()
     //  6 SetupTelemetry (162; "Network")
     Add(std::make_unique<SetupTelemetry>(services_), "Network", SheetStep::Telemetry);
     //  7 SetupNav (163; "Navigation")
+    Add(std::make_unique<SetupNav>(services_), "Navigation", SheetStep::Nav);
     //  8 CfgPrinter (160; "Printer")
     // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")

@@ -66,6 +66,8 @@ struct PageStand {
         services.linkState = [this] { return linkState; };
         services.showLatency = [this](bool on) { latencyShown = on; };
         services.clockOffsets = [this] { return clockOffsets; };
+        services.navigationStatus = [this] { return navigationStatus; };
+        services.navigationCounts = [this] { return navigationCounts; };
         services.kpReopen = [this] { kpCalls.push_back("reopen"); };
         services.kpStop = [this] { kpCalls.push_back("stop"); };
     }
@@ -98,6 +100,8 @@ struct PageStand {
     vantu::NetworkStatus linkState;
     bool latencyShown = false;
     std::vector<int> clockOffsets;
+    std::string navigationStatus;
+    NavigationCounts navigationCounts;
     SetupPageServices services;
 };
 
