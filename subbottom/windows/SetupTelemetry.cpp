@@ -2,11 +2,11 @@
 
 #include "core/FormatText.h"
 #include "core/SonarMessageHeader.h"
+#include "core/acquisition/LinkStatusText.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/windows/pages/PageExchange.h"
 #include "recording/clock/ClockKeeping.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace subbottom {
@@ -18,7 +18,6 @@ using nerivade::FormatText;
 
 namespace {
 
-constexpr std::int32_t kLargestCorrection = 400;
 constexpr int kClientLink = 0; // the links connect, they never listen
 
 std::vector<std::uint8_t> Int32Body(std::int32_t value)
@@ -31,7 +30,7 @@ std::vector<std::uint8_t> Int32Body(std::int32_t value)
 
 } // namespace
 
-const DialogTemplate SetupTelemetry::Template{162, "Network", 320, 160, kPage, {
+const DialogTemplate SetupTelemetry::Template{162, "Network", 320, 142, kPage, {
     GroupBox("Configuration", 7, 7, 306, 74),
     Label("TCP/IP Address:", 14, 21, 64, 8),
     Edit(IdHost, 80, 19, 100, 12, Style::AutoHScroll),
@@ -43,12 +42,12 @@ const DialogTemplate SetupTelemetry::Template{162, "Network", 320, 160, kPage, {
     Edit(IdXmit, 80, 51, 50, 12, Style::RightAlign),
     Label("RECV BUF Size:", 14, 67, 64, 8),
     Edit(IdRecv, 80, 65, 50, 12, Style::RightAlign),
-    GroupBox("Topside To Sonar Time Sync", 7, 86, 306, 46),
+    GroupBox("Topside To Sonar Time Sync", 7, 86, 306, 32),
     AutoCheckBox(IdTimeSync, "Enable Continuous Sync", 14, 99, 100, 10),
     PushButton(IdSetTime, "Set Time", 120, 97, 56, 14),
     PushButton(IdCheckTime, "Check Time", 182, 97, 56, 14),
     AutoCheckBox(IdShowLatency, "Show Latency", 244, 99, 64, 10),
-    Edit(IdStatus, 7, 140, 306, 12, Style::ReadOnly | Style::AutoHScroll),
+    Edit(IdStatus, 7, 124, 306, 12, Style::ReadOnly | Style::AutoHScroll),
 }};
 
 SetupTelemetry::SetupTelemetry(SetupPageServices services) : PropertyPage(Template), services_(std::move(services))
@@ -124,20 +123,10 @@ void SetupTelemetry::ResetToDefaults()
 
 std::optional<std::int32_t> SetupTelemetry::TimeCorrection(std::int32_t syncError)
 {
-    const std::int32_t b = -(syncError / 8);
-    if (std::abs(b) < kLargestCorrection)
-        return b;
-    return std::nullopt;
+    return TimeSyncCorrection(syncError);
 }
 
-std::string SetupTelemetry::CounterText(const NetworkStatus& s)
-{
-    const auto& c = s.command;
-    const auto& d = s.data;
-    return FormatText("Cmd:(X=%d R=%d C=%d L=%d) Data:(X=%d R=%d C=%d L=%d)", c.messagesSent, c.messagesReceived,
-                      c.connectionCounter, c.idleTicks, d.messagesSent, d.messagesReceived, d.connectionCounter,
-                      d.idleTicks);
-}
+std::string SetupTelemetry::CounterText(const NetworkStatus& s) { return LinkCounterText(s); }
 
 void SetupTelemetry::OnPollVisible()
 {

@@ -73,19 +73,11 @@ TEST(DisplayPage, TypingClampsAndThePollShowsChangesMadeElsewhere)
     PageStand stand;
     CfgDisplay page(stand.services);
     ShownAlone shown(page);
+    RunTypedCases(stand, page, CfgDisplay::IdMarkLength,
+                  {{CfgDisplay::IdTvg, "-9000", "-8000"}, {CfgDisplay::IdGain, "500", "400"},
+                   {CfgDisplay::IdSpeed, "25", "20.0"}, {CfgDisplay::IdGain, "x", "400"},
+                   {CfgDisplay::IdTraceRepeat, "0", "1"}});
     DialogDriver driver(page);
-    struct Case {
-        int id;
-        const char* typed;
-        const char* shown;
-    } cases[] = {{CfgDisplay::IdTvg, "-9000", "-8000"}, {CfgDisplay::IdGain, "500", "400"},
-                 {CfgDisplay::IdSpeed, "25", "20.0"},   {CfgDisplay::IdGain, "x", "400"},
-                 {CfgDisplay::IdTraceRepeat, "0", "1"}};
-    for (const Case& c : cases) {
-        driver.Retype(c.id, c.typed);
-        driver.Focus(CfgDisplay::IdMarkLength);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown) << c.typed;
-    }
     const DisplayProcessingParameters& r = stand.displays.PeekRecord(0);
     EXPECT_EQ(r.TVG, -8000);
     EXPECT_EQ(r.Gain, 400);

@@ -63,20 +63,12 @@ TEST(NavigationPage, TypedValuesClampAndFileSettingsAreStored)
     PageStand stand;
     SetupNav page(stand.services);
     ShownAlone shown(page);
+    RunTypedCases(stand, page, SetupNav::IdBaud2,
+                  {{SetupNav::IdPort0, "0", "1"}, {SetupNav::IdBaud1, "100", "300"},
+                   {SetupNav::IdBaud1, "fast", "300"}, {SetupNav::IdBias, "20000", "10000"},
+                   {SetupNav::IdBack, "40000", "32000"}, {SetupNav::IdStarboard, "-12", "-12"},
+                   {SetupNav::IdTrackFile, "survey", "survey"}});
     DialogDriver driver(page);
-    struct Case {
-        int id;
-        const char* typed;
-        const char* shown;
-    } cases[] = {{SetupNav::IdPort0, "0", "1"},         {SetupNav::IdBaud1, "100", "300"},
-                 {SetupNav::IdBaud1, "fast", "300"},    {SetupNav::IdBias, "20000", "10000"},
-                 {SetupNav::IdBack, "40000", "32000"},  {SetupNav::IdStarboard, "-12", "-12"},
-                 {SetupNav::IdTrackFile, "survey", "survey"}};
-    for (const Case& c : cases) {
-        driver.Retype(c.id, c.typed);
-        driver.Focus(SetupNav::IdBaud2);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown) << c.typed;
-    }
     driver.Click(SetupNav::IdTrackFileOn);
     driver.ChooseComboItem(SetupNav::IdLayer, 2);
     const NavigationBlock b = stand.navigation.GetBlock();

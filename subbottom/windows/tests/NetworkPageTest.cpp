@@ -28,19 +28,11 @@ TEST(NetworkPage, TheDataLinkFollowsTheCommandLinkAndBothConnect)
     stand.links.SetSettings(s);
     SetupTelemetry page(stand.services);
     ShownAlone shown(page);
+    RunTypedCases(stand, page, SetupTelemetry::IdRecv,
+                  {{SetupTelemetry::IdPort, "1650", "1650"}, {SetupTelemetry::IdPort, "400", "500"},
+                   {SetupTelemetry::IdPort, "port", "500"}, {SetupTelemetry::IdPort, "1650", "1650"},
+                   {SetupTelemetry::IdHost, "10.0.0.5", "10.0.0.5"}, {SetupTelemetry::IdXmit, "999999", "200000"}});
     DialogDriver driver(page);
-    struct Case {
-        int id;
-        const char* typed;
-        const char* shown;
-    } cases[] = {{SetupTelemetry::IdPort, "1650", "1650"}, {SetupTelemetry::IdPort, "400", "500"},
-                 {SetupTelemetry::IdPort, "port", "500"},  {SetupTelemetry::IdPort, "1650", "1650"},
-                 {SetupTelemetry::IdHost, "10.0.0.5", "10.0.0.5"}, {SetupTelemetry::IdXmit, "999999", "200000"}};
-    for (const Case& c : cases) {
-        driver.Retype(c.id, c.typed);
-        driver.Focus(SetupTelemetry::IdRecv);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown) << c.typed;
-    }
     s = stand.links.GetSettings();
     EXPECT_EQ(s.SonarCommand.Port, 1650);
     EXPECT_EQ(s.SonarData.Port, 1651);

@@ -9,6 +9,8 @@
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/tests/ShownAlone.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertySheet.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
@@ -19,6 +21,9 @@
 #include "subbottom/tests/SubBottomTestSupport.h"
 #include "subbottom/windows/SetupPageServices.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,5 +111,32 @@ struct PageStand {
 };
 
 using vantu::test::ShownAlone;
+
+// A text typed into an edit of a page, what the edit shows once the page
+// stored it, and (when given) the value stored.
+struct TypedCase {
+    int id;
+    const char* typed;
+    const char* shown;
+    std::function<double(PageStand&)> stored = {};
+    double expected = 0;
+};
+
+// Types each text into its edit of the shown page and leaves the edit for
+// `elsewhere`, which stores; then checks what is shown and stored.
+inline void RunTypedCases(PageStand& stand, platform::ui::Dialog& page, int elsewhere,
+                          const std::vector<TypedCase>& cases)
+{
+    platform::ui::DialogDriver driver(page);
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.id));
+        driver.Retype(c.id, c.typed);
+        driver.Focus(elsewhere);
+        if (c.stored) {
+            EXPECT_NEAR(c.stored(stand), c.expected, 1e-4);
+        }
+        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
+    }
+}
 
 } // namespace subbottom::test
