@@ -78,11 +78,16 @@ TEST(SetupSonarPage, TheSourceChoiceEnablesTheEstimateAndAVisiblePageReloadsOnTh
     driver.ChooseComboItem(SetupSonar::IdSource, 3);
     EXPECT_EQ(stand.general.Get().AltitudeSource, 3);
     EXPECT_TRUE(page.GetDlgItem(SetupSonar::IdEstimated).IsWindowEnabled());
-    // Changed elsewhere: shown at the next poll.
+    // Changed elsewhere: a hidden page stays as it was, a shown one
+    // follows at the next poll.
     stand.general.Change([](GeneralSettingsFields& f) {
         f.AltitudeSource = 4;
         return true;
     });
+    shown.sheet.ShowWindow(SW_HIDE);
+    page.Poll();
+    EXPECT_EQ(page.GetComboBox(SetupSonar::IdSource).GetCurSel(), 3);
+    shown.sheet.ShowWindow(SW_SHOW);
     page.Poll();
     EXPECT_EQ(page.GetComboBox(SetupSonar::IdSource).GetCurSel(), 4);
     EXPECT_FALSE(page.GetDlgItem(SetupSonar::IdEstimated).IsWindowEnabled());
