@@ -2,7 +2,6 @@
 
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/NetworkLinks.h"
-#include "recording/KPInput.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
@@ -10,6 +9,7 @@
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 
@@ -72,10 +72,15 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
         s.navigationStatus = [] { return NavigationReaders::StatusText(); };
     if (!s.navigationCounts)
         s.navigationCounts = [] { return NavigationCounts{}; };
+    // The program's kilometre-post input: reopened on the port and speed of
+    // the general settings, and stopped with its thread kept for a reopen.
     if (!s.kpReopen)
-        s.kpReopen = [] { nerivade::KpInputRequestReopen(); };
+        s.kpReopen = [] {
+            const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+            KpInputRequestReopen(g.serialKPPort, g.serialKPBaud);
+        };
     if (!s.kpStop)
-        s.kpStop = [] { nerivade::KpInputStop(); };
+        s.kpStop = [] { KpInputStop(); };
     if (!s.loadCapture)
         s.loadCapture = [](const std::string&) {};
     if (!s.saveCapture)

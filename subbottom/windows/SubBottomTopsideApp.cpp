@@ -17,14 +17,14 @@
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
-#include "subbottom/windows/SubBottomWaterfallDoc.h"
-#include "subbottom/windows/SubBottomWaterfallView.h"
+#include "subbottom/windows/SubBottomDisplays.h"
 
 #include <chrono>
 #include <thread>
@@ -106,6 +106,11 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
+    // The displays manager outlives this run's document and frame.
+    vantu::DisplaysManager& displays = SubBottomDisplays();
+    displays.SetDocument(0, nullptr);
+    displays.SetPeriodicUpdate({});
+    displays.SetLineSource({});
     frame_.reset();
     if (ownsRunningCounter_)
         MessageProcessor::UseRunningCounter(nullptr);
@@ -134,8 +139,10 @@ void SubBottomTopsideApp::WireModules()
                      if (!nav.IsLoaded())
                          nav.LoadSettings();
                      Navigation().SetSonarSettingsSource([sonar] { return sonar->GetSettings(); });
+                     Navigation().SetMarkPulseSource([] { return SensorInputs::Instance().TakePulse(); });
                      links->DataHub().AddObserver(&Navigation());
                      NavigationReaders::Start(m, links->DataHub());
+                     SensorInputs::Instance().Start(m, links->DataHub());
                  }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
@@ -238,14 +245,25 @@ bool SubBottomTopsideApp::InitInstance()
     // The displays: one document of eight channels, at least one in use.
     if (DisplayParameterStore::Instance().GetChannelCount() == 0)
         DisplayParameterStore::Instance().AddChannel();
-    auto doc = std::make_unique<SubBottomWaterfallDoc>();
-    doc->LoadSettings();
-    document_ = static_cast<SubBottomWaterfallDoc*>(frame_->AddDocument(std::move(doc)));
+    vantu::DisplaysManager& displays = SubBottomDisplays();
+    if (!displays.IsLoaded())
+        displays.Load();
+    displays.SetLineSource(SubBottomLineSource());
+    displays.SetReportBox([](const std::string& text, const std::string& title) {
+        platform::process::MessageBox(text, title);
+    });
+    displays.SetPeriodicUpdate([this] {
+        if (frame_ && !shutdown_)
+            frame_->PeriodicUpdate();
+    });
+    document_ = static_cast<vantu::CWaterfallDoc*>(
+        frame_->AddDocument(std::make_unique<vantu::CWaterfallDoc>(displays, "0")));
+    displays.SetDocument(0, document_);
     manager.StartAll();
     frame_->OnStartupPhase(2);
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
-    frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(0));
+    frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(0, SubBottomWaterfallHost::Instance()));
     OpenDisplayWindows();
     manager.NotifyExtensionsStarted();
     return true;
@@ -258,7 +276,7 @@ void SubBottomTopsideApp::OpenDisplayWindows()
     const vantu::OverallConfig& config = *services_.config;
     bool opened = false;
     for (int k = 1; k < static_cast<int>(config.NumSplits.size()) && config.NumSplits[static_cast<std::size_t>(k)] > 0; ++k) {
-        frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(k));
+        frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(k, SubBottomWaterfallHost::Instance()));
         opened = true;
     }
     if (opened)
@@ -293,8 +311,7 @@ void SubBottomTopsideApp::SaveSettings()
     SettingsOpenSection(s, "Main");
     SettingsWriteInt(s, "Priority", Priority);
     SettingsWriteInt(s, "TimerSource", TimerSource);
-    if (document_)
-        document_->SaveSettings();
+    SubBottomDisplays().Save();
     services_.config->Save();
 }
 
@@ -305,8 +322,7 @@ void SubBottomTopsideApp::LoadConfigurationFile(const std::string& path)
     LoadSettings();
     services_.config->Load();
     services_.manager->LoadAllSettings();
-    if (document_)
-        document_->LoadSettings();
+    SubBottomDisplays().Load();
     if (frame_ && frame_->GetSetupSheet())
         frame_->GetSetupSheet()->LoadSettings();
     profile::SetApplicationProfile(kept);
@@ -386,26 +402,10 @@ void SubBottomTopsideApp::Shutdown()
 void SubBottomTopsideApp::DisplayTick()
 {
     ConfigurationFileManager& m = *services_.manager;
-    if (m.EnterTimer()) {
-        int taken = 0;
-        while (std::unique_ptr<DisplayRecord> record = DisplayParameterStore::Instance().TakeDisplayRecord()) {
-            // The track file takes every ping the waterfall draws.
-            TrackPoint point{record->header, record->bottomSample, record->reflectionCoefDb,
-                             record->header.MarkNumber != 0 && record->header.MarkNumber != lastMark_};
-            lastMark_ = record->header.MarkNumber;
-            NavigationSettings::Instance().WriteTrackLine(point);
-            if (document_)
-                document_->AddRecord(std::move(record));
-            ++taken;
-        }
-        if (taken > 0 && document_) {
-            document_->UpdateAllViews(nullptr, SubBottomWaterfallDoc::NewLinesHint);
-            for (platform::ui::View* view : document_->GetViews())
-                view->CopyToScreen();
-        }
-        if (frame_ && !shutdown_)
-            frame_->PeriodicUpdate();
-    }
+    // The displays manager moves the records to the views, then the frame
+    // updates.
+    if (m.EnterTimer())
+        SubBottomDisplays().Tick();
     m.LeaveTimer();
 }
 

@@ -1,25 +1,31 @@
 // The sub-bottom topside against the fixture sonar on 127.0.0.1, offscreen:
-// it starts from its settings file, connects, draws the pings, switches the
-// transmitter, and at the exit turns it off, asks for the status four times,
-// stops every thread and leaves its settings file as it was.
+// it starts from its settings file, connects, draws the pings in the shared
+// waterfall view, writes a bottom-digitize line for a click on a ping,
+// switches the transmitter, and at the exit turns it off, asks for the
+// status four times, stops every thread and leaves its settings file as it
+// was.
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/windows/CWaterfallView.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
+#include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
-#include "subbottom/windows/SubBottomWaterfallView.h"
+#include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,67 +34,8 @@
 namespace subbottom::test {
 namespace {
 
-namespace fs = std::filesystem;
 using nerivade::tools::SeafloorSonar;
 using platform::ui::Application;
-
-class SubBottomApp : public ::testing::Test {
-protected:
-    SubBottomApp()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("subbottom-app-" +
-                                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                            info->name());
-        fs::create_directories(dir_ / "titles");
-        previousDir_ = fs::current_path();
-        fs::current_path(dir_);
-        previousProfile_ = platform::profile::ApplicationProfile();
-        // Titles of this test's own, apart from any program running here.
-        setenv("NERIVADE_WINDOW_REGISTRY", (dir_ / "titles").c_str(), 1);
-        nerivade::NetworkIO::UseSocketManager(&sockets_);
-    }
-    ~SubBottomApp() override
-    {
-        nerivade::NetworkIO::UseSocketManager(nullptr);
-        platform::profile::SetApplicationProfile(previousProfile_);
-        fs::current_path(previousDir_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    std::string ReadAll(const std::string& name)
-    {
-        std::stringstream s;
-        s << std::ifstream(dir_ / name).rdbuf();
-        return s.str();
-    }
-
-    // The program's services made for the test.
-    struct Program {
-        vantu::NetworkLinks links{SubBottomLinkVariant()};
-        SonarIF sonar{std::make_unique<SonarController>(SonarController::Ports{
-            [this](const void* p, int size, int type, int channel, int commandType, int subsystem) {
-                return links.SendCommand(p, size, type, channel, commandType, subsystem,
-                                         vantu::NetworkLinks::OwnCommandSource);
-            },
-            [this] { return CommandLinkCounter(links); }, [] { return 1500; }})};
-        ConfigurationFileManager manager;
-        vantu::OverallConfig config{vantu::OverallConfig::Variant{8, false, false}};
-        SubBottomTopsideApp app{Services()};
-
-        Program() { links.CommandHub().AddObserver(sonar.Controller()); }
-        SubBottomTopsideApp::Services Services()
-        {
-            return {&links, &sonar, &manager, &config};
-        }
-    };
-
-    fs::path dir_;
-    fs::path previousDir_;
-    std::string previousProfile_;
-    nerivade::SocketIOManager sockets_;
-};
 
 TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
 {
@@ -100,7 +47,8 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
     settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
+             << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
@@ -109,12 +57,51 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     CMainFrame* frame = p.app.MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered(SubBottomTopsideApp::Title)) << frame->GetWindowText();
-    auto* view = dynamic_cast<SubBottomWaterfallView*>(frame->GetChildren().front()->GetView());
-    ASSERT_NE(view, nullptr);
+    auto* view = dynamic_cast<vantu::CWaterfallView*>(frame->GetChildren().front()->GetView());
+    ASSERT_NE(view, nullptr) << "the display window shows the shared waterfall view";
+    ASSERT_NE(p.app.Document(), nullptr);
+    const vantu::SonarDataCache* cache = p.app.Document()->GetDisplayCache(0);
+    ASSERT_NE(cache, nullptr);
 
     // The link comes up, the panes say so, and pings are drawn.
     ASSERT_TRUE(Application::PumpUntil(
-        [&] { return (CommandLinkCounter(p.links) & 1) == 1 && view->ColumnsDrawn() > 10; }, std::chrono::seconds(30)));
+        [&] { return (CommandLinkCounter(p.links) & 1) == 1 && cache->GetAddCount() > 10; }, std::chrono::seconds(30)));
+    // The newest column of the view's image is the newest line through the
+    // plot's palette (the bottom-track mark aside), once a repaint that a
+    // new layout started has come round.
+    const vantu::WaterfallPlot& plot = view->Plot();
+    int same = 0;
+    int shades = 0;
+    const auto newestColumn = [&] {
+        const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
+        if (!newest || newest->length <= 0 || plot.Width() <= 0 || plot.Height() <= 0)
+            return false;
+        const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
+        same = 0;
+        shades = 0;
+        for (int y = 0; y < plot.Height(); ++y) {
+            const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
+            same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
+            shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
+        }
+        return same >= plot.Height() - 4;
+    };
+    EXPECT_TRUE(Application::PumpUntil(newestColumn, std::chrono::seconds(10)))
+        << "the pixels are the plot's own: " << same << " of " << plot.Height();
+    EXPECT_GT(shades, 5) << "water, seabed and layers differ";
+
+    // The menu's zoom commands reach the view.
+    const double zoom = plot.Zoom();
+    frame->SendCommand(ID_ZOOM_IN);
+    EXPECT_EQ(plot.Zoom(), zoom * 2);
+    frame->SendCommand(ID_ZOOM_OUT);
+    EXPECT_EQ(plot.Zoom(), zoom);
+
+    // A click on the newest ping writes its bottom-digitize line.
+    view->OnLButtonDown(0, {plot.Width() - 1, plot.Height() / 2});
+    const std::string digitized = NavigationSettings::Instance().DigitizeFileName();
+    ASSERT_FALSE(digitized.empty());
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(std::ifstream(digitized).rdbuf()), {}, '\n'), 1);
     ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, std::chrono::seconds(5)));
     EXPECT_EQ(frame->PaneText(1), "GPS:OFF");
     EXPECT_EQ(p.manager.GetRunningCounter(), 1);
