@@ -20,6 +20,7 @@
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
+#include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomWaterfallDoc.h"
 #include "subbottom/windows/SubBottomWaterfallView.h"
@@ -217,8 +218,9 @@ bool SubBottomTopsideApp::InitInstance()
     fs.exitWithoutSaving = [this] { Shutdown(); };
     fs.save = [this] { SaveAll(); };
     fs.loadConfiguration = [this] { ChooseAndLoadConfiguration(); };
-    fs.about = [] {
-        platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
+    fs.about = [this] {
+        CAboutDlg about(frame_.get());
+        about.DoModal();
     };
     fs.tick = [this] { DisplayTick(); };
     frame_ = std::make_unique<CMainFrame>(std::move(fs));
@@ -321,7 +323,7 @@ void SubBottomTopsideApp::UseTemporaryProfile() { profile::SetApplicationProfile
 void SubBottomTopsideApp::SaveAll()
 {
     if (frame_)
-        frame_->SaveBarState("ToolBarState");
+        frame_->SaveToolBarState();
     SaveSettings();
     SettingsSection s;
     SettingsOpenSection(s, "Main");
