@@ -27,6 +27,11 @@ public:
         int recordState = 4;
         int fileNumber = 0;
         bool segySizeExceeded = false;
+        // The printer's annotation names the file: the played file while
+        // playback plays (state 1), else the recording's base name.
+        int playbackState = 0;
+        std::string playbackPath;
+        std::string currentBaseName;
     };
     virtual ~StorageState() = default;
     // 0 live acquisition, 1 playback.

@@ -19,6 +19,7 @@
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/TimeBase.h"
 #include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/SubBottomResources.h"
@@ -71,6 +72,8 @@ SubBottomTopsideApp::Services WithDefaults(SubBottomTopsideApp::Services s)
         s.manager = &ConfigurationFileManager::Instance();
     if (!s.config)
         s.config = &SubBottomLayout();
+    if (!s.printer)
+        s.printer = &ThermalPrinterOutput::Instance();
     return s;
 }
 
@@ -118,6 +121,7 @@ void SubBottomTopsideApp::WireModules()
     GeneralSettings* general = &GeneralSettings::Instance();
     DisplayParameterStore* store = &DisplayParameterStore::Instance();
     vantu::MessageLog* log = &vantu::MessageLog::Instance();
+    ThermalPrinterOutput* printer = services_.printer;
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
     m.SetSteps(Sequence::Start,
@@ -140,7 +144,11 @@ void SubBottomTopsideApp::WireModules()
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", {}},
                 {"StatusAlertManager::Start", {}},
-                {"ThermalPrinterOutput::Start", {}},
+                {"ThermalPrinterOutput::Start",
+                 [printer] {
+                     RegisterPrinter(printer);
+                     printer->Start();
+                 }},
                 {"MessageLog::Start", [log] { log->Start(); }}});
     m.SetSteps(Sequence::Load,
                {{"GeneralSettings::LoadSettings", [general] { general->LoadSettings(); }},
@@ -151,14 +159,14 @@ void SubBottomTopsideApp::WireModules()
                 {"StorageSettingsStore::LoadSettings", {}},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
                 {"StatusAlertManager::LoadSettings", {}},
-                {"ThermalPrinterOutput::LoadSettings", {}}});
+                {"ThermalPrinterOutput::LoadSettings", [printer] { printer->LoadSettings(); }}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
                 {"StorageSettingsStore::SaveSettings", {}},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
                 {"StatusAlertManager::SaveSettings", {}},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
-                {"ThermalPrinterOutput::SaveSettings", {}},
+                {"ThermalPrinterOutput::SaveSettings", [printer] { printer->SaveSettings(); }},
                 {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
                 {"SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); }},
                 {"NetworkLinks::SaveSettings", [links] { links->SaveSettings(); }}});
@@ -362,6 +370,8 @@ void SubBottomTopsideApp::StopThreads()
     // Every worker ends and is joined; then the links and both hub threads.
     services_.manager->StopThreads();
     services_.links->Stop();
+    // No ping reaches the printer now; its thread is woken and joined.
+    services_.printer->Stop();
 }
 
 void SubBottomTopsideApp::Shutdown()

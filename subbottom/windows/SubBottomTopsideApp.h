@@ -25,6 +25,7 @@ namespace subbottom {
 class ConfigurationFileManager;
 class SonarIF;
 class SubBottomWaterfallDoc;
+class ThermalPrinterOutput;
 
 class SubBottomTopsideApp {
 public:
@@ -41,6 +42,7 @@ public:
         SonarIF* sonar = nullptr;
         ConfigurationFileManager* manager = nullptr;
         vantu::OverallConfig* config = nullptr;
+        ThermalPrinterOutput* printer = nullptr;
     };
 
     SubBottomTopsideApp();
