@@ -78,7 +78,13 @@ ThermalPrinterOutput::ThermalPrinterOutput(PrinterSources sources)
 {
 }
 
-ThermalPrinterOutput::~ThermalPrinterOutput() { Stop(); }
+ThermalPrinterOutput::~ThermalPrinterOutput()
+{
+    // The seam never points at a printer that is gone.
+    if (&subbottom::Printer() == this)
+        RegisterPrinter(nullptr);
+    Stop();
+}
 
 void ThermalPrinterOutput::Start()
 {
