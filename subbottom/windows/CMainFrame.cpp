@@ -16,6 +16,7 @@
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 
 #include <algorithm>
@@ -78,7 +79,11 @@ CMainFrame::CMainFrame(Services services) : services_(std::move(services))
     }
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The sheet's window is owned by the frame's: it goes first.
+    setupSheet_.reset();
+}
 
 int CMainFrame::OnCreate()
 {
@@ -151,18 +156,14 @@ void CMainFrame::BindCommands()
         SendCommand(ID_MISC_CHANGE);
     });
     OnUpdateCommand(ID_UNITS, [](CmdUI& ui) { ui.SetCheck(GeneralSettings::Instance().GetUserUnits() != 0); });
-    const int sheetCommands[] = {ID_CONTROL_PANEL, ID_SHOW_SETUP};
-    for (std::size_t slot = 0; slot < sheets_.size(); ++slot) {
-        OnCommand(sheetCommands[slot], [this, slot] {
-            if (Window* sheet = sheets_[slot])
-                sheet->ShowWindow(sheet->IsWindowVisible() ? SW_HIDE : SW_SHOW);
-        });
-        OnUpdateCommand(sheetCommands[slot], [this, slot](CmdUI& ui) {
-            Window* sheet = sheets_[slot];
-            ui.Enable(sheet != nullptr);
-            ui.SetCheck(sheet && sheet->IsWindowVisible());
-        });
-    }
+    OnCommand(ID_CONTROL_PANEL, [this] { ToggleSetupSheet(); });
+    OnUpdateCommand(ID_CONTROL_PANEL, [this](CmdUI& ui) {
+        ui.Enable(setupSheet_ != nullptr);
+        ui.SetCheck(setupSheet_ && setupSheet_->HasWindow() && setupSheet_->IsWindowVisible());
+    });
+    // The displays manager's second sheet slot stays empty in this program.
+    OnCommand(ID_SHOW_SETUP, [] {});
+    OnUpdateCommand(ID_SHOW_SETUP, [](CmdUI& ui) { ui.Enable(false); });
     OnCommand(ID_CUSTOMIZE, [this] { Customize(); });
     OnCommand(ID_NEW_MARK, [] { GeneralSettings::Instance().NewEventMark(); });
     OnCommand(ID_RECORD, [] { Storage().ToggleRecord(); });
@@ -284,12 +285,6 @@ void CMainFrame::Customize()
     ShowToolBarValues();
 }
 
-void CMainFrame::SetSheet(int slot, Window* sheet)
-{
-    if (slot >= 0 && slot < static_cast<int>(sheets_.size()))
-        sheets_[static_cast<std::size_t>(slot)] = sheet;
-}
-
 void CMainFrame::RefreshStatusLineConfiguration()
 {
     const int count = Status().GetStatusChangeCount();
@@ -319,8 +314,29 @@ void CMainFrame::RefreshStatusLineConfiguration()
 
 void CMainFrame::OnStartupPhase(int phase)
 {
-    if (phase == 2)
+    if (phase == 0 && !setupSheet_)
+        setupSheet_ = services_.makeSetupSheet ? services_.makeSetupSheet() : std::make_unique<SetupSheet>();
+    if (phase == 2) {
+        // The sheet's window exists from now on, hidden until asked for.
+        if (setupSheet_ && !setupSheet_->HasWindow()) {
+            setupSheet_->Create(this);
+            setupSheet_->ShowWindow(SW_HIDE);
+        }
         SetTimer(DisplayTimer, DisplayTimerMs);
+    }
+}
+
+void CMainFrame::ToggleSetupSheet()
+{
+    if (!setupSheet_)
+        return;
+    if (!setupSheet_->HasWindow())
+        setupSheet_->Create(this);
+    else if (setupSheet_->IsWindowVisible()) {
+        setupSheet_->ShowWindow(SW_HIDE);
+        return;
+    }
+    setupSheet_->ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::OnTimer(unsigned id)

@@ -26,6 +26,7 @@ class ToolBar;
 
 namespace subbottom {
 
+class SetupSheet;
 class SonarIF;
 
 class CMainFrame : public platform::ui::MdiFrameWindow, public vantu::OverallConfig::MainWindow {
@@ -51,6 +52,8 @@ public:
         std::function<void()> loadConfiguration;
         std::function<void()> about;
         std::function<void()> tick;           // the display timer's body
+        // The "Options" sheet, made in start-up phase 0 (the program's own when empty).
+        std::function<std::unique_ptr<SetupSheet>()> makeSetupSheet;
     };
 
     explicit CMainFrame(Services services);
@@ -72,6 +75,11 @@ public:
     // The spin buttons' notification: control id and code (513, 514, 515).
     void OnToolBarWndNotify(int controlId, int code);
 
+    // The "Options" sheet (null before start-up phase 0).
+    SetupSheet* GetSetupSheet() const { return setupSheet_.get(); }
+    // "Control Panel...": shows the sheet when hidden, hides it when shown.
+    void ToggleSetupSheet();
+
     nerivade::CColorStatusBar* StatusBarPanes() const { return statusBar_; }
     std::string PaneText(int pane) const;
     CSpinButtonWithLabel* SpinButton(int controlId) const;
@@ -81,9 +89,6 @@ public:
     int StatusLinesShown() const { return statusLinesShown_; }
     int StatusFontHeight() const { return statusFontHeight_; }
 
-    // The sheets "Control Panel..." (slot 0) and "Show Setup" (slot 1) show
-    // and hide; a slot without a sheet greys its command.
-    void SetSheet(int slot, platform::ui::Window* sheet);
     // "Customize": the sheet, then the layout applied and saved.
     void Customize();
     ToolBarLayout GetToolBarLayout() const;
@@ -115,12 +120,12 @@ private:
     void RefreshStatusLineConfiguration();
 
     Services services_;
+    std::unique_ptr<SetupSheet> setupSheet_;
     nerivade::CColorStatusBar* statusBar_ = nullptr;
     std::array<platform::ui::StatusBar*, 3> statusLines_{};
     platform::ui::ToolBar* toolBar_ = nullptr;
     std::vector<std::unique_ptr<CSpinButtonWithLabel>> spins_;
     std::vector<int> barCommands_;
-    std::array<platform::ui::Window*, 2> sheets_{};
     std::optional<platform::draw::Font> statusFont_;
     int statusFontHeight_ = -1;
     int statusChangeCount_ = -1;

@@ -16,6 +16,7 @@
 #include <string>
 
 namespace vantu {
+class CWaterfallDoc;
 class NetworkLinks;
 class OverallConfig;
 } // namespace vantu
@@ -24,7 +25,6 @@ namespace subbottom {
 
 class ConfigurationFileManager;
 class SonarIF;
-class SubBottomWaterfallDoc;
 class ThermalPrinterOutput;
 
 class SubBottomTopsideApp {
@@ -72,7 +72,7 @@ public:
     void DisplayTick();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
-    SubBottomWaterfallDoc* Document() const { return document_; }
+    vantu::CWaterfallDoc* Document() const { return document_; }
     const Services& GetServices() const { return services_; }
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
@@ -87,7 +87,7 @@ private:
 
     Services services_;
     std::unique_ptr<CMainFrame> frame_;
-    SubBottomWaterfallDoc* document_ = nullptr;
+    vantu::CWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
     // The program's title, held for the run: the frame's caption also names
     // the active display window, so a second start looks for this one.
@@ -97,7 +97,6 @@ private:
     bool shutdown_ = false;
     int shutdownCommands_ = 0;
     bool ownsRunningCounter_ = false;
-    int lastMark_ = 0;
 };
 
 // The open dialog of "&Load Configuration ...".
