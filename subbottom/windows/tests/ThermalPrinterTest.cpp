@@ -228,6 +228,80 @@ TEST_F(ThermalPrinterTest, TheFirstLineDrawsTheAnnotationBlockWithItsFrame)
     EXPECT_EQ(strip1[229], 0);
 }
 
+TEST_F(ThermalPrinterTest, DistanceAndEventMarksCrossTheSection)
+{
+    struct Case {
+        const char* name;
+        int units;
+        std::int32_t flags;
+        std::vector<int> coordinates; // Y (units 2) or X (units 3) per ping
+        std::vector<bool> dashed;     // which lines carry the mark
+    };
+    // 10 kt is 5.144 m/s: with a ping a second, 10 m are run at the second
+    // ping after the first, then every other ping.
+    const Case cases[] = {
+        {"metres run", 1, PrintSettings::UseManualSpeed, {0, 0, 0, 0, 0}, {false, false, true, false, true}},
+        {"no speed", 1, 0, {0, 0, 0}, {false, false, false}},
+        {"northing", 2, 0, {0, 500, 1500, 2500, 2600}, {false, false, true, true, false}},
+        {"easting", 3, 0, {0, 999, 1000, 1000}, {false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        ThermalPrinter printer(0, Sources());
+        std::vector<Bytes> lines;
+        printer.CaptureLines(&lines);
+        PrintSettings s = Enabled();
+        s.DistanceIndicator = 10;
+        s.DistanceIndicatorUnits = c.units;
+        s.ManualSpeed = 10;
+        s.Flags = c.flags;
+        printer.OfferSettings(s);
+        for (std::size_t i = 0; i < c.coordinates.size(); ++i) {
+            DisplayRecord r = Ping(static_cast<std::uint32_t>(i + 1), 0, 128);
+            r.header.MillisecondsToday = static_cast<std::uint32_t>(1000 * (i + 1));
+            r.header.GroupCoordY = c.units == 2 ? c.coordinates[i] : 0;
+            r.header.GroupCoordX = c.units == 3 ? c.coordinates[i] : 0;
+            printer.OnPing(r);
+        }
+        ASSERT_EQ(lines.size(), c.coordinates.size()) << c.name;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            // A mark is a dashed line of 32 pixels on, 32 off.
+            const bool dashed = lines[i][10] == 255 && lines[i][40] == 0 && lines[i][70] == 255;
+            EXPECT_EQ(dashed, c.dashed[i]) << c.name << " line " << i;
+            if (!dashed) {
+                EXPECT_EQ(lines[i][40], 128) << c.name << " line " << i;
+            }
+        }
+    }
+
+    // An event mark: dashes over MarkPercent of the section, then the mark's
+    // text row by row over the following lines.
+    ThermalPrinter printer(0, Sources());
+    std::vector<Bytes> lines;
+    printer.CaptureLines(&lines);
+    PrintSettings s = Enabled();
+    s.Flags = PrintSettings::MarkLine | PrintSettings::MarkText;
+    printer.OfferSettings(s);
+    for (std::uint32_t n = 1; n <= 50; ++n) {
+        DisplayRecord r = Ping(n, 0, 0);
+        r.header.SetMarkNumber20(n >= 2 ? 7 : 0);
+        printer.OnPing(r);
+    }
+    ASSERT_EQ(lines.size(), 50u);
+    // 50 % of 400 pixels: five groups of 20 off, 20 on.
+    EXPECT_EQ(lines[1][5], 0);
+    EXPECT_EQ(lines[1][25], 255);
+    EXPECT_EQ(lines[1][195], 255);
+    EXPECT_EQ(lines[1][205], 0);
+    EXPECT_EQ(lines[2][25], 0) << "the same mark number marks once";
+    int inked = 0;
+    for (std::size_t i = 2; i < 47; ++i)
+        for (int x = 10; x < 200; ++x)
+            inked += lines[i][static_cast<std::size_t>(x)] == 255;
+    EXPECT_GT(inked, 10) << "the text \"7\" was printed";
+    for (std::size_t i = 47; i < 50; ++i)
+        EXPECT_EQ(std::count(lines[i].begin() + 10, lines[i].begin() + 200, 255), 0) << "44 rows, then no more";
+}
+
 TEST_F(ThermalPrinterTest, PingSlotsWaitForEveryDisplayAndDropWhatFallsOutOfTheRing)
 {
     ThermalPrinter printer(0, Sources());
