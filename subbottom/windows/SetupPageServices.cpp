@@ -8,6 +8,7 @@
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/SubBottomLinks.h"
 
 namespace subbottom {
@@ -28,6 +29,8 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
         s.log = &vantu::MessageLog::Instance();
     if (!s.manager)
         s.manager = &ConfigurationFileManager::Instance();
+    if (!s.printer)
+        s.printer = &ThermalPrinterOutput::Instance();
     MultiPingHooks& mp = s.multiPing;
     if (!mp.get)
         mp.get = [] { return MultiPingFields{}; };

@@ -8,6 +8,7 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
+#include "subbottom/windows/CfgPrinter.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
@@ -83,7 +84,7 @@ void SetupSheet::BuildPages()
     //  6 SetupTelemetry (162; "Network")
     //  7 SetupNav (163; "Navigation")
     //  8 CfgPrinter (160; "Printer")
-    // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);
+    Add(std::make_unique<CfgPrinter>(*services_.printer), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")
     // Add(std::make_unique<SetupAlert>(services_), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")

@@ -235,6 +235,7 @@ bool SubBottomTopsideApp::InitInstance()
         ps.sonar = services_.sonar;
         ps.links = services_.links;
         ps.manager = services_.manager;
+        ps.printer = services_.printer;
         ps.config = &config;
         ps.navigationManager = &Navigation();
         return std::make_unique<SetupSheet>(SetupSheet::DefaultCaption, nullptr, 0, std::move(ps));
