@@ -183,6 +183,18 @@ void ThermalPrinter::TakeSettings()
             capsLoaded_ = false;
         settings_ = offered_;
         haveSettings_ = true;
+        // Whatever a settings file or a page holds, the composition works in
+        // ranges where its arithmetic holds.
+        PrintSettings& t = settings_;
+        for (std::size_t d = 0; d < PrintSettings::Displays; ++d) {
+            t.Gain[d] = std::isfinite(t.Gain[d]) ? std::clamp(t.Gain[d], -100.0f, 100.0f) : 0.0f;
+            t.Percent[d] = std::clamp(t.Percent[d], -1000, 1000);
+        }
+        t.MarkPercent = std::clamp(t.MarkPercent, 0, 100);
+        t.PMin = std::clamp(t.PMin, 0, 255);
+        t.PMax = std::clamp(t.PMax, 0, 255);
+        if (!std::isfinite(t.ManualSpeed))
+            t.ManualSpeed = 0;
     }
 }
 
@@ -216,8 +228,13 @@ bool ThermalPrinter::LoadCapabilities()
             return false;
         }
     }
+    std::string problem;
     const PrinterCapabilities caps =
-        PrinterCapabilities::Read(settings_.Printer, sources_.capabilityFile, CapabilityLimits());
+        PrinterCapabilities::Read(settings_.Printer, sources_.capabilityFile, CapabilityLimits(), &problem);
+    if (!problem.empty() && sources_.log)
+        sources_.log("PRINTER : " + problem);
+    if (caps.IOMethod != 0 && caps.IOMethod != 5 && DirectBase(settings_.Port) == 0 && sources_.log)
+        sources_.log("PRINTER : Port " + std::to_string(settings_.Port) + " is no parallel port, nothing is sent");
     {
         std::lock_guard hold(capsLock_);
         caps_ = caps;
@@ -431,6 +448,8 @@ void ThermalPrinter::DrawSection(PingSlot& slot, const DisplayRecord& record, in
     double offset = record.firstSample;
     if (p.MaxDepth >= 1 && speedOfSound > 0)
         offset += record.header.DepthmM * 0.001 / (speedOfSound * 0.5) * p.SampleRate;
+    if (!std::isfinite(offset) || std::abs(offset) > 1e9)
+        offset = record.firstSample;
     const std::span<const std::uint8_t> data(record.gained);
     const auto count = static_cast<std::int64_t>(data.size());
     const std::int64_t a = std::clamp<std::int64_t>(std::llround(p.UserUnitsToSample(s.StartDepth[dk]) - offset), 0, count);

@@ -92,6 +92,8 @@ struct PrinterSources {
     // The file the block names: "NO FILE", the recording's base name or the
     // played file.
     std::function<std::string()> fileName;
+    // Diagnostics (a damaged capability section, a refused port).
+    std::function<void(const std::string&)> log;
     std::string capabilityFile = nerivade::PrinterCapabilities::File;
 };
 

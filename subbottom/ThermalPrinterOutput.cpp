@@ -1,5 +1,6 @@
 #include "subbottom/ThermalPrinterOutput.h"
 
+#include "core/acquisition/MessageLog.h"
 #include "platform/profile/Profile.h"
 #include "recording/clock/ClockKeeping.h"
 #include "subbottom/ConfigurationFileManager.h"
@@ -58,6 +59,7 @@ PrinterSources ProgramPrinterSources()
     s.playbackRunning = [] { return Storage().IsPlaybackRunning(); };
     s.programRunning = [] { return ConfigurationFileManager::Instance().GetRunningCounter() != 0; };
     s.statusTexts = HeaderTexts;
+    s.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
     s.fileName = [] {
         const StorageState::FileStatus f = Storage().GetFileStatus();
         if (f.playbackState == 1)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -477,6 +478,43 @@ TEST_F(ThermalPrinterTest, ThePrinterThreadPrintsAndIsJoinedAtStop)
     EXPECT_EQ(regs.log->To(0x378).size(), 5u * 301u);
     out.Stop();
     EXPECT_EQ(out.GetPrinterStatus(0)[5], 0);
+}
+
+TEST_F(ThermalPrinterTest, DamagedCapabilitiesAndSettingsGiveADiagnosticAndSaneLines)
+{
+    Caps("[Bad]\nPixelsPerLine=99999999\nIOMethod=42\nDataBits=x\n[Far]\nIOMethod=2\nPixelsPerLine=632\n");
+    std::vector<std::string> log;
+    PrinterSources sources = Sources();
+    sources.log = [&](const std::string& line) { log.push_back(line); };
+    struct Case {
+        const char* model;
+        int port;
+        float gain;
+        int markPercent;
+        const char* diagnostic;
+    } cases[] = {
+        {"Bad", 1, 1e30f, 2000000000, "PixelsPerLine=99999999, IOMethod=42"},
+        {"Far", 0x2F8, std::nanf(""), -7, "Port 760 is no parallel port"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        ThermalPrinter printer(0, sources);
+        std::vector<Bytes> lines;
+        printer.CaptureLines(&lines);
+        PrintSettings s = Enabled(c.model);
+        s.Port = c.port;
+        s.Gain[0] = c.gain;
+        s.MarkPercent = c.markPercent;
+        s.Flags = PrintSettings::MarkLine;
+        printer.OfferSettings(s);
+        DisplayRecord r = Ping(1, 0, 100);
+        r.header.SetMarkNumber20(3);
+        printer.OnPing(r);
+        ASSERT_EQ(lines.size(), 1u) << c.model;
+        EXPECT_EQ(lines[0].size(), std::string(c.model) == "Bad" ? 1728u : 632u) << "the default line";
+        ASSERT_FALSE(log.empty()) << c.model;
+        EXPECT_NE(log[0].find(c.diagnostic), std::string::npos) << log[0];
+    }
 }
 
 TEST_F(ThermalPrinterTest, BannerProgressFollowsThePrintersOwnPeriod)
