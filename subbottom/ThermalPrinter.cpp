@@ -218,7 +218,9 @@ void ThermalPrinter::Sleep(int ms)
 
 bool ThermalPrinter::LoadCapabilities()
 {
-    // The printer thread lets go of the line buffers before they change.
+    // The printer thread lets go of the line buffers before they change: it
+    // says so from the top of its loop, where it holds none of them.
+    pauseSeen_ = false;
     paused_ = true;
     if (thread_.joinable()) {
         std::unique_lock hold(wakeLock_);
@@ -692,7 +694,6 @@ void ThermalPrinter::Run()
             wake_.wait_for(hold, std::chrono::milliseconds(500), [this] { return stop_.load() || !paused_.load(); });
             continue;
         }
-        pauseSeen_ = false;
         if (!on) {
             ClosePort();
             triedOpen = false;
