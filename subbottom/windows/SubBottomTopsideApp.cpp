@@ -17,6 +17,7 @@
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
@@ -143,8 +144,10 @@ void SubBottomTopsideApp::WireModules()
                      if (!nav.IsLoaded())
                          nav.LoadSettings();
                      Navigation().SetSonarSettingsSource([sonar] { return sonar->GetSettings(); });
+                     Navigation().SetMarkPulseSource([] { return SensorInputs::Instance().TakePulse(); });
                      links->DataHub().AddObserver(&Navigation());
                      NavigationReaders::Start(m, links->DataHub());
+                     SensorInputs::Instance().Start(m, links->DataHub());
                  }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},

@@ -20,6 +20,7 @@
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
+#include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "subbottom/ThermalPrinterOutput.h"
 #include "recording/tests/PrintTestSupport.h"
 #include "tools/SeafloorSonar.h"
@@ -36,68 +37,8 @@
 namespace subbottom::test {
 namespace {
 
-namespace fs = std::filesystem;
 using nerivade::tools::SeafloorSonar;
 using platform::ui::Application;
-
-class SubBottomApp : public ::testing::Test {
-protected:
-    SubBottomApp()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("subbottom-app-" +
-                                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                            info->name());
-        fs::create_directories(dir_ / "titles");
-        previousDir_ = fs::current_path();
-        fs::current_path(dir_);
-        previousProfile_ = platform::profile::ApplicationProfile();
-        // Titles of this test's own, apart from any program running here.
-        setenv("NERIVADE_WINDOW_REGISTRY", (dir_ / "titles").c_str(), 1);
-        nerivade::NetworkIO::UseSocketManager(&sockets_);
-    }
-    ~SubBottomApp() override
-    {
-        nerivade::NetworkIO::UseSocketManager(nullptr);
-        platform::profile::SetApplicationProfile(previousProfile_);
-        fs::current_path(previousDir_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    std::string ReadAll(const std::string& name)
-    {
-        std::stringstream s;
-        s << std::ifstream(dir_ / name).rdbuf();
-        return s.str();
-    }
-
-    // The program's services made for the test.
-    struct Program {
-        vantu::NetworkLinks links{SubBottomLinkVariant()};
-        SonarIF sonar{std::make_unique<SonarController>(SonarController::Ports{
-            [this](const void* p, int size, int type, int channel, int commandType, int subsystem) {
-                return links.SendCommand(p, size, type, channel, commandType, subsystem,
-                                         vantu::NetworkLinks::OwnCommandSource);
-            },
-            [this] { return CommandLinkCounter(links); }, [] { return 1500; }})};
-        ConfigurationFileManager manager;
-        vantu::OverallConfig config{vantu::OverallConfig::Variant{8, false, false}};
-        ThermalPrinterOutput printer{ProgramPrinterSources()};
-        SubBottomTopsideApp app{Services()};
-
-        Program() { links.CommandHub().AddObserver(sonar.Controller()); }
-        SubBottomTopsideApp::Services Services()
-        {
-            return {&links, &sonar, &manager, &config, &printer};
-        }
-    };
-
-    fs::path dir_;
-    fs::path previousDir_;
-    std::string previousProfile_;
-    nerivade::SocketIOManager sockets_;
-};
 
 TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
 {
