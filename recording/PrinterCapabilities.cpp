@@ -2,6 +2,7 @@
 
 #include "platform/profile/Profile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace nerivade {
@@ -46,6 +47,13 @@ PrinterCapabilities PrinterCapabilities::Read(const std::string& model, const st
     if (problem)
         *problem = issues.empty() ? std::string() : "PrintCap section " + section + ": " + issues + " replaced by defaults";
     return c;
+}
+
+std::uint8_t PrinterPixel(double value, double gain, int pmin, int pmax)
+{
+    const double level = std::clamp(value * gain, 0.0, 255.0);
+    const auto out = static_cast<std::uint8_t>(std::clamp(pmin + (pmax - pmin) * level / 255.0, 0.0, 255.0));
+    return out == 26 ? 27 : out;
 }
 
 std::vector<std::uint8_t> EncodePrinterLine(std::span<const std::uint8_t> line, const PrinterCapabilities& caps)

@@ -35,6 +35,11 @@ struct PrinterCapabilities {
                                     std::string* problem = nullptr);
 };
 
+// A printed pixel of a sample value: times the gain, limited to 0..255,
+// mapped onto the grey levels pmin..pmax, and never 26 (the printers' end
+// code), which prints as 27.
+std::uint8_t PrinterPixel(double value, double gain, int pmin, int pmax);
+
 // The bytes a printer receives for one line: the new-line code, then each
 // pixel shifted to the printer's grey bits, 26 sent as 27.
 std::vector<std::uint8_t> EncodePrinterLine(std::span<const std::uint8_t> line, const PrinterCapabilities& caps);

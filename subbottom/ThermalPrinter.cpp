@@ -471,9 +471,7 @@ void ThermalPrinter::DrawSection(PingSlot& slot, const DisplayRecord& record, in
             }
             v = p.ZoomAverage == 1 ? sum / static_cast<double>(i1 - i0) : max;
         }
-        const double level = std::clamp(v * g, 0.0, 255.0);
-        const auto out = static_cast<std::uint8_t>(std::clamp(s.PMin + (s.PMax - s.PMin) * level / 255.0, 0.0, 255.0));
-        section[dataStart + k] = out == 26 ? 27 : out;
+        section[dataStart + k] = PrinterPixel(v, g, s.PMin, s.PMax);
     }
     auto put = [&](int x, std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t v : bytes) {

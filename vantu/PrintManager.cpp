@@ -262,12 +262,7 @@ void PrintWorker::RenderStrip(Slot& slot, const SonarDataCacheElement& line, int
     slot.window[static_cast<std::size_t>(d)] = {strip.StartDepth, static_cast<double>(strip.StartDepth) + strip.Depth};
     const std::int64_t samples = std::max<std::int64_t>(t1 - t0, 1);
     const double gain = std::pow(10.0, strip.Gain / 20.0);
-    auto level = [&](double v) {
-        const double l = std::clamp(v * gain, 0.0, 255.0);
-        const double o = std::clamp(settings_.PMin + (settings_.PMax - settings_.PMin) * l / 255.0, 0.0, 255.0);
-        const auto b = static_cast<std::uint8_t>(o);
-        return b == 26 ? std::uint8_t{27} : b;
-    };
+    auto level = [&](double v) { return nerivade::PrinterPixel(v, gain, settings_.PMin, settings_.PMax); };
     std::uint8_t* out = slot.pixels.data() + place.start;
     const bool dual = line.dual != 0;
     const int width = dual ? place.width / 2 : place.width;
