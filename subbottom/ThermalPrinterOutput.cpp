@@ -64,7 +64,7 @@ PrinterSources ProgramPrinterSources()
         const StorageState::FileStatus f = Storage().GetFileStatus();
         if (f.playbackState == 1)
             return f.playbackPath;
-        return f.recordState != 0 ? std::string("NO FILE") : f.currentBaseName;
+        return f.recordState != 0 ? std::string("NO FILE") : f.baseName;
     };
     return s;
 }

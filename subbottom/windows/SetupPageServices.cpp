@@ -8,6 +8,7 @@
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/SubBottomLinks.h"
 
@@ -41,7 +42,7 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
     if (!mp.status)
         mp.status = [] { return MultiPingStatus{}; };
     if (!s.storageChangeCount)
-        s.storageChangeCount = [] { return 0; };
+        s.storageChangeCount = [] { return StorageSettingsStore::Instance().GetChangeCount(); };
     if (!s.playbackActive)
         s.playbackActive = [] { return Storage().IsPlaybackActive(); };
     if (!s.acquireMode)

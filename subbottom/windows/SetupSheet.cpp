@@ -8,8 +8,10 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
+#include "subbottom/windows/CfgPlayback.h"
 #include "subbottom/windows/CfgPrinter.h"
 #include "subbottom/windows/CfgSonar.h"
+#include "subbottom/windows/CfgStorage.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
 
@@ -91,9 +93,9 @@ void SetupSheet::BuildPages()
     // 11 CfgDevices (158; "Misc")
     Add(std::make_unique<CfgDevices>(services_), "Misc", SheetStep::Devices);
     // 12 CfgStorage (161; "Record")
-    // Add(std::make_unique<CfgStorage>(services_), "Record", SheetStep::Storage);
+    Add(std::make_unique<CfgStorage>(services_), "Record", SheetStep::Storage);
     // 13 CfgPlayback (184; "Playback")
-    // Add(std::make_unique<CfgPlayback>(services_), "Playback", SheetStep::Playback);
+    Add(std::make_unique<CfgPlayback>(services_), "Playback", SheetStep::Playback);
     // 14 CfgCapture (173; "Image Capture")
     // 15 CfgSonarPlinx (171; "Plinx Options"), when the configuration enables it.
     if (services_.config && services_.config->PlinxDisplayEnable && services_.sonar) {

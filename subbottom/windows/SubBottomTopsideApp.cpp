@@ -19,6 +19,8 @@
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StorageManager.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/ThermalPrinterOutput.h"
@@ -107,6 +109,11 @@ SubBottomTopsideApp::SubBottomTopsideApp(const Services& services) : services_(W
 SubBottomTopsideApp::~SubBottomTopsideApp()
 {
     ExitInstance();
+    // The hub's thread has ended: the recorder leaves it and closes its files.
+    RegisterStorage(nullptr);
+    StorageSettingsStore::Instance().SetManager(nullptr);
+    StorageSettingsStore::Instance().SetSonar(nullptr);
+    storage_.reset();
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
@@ -128,6 +135,11 @@ void SubBottomTopsideApp::WireModules()
     GeneralSettings* general = &GeneralSettings::Instance();
     DisplayParameterStore* store = &DisplayParameterStore::Instance();
     vantu::MessageLog* log = &vantu::MessageLog::Instance();
+    StorageSettingsStore* storage = &StorageSettingsStore::Instance();
+    storage_ = std::make_unique<StorageManager>(*storage, links->DataHub(), sonar);
+    storage->SetSonar(sonar);
+    storage->SetManager(storage_.get());
+    RegisterStorage(storage_.get());
     ThermalPrinterOutput* printer = services_.printer;
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
@@ -151,7 +163,7 @@ void SubBottomTopsideApp::WireModules()
                  }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
-                {"StorageSettingsStore::Start", {}},
+                {"StorageSettingsStore::Start", [storage] { storage->Start(); }},
                 {"StatusAlertManager::Start", {}},
                 {"ThermalPrinterOutput::Start",
                  [printer] {
@@ -165,13 +177,13 @@ void SubBottomTopsideApp::WireModules()
                 {"NavigationSettings::LoadSettings", [] { NavigationSettings::Instance().LoadSettings(); }},
                 {"SonarIF::LoadSettings", [sonar] { sonar->LoadSettings(); }},
                 {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
-                {"StorageSettingsStore::LoadSettings", {}},
+                {"StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); }},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
                 {"StatusAlertManager::LoadSettings", {}},
                 {"ThermalPrinterOutput::LoadSettings", [printer] { printer->LoadSettings(); }}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
-                {"StorageSettingsStore::SaveSettings", {}},
+                {"StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); }},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
                 {"StatusAlertManager::SaveSettings", {}},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
@@ -260,6 +272,9 @@ bool SubBottomTopsideApp::InitInstance()
     if (!displays.IsLoaded())
         displays.Load();
     displays.SetLineSource(SubBottomLineSource());
+    displays.SetReportBox([](const std::string& text, const std::string& title) {
+        platform::process::MessageBox(text, title);
+    });
     displays.SetPeriodicUpdate([this] {
         if (frame_ && !shutdown_)
             frame_->PeriodicUpdate();
@@ -392,6 +407,9 @@ void SubBottomTopsideApp::StopThreads()
     // Every worker ends and is joined; then the links and both hub threads.
     services_.manager->StopThreads();
     services_.links->Stop();
+    // The recorder's files close once the hub's thread that writes them is joined.
+    if (storage_)
+        storage_->Shutdown();
     // No ping reaches the printer now; its thread is woken and joined.
     services_.printer->Stop();
 }

@@ -25,6 +25,7 @@ namespace subbottom {
 
 class ConfigurationFileManager;
 class SonarIF;
+class StorageManager;
 class ThermalPrinterOutput;
 
 class SubBottomTopsideApp {
@@ -77,6 +78,7 @@ public:
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
     int ShutdownCommands() const { return shutdownCommands_; }
+    StorageManager* Recorder() const { return storage_.get(); }
     int Priority = 0;
     int TimerSource = -1;
 
@@ -86,6 +88,8 @@ private:
     int StopSonar();
 
     Services services_;
+    // The recorder and player on the data hub, made with the modules.
+    std::unique_ptr<StorageManager> storage_;
     std::unique_ptr<CMainFrame> frame_;
     vantu::CWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
