@@ -87,6 +87,9 @@ public:
     virtual double GetSnapshotAltitudeMm() const { return 0.0; }
     virtual int GetAlertFlags() const { return 0; }
     virtual int GetStatusLineCount() const { return 0; }
+    // Raised whenever the status settings change; the status-line font height.
+    virtual int GetStatusChangeCount() const { return 0; }
+    virtual int GetStatusFontHeight() const { return 8; }
     virtual void SetReflectionCoefficient(float) {}
 };
 

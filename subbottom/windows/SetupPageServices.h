@@ -25,6 +25,7 @@ class GeneralSettings;
 class NavigationManager;
 class NavigationSettings;
 class SonarIF;
+class ThermalPrinterOutput;
 
 // The multi-ping controller's record, as the sonar pages edit it.
 struct MultiPingFields {
@@ -80,6 +81,7 @@ struct SetupPageServices {
     vantu::MessageLog* log = nullptr;
     vantu::OverallConfig* config = nullptr;
     ConfigurationFileManager* manager = nullptr;
+    ThermalPrinterOutput* printer = nullptr;
 
     MultiPingHooks multiPing;
     // The storage manager's settings change count, and whether it plays

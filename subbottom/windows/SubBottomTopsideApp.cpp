@@ -23,7 +23,9 @@
 #include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/TimeBase.h"
+#include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomDisplays.h"
@@ -74,6 +76,8 @@ SubBottomTopsideApp::Services WithDefaults(SubBottomTopsideApp::Services s)
         s.manager = &ConfigurationFileManager::Instance();
     if (!s.config)
         s.config = &SubBottomLayout();
+    if (!s.printer)
+        s.printer = &ThermalPrinterOutput::Instance();
     return s;
 }
 
@@ -136,6 +140,7 @@ void SubBottomTopsideApp::WireModules()
     storage->SetSonar(sonar);
     storage->SetManager(storage_.get());
     RegisterStorage(storage_.get());
+    ThermalPrinterOutput* printer = services_.printer;
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
     m.SetSteps(Sequence::Start,
@@ -160,7 +165,11 @@ void SubBottomTopsideApp::WireModules()
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", [storage] { storage->Start(); }},
                 {"StatusAlertManager::Start", {}},
-                {"ThermalPrinterOutput::Start", {}},
+                {"ThermalPrinterOutput::Start",
+                 [printer] {
+                     RegisterPrinter(printer);
+                     printer->Start();
+                 }},
                 {"MessageLog::Start", [log] { log->Start(); }}});
     m.SetSteps(Sequence::Load,
                {{"GeneralSettings::LoadSettings", [general] { general->LoadSettings(); }},
@@ -171,14 +180,14 @@ void SubBottomTopsideApp::WireModules()
                 {"StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); }},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
                 {"StatusAlertManager::LoadSettings", {}},
-                {"ThermalPrinterOutput::LoadSettings", {}}});
+                {"ThermalPrinterOutput::LoadSettings", [printer] { printer->LoadSettings(); }}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
                 {"StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); }},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
                 {"StatusAlertManager::SaveSettings", {}},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
-                {"ThermalPrinterOutput::SaveSettings", {}},
+                {"ThermalPrinterOutput::SaveSettings", [printer] { printer->SaveSettings(); }},
                 {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
                 {"SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); }},
                 {"NetworkLinks::SaveSettings", [links] { links->SaveSettings(); }}});
@@ -231,8 +240,9 @@ bool SubBottomTopsideApp::InitInstance()
     fs.exitWithoutSaving = [this] { Shutdown(); };
     fs.save = [this] { SaveAll(); };
     fs.loadConfiguration = [this] { ChooseAndLoadConfiguration(); };
-    fs.about = [] {
-        platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
+    fs.about = [this] {
+        CAboutDlg about(frame_.get());
+        about.DoModal();
     };
     fs.tick = [this] { DisplayTick(); };
     fs.makeSetupSheet = [this, &config] {
@@ -240,6 +250,7 @@ bool SubBottomTopsideApp::InitInstance()
         ps.sonar = services_.sonar;
         ps.links = services_.links;
         ps.manager = services_.manager;
+        ps.printer = services_.printer;
         ps.config = &config;
         ps.navigationManager = &Navigation();
         return std::make_unique<SetupSheet>(SetupSheet::DefaultCaption, nullptr, 0, std::move(ps));
@@ -355,7 +366,7 @@ void SubBottomTopsideApp::UseTemporaryProfile() { profile::SetApplicationProfile
 void SubBottomTopsideApp::SaveAll()
 {
     if (frame_)
-        frame_->SaveBarState("ToolBarState");
+        frame_->SaveToolBarState();
     SaveSettings();
     SettingsSection s;
     SettingsOpenSection(s, "Main");
@@ -399,6 +410,8 @@ void SubBottomTopsideApp::StopThreads()
     // The recorder's files close once the hub's thread that writes them is joined.
     if (storage_)
         storage_->Shutdown();
+    // No ping reaches the printer now; its thread is woken and joined.
+    services_.printer->Stop();
 }
 
 void SubBottomTopsideApp::Shutdown()

@@ -26,6 +26,7 @@ namespace subbottom {
 class ConfigurationFileManager;
 class SonarIF;
 class StorageManager;
+class ThermalPrinterOutput;
 
 class SubBottomTopsideApp {
 public:
@@ -42,6 +43,7 @@ public:
         SonarIF* sonar = nullptr;
         ConfigurationFileManager* manager = nullptr;
         vantu::OverallConfig* config = nullptr;
+        ThermalPrinterOutput* printer = nullptr;
     };
 
     SubBottomTopsideApp();
