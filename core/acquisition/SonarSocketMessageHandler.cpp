@@ -53,8 +53,6 @@ void SonarSocketMessageHandler::OnLinkUp(int linkId)
     SetPendingControl(KeepAliveBit);
 }
 
-void SonarSocketMessageHandler::OnAliveTimeout(int) {}
-
 std::span<std::uint8_t> SonarSocketMessageHandler::GetReceiveBuffer(std::int64_t totalBytes, bool& error, int linkId)
 {
     const std::span<std::uint8_t> buffer =

@@ -4,7 +4,10 @@
 // queue and the sonar's own time messages (the sonar moves this computer's
 // clock only while time synchronisation is on, and sets it only while the
 // program allows clock setting). Vantu's handler adds:
-//   - a keep-alive (41/1) once after each connect, before anything queued;
+//   - a keep-alive (41/1) once after each connect, before anything queued,
+//     and again (the core handler's) whenever the link was quiet for the
+//     alive time-out: a quiet sonar that answers keeps its link, and the
+//     commands queued for it are not dropped by a needless reconnect;
 //   - one size limit for a whole message, checked at the header: a bad
 //     marker or an oversized message closes the connection (the socket layer
 //     reconnects);
@@ -31,7 +34,6 @@ public:
 
     std::int64_t GetPayloadSize(std::span<const std::uint8_t> header, int linkId) override;
     void OnLinkUp(int linkId) override;
-    void OnAliveTimeout(int linkId) override;
     void OnIdle(int linkId) override;
     // Every received message and every sent command go to the message log.
     std::span<std::uint8_t> GetReceiveBuffer(std::int64_t totalBytes, bool& error, int linkId) override;

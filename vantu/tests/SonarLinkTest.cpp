@@ -235,5 +235,46 @@ TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
     nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
+TEST(VantuLink, AQuietSonarThatAnswersKeepAlivesKeepsTheLinkAndItsQueuedCommands)
+{
+    TempProfile profile;
+    platform::clock::ScopedTestClock clock;
+    SocketIOManager manager;
+    nerivade::NetworkIO::UseSocketManager(&manager);
+    FixtureSonar sonar;
+    {
+        MessageProcessor hub;
+        hub.Start(16);
+        Recorder seen;
+        hub.AddObserver(&seen);
+        LinkEndpoint endpoint;
+        endpoint.HostName = "127.0.0.1";
+        endpoint.Port = sonar.Port();
+        endpoint.XmitSize = endpoint.RecvSize = 100000;
+        endpoint.QueueSize = 16;
+        vantu::NetworkIO link(0, false, endpoint, &hub, 1);
+        ASSERT_EQ(link.Open(&hub), 1);
+        ASSERT_TRUE(WaitFor([&] { return seen.Count(41, 1) == 1; })) << "the keep-alive after the connect";
+        // Far past both alive time-outs and a reconnect interval with nothing
+        // but keep-alives on the link; each answer is in before time moves on.
+        const int quietMs = 2 * vantu::NetworkIO::DefaultAliveTimeoutMs + nerivade::NetworkIO::ReconnectIntervalMs;
+        for (int ms = 0; ms < quietMs; ms += 1000) {
+            clock.AdvanceMs(1000);
+            WaitFor([&] { return sonar.CountReceived(41, 1) > seen.Count(41, 1); }, 100);
+            const int asked = sonar.CountReceived(41, 1);
+            ASSERT_TRUE(WaitFor([&] { return seen.Count(41, 1) == asked; }));
+        }
+        EXPECT_GT(sonar.CountReceived(41, 1), 1);
+        EXPECT_EQ(sonar.Connections(), 1);
+        EXPECT_EQ(LinkStatisticsSlot(0).GetWords().connectionCounter & 1, 1);
+        const std::uint8_t off[] = {0, 0, 0, 0};
+        ASSERT_EQ(hub.Post(SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(off, off + 4)), 3, 0), 0);
+        EXPECT_TRUE(WaitFor([&] { return sonar.CountReceived(120, 0) == 1; }));
+        hub.RemoveObserver(&seen);
+    }
+    manager.StopThread();
+    nerivade::NetworkIO::UseSocketManager(nullptr);
+}
+
 } // namespace
 } // namespace vantu::test
