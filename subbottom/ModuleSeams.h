@@ -27,6 +27,8 @@ public:
         int recordState = 4;
         int fileNumber = 0;
         bool segySizeExceeded = false;
+        // Free megabytes of the record folder; negative when unknown.
+        double freeDiskMb = -1.0;
     };
     virtual ~StorageState() = default;
     // 0 live acquisition, 1 playback.

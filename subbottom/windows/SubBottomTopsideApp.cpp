@@ -4,6 +4,7 @@
 #include "core/SettingsSection.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
+#include "platform/process/Beep.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
@@ -17,6 +18,7 @@
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StatusAlertManager.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
@@ -25,6 +27,7 @@
 #include "subbottom/windows/SubBottomWaterfallView.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace subbottom {
@@ -93,8 +96,40 @@ std::optional<std::string> ChooseSubBottomConfiguration(bool save, const std::st
 
 SubBottomTopsideApp::SubBottomTopsideApp() : SubBottomTopsideApp(Services{}) {}
 
-SubBottomTopsideApp::SubBottomTopsideApp(const Services& services) : services_(WithDefaults(services))
+namespace {
+
+// The status module reads the other modules through these.
+std::unique_ptr<StatusAlertManager> MakeStatusModule(SonarIF* sonar, vantu::NetworkLinks* links)
 {
+    StatusAlertManager::Services s;
+    s.sonar = sonar;
+    s.attach = [links](MessageObserver* observer) { links->DataHub().AddObserver(observer); };
+    StatusDataProcessor::Sources& in = s.sources;
+    in.altitudeSource = [] { return GeneralSettings::Instance().Get().AltitudeSource; };
+    in.trackedAltitude = [](int display) {
+        DisplayParameterStore& store = DisplayParameterStore::Instance();
+        const double altitude = std::fabs(store.LockRecord(display).TVGStart);
+        store.UnlockRecord(display);
+        return altitude;
+    };
+    in.navStatus = [] { return Navigation().NavStatus(); };
+    in.playbackActive = [] { return Storage().IsPlaybackActive(); };
+    in.freeDiskMb = [] { return Storage().GetFileStatus().freeDiskMb; };
+    in.timeOfDayMs = [] {
+        const TimeValue now = ClockNow();
+        return static_cast<std::int64_t>(now.seconds) * 1000 + now.milliseconds;
+    };
+    in.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
+    in.beep = [](int frequency, int duration) { platform::process::Beep(frequency, duration); };
+    return std::make_unique<StatusAlertManager>(std::move(s));
+}
+
+} // namespace
+
+SubBottomTopsideApp::SubBottomTopsideApp(const Services& services)
+    : services_(WithDefaults(services)), status_(MakeStatusModule(services_.sonar, services_.links))
+{
+    RegisterStatus(status_.get());
     WireModules();
 }
 
@@ -105,6 +140,9 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
     frame_.reset();
+    status_->Stop();
+    services_.links->DataHub().RemoveObserver(&status_->Processor());
+    RegisterStatus(nullptr);
     if (ownsRunningCounter_)
         MessageProcessor::UseRunningCounter(nullptr);
 }
@@ -117,6 +155,7 @@ void SubBottomTopsideApp::WireModules()
     GeneralSettings* general = &GeneralSettings::Instance();
     DisplayParameterStore* store = &DisplayParameterStore::Instance();
     vantu::MessageLog* log = &vantu::MessageLog::Instance();
+    StatusAlertManager* status = status_.get();
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
     m.SetSteps(Sequence::Start,
@@ -138,7 +177,7 @@ void SubBottomTopsideApp::WireModules()
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", {}},
-                {"StatusAlertManager::Start", {}},
+                {"StatusAlertManager::Start", [status] { status->Start(); }},
                 {"ThermalPrinterOutput::Start", {}},
                 {"MessageLog::Start", [log] { log->Start(); }}});
     m.SetSteps(Sequence::Load,
@@ -149,13 +188,13 @@ void SubBottomTopsideApp::WireModules()
                 {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
                 {"StorageSettingsStore::LoadSettings", {}},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
-                {"StatusAlertManager::LoadSettings", {}},
+                {"StatusAlertManager::LoadSettings", [status] { status->LoadSettings(); }},
                 {"ThermalPrinterOutput::LoadSettings", {}}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
                 {"StorageSettingsStore::SaveSettings", {}},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
-                {"StatusAlertManager::SaveSettings", {}},
+                {"StatusAlertManager::SaveSettings", [status] { status->SaveSettings(); }},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
                 {"ThermalPrinterOutput::SaveSettings", {}},
                 {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
@@ -359,6 +398,7 @@ void SubBottomTopsideApp::StopThreads()
     NetworkIO::StopSocketThread();
     // Every worker ends and is joined; then the links and both hub threads.
     services_.manager->StopThreads();
+    status_->Stop();
     services_.links->Stop();
 }
 

@@ -24,6 +24,7 @@ namespace subbottom {
 
 class ConfigurationFileManager;
 class SonarIF;
+class StatusAlertManager;
 class SubBottomWaterfallDoc;
 
 class SubBottomTopsideApp {
@@ -71,6 +72,7 @@ public:
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     SubBottomWaterfallDoc* Document() const { return document_; }
+    StatusAlertManager* StatusModule() const { return status_.get(); }
     const Services& GetServices() const { return services_; }
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
@@ -84,6 +86,7 @@ private:
     int StopSonar();
 
     Services services_;
+    std::unique_ptr<StatusAlertManager> status_;
     std::unique_ptr<CMainFrame> frame_;
     SubBottomWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
