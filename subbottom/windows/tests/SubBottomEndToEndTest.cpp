@@ -2,92 +2,17 @@
 // it starts from its settings file, connects, draws the pings, switches the
 // transmitter, and at the exit turns it off, asks for the status four times,
 // stops every thread and leaves its settings file as it was.
-#include "core/SocketIOManager.h"
-#include "core/acquisition/NetworkLinks.h"
-#include "core/acquisition/OverallConfig.h"
 #include "platform/process/WindowTitleRegistry.h"
-#include "platform/profile/Profile.h"
-#include "platform/ui/Application.h"
-#include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
-#include "subbottom/SonarIF.h"
-#include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SubBottomResources.h"
-#include "subbottom/windows/SubBottomTopsideApp.h"
 #include "subbottom/windows/SubBottomWaterfallView.h"
-#include "tools/SeafloorSonar.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "subbottom/windows/tests/SubBottomAppFixture.h"
 
 namespace subbottom::test {
 namespace {
 
-namespace fs = std::filesystem;
 using nerivade::tools::SeafloorSonar;
 using platform::ui::Application;
-
-class SubBottomApp : public ::testing::Test {
-protected:
-    SubBottomApp()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("subbottom-app-" +
-                                            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                            info->name());
-        fs::create_directories(dir_ / "titles");
-        previousDir_ = fs::current_path();
-        fs::current_path(dir_);
-        previousProfile_ = platform::profile::ApplicationProfile();
-        // Titles of this test's own, apart from any program running here.
-        setenv("NERIVADE_WINDOW_REGISTRY", (dir_ / "titles").c_str(), 1);
-        nerivade::NetworkIO::UseSocketManager(&sockets_);
-    }
-    ~SubBottomApp() override
-    {
-        nerivade::NetworkIO::UseSocketManager(nullptr);
-        platform::profile::SetApplicationProfile(previousProfile_);
-        fs::current_path(previousDir_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-    std::string ReadAll(const std::string& name)
-    {
-        std::stringstream s;
-        s << std::ifstream(dir_ / name).rdbuf();
-        return s.str();
-    }
-
-    // The program's services made for the test.
-    struct Program {
-        vantu::NetworkLinks links{SubBottomLinkVariant()};
-        SonarIF sonar{std::make_unique<SonarController>(SonarController::Ports{
-            [this](const void* p, int size, int type, int channel, int commandType, int subsystem) {
-                return links.SendCommand(p, size, type, channel, commandType, subsystem,
-                                         vantu::NetworkLinks::OwnCommandSource);
-            },
-            [this] { return CommandLinkCounter(links); }, [] { return 1500; }})};
-        ConfigurationFileManager manager;
-        vantu::OverallConfig config{vantu::OverallConfig::Variant{8, false, false}};
-        SubBottomTopsideApp app{Services()};
-
-        Program() { links.CommandHub().AddObserver(sonar.Controller()); }
-        SubBottomTopsideApp::Services Services()
-        {
-            return {&links, &sonar, &manager, &config};
-        }
-    };
-
-    fs::path dir_;
-    fs::path previousDir_;
-    std::string previousProfile_;
-    nerivade::SocketIOManager sockets_;
-};
 
 TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
 {
@@ -97,10 +22,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     options.samples = 800;
     SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
-    Write("NerivadeSBPLastUsed.Qnf", settings.str());
+    Write("NerivadeSBPLastUsed.Qnf", FixtureLinkSettings(sonar));
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
     Program p;
