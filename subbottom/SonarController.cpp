@@ -5,6 +5,7 @@
 #include "core/SonarMessageHeader.h"
 #include "recording/clock/ClockKeeping.h"
 #include "subbottom/ModuleSeams.h"
+#include "subbottom/PulseList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,13 +317,8 @@ void SonarController::OnReply(int type, int subsystem, std::span<const std::uint
             pulseList_.assign(payload.begin(), payload.begin() + static_cast<long>(n * PulseEntryBytes));
             ++pulseListCount_;
             pulseNames_.clear();
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto* entry = reinterpret_cast<const char*>(pulseList_.data() + i * PulseEntryBytes);
-                const std::size_t length = strnlen(entry, PulseNameBytes);
-                if (length == 0)
-                    break;
-                pulseNames_.emplace_back(entry, length);
-            }
+            for (PulseEntry& entry : ReadPulseList(pulseList_))
+                pulseNames_.push_back(std::move(entry.name));
             ++replyChangeCount_;
         }
         break;

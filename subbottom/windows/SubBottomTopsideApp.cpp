@@ -14,6 +14,8 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
+#include "subbottom/MultiPingSubBottomController.h"
+#include "subbottom/MultiPingSubBottomSettings.h"
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
@@ -143,6 +145,10 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
     status_->Stop();
     services_.links->DataHub().RemoveObserver(&status_->Processor());
     RegisterStatus(nullptr);
+    if (multiPing_) {
+        services_.links->DataHub().RemoveObserver(multiPing_->Controller());
+        services_.manager->UnregisterExtension(multiPing_.get());
+    }
     if (ownsRunningCounter_)
         MessageProcessor::UseRunningCounter(nullptr);
 }
@@ -224,13 +230,22 @@ bool SubBottomTopsideApp::InitInstance()
             }
         });
     }
-    // The extensions. The multi-ping controller joins with its own module;
-    // until then the switch is read and nothing registers.
+    // The extensions: the multi-ping controller when the system
+    // configuration asks for it.
     profile::SetApplicationProfile(SystemConfigFile);
     {
         SettingsSection s;
         SettingsOpenSection(s, "VantuConfig");
-        (void)SettingsReadInt(s, "MultiPingSB", 1);
+        if (SettingsReadInt(s, "MultiPingSB", 1) != 0 && !multiPing_) {
+            MultiPingSubBottomSettings::Services mp;
+            mp.sonar = services_.sonar;
+            vantu::NetworkLinks* links = services_.links;
+            mp.attach = [links](MessageObserver* observer) { links->DataHub().AddObserver(observer); };
+            mp.waterSoundSpeed = [] { return GeneralSettings::Instance().GetWaterSoundSpeed(); };
+            mp.estimatedAltitude = [] { return GeneralSettings::Instance().Get().EstimatedAltitude; };
+            multiPing_ = std::make_unique<MultiPingSubBottomSettings>(std::move(mp));
+            manager.RegisterExtension(multiPing_.get());
+        }
     }
     profile::SetApplicationProfile(ConfigurationFileManager::LastUsedFile);
     static struct : vantu::OverallConfig::DisplaySlots {

@@ -23,6 +23,7 @@ class OverallConfig;
 namespace subbottom {
 
 class ConfigurationFileManager;
+class MultiPingSubBottomSettings;
 class SonarIF;
 class StatusAlertManager;
 class SubBottomWaterfallDoc;
@@ -73,6 +74,8 @@ public:
     CMainFrame* MainFrame() const { return frame_.get(); }
     SubBottomWaterfallDoc* Document() const { return document_; }
     StatusAlertManager* StatusModule() const { return status_.get(); }
+    // The multi-ping extension, when the system configuration enables it.
+    MultiPingSubBottomSettings* MultiPing() const { return multiPing_.get(); }
     const Services& GetServices() const { return services_; }
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
@@ -87,6 +90,7 @@ private:
 
     Services services_;
     std::unique_ptr<StatusAlertManager> status_;
+    std::unique_ptr<MultiPingSubBottomSettings> multiPing_;
     std::unique_ptr<CMainFrame> frame_;
     SubBottomWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
