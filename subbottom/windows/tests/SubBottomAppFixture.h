@@ -1,19 +1,16 @@
 #pragma once
-// The sub-bottom program started as main() starts it, in a folder of the
-// test's own (its settings files, its window titles), with the links, the
-// sonar face, the module manager and the layout made for the test; and the
-// settings text that points the links at a fixture sonar on 127.0.0.1.
+// The sub-bottom program in a folder of the test's own, its services made
+// for the test: the links, the sonar interface, the configuration-file
+// manager and the layout, with the application object over them.
 
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "platform/profile/Profile.h"
-#include "platform/ui/Application.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
-#include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +22,6 @@
 namespace subbottom::test {
 
 namespace fs = std::filesystem;
-using nerivade::tools::SeafloorSonar;
-using platform::ui::Application;
-
 class SubBottomApp : public ::testing::Test {
 protected:
     SubBottomApp()
@@ -85,13 +79,5 @@ protected:
     std::string previousProfile_;
     nerivade::SocketIOManager sockets_;
 };
-
-inline std::string FixtureLinkSettings(const nerivade::tools::SeafloorSonar& sonar)
-{
-    std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
-    return settings.str();
-}
 
 } // namespace subbottom::test

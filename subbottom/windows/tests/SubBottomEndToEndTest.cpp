@@ -2,11 +2,28 @@
 // it starts from its settings file, connects, draws the pings, switches the
 // transmitter, and at the exit turns it off, asks for the status four times,
 // stops every thread and leaves its settings file as it was.
+#include "core/SocketIOManager.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/acquisition/OverallConfig.h"
 #include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SubBottomResources.h"
+#include "subbottom/windows/SubBottomTopsideApp.h"
 #include "subbottom/windows/SubBottomWaterfallView.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
+#include "tools/SeafloorSonar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace subbottom::test {
 namespace {
@@ -22,7 +39,10 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     options.samples = 800;
     SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    Write("NerivadeSBPLastUsed.Qnf", FixtureLinkSettings(sonar));
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+    Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
     Program p;

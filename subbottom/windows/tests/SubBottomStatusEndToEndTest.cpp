@@ -9,12 +9,25 @@
 #include "subbottom/MultiPingSubBottomSettings.h"
 #include "subbottom/StatusAlertManager.h"
 #include "subbottom/windows/SubBottomResources.h"
+#include "platform/ui/Application.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
+#include "tools/SeafloorSonar.h"
 
 #include <regex>
 
 namespace subbottom::test {
 namespace {
+
+using nerivade::tools::SeafloorSonar;
+using platform::ui::Application;
+
+std::string FixtureLinkSettings(const SeafloorSonar& sonar)
+{
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+    return settings.str();
+}
 
 bool LogHas(const std::string& text)
 {
