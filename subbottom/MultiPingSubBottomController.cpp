@@ -19,6 +19,7 @@ namespace {
 constexpr int SonarData = 80;
 constexpr float PulseMargin = 0.0006f;
 constexpr float ShortestPeriod = 0.01f;
+constexpr std::size_t LookupEntries = 50;
 
 } // namespace
 
@@ -70,8 +71,12 @@ void MultiPingSubBottomController::LookUpPulseLength()
         return;
     // A copy of the list: the command hub may replace it meanwhile.
     const std::vector<std::uint8_t> list = services_.sonar->GetPulseList();
-    if (const std::optional<std::int32_t> length = FindPulseLength(list, pulseId_))
-        pulseLength_ = *length;
+    for (const PulseListEntry& e : ParsePulseList(list, LookupEntries)) {
+        if (e.pulseId == pulseId_) {
+            pulseLength_ = e.lengthValue;
+            return;
+        }
+    }
 }
 
 void MultiPingSubBottomController::AddSample(std::int32_t altitudeMm)

@@ -8,38 +8,30 @@ namespace subbottom {
 
 namespace {
 
-std::string BoundedText(std::span<const std::uint8_t> bytes)
+std::string BoundedText(const std::uint8_t* at, std::size_t size)
 {
-    const auto* text = reinterpret_cast<const char*>(bytes.data());
-    return std::string(text, strnlen(text, bytes.size()));
+    const auto* text = reinterpret_cast<const char*>(at);
+    return std::string(text, strnlen(text, size));
 }
 
 } // namespace
 
-std::vector<PulseEntry> ReadPulseList(std::span<const std::uint8_t> payload, std::size_t limit)
+std::vector<PulseListEntry> ParsePulseList(std::span<const std::uint8_t> list, std::size_t maxEntries)
 {
-    std::vector<PulseEntry> list;
-    const std::size_t count = std::min(payload.size() / PulseEntry::Bytes, limit);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::span<const std::uint8_t> entry = payload.subspan(i * PulseEntry::Bytes, PulseEntry::Bytes);
-        PulseEntry e;
-        e.name = BoundedText(entry.first(PulseEntry::NameBytes));
+    std::vector<PulseListEntry> entries;
+    const std::size_t n = std::min(list.size() / PulseEntryBytes, maxEntries);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::span<const std::uint8_t> entry = list.subspan(i * PulseEntryBytes, PulseEntryBytes);
+        PulseListEntry e;
+        e.name = BoundedText(entry.data(), PulseNameBytes);
         if (e.name.empty())
             break;
-        e.id = nerivade::LeReadI32(entry, PulseEntry::IdAt);
-        e.length = nerivade::LeReadI32(entry, PulseEntry::LengthAt);
-        e.description = BoundedText(entry.subspan(PulseEntry::DescriptionAt));
-        list.push_back(std::move(e));
+        e.pulseId = nerivade::LeReadI32(entry, PulseNameBytes);
+        e.lengthValue = nerivade::LeReadI32(entry, PulseNameBytes + 4);
+        e.description = BoundedText(entry.data() + PulseDescriptionOffset, PulseEntryBytes - PulseDescriptionOffset);
+        entries.push_back(std::move(e));
     }
-    return list;
-}
-
-std::optional<std::int32_t> FindPulseLength(std::span<const std::uint8_t> payload, std::int32_t id)
-{
-    for (const PulseEntry& e : ReadPulseList(payload, PulseLookupEntries))
-        if (e.id == id)
-            return e.length;
-    return std::nullopt;
+    return entries;
 }
 
 } // namespace subbottom

@@ -317,8 +317,8 @@ void SonarController::OnReply(int type, int subsystem, std::span<const std::uint
             pulseList_.assign(payload.begin(), payload.begin() + static_cast<long>(n * PulseEntryBytes));
             ++pulseListCount_;
             pulseNames_.clear();
-            for (PulseEntry& entry : ReadPulseList(pulseList_))
-                pulseNames_.push_back(std::move(entry.name));
+            for (PulseListEntry& e : ParsePulseList(pulseList_, n))
+                pulseNames_.push_back(std::move(e.name));
             ++replyChangeCount_;
         }
         break;

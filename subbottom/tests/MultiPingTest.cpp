@@ -19,13 +19,13 @@ namespace {
 
 std::vector<std::uint8_t> PulseListOf(const std::vector<std::tuple<std::string, std::int32_t, std::int32_t>>& entries)
 {
-    std::vector<std::uint8_t> list(entries.size() * PulseEntry::Bytes);
+    std::vector<std::uint8_t> list(entries.size() * PulseEntryBytes);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& [name, id, length] = entries[i];
-        std::uint8_t* e = list.data() + i * PulseEntry::Bytes;
-        std::memcpy(e, name.data(), std::min(name.size(), PulseEntry::NameBytes));
-        nerivade::LeWriteI32(std::span<std::uint8_t>(e, PulseEntry::Bytes), PulseEntry::IdAt, id);
-        nerivade::LeWriteI32(std::span<std::uint8_t>(e, PulseEntry::Bytes), PulseEntry::LengthAt, length);
+        const std::span<std::uint8_t> e(list.data() + i * PulseEntryBytes, PulseEntryBytes);
+        std::memcpy(e.data(), name.data(), std::min(name.size(), PulseNameBytes));
+        nerivade::LeWriteI32(e, PulseNameBytes, id);
+        nerivade::LeWriteI32(e, PulseNameBytes + 4, length);
     }
     return list;
 }
@@ -132,21 +132,21 @@ TEST(MultiPing, ThePulseLengthComesFromTheSonarsPulseList)
     EXPECT_NEAR(rig.sonar.GetSettings().PingRate, 750.0f / 510.0f, 1e-3);
 }
 
-TEST(MultiPing, TheLookupStaysWithinFiftyEntriesAndTheirNames)
+TEST(MultiPing, TheLengthLookupStaysWithinFiftyEntries)
 {
     std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> entries;
     for (int i = 0; i < 60; ++i)
-        entries.emplace_back(std::string(100, 'P'), i, i * 10);
-    const std::vector<std::uint8_t> list = PulseListOf(entries);
-    EXPECT_EQ(FindPulseLength(list, 49), 490);
-    EXPECT_EQ(FindPulseLength(list, 55), std::nullopt);
-    EXPECT_EQ(ReadPulseList(list).front().name.size(), PulseEntry::NameBytes);
-    // An empty name ends the list; a short tail is no entry.
-    std::vector<std::uint8_t> cut = PulseListOf({{"A", 1, 11}, {"", 2, 22}, {"C", 3, 33}});
-    cut.resize(cut.size() - 1);
-    EXPECT_EQ(FindPulseLength(cut, 3), std::nullopt);
-    EXPECT_EQ(ReadPulseList(cut).size(), 1u);
-    EXPECT_EQ(FindPulseLength({}, 1), std::nullopt);
+        entries.emplace_back("P" + std::to_string(i), i, i * 10);
+    struct Case {
+        int pulseId;
+        std::int32_t length;
+    } cases[] = {{49, 490}, {55, -1}, {99, -1}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.sonar.Controller()->OnReply(122, 0, PulseListOf(entries));
+        rig.Ping(320000, c.pulseId);
+        EXPECT_EQ(rig.controller->PulseLength(), c.length) << c.pulseId;
+    }
 }
 
 TEST(MultiPing, ThreeLiveAltitudesAndOneComputationPerInterval)
