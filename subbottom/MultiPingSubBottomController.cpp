@@ -192,7 +192,7 @@ void MultiPingSubBottomController::ComputeBottomLocation()
     services_.sonar->SetSettings(sonar);
 }
 
-MultiPingStatus MultiPingSubBottomController::GetStatus() const
+MultiPingResults MultiPingSubBottomController::GetStatus() const
 {
     std::lock_guard hold(statusLock_);
     return status_;

@@ -25,7 +25,7 @@ public:
     MultiPingSubBottomController(MultiPingSubBottomSettings& owner, MultiPingSubBottomSettings::Services services);
 
     void OnMessage(nerivade::SonarMessage* message, int source, int value) override;
-    MultiPingStatus GetStatus() const;
+    MultiPingResults GetStatus() const;
     // The pulse length value in use (-1 while none was found).
     std::int32_t PulseLength() const { return pulseLength_; }
 
@@ -42,7 +42,7 @@ private:
     MultiPingSettingsRecord copy_;
     std::int32_t intervalMs_ = 5000;
     mutable std::mutex statusLock_;
-    MultiPingStatus status_;
+    MultiPingResults status_;
     std::uint32_t computedAt_ = 0;
     int lastChangeCount_ = -1;
     float lastEstimatedAltitude_ = 0.0f;

@@ -75,9 +75,9 @@ int MultiPingSubBottomSettings::GetChangeCount() const
     return settings_.ChangeCount;
 }
 
-MultiPingStatus MultiPingSubBottomSettings::GetStatus() const
+MultiPingResults MultiPingSubBottomSettings::GetStatus() const
 {
-    return controller_ ? controller_->GetStatus() : MultiPingStatus{};
+    return controller_ ? controller_->GetStatus() : MultiPingResults{};
 }
 
 } // namespace subbottom

@@ -35,7 +35,7 @@ struct MultiPingSettingsRecord {
 };
 
 // What the controller's last computation gave.
-struct MultiPingStatus {
+struct MultiPingResults {
     int pulsesInWater = 1;
     float meanAltitude = -1.0f;
     int results = 0;
@@ -62,7 +62,7 @@ public:
     // Stores the record and raises the change counter.
     void SetSettings(const MultiPingSettingsRecord& settings);
     int GetChangeCount() const;
-    MultiPingStatus GetStatus() const;
+    MultiPingResults GetStatus() const;
     MultiPingSubBottomController* Controller() const { return controller_.get(); }
 
 private:

@@ -104,7 +104,7 @@ TEST(MultiPing, PulsesInTheWaterAndTheRateTheySet)
         rig.soundSpeed = c.soundSpeed;
         const float before = rig.sonar.GetSettings().PingRate;
         rig.Pings(c.altitudeMm);
-        const MultiPingStatus status = rig.settings.GetStatus();
+        const MultiPingResults status = rig.settings.GetStatus();
         const SubsystemSettings s = rig.sonar.GetSettings();
         if (c.pulsesInWater == 0) {
             EXPECT_EQ(status.results, 0) << c.name;
@@ -175,7 +175,7 @@ TEST(MultiPing, BottomLocationSetsItsSlowRateOnce)
 {
     Rig rig([](MultiPingSettingsRecord& r) { r.Algorithm = 2, r.BottomLocationPingRate = 0.5f; });
     rig.Pings(40000);
-    MultiPingStatus status = rig.settings.GetStatus();
+    MultiPingResults status = rig.settings.GetStatus();
     EXPECT_EQ(status.results, 1);
     EXPECT_EQ(status.pulsesInWater, 1);
     EXPECT_EQ(status.meanAltitude, -1.0f);
