@@ -27,8 +27,6 @@ public:
         int recordState = 4;
         int fileNumber = 0;
         bool segySizeExceeded = false;
-        // Free megabytes of the record folder; negative when unknown.
-        double freeDiskMb = -1.0;
     };
     virtual ~StorageState() = default;
     // 0 live acquisition, 1 playback.
@@ -70,6 +68,9 @@ public:
     virtual double GetSnapshotAltitudeMm() const { return 0.0; }
     virtual int GetAlertFlags() const { return 0; }
     virtual int GetStatusLineCount() const { return 0; }
+    // Raised whenever the status settings change; the status-line font height.
+    virtual int GetStatusChangeCount() const { return 0; }
+    virtual int GetStatusFontHeight() const { return 8; }
     virtual void SetReflectionCoefficient(float) {}
 };
 

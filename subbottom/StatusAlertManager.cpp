@@ -133,4 +133,10 @@ int StatusAlertManager::GetStatusLineCount() const
     return status_.StatusLines;
 }
 
+int StatusAlertManager::GetStatusFontHeight() const
+{
+    std::lock_guard hold(lock_);
+    return status_.FontSize;
+}
+
 } // namespace subbottom

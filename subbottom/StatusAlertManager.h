@@ -60,7 +60,7 @@ public:
     // The stored change count becomes the caller's plus one.
     void SetStatusSettings(const StatusSettings& settings);
     void SetAlertSettings(const AlertSettings& settings);
-    int GetStatusChangeCount() const { return statusCount_.load(); }
+    int GetStatusChangeCount() const override { return statusCount_.load(); }
     int GetAlertChangeCount() const { return alertCount_.load(); }
 
     // Starts the module when it never was; the next ping rebuilds the texts.
@@ -76,6 +76,7 @@ public:
     int GetAltitudeSource() const override;
     double GetSnapshotAltitudeMm() const override;
     int GetStatusLineCount() const override;
+    int GetStatusFontHeight() const override;
     void SetReflectionCoefficient(float value) override { reflection_.store(value); }
 
     StatusDataProcessor& Processor() { return *processor_; }

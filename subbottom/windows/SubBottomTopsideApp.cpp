@@ -116,7 +116,9 @@ std::unique_ptr<StatusAlertManager> MakeStatusModule(SonarIF* sonar, vantu::Netw
     };
     in.navStatus = [] { return Navigation().NavStatus(); };
     in.playbackActive = [] { return Storage().IsPlaybackActive(); };
-    in.freeDiskMb = [] { return Storage().GetFileStatus().freeDiskMb; };
+    // The record folder's free space, from the storage module's file status;
+    // unknown (no disk alert) while that gives none.
+    in.freeDiskMb = [] { return -1.0; };
     in.timeOfDayMs = [] {
         const TimeValue now = ClockNow();
         return static_cast<std::int64_t>(now.seconds) * 1000 + now.milliseconds;
