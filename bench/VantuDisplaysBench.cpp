@@ -17,9 +17,9 @@
 #include "core/SonarMessageHeader.h"
 #include "platform/draw/DrawingContext.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
-#include "vantu/WaterfallPlot.h"
+#include "display/waterfall/WaterfallPlot.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ void PipelineAlone(benchmark::State& state)
 {
     Setup s;
     DisplaysManager manager;
-    manager.SetQueueSource(&s.store);
+    manager.SetLineSource([&s] { return s.store.TakeLine(); });
     for (auto _ : state) {
         s.Ping();
         manager.Tick(); // no document: the line is only freed
@@ -90,7 +90,7 @@ void PingsDrawn(benchmark::State& state)
 {
     Setup s;
     DisplaysManager manager;
-    manager.SetQueueSource(&s.store);
+    manager.SetLineSource([&s] { return s.store.TakeLine(); });
     std::vector<WaterfallPlot> plots(3);
     DisplayCacheSet caches(manager);
     for (auto& p : plots)

@@ -61,7 +61,9 @@ if [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
   mkdir -p run/subbottom
   cd run/subbottom
   printf '[VantuConfig]\nMultiPingSB=1\n' > VantuConfig.ini
-  [[ -f NerivadeSBPLastUsed.Qnf ]] || printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
+  # The waterfall zoomed out to a fifth, so that the whole 40 m ping (water,
+  # seabed, layers and the buried reflector) fits the window.
+  [[ -f NerivadeSBPLastUsed.Qnf ]] || printf "$LINKS[DisplayProcessing0]\nZoom=0.2\n" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
   SONAR_MODE=(--sub-bottom)
   # Fifty pings a second, so that the screenshot shows a full waterfall.
   SONAR_RATE=(0 50)

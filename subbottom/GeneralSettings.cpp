@@ -54,6 +54,36 @@ void GeneralSettings::LoadSettings()
     f.AltitudeSource = SettingsReadInt(s, "AltitudeSource", 4);
     f.AltitudeSourceChannel = SettingsReadInt(s, "AltitudeSourceChannel", 0);
     f.EstimatedAltitude = SettingsReadFloat(s, "EstimatedAltitude", 0.0f);
+    f.HeaveScale = SettingsReadFloat(s, "HeaveScale", 1.0f);
+    f.SternHeaveSensorOffset = SettingsReadFloat(s, "SternHeaveSensorOffset", 0.0f);
+    f.PortHeaveSensorOffset = SettingsReadFloat(s, "PortHeaveSensorOffset", 0.0f);
+    f.PitchBias = SettingsReadFloat(s, "PitchBias", 0.0f);
+    f.RollBias = SettingsReadFloat(s, "RollBias", 0.0f);
+    f.TemperatureChannel = SettingsReadInt(s, "TemperatureChannel", 0);
+    f.TemperatureGain = SettingsReadFloat(s, "TemperatureGain", 1.0f);
+    f.TemperatureOffset = SettingsReadFloat(s, "TemperatureOffset", 0.0f);
+    f.ManualOverrideTemperature = SettingsReadInt(s, "ManualOverrideTemperature", 25);
+    f.TemperatureSource = SettingsReadInt(s, "TemperatureSource", 0);
+    f.PressureGain = SettingsReadFloat(s, "PressureGain", 1.0f);
+    f.PressureOffset = SettingsReadFloat(s, "PressureOffset", 0.0f);
+    f.PressurePings = SettingsReadInt(s, "PressurePings", 0);
+    f.NoDataGreyLevel2 = SettingsReadInt(s, "NoDataGreyLevel2", 210);
+    f.ScopeBackgroundLevel = SettingsReadInt(s, "ScopeBackgroundLevel", 210);
+    f.BottomTrackIndicatorOffset = static_cast<int>(SettingsReadFloat(s, "BottomTrackIndicatorOffset", 1.0f));
+    f.RGBHeaveIndicator = SettingsReadInt(s, "RGBHeaveIndicator", 65280);
+    f.RGBPitch = SettingsReadInt(s, "RGBPitch", 16711680);
+    f.FullScalePRDegrees = SettingsReadInt(s, "FullScalePRDegrees", 5);
+    f.RGBRoll = SettingsReadInt(s, "RGBRoll", 128);
+    f.RGBReflectionCoef = SettingsReadInt(s, "RGBReflectionCoef", 0);
+    f.MarkPort = SettingsReadInt(s, "MarkPort", 0);
+    f.serialKPPort = SettingsReadInt(s, "serialKPPort", 2);
+    f.serialKPPortEnabled = SettingsReadInt(s, "serialKPPortEnabled", 0);
+    f.serialKPBaud = SettingsReadInt(s, "serialKPBaud", 4800);
+    f.LabelWidth = SettingsReadInt(s, "LabelWidth", 0);
+    f.NMEAantennaeO = static_cast<std::int16_t>(SettingsReadInt(s, "NMEAantennaeO", 0));
+    f.NMEAantennaeR = static_cast<std::int16_t>(SettingsReadInt(s, "NMEAantennaeR", 0));
+    f.GPSFlags = SettingsReadInt(s, "GPSFlags", 0);
+    f.SalinityPPM = SettingsReadInt(s, "SalinityPPM", 35);
     std::lock_guard hold(lock_);
     fields_ = f;
     flags_ |= Loaded;
@@ -81,6 +111,36 @@ void GeneralSettings::SaveSettings()
     SettingsWriteInt(s, "AltitudeSource", f.AltitudeSource);
     SettingsWriteInt(s, "AltitudeSourceChannel", f.AltitudeSourceChannel);
     SettingsWriteFloat(s, "EstimatedAltitude", f.EstimatedAltitude);
+    SettingsWriteFloat(s, "HeaveScale", f.HeaveScale);
+    SettingsWriteFloat(s, "SternHeaveSensorOffset", f.SternHeaveSensorOffset);
+    SettingsWriteFloat(s, "PortHeaveSensorOffset", f.PortHeaveSensorOffset);
+    SettingsWriteFloat(s, "PitchBias", f.PitchBias);
+    SettingsWriteFloat(s, "RollBias", f.RollBias);
+    SettingsWriteInt(s, "TemperatureChannel", f.TemperatureChannel);
+    SettingsWriteFloat(s, "TemperatureGain", f.TemperatureGain);
+    SettingsWriteFloat(s, "TemperatureOffset", f.TemperatureOffset);
+    SettingsWriteInt(s, "ManualOverrideTemperature", f.ManualOverrideTemperature);
+    SettingsWriteInt(s, "TemperatureSource", f.TemperatureSource);
+    SettingsWriteFloat(s, "PressureGain", f.PressureGain);
+    SettingsWriteFloat(s, "PressureOffset", f.PressureOffset);
+    SettingsWriteInt(s, "PressurePings", f.PressurePings);
+    SettingsWriteInt(s, "NoDataGreyLevel2", f.NoDataGreyLevel2);
+    SettingsWriteInt(s, "ScopeBackgroundLevel", f.ScopeBackgroundLevel);
+    SettingsWriteInt(s, "BottomTrackIndicatorOffset", f.BottomTrackIndicatorOffset);
+    SettingsWriteInt(s, "RGBHeaveIndicator", f.RGBHeaveIndicator);
+    SettingsWriteInt(s, "RGBPitch", f.RGBPitch);
+    SettingsWriteInt(s, "FullScalePRDegrees", f.FullScalePRDegrees);
+    SettingsWriteInt(s, "RGBRoll", f.RGBRoll);
+    SettingsWriteInt(s, "RGBReflectionCoef", f.RGBReflectionCoef);
+    SettingsWriteInt(s, "MarkPort", f.MarkPort);
+    SettingsWriteInt(s, "serialKPPort", f.serialKPPort);
+    SettingsWriteInt(s, "serialKPPortEnabled", f.serialKPPortEnabled);
+    SettingsWriteInt(s, "serialKPBaud", f.serialKPBaud);
+    SettingsWriteInt(s, "LabelWidth", f.LabelWidth);
+    SettingsWriteInt(s, "NMEAantennaeO", f.NMEAantennaeO);
+    SettingsWriteInt(s, "NMEAantennaeR", f.NMEAantennaeR);
+    SettingsWriteInt(s, "GPSFlags", f.GPSFlags);
+    SettingsWriteInt(s, "SalinityPPM", f.SalinityPPM);
 }
 
 void GeneralSettings::LoadIfNeeded()
@@ -160,11 +220,36 @@ void GeneralSettings::NoteEventMark()
         loggedMark_ = mark;
         ++changeCount_;
     }
-    if (log) {
-        char line[40];
-        std::snprintf(line, sizeof line, "EVENT MARK : %d", mark);
-        vantu::MessageLog::Instance().AddLine(line);
+    if (log)
+        LogEventMark(mark);
+}
+
+void GeneralSettings::LogEventMark(int mark)
+{
+    char line[40];
+    std::snprintf(line, sizeof line, "EVENT MARK : %d", mark);
+    (log_ ? *log_ : vantu::MessageLog::Instance()).AddLine(line);
+}
+
+bool GeneralSettings::Change(const std::function<bool(GeneralSettingsFields&)>& change)
+{
+    LoadIfNeeded();
+    int mark = 0;
+    bool log = false;
+    {
+        std::lock_guard hold(lock_);
+        const int before = fields_.MarkNumber;
+        if (!change(fields_))
+            return false;
+        ++changeCount_;
+        mark = fields_.MarkNumber;
+        log = mark != before && mark != loggedMark_;
+        if (log)
+            loggedMark_ = mark;
     }
+    if (log)
+        LogEventMark(mark);
+    return true;
 }
 
 int GeneralSettings::GetChangeCount()

@@ -5,8 +5,13 @@
 // mark, so display channel records know when to refresh.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+
+namespace vantu {
+class MessageLog;
+}
 
 namespace subbottom {
 
@@ -21,6 +26,38 @@ struct GeneralSettingsFields {
     int AltitudeSource = 4; // 0 none, 1..3 from the ping header, 4 bottom tracking
     int AltitudeSourceChannel = 0;
     float EstimatedAltitude = 0.0f;
+    // Sensor corrections, indicator colours and the inputs of the
+    // depth-from-pressure estimate.
+    float HeaveScale = 1.0f;
+    float SternHeaveSensorOffset = 0.0f;
+    float PortHeaveSensorOffset = 0.0f;
+    float PitchBias = 0.0f;
+    float RollBias = 0.0f;
+    int TemperatureChannel = 0;
+    float TemperatureGain = 1.0f;
+    float TemperatureOffset = 0.0f;
+    int ManualOverrideTemperature = 25;
+    int TemperatureSource = 0;
+    float PressureGain = 1.0f;
+    float PressureOffset = 0.0f;
+    int PressurePings = 0;
+    int NoDataGreyLevel2 = 210;
+    int ScopeBackgroundLevel = 210;
+    int BottomTrackIndicatorOffset = 1;
+    int RGBHeaveIndicator = 65280;
+    int RGBPitch = 16711680;
+    int FullScalePRDegrees = 5;
+    int RGBRoll = 128;
+    int RGBReflectionCoef = 0;
+    int MarkPort = 0;
+    int serialKPPort = 2;
+    int serialKPPortEnabled = 0;
+    int serialKPBaud = 4800;
+    int LabelWidth = 0;
+    std::int16_t NMEAantennaeO = 0;
+    std::int16_t NMEAantennaeR = 0;
+    int GPSFlags = 0;
+    int SalinityPPM = 35;
 };
 
 class GeneralSettings {
@@ -45,15 +82,25 @@ public:
     // The mark number a sentence gives, with its text as the annotation.
     void SetEventMark(int number, const std::string& annotation);
     int GetChangeCount();
+    // The one way to change fields in place: `change` runs under the lock
+    // and returns whether it changed anything; then the counter rises, and
+    // a mark number it changed is logged as a new event mark. True when
+    // something changed.
+    bool Change(const std::function<bool(GeneralSettingsFields&)>& change);
+
+    // Where event marks are logged (the program's message log when null).
+    void SetLog(vantu::MessageLog* log) { log_ = log; }
 
 private:
     void LoadIfNeeded();
+    void LogEventMark(int mark);
 
     std::mutex lock_;
     GeneralSettingsFields fields_;
     int loggedMark_ = -1;
     int flags_ = 0;
     int changeCount_ = 0;
+    vantu::MessageLog* log_ = nullptr;
 };
 
 } // namespace subbottom

@@ -157,7 +157,7 @@ void MultiPingSubBottomController::ComputeMultiPing()
         std::lock_guard hold(statusLock_);
         status_.pulsesInWater = n;
         status_.meanAltitude = a;
-        ++status_.results;
+        ++status_.resultCounter;
     }
     SubsystemSettings sonar = services_.sonar->GetSettings();
     sonar.PingRate = 1.0f / period;
@@ -181,7 +181,7 @@ void MultiPingSubBottomController::ComputeBottomLocation()
         std::lock_guard hold(statusLock_);
         status_.pulsesInWater = 1;
         status_.meanAltitude = -1.0f;
-        ++status_.results;
+        ++status_.resultCounter;
     }
     sonar.PingRate = copy_.BottomLocationPingRate;
     sonar.RangeOrRate = 0;

@@ -38,7 +38,7 @@ struct MultiPingSettingsRecord {
 struct MultiPingResults {
     int pulsesInWater = 1;
     float meanAltitude = -1.0f;
-    int results = 0;
+    int resultCounter = 0;
 };
 
 class MultiPingSubBottomSettings : public vantu::VantuExtension {

@@ -4,7 +4,7 @@
 
 #include "core/SonarDataHeader.h"
 #include "vantu/JpegCapture.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // settings; its diagnostics go to the message log.
 
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
 #include "core/acquisition/MessageLog.h"

@@ -2,7 +2,7 @@
 
 #include "core/MessageObserver.h"
 #include "core/MessageQueue.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 namespace vantu {
 
@@ -57,6 +57,19 @@ void DisplayParameterStore::AddDisplay()
     int n = displayCount_.load();
     while (n < RecordCount && !displayCount_.compare_exchange_weak(n, n + 1)) {
     }
+}
+
+std::unique_ptr<SonarDataCacheElement> DisplayParameterStore::TakeLine()
+{
+    while (nerivade::MessageQueueEntry* e = nerivade::MessageQueuePeek(queue_)) {
+        std::unique_ptr<SonarDataCacheElement> line;
+        if (e->source == 0)
+            line.reset(static_cast<SonarDataCacheElement*>(e->data));
+        nerivade::MessageQueuePop(queue_, 0);
+        if (line)
+            return line;
+    }
+    return nullptr;
 }
 
 int DisplayParameterStore::GetQueueLength() const

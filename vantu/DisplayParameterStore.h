@@ -20,6 +20,8 @@ struct MessageQueue;
 
 namespace vantu {
 
+struct SonarDataCacheElement;
+
 class DisplayParameterStore {
 public:
     static constexpr int RecordCount = 10;
@@ -55,6 +57,9 @@ public:
     // The display queue (null before Start); one producer, one consumer.
     nerivade::MessageQueue* GetQueue() const { return queue_; }
     int GetQueueLength() const;
+    // The oldest finished line, or null when none waits (the displays
+    // manager's line source).
+    std::unique_ptr<SonarDataCacheElement> TakeLine();
 
     // Enters the lock and gives record i (record 0 outside 0 … 9).
     DisplayProcessingParameters& LockChannelParameters(int i);

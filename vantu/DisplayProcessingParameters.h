@@ -4,12 +4,15 @@
 // records; the display pipeline and the views keep private copies that they
 // refresh by change count.
 
+#include "display/waterfall/WaterfallRecord.h"
+
 #include <cstdint>
 #include <string>
 
 namespace vantu {
 
-struct DisplayProcessingParameters {
+// The waterfall views read the fields of the base.
+struct DisplayProcessingParameters : WaterfallRecord {
     static constexpr std::size_t PalMax = 59;
 
     std::int32_t TVG = 0;
@@ -20,18 +23,12 @@ struct DisplayProcessingParameters {
     std::int32_t AdaptiveGain = 0;      // bit 0: the adaptive gain switch; not saved
     std::int32_t NormaliseRequests = 0;
     std::int32_t NormaliseDone = 0;
-    std::int32_t Channel = -1;
     float TVGStart = 0;
     float TrackRange = 0;
     float TrackThreshold = 0;
     std::int32_t TrackEnabled = 0;
     std::int32_t Holdoff = 0;
-    double Zoom = 1.0;
-    std::int32_t TraceZoomFactor = 0;
-    std::int32_t ZoomAverage = 0;
     std::int32_t HeaveTimeConst = 0;
-    std::int32_t HeaveSource = 0;
-    float SampleRate = 25000;
     std::int32_t MedianFilter = 0;
     float DirectPath0 = 0;
     float DirectPathn = 0;
@@ -40,16 +37,10 @@ struct DisplayProcessingParameters {
     std::int32_t DirectPathEnable = 0;
     std::int32_t DCFilter = 0;
     std::int32_t ClampAtZero = 0;
-    std::int32_t DualChannel = 0;
-    std::string Pal;
-    std::int32_t PalInvert = 0;
-    std::int32_t EventMarkWidth = 20;
-    std::int32_t MaxDepth = 0;
     float ReflectionCoefDBGain = 0;
     float RCTimeConst = 0;
     std::int32_t DYLOptions = 0;
     std::int32_t GenerationStamp = -1;
-    std::int32_t ChangeCount = 0;
 
     // Section "DisplayProcessing%d" of n; Channel defaults to n. DYLOptions
     // is 0 afterwards whatever the file holds.

@@ -250,7 +250,7 @@ std::string GeneralSettings::GetUnitLabel(bool shortForm)
     return shortForm ? Short[i] : Long[i];
 }
 
-double SampleToUserUnits(const DisplayProcessingParameters& record, double sample)
+double SampleToUserUnits(const WaterfallRecord& record, double sample)
 {
     GeneralSettings& g = GeneralSettings::Instance();
     const double rate = record.SampleRate;
@@ -264,7 +264,7 @@ double SampleToUserUnits(const DisplayProcessingParameters& record, double sampl
     }
 }
 
-int UserUnitsToSample(const DisplayProcessingParameters& record, double value)
+int UserUnitsToSample(const WaterfallRecord& record, double value)
 {
     GeneralSettings& g = GeneralSettings::Instance();
     const double rate = record.SampleRate;

@@ -14,7 +14,7 @@
 
 namespace vantu {
 
-struct DisplayProcessingParameters;
+struct WaterfallRecord;
 
 struct GeneralSettingsFields {
     static constexpr std::size_t AnnotationMax = 31;
@@ -105,7 +105,7 @@ private:
 };
 
 // Range conversions of a display record's sample rate and the current units.
-double SampleToUserUnits(const DisplayProcessingParameters& record, double sample);
-int UserUnitsToSample(const DisplayProcessingParameters& record, double value);
+double SampleToUserUnits(const WaterfallRecord& record, double sample);
+int UserUnitsToSample(const WaterfallRecord& record, double value);
 
 } // namespace vantu

@@ -5,7 +5,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/draw/Font.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/StatusTexts.h"
 
 #include <algorithm>

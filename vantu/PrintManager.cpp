@@ -9,7 +9,7 @@
 #include "platform/serial/ParallelPort.h"
 #include "recording/PrintLineWorker.h"
 #include "recording/PrinterMessage.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
 #include <chrono>

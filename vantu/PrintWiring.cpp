@@ -6,7 +6,7 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/PrintManager.h"
 #include "vantu/SegyDataProcessor.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/StatusTexts.h"
 #include "vantu/StorageSettings.h"
 

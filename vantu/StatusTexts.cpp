@@ -1,7 +1,7 @@
 #include "vantu/StatusTexts.h"
 
 #include "core/SonarDataHeader.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -5,7 +5,7 @@
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
 #include <bit>

@@ -107,11 +107,11 @@ TEST(MultiPing, PulsesInTheWaterAndTheRateTheySet)
         const MultiPingResults status = rig.settings.GetStatus();
         const SubsystemSettings s = rig.sonar.GetSettings();
         if (c.pulsesInWater == 0) {
-            EXPECT_EQ(status.results, 0) << c.name;
+            EXPECT_EQ(status.resultCounter, 0) << c.name;
             EXPECT_EQ(s.PingRate, before) << c.name;
             continue;
         }
-        EXPECT_EQ(status.results, 1) << c.name;
+        EXPECT_EQ(status.resultCounter, 1) << c.name;
         EXPECT_EQ(status.pulsesInWater, c.pulsesInWater) << c.name;
         EXPECT_NEAR(s.PingRate, c.pingRate, 1e-3) << c.name;
         EXPECT_FLOAT_EQ(s.ADCDelay, c.altitudeMm * 0.001f) << c.name;
@@ -154,20 +154,20 @@ TEST(MultiPing, ThreeLiveAltitudesAndOneComputationPerInterval)
     Rig rig;
     rig.Ping(320000);
     rig.Ping(320000);
-    EXPECT_EQ(rig.settings.GetStatus().results, 0) << "two samples are not enough";
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 0) << "two samples are not enough";
     rig.Ping(320000);
-    EXPECT_EQ(rig.settings.GetStatus().results, 1) << "a new setting computes at once";
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 1) << "a new setting computes at once";
     rig.Pings(320000, 6);
-    EXPECT_EQ(rig.settings.GetStatus().results, 1) << "the interval has not passed";
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 1) << "the interval has not passed";
     rig.clock.AdvanceMs(5001);
     rig.Pings(320000, 3);
-    EXPECT_EQ(rig.settings.GetStatus().results, 2);
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 2);
     // Played back, of another subsystem, or a negative altitude: no samples.
     rig.clock.AdvanceMs(5001);
     rig.Pings(100000, 5, 0, 5);
     rig.Ping(100000, 0, 2, 1);
     rig.Pings(-5, 3);
-    EXPECT_EQ(rig.settings.GetStatus().results, 2);
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 2);
     EXPECT_NEAR(rig.sonar.GetSettings().PingRate, 3.5714f, 1e-3);
 }
 
@@ -176,7 +176,7 @@ TEST(MultiPing, BottomLocationSetsItsSlowRateOnce)
     Rig rig([](MultiPingSettingsRecord& r) { r.Algorithm = 2, r.BottomLocationPingRate = 0.5f; });
     rig.Pings(40000);
     MultiPingResults status = rig.settings.GetStatus();
-    EXPECT_EQ(status.results, 1);
+    EXPECT_EQ(status.resultCounter, 1);
     EXPECT_EQ(status.pulsesInWater, 1);
     EXPECT_EQ(status.meanAltitude, -1.0f);
     const SubsystemSettings s = rig.sonar.GetSettings();
@@ -185,7 +185,7 @@ TEST(MultiPing, BottomLocationSetsItsSlowRateOnce)
     EXPECT_EQ(s.ADCDepth, 0.0f);
     rig.clock.AdvanceMs(5001);
     rig.Pings(40000);
-    EXPECT_EQ(rig.settings.GetStatus().results, 1) << "already set";
+    EXPECT_EQ(rig.settings.GetStatus().resultCounter, 1) << "already set";
 }
 
 TEST(MultiPing, SettingsFile)

@@ -13,6 +13,7 @@
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 
 #include <algorithm>
@@ -62,7 +63,11 @@ CMainFrame::CMainFrame(Services services) : services_(std::move(services))
     });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The sheet's window is owned by the frame's: it goes first.
+    setupSheet_.reset();
+}
 
 int CMainFrame::OnCreate()
 {
@@ -147,9 +152,11 @@ void CMainFrame::BindCommands()
         SendCommand(ID_MISC_CHANGE);
     });
     OnUpdateCommand(ID_UNITS, [](CmdUI& ui) { ui.SetCheck(GeneralSettings::Instance().GetUserUnits() != 0); });
-    // The set-up sheets come with the pages of the next module.
-    OnCommand(ID_CONTROL_PANEL, [] {});
-    OnUpdateCommand(ID_CONTROL_PANEL, [](CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ID_CONTROL_PANEL, [this] { ToggleSetupSheet(); });
+    OnUpdateCommand(ID_CONTROL_PANEL, [this](CmdUI& ui) {
+        ui.SetCheck(setupSheet_ && setupSheet_->HasWindow() && setupSheet_->IsWindowVisible());
+    });
+    // The displays manager's second sheet slot stays empty in this program.
     OnCommand(ID_SHOW_SETUP, [] {});
     OnUpdateCommand(ID_SHOW_SETUP, [](CmdUI& ui) { ui.Enable(false); });
     OnCommand(ID_NEW_MARK, [] { GeneralSettings::Instance().NewEventMark(); });
@@ -187,8 +194,29 @@ void CMainFrame::BindCommands()
 
 void CMainFrame::OnStartupPhase(int phase)
 {
-    if (phase == 2)
+    if (phase == 0 && !setupSheet_)
+        setupSheet_ = services_.makeSetupSheet ? services_.makeSetupSheet() : std::make_unique<SetupSheet>();
+    if (phase == 2) {
+        // The sheet's window exists from now on, hidden until asked for.
+        if (setupSheet_ && !setupSheet_->HasWindow()) {
+            setupSheet_->Create(this);
+            setupSheet_->ShowWindow(SW_HIDE);
+        }
         SetTimer(DisplayTimer, DisplayTimerMs);
+    }
+}
+
+void CMainFrame::ToggleSetupSheet()
+{
+    if (!setupSheet_)
+        return;
+    if (!setupSheet_->HasWindow())
+        setupSheet_->Create(this);
+    else if (setupSheet_->IsWindowVisible()) {
+        setupSheet_->ShowWindow(SW_HIDE);
+        return;
+    }
+    setupSheet_->ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::OnTimer(unsigned id)

@@ -24,6 +24,7 @@ class ToolBar;
 
 namespace subbottom {
 
+class SetupSheet;
 class SonarIF;
 
 class CMainFrame : public platform::ui::MdiFrameWindow, public vantu::OverallConfig::MainWindow {
@@ -46,6 +47,8 @@ public:
         std::function<void()> loadConfiguration;
         std::function<void()> about;
         std::function<void()> tick;           // the display timer's body
+        // The "Options" sheet, made in start-up phase 0 (the program's own when empty).
+        std::function<std::unique_ptr<SetupSheet>()> makeSetupSheet;
     };
 
     explicit CMainFrame(Services services);
@@ -66,6 +69,11 @@ public:
     void SetPaneState(int index, int mode, int stringId, const std::string& text);
     // The spin buttons' notification: control id and code (513, 514, 515).
     void OnToolBarWndNotify(int controlId, int code);
+
+    // The "Options" sheet (null before start-up phase 0).
+    SetupSheet* GetSetupSheet() const { return setupSheet_.get(); }
+    // "Control Panel...": shows the sheet when hidden, hides it when shown.
+    void ToggleSetupSheet();
 
     nerivade::CColorStatusBar* StatusBarPanes() const { return statusBar_; }
     std::string PaneText(int pane) const;
@@ -90,6 +98,7 @@ private:
     void TogglePinging(int on);
 
     Services services_;
+    std::unique_ptr<SetupSheet> setupSheet_;
     nerivade::CColorStatusBar* statusBar_ = nullptr;
     std::array<platform::ui::StatusBar*, 3> statusLines_{};
     platform::ui::ToolBar* toolBar_ = nullptr;

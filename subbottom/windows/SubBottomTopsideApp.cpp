@@ -4,6 +4,7 @@
 #include "core/SettingsSection.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "platform/process/Beep.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -24,9 +25,9 @@
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
-#include "subbottom/windows/SubBottomWaterfallDoc.h"
-#include "subbottom/windows/SubBottomWaterfallView.h"
+#include "subbottom/windows/SubBottomDisplays.h"
 
 #include <chrono>
 #include <cmath>
@@ -128,6 +129,24 @@ std::unique_ptr<StatusAlertManager> MakeStatusModule(SonarIF* sonar, vantu::Netw
     return std::make_unique<StatusAlertManager>(std::move(s));
 }
 
+// What the sonar page shows of the status snapshot: the rates of the
+// subsystem's first channel, and each channel's ping, gain and signal.
+SonarStatusLines StatusLinesOf(const SonarStatusSnapshot& s, int firstChannel)
+{
+    SonarStatusLines lines;
+    if (firstChannel >= 0 && firstChannel < SonarStatusSnapshot::Channels) {
+        const auto c = static_cast<std::size_t>(firstChannel);
+        lines.pingPeriodMs = static_cast<int>(std::lround(s.PingInterval[c]));
+        lines.sampleRateHz = static_cast<int>(std::lround(s.SampleRate[c]));
+    }
+    for (std::size_t c = 0; c < SonarStatusSnapshot::Channels; ++c) {
+        lines.pingNumber.push_back(s.PingNumber[c]);
+        lines.adcGain.push_back(s.ConverterGain[c]);
+        lines.signalMeter.push_back(static_cast<int>(static_cast<std::int64_t>(s.ConverterPeak[c]) * 1000 / 32767));
+    }
+    return lines;
+}
+
 } // namespace
 
 SubBottomTopsideApp::SubBottomTopsideApp(const Services& services)
@@ -143,6 +162,11 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
+    // The displays manager outlives this run's document and frame.
+    vantu::DisplaysManager& displays = SubBottomDisplays();
+    displays.SetDocument(0, nullptr);
+    displays.SetPeriodicUpdate({});
+    displays.SetLineSource({});
     frame_.reset();
     status_->Stop();
     services_.links->DataHub().RemoveObserver(&status_->Processor());
@@ -223,15 +247,8 @@ bool SubBottomTopsideApp::InitInstance()
     if (platform::process::WindowTitleRegistry::IsRegistered(Title))
         return false;
     title_ = platform::process::WindowTitleRegistry::Register(Title);
-    if (platform::ui::Application* framework = platform::ui::Application::Instance()) {
-        ConfigurationFileManager* m = &manager;
-        keyHook_ = framework->AddKeyDownHook([m](int key) {
-            if (key == platform::ui::VK_RETURN) {
-                m->EnterKeyFlag = 1;
-                m->PageEnterKeyFlag = 1;
-            }
-        });
-    }
+    // Every Enter key-down raises both flags; the pages take them.
+    keyHook_ = vantu::HookEnterFlags(manager.PageEnterKeyFlag, manager.EnterKeyFlag);
     // The extensions: the multi-ping controller when the system
     // configuration asks for it.
     profile::SetApplicationProfile(SystemConfigFile);
@@ -277,6 +294,26 @@ bool SubBottomTopsideApp::InitInstance()
         platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
     };
     fs.tick = [this] { DisplayTick(); };
+    fs.makeSetupSheet = [this, &config] {
+        SetupPageServices ps;
+        ps.sonar = services_.sonar;
+        ps.links = services_.links;
+        ps.manager = services_.manager;
+        ps.config = &config;
+        ps.navigationManager = &Navigation();
+        if (MultiPingSubBottomSettings* mp = multiPing_.get()) {
+            ps.multiPing.get = [mp] { return mp->GetSettings(); };
+            ps.multiPing.set = [mp](const MultiPingFields& f) { mp->SetSettings(f); };
+            ps.multiPing.changeCount = [mp] { return mp->GetChangeCount(); };
+            ps.multiPing.status = [mp] { return mp->GetStatus(); };
+        }
+        StatusAlertManager* status = status_.get();
+        SonarIF* sonar = services_.sonar;
+        ps.status = [status, sonar] {
+            return StatusLinesOf(status->GetStatusSnapshot(), sonar->GetSettings().SubsystemChannelOffset);
+        };
+        return std::make_unique<SetupSheet>(SetupSheet::DefaultCaption, nullptr, 0, std::move(ps));
+    };
     frame_ = std::make_unique<CMainFrame>(std::move(fs));
     if (!frame_->Create(Title, IDR_SUBBOTTOMTYPE)) {
         frame_.reset();
@@ -290,14 +327,22 @@ bool SubBottomTopsideApp::InitInstance()
     // The displays: one document of eight channels, at least one in use.
     if (DisplayParameterStore::Instance().GetChannelCount() == 0)
         DisplayParameterStore::Instance().AddChannel();
-    auto doc = std::make_unique<SubBottomWaterfallDoc>();
-    doc->LoadSettings();
-    document_ = static_cast<SubBottomWaterfallDoc*>(frame_->AddDocument(std::move(doc)));
+    vantu::DisplaysManager& displays = SubBottomDisplays();
+    if (!displays.IsLoaded())
+        displays.Load();
+    displays.SetLineSource(SubBottomLineSource());
+    displays.SetPeriodicUpdate([this] {
+        if (frame_ && !shutdown_)
+            frame_->PeriodicUpdate();
+    });
+    document_ = static_cast<vantu::CWaterfallDoc*>(
+        frame_->AddDocument(std::make_unique<vantu::CWaterfallDoc>(displays, "0")));
+    displays.SetDocument(0, document_);
     manager.StartAll();
     frame_->OnStartupPhase(2);
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
-    frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(0));
+    frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(0, SubBottomWaterfallHost::Instance()));
     OpenDisplayWindows();
     manager.NotifyExtensionsStarted();
     return true;
@@ -310,7 +355,7 @@ void SubBottomTopsideApp::OpenDisplayWindows()
     const vantu::OverallConfig& config = *services_.config;
     bool opened = false;
     for (int k = 1; k < static_cast<int>(config.NumSplits.size()) && config.NumSplits[static_cast<std::size_t>(k)] > 0; ++k) {
-        frame_->CreateChild(*document_, std::make_unique<SubBottomWaterfallView>(k));
+        frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(k, SubBottomWaterfallHost::Instance()));
         opened = true;
     }
     if (opened)
@@ -345,8 +390,7 @@ void SubBottomTopsideApp::SaveSettings()
     SettingsOpenSection(s, "Main");
     SettingsWriteInt(s, "Priority", Priority);
     SettingsWriteInt(s, "TimerSource", TimerSource);
-    if (document_)
-        document_->SaveSettings();
+    SubBottomDisplays().Save();
     services_.config->Save();
 }
 
@@ -357,8 +401,9 @@ void SubBottomTopsideApp::LoadConfigurationFile(const std::string& path)
     LoadSettings();
     services_.config->Load();
     services_.manager->LoadAllSettings();
-    if (document_)
-        document_->LoadSettings();
+    SubBottomDisplays().Load();
+    if (frame_ && frame_->GetSetupSheet())
+        frame_->GetSetupSheet()->LoadSettings();
     profile::SetApplicationProfile(kept);
 }
 
@@ -383,6 +428,8 @@ void SubBottomTopsideApp::SaveAll()
     SettingsOpenSection(s, "Main");
     SettingsWriteInt(s, "SystemVersion", SystemVersion);
     services_.manager->SaveAllSettings();
+    if (frame_ && frame_->GetSetupSheet())
+        frame_->GetSetupSheet()->SaveSettings();
 }
 
 int SubBottomTopsideApp::StopSonar()
@@ -435,26 +482,10 @@ void SubBottomTopsideApp::Shutdown()
 void SubBottomTopsideApp::DisplayTick()
 {
     ConfigurationFileManager& m = *services_.manager;
-    if (m.EnterTimer()) {
-        int taken = 0;
-        while (std::unique_ptr<DisplayRecord> record = DisplayParameterStore::Instance().TakeDisplayRecord()) {
-            // The track file takes every ping the waterfall draws.
-            TrackPoint point{record->header, record->bottomSample, record->reflectionCoefDb,
-                             record->header.MarkNumber != 0 && record->header.MarkNumber != lastMark_};
-            lastMark_ = record->header.MarkNumber;
-            NavigationSettings::Instance().WriteTrackLine(point);
-            if (document_)
-                document_->AddRecord(std::move(record));
-            ++taken;
-        }
-        if (taken > 0 && document_) {
-            document_->UpdateAllViews(nullptr, SubBottomWaterfallDoc::NewLinesHint);
-            for (platform::ui::View* view : document_->GetViews())
-                view->CopyToScreen();
-        }
-        if (frame_ && !shutdown_)
-            frame_->PeriodicUpdate();
-    }
+    // The displays manager moves the records to the views, then the frame
+    // updates.
+    if (m.EnterTimer())
+        SubBottomDisplays().Tick();
     m.LeaveTimer();
 }
 

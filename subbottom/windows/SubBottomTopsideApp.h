@@ -16,6 +16,7 @@
 #include <string>
 
 namespace vantu {
+class CWaterfallDoc;
 class NetworkLinks;
 class OverallConfig;
 } // namespace vantu
@@ -26,7 +27,6 @@ class ConfigurationFileManager;
 class MultiPingSubBottomSettings;
 class SonarIF;
 class StatusAlertManager;
-class SubBottomWaterfallDoc;
 
 class SubBottomTopsideApp {
 public:
@@ -72,7 +72,7 @@ public:
     void DisplayTick();
 
     CMainFrame* MainFrame() const { return frame_.get(); }
-    SubBottomWaterfallDoc* Document() const { return document_; }
+    vantu::CWaterfallDoc* Document() const { return document_; }
     StatusAlertManager* StatusModule() const { return status_.get(); }
     // The multi-ping extension, when the system configuration enables it.
     MultiPingSubBottomSettings* MultiPing() const { return multiPing_.get(); }
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<StatusAlertManager> status_;
     std::unique_ptr<MultiPingSubBottomSettings> multiPing_;
     std::unique_ptr<CMainFrame> frame_;
-    SubBottomWaterfallDoc* document_ = nullptr;
+    vantu::CWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;
     // The program's title, held for the run: the frame's caption also names
     // the active display window, so a second start looks for this one.
@@ -102,7 +102,6 @@ private:
     bool shutdown_ = false;
     int shutdownCommands_ = 0;
     bool ownsRunningCounter_ = false;
-    int lastMark_ = 0;
 };
 
 // The open dialog of "&Load Configuration ...".

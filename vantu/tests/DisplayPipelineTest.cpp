@@ -7,7 +7,7 @@
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/MessageQueue.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/DisplaysManager.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <stdexcept>
 
@@ -82,7 +82,7 @@ TEST(DisplaysManagerTest, OneTickEmptiesAFullQueueIntoEveryDocument)
     EXPECT_EQ(m.GetCacheConfig(12).size, 200) << "display 0";
     TimerReentry reentry;
     m.SetReentry(&reentry);
-    m.SetQueueSource(&store);
+    m.SetLineSource([&store] { return store.TakeLine(); });
     int periodic = 0;
     m.SetPeriodicUpdate([&] { ++periodic; });
     std::vector<std::string> boxes;

@@ -9,7 +9,7 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/LogHeaderLines.h"
 #include "core/acquisition/MessageLog.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/SubsystemSettings.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/Beep.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/StatusDataProcessor.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StatusTexts.h"

@@ -3,7 +3,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/ui/PropertyPage.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/LiveVideo.h"

@@ -4,10 +4,10 @@
 #include "platform/draw/DrawingContext.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallExtension.h"
-#include "vantu/WaterfallPlot.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallExtension.h"
+#include "display/waterfall/WaterfallPlot.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 #include "vantu/windows/DisplayReadout.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "platform/draw/DrawingContext.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallPlot.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallPlot.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,25 +1,31 @@
 // The sub-bottom topside against the fixture sonar on 127.0.0.1, offscreen:
-// it starts from its settings file, connects, draws the pings, switches the
-// transmitter, and at the exit turns it off, asks for the status four times,
-// stops every thread and leaves its settings file as it was.
+// it starts from its settings file, connects, draws the pings in the shared
+// waterfall view, writes a bottom-digitize line for a click on a ping,
+// switches the transmitter, and at the exit turns it off, asks for the
+// status four times, stops every thread and leaves its settings file as it
+// was.
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/windows/CWaterfallView.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
+#include "subbottom/NavigationSettings.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
-#include "subbottom/windows/SubBottomWaterfallView.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +47,8 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
     settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
+             << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
@@ -50,12 +57,39 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     CMainFrame* frame = p.app.MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered(SubBottomTopsideApp::Title)) << frame->GetWindowText();
-    auto* view = dynamic_cast<SubBottomWaterfallView*>(frame->GetChildren().front()->GetView());
-    ASSERT_NE(view, nullptr);
+    auto* view = dynamic_cast<vantu::CWaterfallView*>(frame->GetChildren().front()->GetView());
+    ASSERT_NE(view, nullptr) << "the display window shows the shared waterfall view";
+    ASSERT_NE(p.app.Document(), nullptr);
+    const vantu::SonarDataCache* cache = p.app.Document()->GetDisplayCache(0);
+    ASSERT_NE(cache, nullptr);
 
     // The link comes up, the panes say so, and pings are drawn.
     ASSERT_TRUE(Application::PumpUntil(
-        [&] { return (CommandLinkCounter(p.links) & 1) == 1 && view->ColumnsDrawn() > 10; }, std::chrono::seconds(30)));
+        [&] { return (CommandLinkCounter(p.links) & 1) == 1 && cache->GetAddCount() > 10; }, std::chrono::seconds(30)));
+    // The newest column of the view's image is the newest line through the
+    // plot's palette (the bottom-track mark aside).
+    const vantu::WaterfallPlot& plot = view->Plot();
+    ASSERT_GT(plot.Width(), 0);
+    ASSERT_GT(plot.Height(), 0);
+    const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_GT(newest->length, 0);
+    const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
+    int same = 0;
+    int shades = 0;
+    for (int y = 0; y < plot.Height(); ++y) {
+        const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
+        same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
+        shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
+    }
+    EXPECT_GE(same, plot.Height() - 4) << "the pixels are the plot's own";
+    EXPECT_GT(shades, 5) << "water, seabed and layers differ";
+
+    // A click on the newest ping writes its bottom-digitize line.
+    view->OnLButtonDown(0, {plot.Width() - 1, plot.Height() / 2});
+    const std::string digitized = NavigationSettings::Instance().DigitizeFileName();
+    ASSERT_FALSE(digitized.empty());
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(std::ifstream(digitized).rdbuf()), {}, '\n'), 1);
     ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, std::chrono::seconds(5)));
     EXPECT_EQ(frame->PaneText(1), "GPS:OFF");
     EXPECT_EQ(p.manager.GetRunningCounter(), 1);
@@ -137,6 +171,27 @@ TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "SonarOn", "", file), "0");
     // The layout's placement as 88 letters.
     EXPECT_EQ(platform::profile::GetPrivateProfileString("OverallConfig", "MainWindowPos", "", file).size(), 88u);
+}
+
+TEST_F(SubBottomApp, ControlPanelShowsAndHidesTheOptionsSheetMadeHiddenAtStart)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n[SBSonar0]\nEnableControl=0\n");
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    SetupSheet* sheet = frame->GetSetupSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->HasWindow());
+    EXPECT_FALSE(sheet->IsWindowVisible());
+    EXPECT_EQ(sheet->GetFlags() & SetupSheet::SettingsLoaded, SetupSheet::SettingsLoaded);
+    platform::ui::CmdUI check(ID_CONTROL_PANEL);
+    frame->SendCommand(ID_CONTROL_PANEL);
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    frame->OnUpdateCmdMsg(check);
+    EXPECT_EQ(check.Checked(), std::optional<bool>(true));
+    frame->SendCommand(ID_CONTROL_PANEL);
+    EXPECT_FALSE(sheet->IsWindowVisible());
+    frame->SendCommand(ID_EXIT_NO_SAVE);
 }
 
 } // namespace

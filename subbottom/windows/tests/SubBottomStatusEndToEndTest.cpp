@@ -130,7 +130,7 @@ TEST_F(SubBottomApp, MultiPingSetsTheRateAndWindowOfTheFixturesAltitude)
         std::chrono::seconds(30)))
         << "window " << window << " rate " << rate << "\n" << sonar.CommandSummary();
     const MultiPingResults status = multiPing->GetStatus();
-    EXPECT_GE(status.results, 1);
+    EXPECT_GE(status.resultCounter, 1);
     EXPECT_EQ(status.pulsesInWater, 1);
     EXPECT_NEAR(status.meanAltitude, 12.0f, 0.35f);
     p.app.MainFrame()->SendCommand(ID_EXIT_NO_SAVE);

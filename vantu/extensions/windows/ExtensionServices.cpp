@@ -1,7 +1,7 @@
 #include "vantu/extensions/windows/ExtensionServices.h"
 
 #include "platform/clock/Clock.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "vantu/windows/CfgSheet.h"
 

@@ -3,7 +3,7 @@
 #include "core/LittleEndian.h"
 #include "vantu/ChannelChoiceTable.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupDisplay.h"
 

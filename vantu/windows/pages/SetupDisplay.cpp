@@ -1,7 +1,7 @@
 #include "vantu/windows/pages/SetupDisplay.h"
 
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 namespace vantu {

@@ -10,7 +10,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/ApplicationModules.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/EnterKeyFlags.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"

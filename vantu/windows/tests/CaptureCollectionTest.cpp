@@ -5,7 +5,7 @@
 #include "core/SonarDataHeader.h"
 #include "vantu/JpegCapture.h"
 #include "vantu/JpegCodec.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"

@@ -5,7 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 
 #include <memory>
 

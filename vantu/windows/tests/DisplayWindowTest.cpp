@@ -5,8 +5,8 @@
 #include "platform/ui/Splitter.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 #include "vantu/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
 

@@ -9,7 +9,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "vantu/windows/CPlotWnd.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgGraph.h"

@@ -5,12 +5,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/PropertySheet.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
+#include "core/windows/pages/tests/ShownAlone.h"
 
 namespace vantu::test {
 
@@ -33,19 +34,6 @@ struct SonarStand {
     SonarIF sonar{links, &config};
     TimerReentry reentry;
     CfgSheet::Services services;
-};
-
-// A plain sheet showing `page` as its only tab.
-struct ShownAlone {
-    explicit ShownAlone(platform::ui::PropertyPage& page) : sheet("Sheet")
-    {
-        sheet.AddPage(&page);
-        sheet.Create();
-        sheet.ShowWindow(platform::ui::SW_SHOW);
-        platform::ui::Application::PumpMessages();
-    }
-    ~ShownAlone() { sheet.DestroyWindow(); }
-    platform::ui::PropertySheet sheet;
 };
 
 } // namespace vantu::test

@@ -6,8 +6,8 @@
 
 #include "core/LittleEndian.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallExtension.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallExtension.h"
 #include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/PlotView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"

@@ -5,7 +5,7 @@
 #include "core/SonarDataHeader.h"
 #include "platform/serial/ParallelPort.h"
 #include "vantu/PrintManager.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "core/LittleEndian.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallExtension.h"
-#include "vantu/windows/CWaterfallView.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallExtension.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 #include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
@@ -284,9 +284,9 @@ TEST(WaterfallReadout, TextsAtKnownMousePositions)
     DisplayProcessingParameters depthRecord = record;
     depthRecord.MaxDepth = 20;
     StatusCustomBlock custom;
-    custom.Flags = CWaterfallView::ReadoutSampleBit | CWaterfallView::ReadoutDepthBit;
+    custom.Flags = WaterfallReadoutSampleBit | WaterfallReadoutDepthBit;
     StatusCustomBlock sampleOnly;
-    sampleOnly.Flags = CWaterfallView::ReadoutSampleBit;
+    sampleOnly.Flags = WaterfallReadoutSampleBit;
     const auto depth = [&](double s) {
         char t[32];
         std::snprintf(t, sizeof t, "Depth %4.1f | ", std::fabs(SampleToUserUnits(record, s)));
@@ -512,7 +512,10 @@ TEST(WaterfallScroll, BarFollowsTheLineTheZoomAndTheFirstSample)
     for (const Case& c : cases) {
         record.Zoom = c.zoom;
         record.MaxDepth = c.maxDepth;
-        const platform::ui::ScrollInfo info = WaterfallScrollInfo(c.line, record, c.first, c.height);
+        const platform::ui::ScrollInfo info =
+            WaterfallScrollInfo(c.line, record, c.first, c.height, [](const WaterfallRecord& r, double v) {
+                return UserUnitsToSample(r, v);
+            });
         EXPECT_EQ(info.nMin, 0) << c.name;
         EXPECT_EQ(info.nMax, c.max) << c.name;
         EXPECT_EQ(info.nPos, c.pos) << c.name;

@@ -12,7 +12,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "tools/SeafloorSonar.h"
 #include "vantu/ApplicationModules.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"

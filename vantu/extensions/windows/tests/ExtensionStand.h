@@ -4,7 +4,7 @@
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "platform/ui/Application.h"
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"

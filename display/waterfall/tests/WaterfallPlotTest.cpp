@@ -1,9 +1,9 @@
 // The waterfall image: zoom steps, column building and the pixels of new
 // pings, marks and the bottom track.
 #include "core/LittleEndian.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallPalette.h"
-#include "vantu/WaterfallPlot.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallPalette.h"
+#include "display/waterfall/WaterfallPlot.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(WaterfallPlotTest, ZoomStepsAndTheDefaultPalette)
 TEST(WaterfallPlotTest, ColumnsFollowZoomAverageInversionAndOffset)
 {
     WaterfallPlot plot;
-    DisplayProcessingParameters r;
+    WaterfallRecord r;
     r.PalInvert = 1;
     SonarDataCacheElement e = Line(8);
     e.processed = {10, 20, 30, 40, 50, 60, 70, 80};
@@ -83,7 +83,7 @@ TEST(WaterfallPlotTest, ColumnsFollowZoomAverageInversionAndOffset)
 TEST(WaterfallPlotTest, ABrightTargetLandsOnItsPixelAndNewPingsScrollByOneColumn)
 {
     WaterfallPlot plot;
-    DisplayProcessingParameters r;
+    WaterfallRecord r;
     r.PalInvert = 1;
     plot.SetRecord(r);
     WaterfallColours colours;
@@ -187,7 +187,7 @@ TEST(WaterfallPlotTest, PaletteFilesLayTheirPointsOverTheDefaultPalette)
 
     // The plot loads a palette when the record's name changes, and only then.
     WaterfallPlot plot;
-    DisplayProcessingParameters r;
+    WaterfallRecord r;
     r.Pal = "palettes\\Grey";
     plot.SetRecord(r);
     EXPECT_EQ(Colours(plot.Palette()), grey);

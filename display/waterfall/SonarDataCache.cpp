@@ -1,4 +1,4 @@
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include "platform/profile/CScan.h"
 #include "platform/profile/Profile.h"

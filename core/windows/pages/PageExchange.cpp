@@ -1,4 +1,4 @@
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include "platform/profile/CScan.h"
 #include "platform/ui/Dialog.h"

@@ -1,7 +1,7 @@
-#include "vantu/windows/pages/CfgSonarPlinx.h"
+#include "core/windows/pages/CfgSonarPlinx.h"
 
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "vantu/WaterfallPlot.h"
+#include "display/waterfall/WaterfallPlot.h"
 
 #include "core/LittleEndian.h"
 #include "platform/draw/DrawingContext.h"
-#include "vantu/SonarDataCache.h"
-#include "vantu/WaterfallExtension.h"
-#include "vantu/WaterfallPalette.h"
+#include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/WaterfallExtension.h"
+#include "display/waterfall/WaterfallPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,7 @@ int TruncToInt(double v)
 
 WaterfallPlot::WaterfallPlot() : palette_(DefaultPalette()) {}
 
-void WaterfallPlot::SetRecord(const DisplayProcessingParameters& record)
+void WaterfallPlot::SetRecord(const WaterfallRecord& record)
 {
     if (record.Pal != record_.Pal)
         palette_ = LoadWaterfallPalette(record.Pal);

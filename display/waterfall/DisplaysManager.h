@@ -1,17 +1,19 @@
 #pragma once
 // The displays manager: the cache size of each display (section
 // "Display%d"), the table of open display documents and the 250 ms tick that
-// moves finished lines from the display queue into every open document's
-// caches and refreshes the views. The window side (document template, child
-// frames, timer) hands the manager its documents and calls Tick; everything
-// here runs on the user-interface thread.
+// moves finished lines from the program's display queue (its line source)
+// into every open document's caches and refreshes the views. The window side
+// (document template, child frames, timer) hands the manager its documents
+// and calls Tick; everything here runs on the user-interface thread. Vantu
+// keeps ten displays of 200 lines; the sub-bottom program eight of 1400
+// (Variant).
 //
 // One re-entry counter serves every periodic handler of the program's
 // windows (this tick, the waterfall views' repaint ticks, the control
 // sheet's timer): a handler that finds another one running does nothing.
 
 #include "core/acquisition/OverallConfig.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +25,6 @@
 namespace vantu {
 
 class CfgSheet;
-class DisplayParameterStore;
 class DisplaysManager;
 
 // A display document as the manager sees it.
@@ -105,11 +106,21 @@ public:
         std::int32_t changeCount = 0;
     };
 
-    DisplaysManager() = default;
-    static DisplaysManager& Instance();
+    // The displays the settings hold (at most Displays) and the cache size
+    // a display gets when its key is missing.
+    struct Variant {
+        int displays = Displays;
+        int defaultCacheSize = DefaultCacheSize;
+    };
 
-    // CacheSize of sections "Display0" … "Display9" (sizes outside
-    // 0 … 100000 are clamped with a diagnostic).
+    DisplaysManager() : DisplaysManager(Variant{}) {}
+    explicit DisplaysManager(Variant variant);
+    // Vantu's manager.
+    static DisplaysManager& Instance();
+    const Variant& GetVariant() const { return variant_; }
+
+    // CacheSize of sections "Display0" onwards (sizes outside 0 … 100000
+    // are clamped with a diagnostic).
     void Load();
     void Save() const;
     bool IsLoaded() const { return loaded_; }
@@ -122,8 +133,10 @@ public:
     void SetDocument(int index, DisplayDocument* document);
     DisplayDocument* GetDocument(int index) const;
 
-    // What the tick reaches beyond the documents.
-    void SetQueueSource(DisplayParameterStore* store) { store_ = store; }
+    // What the tick reaches beyond the documents: the next finished line of
+    // the display queue (null when it is empty), ...
+    using LineSource = std::function<std::unique_ptr<SonarDataCacheElement>()>;
+    void SetLineSource(LineSource source) { lineSource_ = std::move(source); }
     void SetPeriodicUpdate(std::function<void()> update) { periodicUpdate_ = std::move(update); }
     void SetReportBox(std::function<void(const std::string& text, const std::string& title)> box) { box_ = std::move(box); }
     void SetReentry(TimerReentry* reentry) { reentry_ = reentry; }
@@ -142,10 +155,11 @@ public:
 private:
     int Drain();
 
+    Variant variant_;
     bool loaded_ = false;
     std::array<CacheConfig, Displays> caches_{};
     std::array<DisplayDocument*, Documents> documents_{};
-    DisplayParameterStore* store_ = nullptr;
+    LineSource lineSource_;
     std::function<void()> periodicUpdate_;
     std::function<void(const std::string&, const std::string&)> box_;
     TimerReentry* reentry_ = nullptr;

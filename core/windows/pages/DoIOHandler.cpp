@@ -1,9 +1,9 @@
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Dialog.h"
-#include "vantu/windows/pages/EnterFlags.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/EnterFlags.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <filesystem>
 #include <utility>

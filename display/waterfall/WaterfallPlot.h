@@ -13,7 +13,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawingContext.h"
-#include "vantu/DisplayProcessingParameters.h"
+#include "display/waterfall/WaterfallRecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,11 +84,11 @@ public:
     const platform::draw::ColourTable& Palette() const { return palette_; }
     // The display's record (a changed one is applied from the next column);
     // a changed palette file name loads that palette.
-    void SetRecord(const DisplayProcessingParameters& record);
+    void SetRecord(const WaterfallRecord& record);
     void SetColours(const WaterfallColours& colours) { colours_ = colours; }
     const WaterfallColours& Colours() const { return colours_; }
     // Range conversion of the record (samples when not given).
-    void SetUserUnitsToSample(std::function<int(const DisplayProcessingParameters&, double)> f) { toSample_ = std::move(f); }
+    void SetUserUnitsToSample(std::function<int(const WaterfallRecord&, double)> f) { toSample_ = std::move(f); }
 
     // True when it changed (the image needs a full repaint).
     bool SetZoom(double x);
@@ -179,9 +179,9 @@ private:
 
     platform::draw::Bitmap image_;
     platform::draw::ColourTable palette_;
-    DisplayProcessingParameters record_;
+    WaterfallRecord record_;
     WaterfallColours colours_;
-    std::function<int(const DisplayProcessingParameters&, double)> toSample_;
+    std::function<int(const WaterfallRecord&, double)> toSample_;
     double zoom_ = 1.0;
     int offset_ = 0;
     int displayed_ = 100;

@@ -1,9 +1,7 @@
-#include "vantu/DisplaysManager.h"
+#include "display/waterfall/DisplaysManager.h"
 
-#include "core/MessageQueue.h"
 #include "core/SettingsSection.h"
-#include "vantu/DisplayParameterStore.h"
-#include "vantu/SonarDataCache.h"
+#include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +66,14 @@ std::vector<FrameLayout> LayoutFrames(const OverallConfig& config, int width, in
     return frames;
 }
 
+DisplaysManager::DisplaysManager(Variant variant) : variant_(variant)
+{
+    variant_.displays = std::clamp(variant_.displays, 1, Displays);
+    variant_.defaultCacheSize = std::clamp(variant_.defaultCacheSize, 0, MaxCacheSize);
+    for (CacheConfig& c : caches_)
+        c.size = variant_.defaultCacheSize;
+}
+
 DisplaysManager& DisplaysManager::Instance()
 {
     static DisplaysManager m;
@@ -77,10 +83,10 @@ DisplaysManager& DisplaysManager::Instance()
 void DisplaysManager::Load()
 {
     loaded_ = true;
-    for (int d = 0; d < Displays; ++d) {
+    for (int d = 0; d < variant_.displays; ++d) {
         SettingsSection s;
         SettingsOpenSection(s, Section(d));
-        int size = SettingsReadInt(s, "CacheSize", DefaultCacheSize);
+        int size = SettingsReadInt(s, "CacheSize", variant_.defaultCacheSize);
         if (size < 0 || size > MaxCacheSize) {
             std::fprintf(stderr, "Display %d: cache size %d clamped\n", d, size);
             size = std::clamp(size, 0, MaxCacheSize);
@@ -93,7 +99,7 @@ void DisplaysManager::Save() const
 {
     if (!loaded_)
         return;
-    for (int d = 0; d < Displays; ++d) {
+    for (int d = 0; d < variant_.displays; ++d) {
         SettingsSection s;
         SettingsOpenSection(s, Section(d));
         SettingsWriteInt(s, "CacheSize", caches_[static_cast<std::size_t>(d)].size);
@@ -170,15 +176,10 @@ void DisplayCacheSet::ResizeCache(int display, int size)
 
 int DisplaysManager::Drain()
 {
-    MessageQueue* queue = store_ ? store_->GetQueue() : nullptr;
     int lines = 0;
-    while (MessageQueueEntry* e = MessageQueuePeek(queue)) {
-        std::unique_ptr<SonarDataCacheElement> line;
-        if (e->source == 0)
-            line.reset(static_cast<SonarDataCacheElement*>(e->data));
-        MessageQueuePop(queue, 0);
-        if (!line)
-            continue;
+    if (!lineSource_)
+        return 0;
+    while (std::unique_ptr<SonarDataCacheElement> line = lineSource_()) {
         ++lines;
         for (DisplayDocument* d : documents_)
             if (d)

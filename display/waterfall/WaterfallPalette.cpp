@@ -1,8 +1,8 @@
-#include "vantu/WaterfallPalette.h"
+#include "display/waterfall/WaterfallPalette.h"
 
 #include "display/windows/Palette.h"
 #include "platform/profile/WindowsPath.h"
-#include "vantu/WaterfallPlot.h"
+#include "display/waterfall/WaterfallPlot.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "vantu/windows/pages/EnterFlags.h"
+#include "core/windows/pages/EnterFlags.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"

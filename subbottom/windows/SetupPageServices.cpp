@@ -1,0 +1,59 @@
+#include "subbottom/windows/SetupPageServices.h"
+
+#include "core/acquisition/MessageLog.h"
+#include "recording/KPInput.h"
+#include "subbottom/ConfigurationFileManager.h"
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/GeneralSettings.h"
+#include "subbottom/ModuleSeams.h"
+#include "subbottom/NavigationSettings.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/SubBottomLinks.h"
+
+namespace subbottom {
+
+SetupPageServices WithProgramDefaults(SetupPageServices s)
+{
+    if (!s.sonar)
+        s.sonar = &SonarIF::Instance();
+    if (!s.general)
+        s.general = &GeneralSettings::Instance();
+    if (!s.displays)
+        s.displays = &DisplayParameterStore::Instance();
+    if (!s.navigation)
+        s.navigation = &NavigationSettings::Instance();
+    if (!s.links)
+        s.links = &Links();
+    if (!s.log)
+        s.log = &vantu::MessageLog::Instance();
+    if (!s.manager)
+        s.manager = &ConfigurationFileManager::Instance();
+    MultiPingHooks& mp = s.multiPing;
+    if (!mp.get)
+        mp.get = [] { return MultiPingFields{}; };
+    if (!mp.set)
+        mp.set = [](const MultiPingFields&) {};
+    if (!mp.changeCount)
+        mp.changeCount = [] { return 0; };
+    if (!mp.status)
+        mp.status = [] { return MultiPingStatus{}; };
+    if (!s.storageChangeCount)
+        s.storageChangeCount = [] { return 0; };
+    if (!s.playbackActive)
+        s.playbackActive = [] { return Storage().IsPlaybackActive(); };
+    if (!s.acquireMode)
+        s.acquireMode = [] { return Storage().GetAcquireMode(); };
+    if (!s.status)
+        s.status = [] { return SonarStatusLines{}; };
+    if (!s.kpReopen)
+        s.kpReopen = [] { nerivade::KpInputRequestReopen(); };
+    if (!s.kpStop)
+        s.kpStop = [] { nerivade::KpInputStop(); };
+    if (!s.loadCapture)
+        s.loadCapture = [](const std::string&) {};
+    if (!s.saveCapture)
+        s.saveCapture = [](const std::string&) {};
+    return s;
+}
+
+} // namespace subbottom

@@ -1,0 +1,156 @@
+#include "subbottom/windows/SubBottomDisplays.h"
+
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/DisplayProcessingParameters.h"
+#include "subbottom/GeneralSettings.h"
+#include "subbottom/NavigationSettings.h"
+
+#include <algorithm>
+
+namespace subbottom {
+
+namespace {
+
+// The general settings keep no heave colour or bottom-mark offset of their
+// own; the waterfall takes their usual values.
+constexpr int HeaveIndicatorColour = 65280;
+constexpr int BottomTrackIndicatorOffset = 1;
+
+// A record of the channel whose sample rate is the given one (the range
+// conversions read only that and the general settings).
+DisplayProcessingParameters AtRate(const vantu::WaterfallRecord& record)
+{
+    DisplayProcessingParameters r;
+    r.SampleRate = record.SampleRate;
+    return r;
+}
+
+} // namespace
+
+vantu::DisplaysManager& SubBottomDisplays()
+{
+    static vantu::DisplaysManager manager(vantu::DisplaysManager::Variant{DisplayParameterStore::Channels, 1400});
+    return manager;
+}
+
+vantu::SonarDataCacheElement ToCacheLine(const DisplayRecord& record)
+{
+    vantu::SonarDataCacheElement line(0);
+    record.header.Write(line.header);
+    line.length = static_cast<std::int32_t>(std::min(record.gained.size(), record.ungained.size()));
+    line.processed.assign(record.gained.begin(), record.gained.begin() + line.length);
+    line.raw.assign(record.ungained.begin(), record.ungained.begin() + line.length);
+    line.display = std::clamp(record.displayChannel, 0, DisplayParameterStore::Channels - 1);
+    line.startSample = record.firstSample;
+    line.dual = record.pairFlag;
+    // No tracked bottom: none marked.
+    line.bottomSample = record.bottomSample > 0 ? record.firstSample + record.bottomSample : 0;
+    line.heaveSamples = record.heaveShift;
+    line.reflectionCoefficient = record.reflectionCoefDb;
+    line.levelScale = record.displayScale;
+    return line;
+}
+
+vantu::WaterfallRecord ToWaterfallRecord(const DisplayProcessingParameters& r)
+{
+    vantu::WaterfallRecord w;
+    w.Zoom = r.Zoom;
+    w.TraceZoomFactor = r.TraceZoomFactor;
+    w.ZoomAverage = r.ZoomAverage;
+    w.HeaveSource = r.HeaveSource;
+    w.SampleRate = r.SampleRate;
+    w.Channel = r.Channel;
+    w.DualChannel = r.PairFlag;
+    w.Pal = r.Pal;
+    w.PalInvert = r.PalInvert;
+    w.EventMarkWidth = r.EventMarkWidth;
+    w.MaxDepth = r.MaxDepth;
+    w.ChangeCount = r.ChangeCount;
+    return w;
+}
+
+std::unique_ptr<vantu::SonarDataCacheElement> SubBottomLineSource::operator()()
+{
+    std::unique_ptr<DisplayRecord> record = DisplayParameterStore::Instance().TakeDisplayRecord();
+    if (!record)
+        return nullptr;
+    // The track file takes every ping the waterfall draws.
+    const int mark = record->header.MarkNumber;
+    NavigationSettings::Instance().WriteTrackLine(
+        TrackPoint{record->header, record->bottomSample, record->reflectionCoefDb, mark != 0 && mark != lastMark_});
+    lastMark_ = mark;
+    return std::make_unique<vantu::SonarDataCacheElement>(ToCacheLine(*record));
+}
+
+SubBottomWaterfallHost& SubBottomWaterfallHost::Instance()
+{
+    static SubBottomWaterfallHost host;
+    return host;
+}
+
+bool SubBottomWaterfallHost::CopyRecordIfChanged(vantu::WaterfallRecord& copy, int display)
+{
+    // The store compares the change count and the channel.
+    DisplayProcessingParameters full;
+    full.ChangeCount = copy.ChangeCount;
+    full.Channel = copy.Channel;
+    if (!DisplayParameterStore::Instance().CopyIfChanged(full, display))
+        return false;
+    copy = ToWaterfallRecord(full);
+    return true;
+}
+
+vantu::WaterfallColours SubBottomWaterfallHost::Colours()
+{
+    const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+    vantu::WaterfallColours colours;
+    colours.NoDataGreyLevel = g.NoDataGreyLevel;
+    colours.NoDataGreyLevel2 = g.NoDataGreyLevel;
+    colours.BottomTrackIndicatorOffset = BottomTrackIndicatorOffset;
+    colours.BottomTrack = static_cast<platform::draw::COLORREF>(g.RGBBottomTrackIndicator);
+    colours.Heave = static_cast<platform::draw::COLORREF>(HeaveIndicatorColour);
+    colours.WaterSoundSpeed = g.WaterSoundSpeed;
+    return colours;
+}
+
+std::string SubBottomWaterfallHost::UnitLabel() { return GeneralSettings::Instance().GetUnitLabel(true); }
+
+int SubBottomWaterfallHost::UserUnitsToSample(const vantu::WaterfallRecord& record, double value)
+{
+    return AtRate(record).UserUnitsToSample(value);
+}
+
+double SubBottomWaterfallHost::SampleToUserUnits(const vantu::WaterfallRecord& record, double samples)
+{
+    return AtRate(record).SampleToUserUnits(samples);
+}
+
+double SubBottomWaterfallHost::StoreZoom(int display, double zoom)
+{
+    double kept = zoom;
+    DisplayParameterStore::Instance().Modify(display, [&](DisplayProcessingParameters& r) {
+        const bool changed = r.SetZoom(zoom) != 0;
+        kept = r.Zoom;
+        return changed;
+    });
+    return kept;
+}
+
+bool SubBottomWaterfallHost::OnPingClick(vantu::CWaterfallView& view, const vantu::SonarDataCacheElement& line,
+                                         int sample)
+{
+    if (sample < 0 || sample >= line.length)
+        return false;
+    TrackPoint point;
+    if (!point.header.Read(line.header))
+        return false;
+    point.bottomSample = line.bottomSample > 0 ? line.bottomSample - line.startSample : 0;
+    point.reflectionCoefDb = line.reflectionCoefficient;
+    const DisplayProcessingParameters& record = DisplayParameterStore::Instance().PeekRecord(view.Display());
+    const double bottom = record.SampleToUserUnits(line.startSample + point.bottomSample);
+    const double clicked = record.SampleToUserUnits(line.startSample + sample);
+    NavigationSettings::Instance().WriteDigitizeLine(point, bottom, clicked);
+    return true;
+}
+
+} // namespace subbottom

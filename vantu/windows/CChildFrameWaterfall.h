@@ -1,0 +1,124 @@
+#pragma once
+// Vantu's display windows around the shared waterfall view: the view's host
+// (Vantu's display records, general settings and cursor read-out), the
+// child frame whose splitter puts each waterfall beside its A-scan with the
+// plot row above, and the start-up that opens them.
+
+#include "display/waterfall/windows/CWaterfallView.h"
+#include "vantu/StatusSettings.h"
+#include "vantu/StatusTexts.h"
+
+#include <optional>
+#include <string>
+
+namespace vantu {
+
+// Custom status Flags bits of the waterfall read-out.
+inline constexpr int WaterfallReadoutSampleBit = 0x80;
+inline constexpr int WaterfallReadoutDepthBit = 0x100;
+
+// The mouse readout of a waterfall at p (client pixels): line 0 of the
+// readout and the longer text of the line under the cursor (the newest
+// line at the plot's last pixel, plotRight - 1). Nothing right of the plot.
+struct WaterfallReadoutInput {
+    platform::draw::Point p;
+    int plotRight = 0;
+    int scrollPosition = 0;
+    double zoom = 1;
+    bool leftButton = false;
+    int display = 0;
+    const WaterfallRecord* record = nullptr;
+    const SonarDataCache* cache = nullptr;
+    WaterfallExtension* hook = nullptr;
+    platform::ui::View* view = nullptr;
+    // The custom status block (its Flags pick the sample and depth) and
+    // what the status texts of the line read beside it.
+    const StatusCustomBlock* custom = nullptr;
+    const CursorReadoutContext* context = nullptr;
+};
+struct WaterfallReadoutText {
+    std::string line0;
+    std::string status;  // empty without a line
+};
+std::optional<WaterfallReadoutText> BuildWaterfallReadout(const WaterfallReadoutInput& in);
+
+
+// Vantu's side of every waterfall view: the records of the display store,
+// the general settings' colours and units, the read-out on the status line.
+class VantuWaterfallHost : public WaterfallViewHost {
+public:
+    static VantuWaterfallHost& Instance();
+    bool CopyRecordIfChanged(WaterfallRecord& copy, int display) override;
+    WaterfallColours Colours() override;
+    std::string UnitLabel() override;
+    int UserUnitsToSample(const WaterfallRecord& record, double value) override;
+    double SampleToUserUnits(const WaterfallRecord& record, double samples) override;
+    double StoreZoom(int display, double zoom) override;
+    void OnCursor(CWaterfallView& view, unsigned flags, platform::draw::Point p) override;
+};
+
+} // namespace vantu
+
+#include <memory>
+#include <vector>
+
+namespace platform::ui {
+class MdiFrameWindow;
+class Splitter;
+}
+
+namespace vantu {
+
+class ScopeView;
+class PlotView;
+class XYPlotView;
+
+// The client of one display window: a static splitter of the frame layout's
+// rows and two columns; each waterfall row holds the waterfall of its display
+// beside its A-scan, sharing one vertical scroll bar per row. The panes take
+// the layout's ideal sizes (minimum 10 pixels wide, 5 high).
+class CChildFrameWaterfall : public platform::ui::View {
+public:
+    static constexpr int MinColumnWidth = 10;
+    static constexpr int MinRowHeight = 5;
+
+    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout);
+    ~CChildFrameWaterfall() override;
+
+    const FrameLayout& Layout() const { return layout_; }
+    platform::ui::Splitter* GetSplitter() const { return splitter_.get(); }
+    // The views of waterfall row i (0 = the first waterfall row), or null.
+    CWaterfallView* Waterfall(int i) const;
+    ScopeView* Scope(int i) const;
+    int WaterfallCount() const { return static_cast<int>(waterfalls_.size()); }
+    // The plot row's views, or null without one.
+    PlotView* Plot() const { return plot_.get(); }
+    XYPlotView* XYPlot() const { return xyPlot_.get(); }
+
+    int OnCreate() override;
+    void OnInitialUpdate() override;
+    void OnUpdate(platform::ui::View* sender, std::intptr_t hint, void* object) override;
+    void OnSize(int type, int cx, int cy) override;
+
+    // Commands go to the active waterfall (the one with the focus, else the
+    // first) before the window's own route.
+    CWaterfallView* ActiveWaterfall() const;
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdMsg(platform::ui::CmdUI& ui) override;
+
+private:
+    CWaterfallDoc& document_;
+    FrameLayout layout_;
+    std::unique_ptr<platform::ui::Splitter> splitter_;
+    std::vector<std::unique_ptr<CWaterfallView>> waterfalls_;
+    std::vector<std::unique_ptr<ScopeView>> scopes_;
+    std::unique_ptr<PlotView> plot_;
+    std::unique_ptr<XYPlotView> xyPlot_;
+};
+
+// Start-up's display windows: the manager loads its cache sizes, takes the
+// program's display queue, and gets document 0 with one display window per
+// frame of the layout. The number of waterfall views.
+int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, const OverallConfig& config);
+
+} // namespace vantu
