@@ -5,29 +5,16 @@
 // and store raises, so the data hub's status processor copies a record only
 // when it changed.
 
+#include "core/acquisition/StatusCustomField.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace subbottom {
 
-// One of the eight operator-defined values read from the sonar data header.
-struct StatusCustomField {
-    static constexpr std::size_t LabelMax = 39; // of a 40-byte text
-    static constexpr std::size_t DescMax = 31;  // of a 32-byte text
-    static constexpr int LastOffset = 239;
-
-    std::int32_t Enable = 0;
-    // Byte offset 0..239 into the data header: odd the signed 16-bit value
-    // at the even offset below it, even the 32-bit value there.
-    std::int32_t Field = 169;
-    // Input channel whose pings give the value; -1 any.
-    std::int32_t Channel = 0;
-    // "scale,offset,width,decimals|text"; '%' in the text is the value.
-    std::string Label;
-    std::string Desc;
-    bool operator==(const StatusCustomField&) const = default;
-};
+// The operator's custom fields are those of Vantu's status line.
+using vantu::StatusCustomField;
 
 // Bits of StatusSettings::SUBFlags.
 enum SubBottomItem : std::int32_t {

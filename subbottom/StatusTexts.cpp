@@ -23,6 +23,7 @@ constexpr double AngleUnit = 180.0 / 32768.0;
 constexpr std::int32_t UnitsPerDegree = 600000; // 1/10000 minute
 constexpr std::size_t LabelScan = 100;
 constexpr std::size_t CustomCapacity = 40;
+constexpr int LastFieldOffset = 239;
 constexpr const char* Separator = " | ";
 constexpr const char* MonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -196,7 +197,7 @@ std::string FormatCustomField(std::int32_t raw, std::string_view label, std::siz
 
 std::optional<std::int32_t> ReadCustomField(std::span<const std::uint8_t> header, int field)
 {
-    if (field < 0 || field > StatusCustomField::LastOffset)
+    if (field < 0 || field > LastFieldOffset)
         return std::nullopt;
     const auto at = static_cast<std::size_t>(field & ~1);
     const std::size_t width = (field & 1) ? 2 : 4;
