@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the sub-bottom sentence dispatcher (as a line and
 // as a type-2002 message of any length), arbitrary bytes to the data header
-// stamp, and arbitrary replies to the sonar controller. The first byte
-// chooses the road. The process runs on a test clock.
+// stamp and its sensor messages, and arbitrary replies to the sonar
+// controller. The first byte chooses the road. The process runs on a test
+// clock.
 
 #include "core/MessageDiagnostics.h"
 #include "core/MessageTypes.h"
@@ -42,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 2: {
+        // A ping, or one of the sensor messages stamped into the next pings.
+        const std::uint16_t types[] = {MessageTypeSonarData, MessageTypeSonarData, 2020, 2040, 2060, 2070};
+        const std::uint16_t type = types[(rest.size() > 2 ? rest[2] : 0) % 6];
         SonarMessage* m = SonarMessageCreate(
-            SonarMessageHeader::Make(MessageTypeSonarData, rest.empty() ? 0 : rest[0] % 5, 0, rest.size() > 1 ? rest[1] : 0,
+            SonarMessageHeader::Make(type, rest.empty() ? 0 : rest[0] % 5, 0, rest.size() > 1 ? rest[1] : 0,
                                      static_cast<std::uint32_t>(rest.size())),
             rest);
         if (m) {

@@ -8,7 +8,9 @@
 #include "navigation/SentenceFields.h"
 #include "navigation/SentenceTable.h"
 #include "recording/clock/ClockKeeping.h"
+#include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
+#include "subbottom/SensorStamp.h"
 #include "subbottom/ModuleSeams.h"
 
 #include <algorithm>
@@ -29,6 +31,9 @@ constexpr std::int64_t DayMs = 86400000;
 // The sentences this program takes, by the three letters after the talker.
 constexpr const char* Kinds[] = {"GLL", "GGA", "ZDA", "VTG", "GXY", "GGU", "EVT", "EMA", "HDG",
                                  "TRF", "RMC", "RMA", "OSD", "MTW", "HDT", "DPT", "DBT"};
+
+constexpr int TransitFixKind = 9;
+constexpr std::uint32_t AnalogFreshMs = 30000;
 
 int KindIndex(std::string_view kind)
 {
@@ -57,7 +62,26 @@ void SplitAngle(std::int32_t units, int& degrees, double& minutes)
 
 } // namespace
 
-NavigationManager::NavigationManager() = default;
+NavigationManager::NavigationManager()
+    : bottom_([](int channel) {
+          const DisplayProcessingParameters& r = DisplayParameterStore::Instance().PeekRecord(channel);
+          return TrackedBottom{r.UserUnitsToSample(std::fabs(r.TVGStart)), r.SampleRate};
+      })
+{
+}
+
+template <std::size_t N>
+void NavigationManager::Keep(std::span<const std::uint8_t> payload, std::array<std::uint8_t, N>& into,
+                             std::uint32_t& time)
+{
+    // The 12-byte time, then the values; a shorter message is not taken.
+    if (payload.size() < 12 + N)
+        return;
+    const std::uint32_t now = ClockMilliseconds();
+    std::lock_guard hold(lock_);
+    std::copy(payload.begin() + 12, payload.begin() + 12 + static_cast<std::ptrdiff_t>(N), into.begin());
+    time = now ? now : 1;
+}
 
 void NavigationManager::ProcessMessage(SonarMessage* message, int source, int)
 {
@@ -87,11 +111,16 @@ void NavigationManager::ProcessMessage(SonarMessage* message, int source, int)
         }
         break;
     case 2020:
-        if (payload.size() >= 12 + 32) {
-            std::lock_guard hold(lock_);
-            std::copy(payload.begin() + 12, payload.begin() + 44, attitude_.begin());
-            attitudeTime_ = ClockMilliseconds();
-        }
+        Keep(payload, attitude_, attitudeTime_);
+        break;
+    case 2040:
+        Keep(payload, analog_, analogTime_);
+        break;
+    case 2060:
+        Keep(payload, pressure_, pressureTime_);
+        break;
+    case 2070:
+        Keep(payload, altitude_, altitudeTime_);
         break;
     case MessageTypeSonarData: {
         SonarDataHeader header;
@@ -118,7 +147,17 @@ bool NavigationManager::Dispatch(std::string_view line, std::uint32_t receptionM
         std::string_view body;
         const SentenceCheck check = CheckSentence(line.substr(0, line.find_first_of("\r\n")), body);
         if (index >= 0 && (check == SentenceCheck::NoChecksum || check == SentenceCheck::ChecksumGood)) {
-            const SentenceType* type = FindSentenceType(body, false);
+            if (index == TransitFixKind) {
+                TransitFix fix;
+                if (ParseTransitFix(body, fix)) {
+                    std::lock_guard hold(lock_);
+                    trf_ = fix;
+                    accepted = true;
+                    kindName = Kinds[TransitFixKind];
+                    kindTimes_[TransitFixKind] = receptionMs ? receptionMs : 1;
+                }
+            }
+            const SentenceType* type = index == TransitFixKind ? nullptr : FindSentenceType(body, false);
             const std::string_view wanted = index < 17 ? std::string_view(Kinds[index]) : line.substr(1, 7);
             if (type && wanted == type->name) {
                 SentenceFields fields;
@@ -188,6 +227,46 @@ void NavigationManager::UpdateSummary(const char* kind)
                 s.day = c.day;
                 s.month = c.month;
                 s.year = c.year;
+            }
+        }
+    } else if (k == "TRF") {
+        if (trf_.status == 'A') {
+            TakeTimeOfDay(trf_.time, now);
+            s.day = trf_.day;
+            s.month = trf_.month;
+            s.year = trf_.year + 2000;
+            s.dateValid = true;
+            s.dateTime = now;
+            SplitAngle(trf_.latitudeUnits, s.latDegrees, s.latMinutes);
+            SplitAngle(trf_.longitudeUnits, s.lonDegrees, s.lonMinutes);
+            s.latUnits = trf_.latitudeUnits;
+            s.lonUnits = trf_.longitudeUnits;
+            s.ns = trf_.ns;
+            s.ew = trf_.ew;
+            if (settings_.XYORLatLong == 1) {
+                s.positionKind = 2;
+                s.positionTime = now;
+            }
+        }
+    } else if (k == "RMA") {
+        const SensorBlock::Rma& r = block_.rma;
+        if (r.status == 'A') {
+            SplitAngle(r.latitudeUnits, s.latDegrees, s.latMinutes);
+            SplitAngle(r.longitudeUnits, s.lonDegrees, s.lonMinutes);
+            s.latUnits = r.latitudeUnits;
+            s.lonUnits = r.longitudeUnits;
+            s.ns = r.ns;
+            s.ew = r.ew;
+            if (r.hasSpeed) {
+                s.speedKnots = r.speedKnots;
+                s.speedKmh = r.speedKnots * 1.852;
+            }
+            if (r.hasCourse)
+                s.course = r.course;
+            s.courseTime = now;
+            if (settings_.XYORLatLong == 1) {
+                s.positionKind = 2;
+                s.positionTime = now;
             }
         }
     } else if (k == "ZDA") {
@@ -364,6 +443,9 @@ void NavigationManager::DisciplineClock(std::string_view kind, std::uint32_t, st
 void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, int commandType, int source)
 {
     const std::uint32_t now = ClockMilliseconds();
+    // A pulse on the mark input is a new event mark.
+    if (markPulse_ && markPulse_())
+        GeneralSettings::Instance().NewEventMark();
     const GeneralSettingsFields g = GeneralSettings::Instance().Get();
     std::lock_guard hold(lock_);
     // 1. The channel number of this program's subsystem.
@@ -392,6 +474,7 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
             h.AnnotationWord[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[2 * i]) |
                                                              static_cast<std::uint8_t>(text[2 * i + 1]) << 8);
     }
+    StampSensors(h, g, now);
     // 9., 10. Course, speed and heading while fresh.
     if (Fresh(now, s.courseTime, FreshMs)) {
         h.NMEACourse = static_cast<std::int16_t>(std::clamp(s.course, -32768.0, 32767.0));
@@ -444,9 +527,63 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
         }
     }
     // 12. The kilometre post.
-    if (!(h.ValidityFlags & (1u << 12)))
+    if (!(h.ValidityFlags & ValidityKP))
         h.KP = kp_;
-    (void)source;
+    // 13. The antenna offsets go with the sonar's own data.
+    if (source == DataLinkSource) {
+        h.NMEAAntennaeR = g.NMEAantennaeR;
+        h.NMEAAntennaeO = g.NMEAantennaeO;
+    }
+}
+
+void NavigationManager::StampSensors(SonarDataHeader& h, const GeneralSettingsFields& g, std::uint32_t now)
+{
+    // Under the lock.
+    const GeneralSettingsFields& c = g;
+    // 4. Temperature.
+    if (const auto tenths = TemperatureTenths(c, Fresh(now, analogTime_, AnalogFreshMs), analog_))
+        h.Temperature10DegC = *tenths;
+    // 5. Attitude and heave.
+    if (Fresh(now, attitudeTime_, FreshMs))
+        StampAttitude(h, c, attitude_);
+    // 6. Pressure.
+    if (Fresh(now, pressureTime_, FreshMs))
+        h.PressurePSI1000 = PressurePsi1000(LeReadI32(pressure_, 0), c);
+    // 7. Depth: a fresh depth sentence, else from the pressure. A depth
+    // sentence that stopped does not stand for the depth of later pings.
+    if (!(h.ValidityFlags & ValidityDepth)) {
+        const double dpt = Fresh(now, summary_.dptTime, FreshMs) ? summary_.dptDepth * 1000.0 : 0.0;
+        if (dpt > 0.0)
+            h.DepthmM = static_cast<std::int32_t>(std::min(dpt, 2147483647.0));
+        else
+            h.DepthmM = DepthFromPressureMm(h.PressurePSI1000, h.Temperature10DegC / 10.0, c.SalinityPPM);
+    }
+    // 8. Altitude.
+    double altitude = 0.0;
+    switch (g.AltitudeSource) {
+    case 1:
+        if (Fresh(now, summary_.dbtTime, FreshMs))
+            altitude = summary_.dbtMetres * 1000.0;
+        break;
+    case 2:
+        if (Fresh(now, altitudeTime_, FreshMs))
+            h.Altitude = LeReadI32(altitude_, 4);
+        break;
+    case 3:
+        altitude = g.EstimatedAltitude * 1000.0;
+        break;
+    case 4:
+        if (bottom_ && g.AltitudeSourceChannel >= 0 && g.AltitudeSourceChannel < 8) {
+            const TrackedBottom b = bottom_(g.AltitudeSourceChannel);
+            if (b.sampleRate > 0)
+                altitude = b.sample / b.sampleRate * g.WaterSoundSpeed / 2.0 * 1000.0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (altitude > 0.0 && std::isfinite(altitude))
+        h.Altitude = static_cast<std::int32_t>(std::min(altitude, 2147483647.0));
 }
 
 std::string NavigationManager::GetSentenceLine(int i) const

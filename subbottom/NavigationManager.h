@@ -12,11 +12,13 @@
 #include "navigation/SensorBlock.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SubsystemSettings.h"
+#include "subbottom/TransitFixSentence.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,8 @@ struct SonarDataHeader;
 }
 
 namespace subbottom {
+
+struct GeneralSettingsFields;
 
 struct NavigationSummary {
     double course = 0, speedKnots = 0, speedKmh = 0, heading = 0;
@@ -73,10 +77,22 @@ public:
     void DisciplineClock(std::string_view kind, std::uint32_t tick, std::int64_t receptionMs);
     // The sonar settings the channel numbers follow.
     void SetSonarSettingsSource(std::function<SubsystemSettings()> source) { sonarSettings_ = std::move(source); }
+    // The mark input: true once for each pulse, which raises the event mark.
+    void SetMarkPulseSource(std::function<bool()> source) { markPulse_ = std::move(source); }
+    // The tracked bottom of a display channel as (sample, sample rate); the
+    // default reads the display channel records.
+    struct TrackedBottom {
+        int sample = 0;
+        double sampleRate = 0.0;
+    };
+    void SetBottomSource(std::function<TrackedBottom(int channel)> source) { bottom_ = std::move(source); }
 
 private:
     void UpdateSummary(const char* kind);
     void TakeTimeOfDay(const nerivade::SentenceTimeOfDay& t, std::uint32_t when);
+    template <std::size_t N>
+    void Keep(std::span<const std::uint8_t> payload, std::array<std::uint8_t, N>& into, std::uint32_t& time);
+    void StampSensors(nerivade::SonarDataHeader& h, const GeneralSettingsFields& g, std::uint32_t now);
 
     mutable std::mutex lock_;
     nerivade::SensorBlock block_;
@@ -88,13 +104,22 @@ private:
     std::array<std::int32_t, MarkChannels> marks_{};
     bool marksFilled_ = false;
     float kp_ = 0.0f;
-    std::array<std::uint8_t, 64> attitude_{};
+    std::array<std::uint8_t, 32> attitude_{};
     std::uint32_t attitudeTime_ = 0;
+    std::array<std::uint8_t, 24> analog_{};
+    std::uint32_t analogTime_ = 0;
+    std::array<std::uint8_t, 64> pressure_{};
+    std::uint32_t pressureTime_ = 0;
+    std::array<std::uint8_t, 32> altitude_{};
+    std::uint32_t altitudeTime_ = 0;
+    TransitFix trf_;
     std::int64_t usedSourceTime_ = -1;
     int lastOffset_ = 0;
     double filtered_ = 0.0;
     double remainder_ = 0.0;
     std::function<SubsystemSettings()> sonarSettings_;
+    std::function<bool()> markPulse_;
+    std::function<TrackedBottom(int channel)> bottom_;
 };
 
 } // namespace subbottom

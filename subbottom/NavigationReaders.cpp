@@ -5,6 +5,7 @@
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "navigation/NavigationComReader.h"
+#include "navigation/ScopePulse.h"
 #include "recording/clock/ClockKeeping.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/ModuleSeams.h"
@@ -42,6 +43,9 @@ void Read(int input, const std::atomic<int>& running, MessageProcessor& hub)
     ReaderState& state = states[static_cast<std::size_t>(input)];
     int changeCount = -1;
     NavigationInputSettings settings;
+    ScopePulse scope;
+    int scopeEnabled = 0;
+    int scopePort = 0;
     std::string line;
     while (running.load() != 0) {
         if (Storage().IsPlaybackActive()) {
@@ -56,6 +60,8 @@ void Read(int input, const std::atomic<int>& running, MessageProcessor& hub)
         if (block.changeCount != changeCount) {
             changeCount = block.changeCount;
             settings = block.inputs[static_cast<std::size_t>(input)];
+            scopeEnabled = block.ScopePulseEnable;
+            scopePort = block.TSScopeOutPort;
             const int wanted = settings.Enable ? settings.Port : 0;
             if (wanted != port.Port())
                 port.SetPort(wanted);
@@ -75,6 +81,7 @@ void Read(int input, const std::atomic<int>& running, MessageProcessor& hub)
         }
         state.open = 1;
         if (port.ReadLine(line)) {
+            scope.Pulse(scopeEnabled != 0, scopePort);
             if (SonarMessage* m = NavigationReaders::LineMessage(line, input))
                 if (hub.Post(m, NavigationReaders::NavigationSource, 0) != 0)
                     SonarMessageFree(m);

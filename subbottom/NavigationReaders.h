@@ -3,7 +3,8 @@
 // while its input is enabled (retrying every 500 ms while it cannot), turns
 // every line into a type-2002 message (subsystem 100, channel = input, the
 // reception time first) and posts it to the data hub with source 4. Readers
-// keep their ports closed during playback and end within one loop turn of
+// pulse the scope output for every line when it is on, keep their ports
+// closed during playback and end within one loop turn of
 // the program's running counter becoming 0; the configuration-file manager
 // joins them.
 

@@ -3,7 +3,6 @@
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/serial/LineSettings.h"
-#include "platform/serial/ParallelPort.h"
 #include "recording/clock/ClockKeeping.h"
 
 #include <chrono>
@@ -83,20 +82,7 @@ SonarMessage* NavigationPortWorker::BuildLineMessage(const std::string& line, in
     return message;
 }
 
-void NavigationPortWorker::ScopePulse()
-{
-    if (!copy_.TSScopeOutEnable || copy_.TSScopeOutPort == 0)
-        return;
-    if (!scope_ || scopeAddress_ != copy_.TSScopeOutPort) {
-        scopeAddress_ = copy_.TSScopeOutPort;
-        scope_ = ps::OpenPortRegisters(static_cast<std::uint16_t>(scopeAddress_));
-        if (!scope_)
-            return;
-        scope_->Out(static_cast<std::uint16_t>(scopeAddress_ + 2), 0);
-    }
-    scope_->Out(static_cast<std::uint16_t>(scopeAddress_), 0x0F);
-    scope_->Out(static_cast<std::uint16_t>(scopeAddress_), 0xF0);
-}
+void NavigationPortWorker::ScopePulse() { scope_.Pulse(copy_.TSScopeOutEnable != 0, copy_.TSScopeOutPort); }
 
 void NavigationPortWorker::Run()
 {

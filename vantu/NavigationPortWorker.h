@@ -9,6 +9,7 @@
 
 #include "navigation/NavigationComReader.h"
 #include "navigation/NavigationPort.h"
+#include "navigation/ScopePulse.h"
 #include "vantu/NavigationSettings.h"
 
 #include <atomic>
@@ -80,8 +81,7 @@ private:
     std::atomic<int> reload_{1};
     std::atomic<int> baud_{0};
     std::atomic<bool> enabled_{false};
-    std::unique_ptr<platform::serial::PortRegisters> scope_;
-    int scopeAddress_ = 0;
+    nerivade::ScopePulse scope_;
     std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false;

@@ -250,3 +250,194 @@ TEST(SubBottomNavigation, AReaderLineBecomesATextMessage)
 
 } // namespace
 } // namespace subbottom::test
+
+namespace subbottom::test {
+namespace {
+
+// A message of `type` whose payload starts with the 12-byte time.
+nerivade::SonarMessage* SensorMessage(std::uint16_t type, std::vector<std::uint8_t> payload)
+{
+    const auto h = nerivade::SonarMessageHeader::Make(type, 2, 0, 0, static_cast<std::uint32_t>(payload.size()));
+    return nerivade::SonarMessageCreate(h, payload);
+}
+
+// A ping of the sub-bottom subsystem as the data link brings it, stamped by
+// the manager and read back.
+nerivade::SonarDataHeader StampedPing(NavigationManager& m, std::uint16_t validity, int source = 2)
+{
+    nerivade::SonarDataHeader h;
+    h.ValidityFlags = validity;
+    h.Temperature10DegC = 55;
+    h.PressurePSI1000 = 30000;
+    h.DepthmM = 4242;
+    h.Altitude = 777;
+    h.NMEAAntennaeR = 9;
+    std::vector<std::uint8_t> payload(nerivade::SonarDataHeader::Size + 16);
+    h.Write(payload);
+    nerivade::SonarMessage* message = SensorMessage(80, payload);
+    m.ProcessMessage(message, source, 0);
+    nerivade::SonarDataHeader out;
+    out.Read(nerivade::SonarMessagePayload(static_cast<const nerivade::SonarMessage*>(message)));
+    nerivade::SonarMessageFree(message);
+    return out;
+}
+
+TEST(SubBottomNavigation, SensorMessagesAreStampedWhileFresh)
+{
+    TempProfile profile;
+    profile.Write("[General]\nTemperatureSource=2\nTemperatureChannel=1\nTemperatureGain=0.5\n"
+                  "PressureGain=1\nPressureOffset=0\nAltitudeSource=2\nNMEAantennaeR=150\nNMEAantennaeO=-20\n");
+    GeneralSettings::Instance().LoadSettings();
+    TestTime time;
+    NavigationManager m;
+    auto send = [&](std::uint16_t type, std::size_t bytes, const std::function<void(std::vector<std::uint8_t>&)>& fill) {
+        std::vector<std::uint8_t> p(bytes);
+        fill(p);
+        nerivade::SonarMessage* message = SensorMessage(type, p);
+        m.ProcessMessage(message, 2, 0);
+        nerivade::SonarMessageFree(message);
+    };
+    send(2040, 12 + 24, [](auto& p) { nerivade::LeWriteI16(p, 12 + 2, 30); });               // channel 1: 15 degrees
+    send(2020, 12 + 32, [](auto& p) { nerivade::LeWriteI16(p, 32, 250); });                  // 0.25 m of heave
+    send(2060, 12 + 64, [](auto& p) { nerivade::LeWriteI32(p, 12, 159700); });               // 145 psi gauge
+    send(2070, 12 + 32, [](auto& p) { nerivade::LeWriteI32(p, 16, 12345); });                // 12.345 m
+    send(2060, 12 + 10, [](auto& p) { nerivade::LeWriteI32(p, 12, 1); });                    // too short: not taken
+
+    const nerivade::SonarDataHeader fresh = StampedPing(m, 0);
+    EXPECT_EQ(fresh.Temperature10DegC, 150);
+    EXPECT_EQ(static_cast<std::int16_t>(fresh.HeaveCompensationSamples), 250);
+    EXPECT_EQ(fresh.PressurePSI1000, 159700);
+    EXPECT_NEAR(fresh.DepthmM, 98000, 200);
+    EXPECT_EQ(fresh.Altitude, 12345);
+    EXPECT_EQ(fresh.NMEAAntennaeR, 150);
+    EXPECT_EQ(fresh.NMEAAntennaeO, -20);
+    // The sonar's own depth stays when its validity bit says so; played back
+    // pings keep their antenna offsets.
+    const nerivade::SonarDataHeader own = StampedPing(m, nerivade::ValidityDepth, 5);
+    EXPECT_EQ(own.DepthmM, 4242);
+    EXPECT_EQ(own.NMEAAntennaeR, 9);
+
+    // 15 s later attitude, pressure and altitude are stale; the analog
+    // temperature lasts 30 s.
+    time.clock.AdvanceMs(15001);
+    const nerivade::SonarDataHeader later = StampedPing(m, 0);
+    EXPECT_EQ(later.Temperature10DegC, 150);
+    EXPECT_EQ(later.HeaveCompensationSamples, 0);
+    EXPECT_EQ(later.PressurePSI1000, 30000);
+    EXPECT_EQ(later.Altitude, 777);
+    EXPECT_NEAR(later.DepthmM, 10400, 200) << "from the ping's own pressure";
+    time.clock.AdvanceMs(15000);
+    EXPECT_EQ(StampedPing(m, 0).Temperature10DegC, 55);
+}
+
+TEST(SubBottomNavigation, AltitudeAndDepthFollowTheirSources)
+{
+    TempProfile profile;
+    TestTime time;
+    const struct {
+        const char* general;
+        const char* sentence; // a depth sentence received just before
+        int bottomSample;
+        std::int32_t altitude, depth;
+    } cases[] = {
+        {"AltitudeSource=1\n", "$SDDBT,32.8,f,10.0,M,5.5,F\r\n", 0, 10000, 0},
+        {"AltitudeSource=1\n", nullptr, 0, 777, 0},              // no DBT: the ping's own
+        {"AltitudeSource=3\nEstimatedAltitude=7.5\n", nullptr, 0, 7500, 0},
+        {"AltitudeSource=3\nEstimatedAltitude=-1\n", nullptr, 0, 777, 0},
+        {"AltitudeSource=4\nAltitudeSourceChannel=2\nWaterSoundSpeed=1500\n", nullptr, 250, 7500, 0},
+        {"AltitudeSource=4\nAltitudeSourceChannel=9\n", nullptr, 250, 777, 0},
+        {"AltitudeSource=0\n", "$SDDPT,21.5,0.5\r\n", 0, 777, 21500},
+    };
+    for (const auto& c : cases) {
+        profile.Write(std::string("[General]\nTemperatureSource=1\n") + c.general);
+        GeneralSettings::Instance().LoadSettings();
+        NavigationManager m;
+        m.SetBottomSource([&](int channel) {
+            EXPECT_EQ(channel, 2);
+            return NavigationManager::TrackedBottom{c.bottomSample, 25000.0};
+        });
+        if (c.sentence) {
+            ASSERT_TRUE(m.Dispatch(c.sentence, nerivade::ClockMilliseconds())) << c.sentence;
+        }
+        const nerivade::SonarDataHeader h = StampedPing(m, 0);
+        EXPECT_EQ(h.Altitude, c.altitude) << c.general;
+        if (c.depth) {
+            EXPECT_EQ(h.DepthmM, c.depth) << c.general;
+        } else {
+            EXPECT_NEAR(h.DepthmM, 10400, 200) << c.general;
+        }
+        if (c.sentence && c.depth) {
+            // A depth sentence that stopped no longer stands for the depth.
+            time.clock.AdvanceMs(15001);
+            EXPECT_NEAR(StampedPing(m, 0).DepthmM, 10400, 200);
+        }
+    }
+}
+
+TEST(SubBottomNavigation, TransitAndLoranFixesGiveThePosition)
+{
+    TempProfile profile;
+    TestTime time;
+    NavigationManager m;
+    const std::uint32_t now = nerivade::ClockMilliseconds();
+    const struct {
+        const char* line;
+        bool accepted;
+    } rejected[] = {
+        {"$GPTRF,121314.5,320324,4807.038,N,01131.000,E,45.0,3,12,1.5,12,A\r\n", false}, // 32 March
+        {"$GPTRF,121314.5,010424,4807.038,X,01131.000,E,45.0,3,12,1.5,12,A\r\n", false}, // no such hemisphere
+        {"$GPTRF,121314.5,010424,4807.038,N\r\n", false},
+        {"$GPTRF,121314.5,010424,4807.038,N,01131.000,E,45.0,3,12,1.5,12,V\r\n", true}, // not valid: read, not taken
+    };
+    for (const auto& c : rejected)
+        EXPECT_EQ(m.Dispatch(c.line, now), c.accepted) << c.line;
+    EXPECT_EQ(m.GetSummary().positionKind, 0);
+
+    ASSERT_TRUE(m.Dispatch("$GPTRF,121314.5,290224,4807.038,S,01131.000,W,45.0,3,12,1.5,12,A\r\n", now));
+    NavigationSummary s = m.GetSummary();
+    EXPECT_EQ(s.positionKind, 2);
+    EXPECT_EQ(s.latDegrees, 48);
+    EXPECT_NEAR(s.latMinutes, 7.038, 1e-9);
+    EXPECT_EQ(s.ns, 'S');
+    EXPECT_EQ(s.ew, 'W');
+    EXPECT_EQ(s.hour, 12);
+    EXPECT_EQ(s.minute, 13);
+    EXPECT_EQ(s.day, 29);
+    EXPECT_EQ(s.month, 2);
+    EXPECT_EQ(s.year, 2024);
+    EXPECT_TRUE(s.dateValid);
+
+    ASSERT_TRUE(m.Dispatch("$LCRMA,A,5001.500,N,00200.250,E,,,8.5,271.0,3.1,W\r\n", now));
+    s = m.GetSummary();
+    EXPECT_EQ(s.latDegrees, 50);
+    EXPECT_NEAR(s.latMinutes, 1.5, 1e-9);
+    EXPECT_EQ(s.lonDegrees, 2);
+    EXPECT_NEAR(s.lonMinutes, 0.25, 1e-9);
+    EXPECT_EQ(s.ew, 'E');
+    EXPECT_DOUBLE_EQ(s.speedKnots, 8.5);
+    EXPECT_DOUBLE_EQ(s.course, 271.0);
+    EXPECT_EQ(s.hour, 12) << "RMA carries no time";
+    const nerivade::SonarDataHeader h = StampedPing(m, 0);
+    EXPECT_EQ(h.GroupCoordY, 50 * 600000 + 15000);
+    EXPECT_EQ(h.NMEASpeed, 85);
+    EXPECT_EQ(h.NMEADay, 31 + 29);
+}
+
+TEST(SubBottomNavigation, AMarkPulseRaisesTheEventMark)
+{
+    TempProfile profile;
+    profile.Write("[General]\nMarkNumber=7\n");
+    GeneralSettings::Instance().LoadSettings();
+    TestTime time;
+    NavigationManager m;
+    bool pulse = false;
+    m.SetMarkPulseSource([&] { return std::exchange(pulse, false); });
+    EXPECT_EQ(StampedPing(m, 0).MarkNumber, 0) << "the mark of the settings file is an old one";
+    pulse = true;
+    EXPECT_EQ(StampedPing(m, 0).MarkNumber, 8);
+    EXPECT_EQ(GeneralSettings::Instance().Get().MarkNumber, 8);
+    EXPECT_EQ(StampedPing(m, 0).MarkNumber, 0);
+}
+
+} // namespace
+} // namespace subbottom::test

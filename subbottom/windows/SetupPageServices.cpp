@@ -1,12 +1,12 @@
 #include "subbottom/windows/SetupPageServices.h"
 
 #include "core/acquisition/MessageLog.h"
-#include "recording/KPInput.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
 
@@ -45,10 +45,15 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
         s.acquireMode = [] { return Storage().GetAcquireMode(); };
     if (!s.status)
         s.status = [] { return SonarStatusLines{}; };
+    // The program's kilometre-post input: reopened on the port and speed of
+    // the general settings, and stopped with its thread kept for a reopen.
     if (!s.kpReopen)
-        s.kpReopen = [] { nerivade::KpInputRequestReopen(); };
+        s.kpReopen = [] {
+            const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+            KpInputRequestReopen(g.serialKPPort, g.serialKPBaud);
+        };
     if (!s.kpStop)
-        s.kpStop = [] { nerivade::KpInputStop(); };
+        s.kpStop = [] { KpInputStop(); };
     if (!s.loadCapture)
         s.loadCapture = [](const std::string&) {};
     if (!s.saveCapture)

@@ -11,11 +11,6 @@ namespace subbottom {
 
 namespace {
 
-// The general settings keep no heave colour or bottom-mark offset of their
-// own; the waterfall takes their usual values.
-constexpr int HeaveIndicatorColour = 65280;
-constexpr int BottomTrackIndicatorOffset = 1;
-
 // A record of the channel whose sample rate is the given one (the range
 // conversions read only that and the general settings).
 DisplayProcessingParameters AtRate(const vantu::WaterfallRecord& record)
@@ -105,10 +100,10 @@ vantu::WaterfallColours SubBottomWaterfallHost::Colours()
     const GeneralSettingsFields g = GeneralSettings::Instance().Get();
     vantu::WaterfallColours colours;
     colours.NoDataGreyLevel = g.NoDataGreyLevel;
-    colours.NoDataGreyLevel2 = g.NoDataGreyLevel;
-    colours.BottomTrackIndicatorOffset = BottomTrackIndicatorOffset;
+    colours.NoDataGreyLevel2 = g.NoDataGreyLevel2;
+    colours.BottomTrackIndicatorOffset = g.BottomTrackIndicatorOffset;
     colours.BottomTrack = static_cast<platform::draw::COLORREF>(g.RGBBottomTrackIndicator);
-    colours.Heave = static_cast<platform::draw::COLORREF>(HeaveIndicatorColour);
+    colours.Heave = static_cast<platform::draw::COLORREF>(g.RGBHeaveIndicator);
     colours.WaterSoundSpeed = g.WaterSoundSpeed;
     return colours;
 }

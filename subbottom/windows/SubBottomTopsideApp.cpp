@@ -20,6 +20,7 @@
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/StatusAlertManager.h"
 #include "subbottom/SubBottomLinks.h"
@@ -203,8 +204,10 @@ void SubBottomTopsideApp::WireModules()
                      if (!nav.IsLoaded())
                          nav.LoadSettings();
                      Navigation().SetSonarSettingsSource([sonar] { return sonar->GetSettings(); });
+                     Navigation().SetMarkPulseSource([] { return SensorInputs::Instance().TakePulse(); });
                      links->DataHub().AddObserver(&Navigation());
                      NavigationReaders::Start(m, links->DataHub());
+                     SensorInputs::Instance().Start(m, links->DataHub());
                  }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
@@ -331,6 +334,9 @@ bool SubBottomTopsideApp::InitInstance()
     if (!displays.IsLoaded())
         displays.Load();
     displays.SetLineSource(SubBottomLineSource());
+    displays.SetReportBox([](const std::string& text, const std::string& title) {
+        platform::process::MessageBox(text, title);
+    });
     displays.SetPeriodicUpdate([this] {
         if (frame_ && !shutdown_)
             frame_->PeriodicUpdate();

@@ -67,23 +67,35 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     ASSERT_TRUE(Application::PumpUntil(
         [&] { return (CommandLinkCounter(p.links) & 1) == 1 && cache->GetAddCount() > 10; }, std::chrono::seconds(30)));
     // The newest column of the view's image is the newest line through the
-    // plot's palette (the bottom-track mark aside).
+    // plot's palette (the bottom-track mark aside), once a repaint that a
+    // new layout started has come round.
     const vantu::WaterfallPlot& plot = view->Plot();
-    ASSERT_GT(plot.Width(), 0);
-    ASSERT_GT(plot.Height(), 0);
-    const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
-    ASSERT_NE(newest, nullptr);
-    EXPECT_GT(newest->length, 0);
-    const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
     int same = 0;
     int shades = 0;
-    for (int y = 0; y < plot.Height(); ++y) {
-        const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
-        same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
-        shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
-    }
-    EXPECT_GE(same, plot.Height() - 4) << "the pixels are the plot's own";
+    const auto newestColumn = [&] {
+        const vantu::SonarDataCacheElement* newest = cache->GetRecent(0);
+        if (!newest || newest->length <= 0 || plot.Width() <= 0 || plot.Height() <= 0)
+            return false;
+        const std::vector<std::uint8_t> column = plot.ColumnIndices(newest, plot.Height());
+        same = 0;
+        shades = 0;
+        for (int y = 0; y < plot.Height(); ++y) {
+            const platform::draw::RgbQuad entry = plot.Palette()[column[static_cast<std::size_t>(y)]];
+            same += plot.Image().GetPixel(plot.Width() - 1, y) == platform::draw::FromQuad(entry);
+            shades += y > 0 && column[static_cast<std::size_t>(y)] != column[static_cast<std::size_t>(y - 1)];
+        }
+        return same >= plot.Height() - 4;
+    };
+    EXPECT_TRUE(Application::PumpUntil(newestColumn, std::chrono::seconds(10)))
+        << "the pixels are the plot's own: " << same << " of " << plot.Height();
     EXPECT_GT(shades, 5) << "water, seabed and layers differ";
+
+    // The menu's zoom commands reach the view.
+    const double zoom = plot.Zoom();
+    frame->SendCommand(ID_ZOOM_IN);
+    EXPECT_EQ(plot.Zoom(), zoom * 2);
+    frame->SendCommand(ID_ZOOM_OUT);
+    EXPECT_EQ(plot.Zoom(), zoom);
 
     // A click on the newest ping writes its bottom-digitize line.
     view->OnLButtonDown(0, {plot.Width() - 1, plot.Height() / 2});

@@ -2,6 +2,8 @@
 
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/extensions/windows/MPExtensionIF.h"
+#include "vantu/extensions/SedClassIF.h"
+#include "vantu/extensions/windows/SedClassWindows.h"
 
 #include <string_view>
 
@@ -16,6 +18,11 @@ VantuExtension* FindCompiledExtension(const char* name)
         return &DFExtensionIF::Instance();
     if (n == "MPExtensionIF")
         return &MPExtensionIF::Instance();
+    if (n == "SedClassIF") {
+        // Its pages come with it.
+        SedClassWindows::Instance();
+        return &SedClassIF::Instance();
+    }
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 namespace vantu {
 
-// "DFExtensionIF", "MPExtensionIF": the program's object; any other name
+// "DFExtensionIF", "MPExtensionIF", "SedClassIF": the program's object; any other name
 // (or null): null.
 VantuExtension* FindCompiledExtension(const char* name);
 

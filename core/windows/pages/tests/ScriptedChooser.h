@@ -1,10 +1,12 @@
 #pragma once
-// Answers the open-file dialog from the test and keeps what was asked.
+// Answers the open-file and colour dialogs from the test and keeps what was
+// asked.
 
 #include "platform/ui/CommonDialogs.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantu::test {
 
@@ -18,9 +20,12 @@ public:
         return answer;
     }
     std::optional<std::string> ChooseFolder(const platform::ui::FolderDialogRequest&) override { return std::nullopt; }
-    std::optional<platform::ui::COLORREF> ChooseColor(platform::ui::COLORREF, const platform::ui::Window*) override
+    std::optional<platform::ui::COLORREF> colour; // none: cancelled
+    std::vector<platform::ui::COLORREF> coloursAsked; // the preselected colours
+    std::optional<platform::ui::COLORREF> ChooseColor(platform::ui::COLORREF initial, const platform::ui::Window*) override
     {
-        return std::nullopt;
+        coloursAsked.push_back(initial);
+        return colour;
     }
 };
 

@@ -19,6 +19,9 @@
 #include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/extensions/windows/MPExtensionIF.h"
+#include "vantu/extensions/SedClassIF.h"
+#include "vantu/extensions/windows/SedClassCfg.h"
+#include "vantu/extensions/windows/SedClassWindows.h"
 #include "vantu/tests/ChildTest.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
@@ -176,7 +179,8 @@ TEST(DynamicFocus, TheModeReachesTheSonarOnEachConnectionAndAfterEachChoice)
 TEST(DynamicFocus, TheFinderKnowsTheCompiledExtensions)
 {
     EXPECT_EQ(FindCompiledExtension("DFExtensionIF"), &DFExtensionIF::Instance());
-    EXPECT_EQ(FindCompiledExtension("SedClassIF"), nullptr);
+    EXPECT_EQ(FindCompiledExtension("SedClassIF"), &SedClassIF::Instance());
+    EXPECT_EQ(FindCompiledExtension("Other"), nullptr);
     EXPECT_EQ(FindCompiledExtension(nullptr), nullptr);
 }
 
@@ -194,13 +198,17 @@ TEST(DynamicFocusStartUp, Child)
     nerivade::tools::SeafloorSonar::Options options;
     nerivade::tools::SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    // "mp": the multi-ping extension instead.
+    // "mp": the multi-ping extension instead; "sc": the sediment
+    // classification alone.
     const bool multiPing = std::string(std::getenv("VANTU_DF_CHILD")) == "mp";
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=DYL\nMultiPing=" << (multiPing ? 1 : 2) << "\n";
+    const bool sediment = std::string(std::getenv("VANTU_DF_CHILD")) == "sc";
+    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=DYL\nMultiPing=" << (sediment ? 0 : multiPing ? 1 : 2)
+                                     << "\nSedimentClassification=" << (sediment ? 1 : 0) << "\n";
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[DynamicFocus]\nSubsystem=21\nBlendingMode=5\n";
+                                       << "\n[DynamicFocus]\nSubsystem=21\nBlendingMode=5\n"
+                                       << "[SedClass]\nBands=4\n";
     platform::process::MessageBoxRecorder boxes;
     {
         CVantuApp::Services services;
@@ -211,6 +219,20 @@ TEST(DynamicFocusStartUp, Child)
         ASSERT_EQ(registered.size(), 1u);
         CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet();
         ASSERT_NE(sheet, nullptr);
+        if (sediment) {
+            // Its tab, once shown, holds the settings loaded.
+            EXPECT_EQ(registered[0], &SedClassIF::Instance());
+            SedClassCfg* page = SedClassWindows::Instance().CfgPage();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 1), "Sed Class");
+            sheet->ShowWindow(SW_SHOW);
+            EXPECT_EQ(sheet->SelectPageByCaption("Sed Class"), 1);
+            EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(SedClassCfg::IdBands) == "4"; },
+                                               std::chrono::seconds(30)));
+            DialogDriver(*app.MainFrame()).Close();
+            EXPECT_TRUE(app.ExitDone());
+            return;
+        }
         if (multiPing) {
             // Its tab, once shown, asks the sonar for the calibration.
             EXPECT_EQ(registered[0], &MPExtensionIF::Instance());
@@ -267,6 +289,13 @@ TEST(DynamicFocusStartUp, MultiPingTwoSendsTheModeToTheSonar)
     if (std::getenv("VANTU_DF_CHILD"))
         GTEST_SKIP();
     EXPECT_EQ(RunChild("df"), std::optional<int>(0));
+}
+
+TEST(DynamicFocusStartUp, SedimentClassificationAddsItsTab)
+{
+    if (std::getenv("VANTU_DF_CHILD"))
+        GTEST_SKIP();
+    EXPECT_EQ(RunChild("sc"), std::optional<int>(0));
 }
 
 TEST(DynamicFocusStartUp, MultiPingOneAsksForTheCalibration)

@@ -1,0 +1,100 @@
+// Vantu's whole start-up in a child process (the program's links and hubs
+// are process-wide) with "SedimentClassification" set: the extension is
+// registered, its processor takes the live pings of a sonar on loopback and
+// hands its band channels to the data hub.
+#include "core/MessageTypes.h"
+#include "core/acquisition/NetworkLinks.h"
+#include "core/tests/FixtureSonar.h"
+#include "platform/process/MessageBoxRecorder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
+#include "vantu/ApplicationModules.h"
+#include "vantu/extensions/SedClassIF.h"
+#include "vantu/extensions/SedClassProc.h"
+#include "vantu/extensions/tests/SedClassPings.h"
+#include "vantu/extensions/windows/CompiledExtensions.h"
+#include "vantu/tests/ChildTest.h"
+#include "vantu/tests/VantuTestSupport.h"
+#include "vantu/windows/CVantuApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace vantu::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Application;
+
+TEST(SedClassStartUp, Child)
+{
+    if (!std::getenv("VANTU_SC_CHILD"))
+        GTEST_SKIP() << "run by SedClassStartUp.LivePingsComeBackAsBandChannels";
+    const fs::path folder = fs::temp_directory_path() / ("vantu-sc-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+
+    nerivade::FixtureSonar command, data;
+    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SB\nSedimentClassification=1\n";
+    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
+                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << command.Port()
+                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << data.Port()
+                                       << "\n[SedClass]\nBands=4\nFreq0=2000\nFreqn=8000\nBandWidth=1000\nChannel=1\n";
+    platform::process::MessageBoxRecorder boxes;
+    {
+        CVantuApp::Services services;
+        services.findExtension = FindCompiledExtension;
+        CVantuApp app(services);
+        ASSERT_TRUE(app.InitInstance());
+        SedClassIF& extension = SedClassIF::Instance();
+        const auto& registered = ApplicationModules::Instance().Extensions();
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered[0], &extension);
+        ASSERT_NE(extension.Processor(), nullptr);
+        EXPECT_EQ(extension.GetProcessingSettings().Bands, 4);
+
+        Recorder seen;
+        NetworkLinks::Instance().DataHub().AddObserver(&seen);
+        ASSERT_TRUE(Application::PumpUntil([&] { return data.Connected(); }, std::chrono::seconds(30)));
+        Ping ping;
+        ping.channel = 1;
+        ping.values = Tones(1200, {{8000, 40}}, 512);
+        const auto bandChannels = [&] {
+            std::set<int> channels;
+            for (const Seen& m : seen.All())
+                if (m.source == SedClassProc::SedClassSource && m.bytes.size() > 16
+                    && (m.bytes[4] | m.bytes[5] << 8) == nerivade::MessageTypeSonarData)
+                    channels.insert(m.bytes[8]);
+            return channels;
+        };
+        for (int i = 0; i < 300 && bandChannels().size() < 6; ++i) {
+            ping.number = static_cast<std::uint32_t>(i + 1);
+            data.Send(PingBytes(ping));
+            Application::PumpUntil([&] { return bandChannels().size() >= 6; }, std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(bandChannels(), (std::set<int>{8, 9, 10, 11, 12, 13}));
+        EXPECT_EQ(extension.Processor()->GetStatus(), SedClassProc::Configured);
+        NetworkLinks::Instance().DataHub().RemoveObserver(&seen);
+        platform::ui::DialogDriver(*app.MainFrame()).Close();
+        EXPECT_TRUE(app.ExitDone());
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(folder);
+}
+
+TEST(SedClassStartUp, LivePingsComeBackAsBandChannels)
+{
+    if (std::getenv("VANTU_SC_CHILD"))
+        GTEST_SKIP();
+    EXPECT_EQ(RunChildTest("vantu_extensions_windows_tests", "SedClassStartUp.Child", "VANTU_SC_CHILD"),
+              std::optional<int>(0));
+}
+
+} // namespace
+} // namespace vantu::test
