@@ -26,6 +26,7 @@ class GeneralSettings;
 class NavigationManager;
 class NavigationSettings;
 class SonarIF;
+class StatusAlertManager;
 
 // The multi-ping controller's record, as the sonar pages edit it, and its
 // last result.
@@ -60,6 +61,9 @@ struct SetupPageServices {
     vantu::MessageLog* log = nullptr;
     vantu::OverallConfig* config = nullptr;
     ConfigurationFileManager* manager = nullptr;
+
+    // The program's status and alerts (the status and alert pages need it).
+    StatusAlertManager* statusModule = nullptr;
 
     MultiPingHooks multiPing;
     // The storage manager's settings change count, and whether it plays

@@ -9,6 +9,7 @@
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
 #include "subbottom/windows/CfgSonar.h"
+#include "subbottom/windows/SetupAlert.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupSonar.h"
 
@@ -85,7 +86,8 @@ void SetupSheet::BuildPages()
     //  8 CfgPrinter (160; "Printer")
     // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")
-    // Add(std::make_unique<SetupAlert>(services_), "Alerts", SheetStep::Alert);
+    if (services_.statusModule)
+        Add(std::make_unique<SetupAlert>(*services_.statusModule), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")
     // 11 CfgDevices (158; "Misc")
     Add(std::make_unique<CfgDevices>(services_), "Misc", SheetStep::Devices);

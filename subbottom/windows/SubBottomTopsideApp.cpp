@@ -311,6 +311,7 @@ bool SubBottomTopsideApp::InitInstance()
             ps.multiPing.status = [mp] { return mp->GetStatus(); };
         }
         StatusAlertManager* status = status_.get();
+        ps.statusModule = status;
         SonarIF* sonar = services_.sonar;
         ps.status = [status, sonar] {
             return StatusLinesOf(status->GetStatusSnapshot(), sonar->GetSettings().SubsystemChannelOffset);

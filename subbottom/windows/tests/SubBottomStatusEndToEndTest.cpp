@@ -8,6 +8,8 @@
 #include "platform/ui/StatusBar.h"
 #include "subbottom/MultiPingSubBottomSettings.h"
 #include "subbottom/StatusAlertManager.h"
+#include "subbottom/windows/SetupAlert.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "platform/ui/Application.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
@@ -76,6 +78,11 @@ TEST_F(SubBottomApp, StatusLinesShowTheFixturesPingsAndItsRollRaisesTheAlert)
     ASSERT_TRUE(Application::PumpUntil([&] { return (status->GetAlertFlags() & AlertRoll) != 0; },
                                        std::chrono::seconds(30)));
     ASSERT_TRUE(Application::PumpUntil([&] { return LogHas("ALERTS : Alerts pending"); }, std::chrono::seconds(10)));
+
+    // The Options sheet edits these alert settings on its "Alerts" page.
+    frame->SendCommand(ID_CONTROL_PANEL);
+    ASSERT_NE(frame->GetSetupSheet(), nullptr);
+    EXPECT_NE(frame->GetSetupSheet()->FindPage<SetupAlert>(), nullptr);
 
     EXPECT_TRUE(status->Processor().AlertsThreadRunning());
     frame->SendCommand(ID_EXIT_NO_SAVE);
