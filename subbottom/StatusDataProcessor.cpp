@@ -224,7 +224,7 @@ void StatusDataProcessor::BeepStep()
         duration = alerts_.BeepDuration;
     }
     if (pending_.load() != 0 && interval > 0 && interval < MaxBeepIntervalMs && duration > 0 && sources_.beep)
-        sources_.beep(tone, duration);
+        sources_.beep(tone, std::min(duration, MaxBeepDurationMs));
 }
 
 void StatusDataProcessor::LogStep(int& previous)

@@ -37,6 +37,8 @@ class StatusDataProcessor : public nerivade::MessageObserver {
 public:
     static constexpr int MinSleepMs = 100;
     static constexpr int MaxBeepIntervalMs = 100000;
+    // A beep blocks the alerts thread, and the shut-down waits for it.
+    static constexpr int MaxBeepDurationMs = 10000;
     static constexpr std::uint32_t IntervalWindowMs = 20;
 
     // What the processing reads of the other modules.

@@ -394,7 +394,8 @@ TEST(StatusProcessing, TheAlertsThreadBeepsWhileAlertsStandAndLogsEachChange)
     struct Case {
         int interval, duration;
         bool beeps;
-    } cases[] = {{0, 1000, false}, {500, 1000, true}, {99999, 10, true}, {100000, 1000, false}, {500, 0, false}};
+    } cases[] = {{0, 1000, false}, {500, 1000, true}, {99999, 10, true}, {100000, 1000, false}, {500, 0, false},
+                 {500, 50000, true}};
     SonarDataHeader hot;
     hot.Temperature10DegC = 300;
     for (const Case& c : cases) {
@@ -406,7 +407,10 @@ TEST(StatusProcessing, TheAlertsThreadBeepsWhileAlertsStandAndLogsEachChange)
         EXPECT_TRUE(rig.beeps.empty()) << "nothing pending yet";
         rig.Post(hot);
         p.BeepStep();
-        EXPECT_EQ(rig.beeps.size(), c.beeps ? 1u : 0u) << c.interval;
+        ASSERT_EQ(rig.beeps.size(), c.beeps ? 1u : 0u) << c.interval;
+        if (c.beeps) {
+            EXPECT_EQ(rig.beeps[0], std::make_pair(1234, std::min(c.duration, 10000))) << "a beep lasts 10 s at most";
+        }
         EXPECT_EQ(p.SleepMs(), std::max(100, c.interval));
         rig.beeps.clear();
     }
