@@ -20,13 +20,32 @@ struct DisplayRecord;
 // The storage manager's live state and its XTF hand-off.
 class StorageState {
 public:
-    // The file pane's view of the storage: record state 0 recording, 1
-    // playback, 2 end of file, 4 off, 5 idle; the file number; whether
-    // traces are too long for SEG-Y.
+    // The record and playback files as the storage manager last saw them.
+    // Record state 0 recording, 3 fault, 4 stopped; playback state 1
+    // playing, 2 ended, 3 fault, 5 closed.
     struct FileStatus {
+        std::string baseName;
+        std::string qdxPath;
+        std::string segyPath;
+        std::string xtfPath;
+        std::string playbackPath;
+        double qdxBytes = 0.0;
+        double xtfBytes = 0.0;
+        double playbackBytesRead = 0.0;
+        double playbackFileSize = 0.0;
         int recordState = 4;
+        int playbackState = 5;
+        int freeSpaceMb = -1;
         int fileNumber = 0;
         bool segySizeExceeded = false;
+        // The file pane's state: recording, else playing or at the end of
+        // the played file, else the record state.
+        int PaneState() const
+        {
+            if (recordState != 0 && (playbackState == 1 || playbackState == 2))
+                return playbackState;
+            return recordState;
+        }
     };
     virtual ~StorageState() = default;
     // 0 live acquisition, 1 playback.

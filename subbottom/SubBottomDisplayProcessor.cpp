@@ -117,12 +117,19 @@ void SubBottomDisplayProcessor::OnMessage(SonarMessage* message, int source, int
     }
     const std::span<const std::uint8_t> samples = payload.subspan(SonarDataHeader::Size);
     const int channels = std::min(store_.GetChannelCount(), 8);
+    bool shown = false;
     for (int i = 0; i < channels; ++i) {
         const DisplayProcessingParameters& r = store_.PeekRecord(i);
         const int own = r.Channel;
         const int pair = r.PairFlag == 1 ? ((own & 1) ? own - 1 : own + 1) : -1000;
-        if (header.ChannelNumber == own || header.ChannelNumber == pair)
+        if (header.ChannelNumber == own || header.ChannelNumber == pair) {
+            // Recording to XTF takes every shown ping as it came, once, however
+            // many displays show its channel.
+            if (!shown && Storage().WantsXtfPings())
+                Storage().WriteXtfPing(header, samples);
+            shown = true;
             ProcessPing(i, header, samples, header.ChannelNumber == own);
+        }
     }
 }
 
@@ -133,9 +140,7 @@ void SubBottomDisplayProcessor::ProcessPing(int i, const SonarDataHeader& header
     const int part = own ? 0 : 1;
     const int bit = 1 << part;
 
-    // 1. Recording to XTF takes every ping as it came.
-    if (Storage().WantsXtfPings())
-        Storage().WriteXtfPing(header, samples);
+    // (Recording to XTF is done once per message by OnMessage.)
     // 2. A part twice before its partner: start again.
     if (c.mask & bit) {
         c.record.reset();

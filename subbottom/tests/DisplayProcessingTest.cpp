@@ -1,4 +1,5 @@
 #include "core/SonarDataHeader.h"
+#include "core/SonarMessageHeader.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
@@ -55,6 +56,32 @@ TEST(SubBottomDisplay, FullScaleShowsAsFullWhiteWithoutGain)
     // The gained line without TVG: negative values show as their magnitude.
     EXPECT_EQ(r->gained, (std::vector<std::uint8_t>{0, 255, 255, 127}));
     EXPECT_EQ(rig.store.PeekRecord(0).SampleRate, 25000.0f);
+}
+
+// XTF takes each shown ping once, however many displays show its channel,
+// and no ping of a channel no display shows.
+TEST(SubBottomDisplay, XtfTakesEachShownPingOnce)
+{
+    FakeStorage storage;
+    Rig rig;
+    rig.store.AddChannel(); // a second display of channel 0
+    const auto message = [&](int channel) {
+        SonarDataHeader h = rig.header;
+        h.ChannelNumber = channel;
+        std::vector<std::uint8_t> payload(SonarDataHeader::Size);
+        h.Write(payload);
+        const auto samples = Samples({1, 2, 3, 4});
+        payload.insert(payload.end(), samples.begin(), samples.end());
+        const auto mh = nerivade::SonarMessageHeader::Make(80, 0, 0, static_cast<std::uint8_t>(channel),
+                                                           static_cast<std::uint32_t>(payload.size()));
+        return nerivade::SonarMessageCreate(mh, payload);
+    };
+    for (int channel : {0, 5}) {
+        auto* m = message(channel);
+        rig.processor.OnMessage(m, 2, 0);
+        nerivade::SonarMessageFree(m);
+    }
+    EXPECT_EQ(storage.xtfChannels, std::vector<int>{0});
 }
 
 TEST(SubBottomDisplay, EdgeCasesOfTheLineAndItsParts)

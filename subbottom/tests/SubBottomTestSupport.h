@@ -5,6 +5,7 @@
 #include "core/SettingsSection.h"
 #include "core/tests/TempSettingsProfile.h"
 #include "platform/profile/Profile.h"
+#include "core/SonarDataHeader.h"
 #include "subbottom/ModuleSeams.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,13 @@ public:
     void EndPlayback() override { acquireMode = 0; ++playbackEnded; }
     bool IsPlaybackActive() const override { return acquireMode == 1; }
     FileStatus GetFileStatus() const override { return status; }
+    bool WantsXtfPings() const override { return true; }
+    void WriteXtfPing(const nerivade::SonarDataHeader& h, std::span<const std::uint8_t>) override
+    {
+        xtfChannels.push_back(h.ChannelNumber);
+    }
     int acquireMode = 0;
+    std::vector<int> xtfChannels; // the channel of every ping handed to XTF
     int playbackEnded = 0;
     FileStatus status;
 };

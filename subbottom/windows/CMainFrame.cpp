@@ -514,10 +514,11 @@ void CMainFrame::UpdatePanes()
     // File (pane 3).
     {
         const StorageState::FileStatus f = Storage().GetFileStatus();
-        if (f.recordState != lastFile_ || f.fileNumber != lastFileNumber_) {
-            lastFile_ = lastFile_ == -1 ? -5 : f.recordState;
+        const int state = f.PaneState();
+        if (state != lastFile_ || f.fileNumber != lastFileNumber_) {
+            lastFile_ = lastFile_ == -1 ? -5 : state;
             lastFileNumber_ = f.fileNumber;
-            switch (f.recordState) {
+            switch (state) {
             case 0: {
                 int mode = 0;
                 if (f.segySizeExceeded) {

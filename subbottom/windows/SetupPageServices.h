@@ -16,6 +16,7 @@ namespace vantu {
 class MessageLog;
 class NetworkLinks;
 class OverallConfig;
+struct NetworkStatus;
 } // namespace vantu
 
 namespace subbottom {
@@ -51,6 +52,13 @@ struct SonarStatusLines {
     std::vector<int> signalMeter;
 };
 
+// The sentence counts and the last event that "Show Nav" lists.
+struct NavigationCounts {
+    int events = 0;
+    std::string eventText;
+    int gll = 0, ggu = 0, gxy = 0, zda = 0, vtg = 0;
+};
+
 struct SetupPageServices {
     SonarIF* sonar = nullptr;
     GeneralSettings* general = nullptr;
@@ -72,6 +80,16 @@ struct SetupPageServices {
     std::function<bool()> playbackActive;
     std::function<int()> acquireMode;
     std::function<SonarStatusLines()> status;
+    // A command to the sonar through the command hub (source 3): 0 posted.
+    std::function<int(int type, int commandType, const std::vector<std::uint8_t>& body)> sendCommand;
+    // Both sonar links' statistics.
+    std::function<vantu::NetworkStatus()> linkState;
+    // The clock-offset display's switch and the offsets of channels 0 .. 10.
+    std::function<void(bool)> showLatency;
+    std::function<std::vector<int>()> clockOffsets;
+    // The navigation inputs' port status text, and the counts of "Show Nav".
+    std::function<std::string()> navigationStatus;
+    std::function<NavigationCounts()> navigationCounts;
     // The kilometre-post input: reopen on the settings' port, or stop.
     std::function<void()> kpReopen;
     std::function<void()> kpStop;

@@ -8,10 +8,16 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/windows/CfgDevices.h"
+#include "subbottom/windows/CfgDisplay.h"
+#include "subbottom/windows/CfgPlayback.h"
 #include "subbottom/windows/CfgSonar.h"
+#include "subbottom/windows/CfgStorage.h"
 #include "subbottom/windows/SetupAlert.h"
 #include "subbottom/windows/SetupDisplay.h"
+#include "subbottom/windows/SetupLogs.h"
+#include "subbottom/windows/SetupNav.h"
 #include "subbottom/windows/SetupSonar.h"
+#include "subbottom/windows/SetupTelemetry.h"
 
 #include <algorithm>
 
@@ -77,24 +83,28 @@ void SetupSheet::BuildPages()
     //  2 SetupSonar (169; "Sonar Control Page 2")
     Add(std::make_unique<SetupSonar>(services_), "Sonar Control Page 2", SheetStep::Sonar2);
     //  3 CfgDisplay (159; "Display")
+    Add(std::make_unique<CfgDisplay>(services_), "Display", SheetStep::Display);
     //  4 SetupDisplay (166; "Display Page 2")
     Add(std::make_unique<SetupDisplay>(services_), "Display Page 2", SheetStep::Display2);
     //  5 SetupStatus (167; "Status Bar")
     // Add(std::make_unique<SetupStatus>(services_), "Status Bar", SheetStep::Status);
     //  6 SetupTelemetry (162; "Network")
+    Add(std::make_unique<SetupTelemetry>(services_), "Network", SheetStep::Telemetry);
     //  7 SetupNav (163; "Navigation")
+    Add(std::make_unique<SetupNav>(services_), "Navigation", SheetStep::Nav);
     //  8 CfgPrinter (160; "Printer")
     // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")
     if (services_.statusModule)
         Add(std::make_unique<SetupAlert>(*services_.statusModule), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")
+    Add(std::make_unique<SetupLogs>(services_), "Logs", SheetStep::Logs);
     // 11 CfgDevices (158; "Misc")
     Add(std::make_unique<CfgDevices>(services_), "Misc", SheetStep::Devices);
     // 12 CfgStorage (161; "Record")
-    // Add(std::make_unique<CfgStorage>(services_), "Record", SheetStep::Storage);
+    Add(std::make_unique<CfgStorage>(services_), "Record", SheetStep::Storage);
     // 13 CfgPlayback (184; "Playback")
-    // Add(std::make_unique<CfgPlayback>(services_), "Playback", SheetStep::Playback);
+    Add(std::make_unique<CfgPlayback>(services_), "Playback", SheetStep::Playback);
     // 14 CfgCapture (173; "Image Capture")
     // 15 CfgSonarPlinx (171; "Plinx Options"), when the configuration enables it.
     if (services_.config && services_.config->PlinxDisplayEnable && services_.sonar) {

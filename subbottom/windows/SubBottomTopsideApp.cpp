@@ -23,6 +23,8 @@
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/StatusAlertManager.h"
+#include "subbottom/StorageManager.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
 #include "subbottom/TimeBase.h"
@@ -118,9 +120,8 @@ std::unique_ptr<StatusAlertManager> MakeStatusModule(SonarIF* sonar, vantu::Netw
     };
     in.navStatus = [] { return Navigation().NavStatus(); };
     in.playbackActive = [] { return Storage().IsPlaybackActive(); };
-    // The record folder's free space, from the storage module's file status;
-    // unknown (no disk alert) while that gives none.
-    in.freeDiskMb = [] { return -1.0; };
+    // The record folder's free space, as the storage module last saw it.
+    in.freeDiskMb = [] { return static_cast<double>(Storage().GetFileStatus().freeSpaceMb); };
     in.timeOfDayMs = [] {
         const TimeValue now = ClockNow();
         return static_cast<std::int64_t>(now.seconds) * 1000 + now.milliseconds;
@@ -160,6 +161,11 @@ SubBottomTopsideApp::SubBottomTopsideApp(const Services& services)
 SubBottomTopsideApp::~SubBottomTopsideApp()
 {
     ExitInstance();
+    // The hub's thread has ended: the recorder leaves it and closes its files.
+    RegisterStorage(nullptr);
+    StorageSettingsStore::Instance().SetManager(nullptr);
+    StorageSettingsStore::Instance().SetSonar(nullptr);
+    storage_.reset();
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
     services_.config->SetMainWindow(nullptr);
@@ -188,6 +194,11 @@ void SubBottomTopsideApp::WireModules()
     GeneralSettings* general = &GeneralSettings::Instance();
     DisplayParameterStore* store = &DisplayParameterStore::Instance();
     vantu::MessageLog* log = &vantu::MessageLog::Instance();
+    StorageSettingsStore* storage = &StorageSettingsStore::Instance();
+    storage_ = std::make_unique<StorageManager>(*storage, links->DataHub(), sonar);
+    storage->SetSonar(sonar);
+    storage->SetManager(storage_.get());
+    RegisterStorage(storage_.get());
     StatusAlertManager* status = status_.get();
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
@@ -211,7 +222,7 @@ void SubBottomTopsideApp::WireModules()
                  }},
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
-                {"StorageSettingsStore::Start", {}},
+                {"StorageSettingsStore::Start", [storage] { storage->Start(); }},
                 {"StatusAlertManager::Start", [status] { status->Start(); }},
                 {"ThermalPrinterOutput::Start", {}},
                 {"MessageLog::Start", [log] { log->Start(); }}});
@@ -221,13 +232,13 @@ void SubBottomTopsideApp::WireModules()
                 {"NavigationSettings::LoadSettings", [] { NavigationSettings::Instance().LoadSettings(); }},
                 {"SonarIF::LoadSettings", [sonar] { sonar->LoadSettings(); }},
                 {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
-                {"StorageSettingsStore::LoadSettings", {}},
+                {"StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); }},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
                 {"StatusAlertManager::LoadSettings", [status] { status->LoadSettings(); }},
                 {"ThermalPrinterOutput::LoadSettings", {}}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
-                {"StorageSettingsStore::SaveSettings", {}},
+                {"StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); }},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
                 {"StatusAlertManager::SaveSettings", [status] { status->SaveSettings(); }},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
@@ -471,6 +482,9 @@ void SubBottomTopsideApp::StopThreads()
     services_.manager->StopThreads();
     status_->Stop();
     services_.links->Stop();
+    // The recorder's files close once the hub's thread that writes them is joined.
+    if (storage_)
+        storage_->Shutdown();
 }
 
 void SubBottomTopsideApp::Shutdown()

@@ -27,6 +27,7 @@ class ConfigurationFileManager;
 class MultiPingSubBottomSettings;
 class SonarIF;
 class StatusAlertManager;
+class StorageManager;
 
 class SubBottomTopsideApp {
 public:
@@ -80,6 +81,7 @@ public:
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
     int ShutdownCommands() const { return shutdownCommands_; }
+    StorageManager* Recorder() const { return storage_.get(); }
     int Priority = 0;
     int TimerSource = -1;
 
@@ -89,6 +91,8 @@ private:
     int StopSonar();
 
     Services services_;
+    // The recorder and player on the data hub, made with the modules.
+    std::unique_ptr<StorageManager> storage_;
     std::unique_ptr<StatusAlertManager> status_;
     std::unique_ptr<MultiPingSubBottomSettings> multiPing_;
     std::unique_ptr<CMainFrame> frame_;

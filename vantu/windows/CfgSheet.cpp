@@ -30,10 +30,9 @@
 #include "vantu/windows/pages/CfgSonarPlinx.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
 #include "vantu/windows/pages/CfgStorage.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/SheetTick.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace vantu {
 
@@ -196,13 +195,7 @@ template <class Page>
 Page* CfgSheet::Add(std::unique_ptr<Page> page, std::string caption, SheetStep step)
 {
     Page* p = page.get();
-    std::function<void()> tick;
-    if constexpr (requires { p->SheetTick(); })
-        tick = [p] { p->SheetTick(); };
-    else if constexpr (std::is_base_of_v<DoIOHandler, Page>)
-        tick = [p] { p->Poll(); };
-    else
-        tick = [p] { p->Refresh(); };
+    std::function<void()> tick = SheetTickOf(p);
     AddEntry({std::move(page), step, std::move(tick)}, std::move(caption));
     return p;
 }

@@ -1,12 +1,12 @@
 #include "vantu/windows/SetupTelemetry.h"
 
+#include "core/acquisition/LinkStatusText.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/windows/pages/PageExchange.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace vantu {
@@ -154,20 +154,10 @@ void SetupTelemetry::SetTime()
 
 std::optional<std::int32_t> SetupTelemetry::TimeCorrection(std::int32_t syncError)
 {
-    const std::int32_t e = -(syncError / 8);
-    if (std::abs(e) < 400)
-        return e;
-    return std::nullopt;
+    return TimeSyncCorrection(syncError);
 }
 
-std::string SetupTelemetry::CounterText(const NetworkStatus& s)
-{
-    const auto& c = s.command;
-    const auto& d = s.data;
-    return Format("Cmd:(X=%d R=%d C=%d L=%d) Data:(X=%d R=%d C=%d L=%d)", c.messagesSent, c.messagesReceived,
-                  c.connectionCounter, c.idleTicks, d.messagesSent, d.messagesReceived, d.connectionCounter,
-                  d.idleTicks);
-}
+std::string SetupTelemetry::CounterText(const NetworkStatus& s) { return LinkCounterText(s); }
 
 void SetupTelemetry::OnRefresh()
 {

@@ -13,33 +13,24 @@ using namespace platform::ui;
 
 TEST(MiscPage, TypedValuesClampAndTheOffsetIsHexadecimal)
 {
-    struct Case {
-        int id;
-        const char* typed;
-        const char* shown;
-        int GeneralSettingsFields::*field;
-        int stored;
-    } cases[] = {
-        {CfgDevices::IdTrackOffset, "10", "10", &GeneralSettingsFields::BottomTrackIndicatorOffset, 16},
-        {CfgDevices::IdTrackOffset, "3E8", "3e8", &GeneralSettingsFields::BottomTrackIndicatorOffset, 1000},
-        {CfgDevices::IdTrackOffset, "3E9", "3e8", &GeneralSettingsFields::BottomTrackIndicatorOffset, 1000},
-        {CfgDevices::IdTrackOffset, "xyz", "3e8", &GeneralSettingsFields::BottomTrackIndicatorOffset, 1000},
-        {CfgDevices::IdSoundSpeed, "1800", "1700", &GeneralSettingsFields::WaterSoundSpeed, 1700},
-        {CfgDevices::IdSoundSpeed, "abc", "1700", &GeneralSettingsFields::WaterSoundSpeed, 1700},
-        {CfgDevices::IdMark, "70000", "65500", &GeneralSettingsFields::MarkNumber, 65500},
-        {CfgDevices::IdSalinity, "-3", "0", &GeneralSettingsFields::SalinityPPM, 0},
+    const auto general = [](int GeneralSettingsFields::*field) {
+        return [field](PageStand& s) { return double(s.general.Get().*field); };
     };
+    const auto offset = general(&GeneralSettingsFields::BottomTrackIndicatorOffset);
     PageStand stand;
     CfgDevices page(stand.services);
     ShownAlone shown(page);
+    RunTypedCases(stand, page, CfgDevices::IdAnnotation, {
+        {CfgDevices::IdTrackOffset, "10", "10", offset, 16},
+        {CfgDevices::IdTrackOffset, "3E8", "3e8", offset, 1000},
+        {CfgDevices::IdTrackOffset, "3E9", "3e8", offset, 1000},
+        {CfgDevices::IdTrackOffset, "xyz", "3e8", offset, 1000},
+        {CfgDevices::IdSoundSpeed, "1800", "1700", general(&GeneralSettingsFields::WaterSoundSpeed), 1700},
+        {CfgDevices::IdSoundSpeed, "abc", "1700", general(&GeneralSettingsFields::WaterSoundSpeed), 1700},
+        {CfgDevices::IdMark, "70000", "65500", general(&GeneralSettingsFields::MarkNumber), 65500},
+        {CfgDevices::IdSalinity, "-3", "0", general(&GeneralSettingsFields::SalinityPPM), 0},
+    });
     DialogDriver driver(page);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.id));
-        driver.Retype(c.id, c.typed);
-        driver.Focus(CfgDevices::IdAnnotation);
-        EXPECT_EQ(stand.general.Get().*c.field, c.stored);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
-    }
     driver.ChooseComboItem(CfgDevices::IdPitchColour, 4);
     EXPECT_EQ(stand.general.Get().RGBPitch, 657930);
 }

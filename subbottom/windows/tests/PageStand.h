@@ -9,6 +9,8 @@
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/tests/ShownAlone.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertySheet.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
@@ -19,6 +21,9 @@
 #include "subbottom/tests/SubBottomTestSupport.h"
 #include "subbottom/windows/SetupPageServices.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +64,15 @@ struct PageStand {
         services.playbackActive = [this] { return playback; };
         services.acquireMode = [this] { return acquireMode; };
         services.status = [this] { return statusLines; };
+        services.sendCommand = [this](int type, int commandType, const std::vector<std::uint8_t>& body) {
+            commands.push_back({type, commandType, 0, 0, body});
+            return 0;
+        };
+        services.linkState = [this] { return linkState; };
+        services.showLatency = [this](bool on) { latencyShown = on; };
+        services.clockOffsets = [this] { return clockOffsets; };
+        services.navigationStatus = [this] { return navigationStatus; };
+        services.navigationCounts = [this] { return navigationCounts; };
         services.kpReopen = [this] { kpCalls.push_back("reopen"); };
         services.kpStop = [this] { kpCalls.push_back("stop"); };
     }
@@ -87,9 +101,42 @@ struct PageStand {
     int acquireMode = 0;
     SonarStatusLines statusLines;
     std::vector<std::string> kpCalls;
+    std::vector<SentCommand> commands; // what the pages sent through the command hub
+    vantu::NetworkStatus linkState;
+    bool latencyShown = false;
+    std::vector<int> clockOffsets;
+    std::string navigationStatus;
+    NavigationCounts navigationCounts;
     SetupPageServices services;
 };
 
 using vantu::test::ShownAlone;
+
+// A text typed into an edit of a page, what the edit shows once the page
+// stored it, and (when given) the value stored.
+struct TypedCase {
+    int id;
+    const char* typed;
+    const char* shown;
+    std::function<double(PageStand&)> stored = {};
+    double expected = 0;
+};
+
+// Types each text into its edit of the shown page and leaves the edit for
+// `elsewhere`, which stores; then checks what is shown and stored.
+inline void RunTypedCases(PageStand& stand, platform::ui::Dialog& page, int elsewhere,
+                          const std::vector<TypedCase>& cases)
+{
+    platform::ui::DialogDriver driver(page);
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.id));
+        driver.Retype(c.id, c.typed);
+        driver.Focus(elsewhere);
+        if (c.stored) {
+            EXPECT_NEAR(c.stored(stand), c.expected, 1e-4);
+        }
+        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
+    }
+}
 
 } // namespace subbottom::test

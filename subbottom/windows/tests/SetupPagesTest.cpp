@@ -21,28 +21,6 @@ namespace {
 using namespace platform::ui;
 using vantu::test::ScriptedChooser;
 
-struct TypedCase {
-    int id;
-    const char* typed;
-    const char* shown;                                  // the control's text after the store
-    std::function<double(PageStand&)> stored;
-    double expected;
-};
-
-// Types into the edit of the shown page and leaves it, then reads what was
-// stored and shown.
-void RunTypedCases(PageStand& stand, Dialog& page, int elsewhere, const std::vector<TypedCase>& cases)
-{
-    DialogDriver driver(page);
-    for (const TypedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.id));
-        driver.Retype(c.id, c.typed);
-        driver.Focus(elsewhere);
-        EXPECT_NEAR(c.stored(stand), c.expected, 1e-4);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
-    }
-}
-
 TEST(SetupSonarPage, TypedValuesReachTheirOwnersClampedAndBadTextKeepsTheStoredValue)
 {
     PageStand stand;
@@ -100,11 +78,16 @@ TEST(SetupSonarPage, TheSourceChoiceEnablesTheEstimateAndAVisiblePageReloadsOnTh
     driver.ChooseComboItem(SetupSonar::IdSource, 3);
     EXPECT_EQ(stand.general.Get().AltitudeSource, 3);
     EXPECT_TRUE(page.GetDlgItem(SetupSonar::IdEstimated).IsWindowEnabled());
-    // Changed elsewhere: shown at the next poll.
+    // Changed elsewhere: a hidden page stays as it was, a shown one
+    // follows at the next poll.
     stand.general.Change([](GeneralSettingsFields& f) {
         f.AltitudeSource = 4;
         return true;
     });
+    shown.sheet.ShowWindow(SW_HIDE);
+    page.Poll();
+    EXPECT_EQ(page.GetComboBox(SetupSonar::IdSource).GetCurSel(), 3);
+    shown.sheet.ShowWindow(SW_SHOW);
     page.Poll();
     EXPECT_EQ(page.GetComboBox(SetupSonar::IdSource).GetCurSel(), 4);
     EXPECT_FALSE(page.GetDlgItem(SetupSonar::IdEstimated).IsWindowEnabled());

@@ -70,31 +70,23 @@ TEST(SonarControlPage, ThePulseChoiceShowsDescriptionsAndSelectsByName)
 
 TEST(SonarControlPage, TypedValuesClampIntoTheirRanges)
 {
-    struct Case {
-        int id;
-        const char* typed;
-        const char* shown;
-        std::function<double(const SubsystemSettings&)> stored;
-        double expected;
-    } cases[] = {
-        {CfgSonar::IdPingRate, "2500", "2000.00", [](auto& s) { return s.PingRate; }, 2000},
-        {CfgSonar::IdPingRate, "0", "0.01", [](auto& s) { return s.PingRate; }, 0.01},
-        {CfgSonar::IdPingRate, "fast", "0.01", [](auto& s) { return s.PingRate; }, 0.01},
-        {CfgSonar::IdPower, "-11", "0.0", [](auto& s) { return s.OverallPulsePower; }, 0},
-        {CfgSonar::IdPower, "150", "100.0", [](auto& s) { return s.OverallPulsePower; }, 100},
-        {CfgSonar::IdDepth, "2000000", "1000000", [](auto& s) { return s.ADCDepth; }, 1000000},
+    const auto sonar = [](std::function<double(const SubsystemSettings&)> f) {
+        return [f](PageStand& s) { return f(s.sonar.GetSettings()); };
     };
+    const auto rate = sonar([](auto& s) { return s.PingRate; });
+    const auto power = sonar([](auto& s) { return s.OverallPulsePower; });
     PageStand stand;
     CfgSonar page(stand.services);
     ShownAlone shown(page);
+    RunTypedCases(stand, page, CfgSonar::IdInitialDepth, {
+        {CfgSonar::IdPingRate, "2500", "2000.00", rate, 2000},
+        {CfgSonar::IdPingRate, "0", "0.01", rate, 0.01},
+        {CfgSonar::IdPingRate, "fast", "0.01", rate, 0.01},
+        {CfgSonar::IdPower, "-11", "0.0", power, 0},
+        {CfgSonar::IdPower, "150", "100.0", power, 100},
+        {CfgSonar::IdDepth, "2000000", "1000000", sonar([](auto& s) { return s.ADCDepth; }), 1000000},
+    });
     DialogDriver driver(page);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.id));
-        driver.Retype(c.id, c.typed);
-        driver.Focus(CfgSonar::IdInitialDepth);
-        EXPECT_NEAR(c.stored(stand.sonar.GetSettings()), c.expected, 1e-4);
-        EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
-    }
     driver.Click(CfgSonar::IdSonarOn);
     EXPECT_EQ(stand.sonar.GetSettings().SonarOn, 1);
     EXPECT_EQ(page.GetDlgItemText(CfgSonar::IdSonarOn), "Sub-Bottom On");

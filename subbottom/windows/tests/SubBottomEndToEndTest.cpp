@@ -15,7 +15,11 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/NavigationSettings.h"
+#include "subbottom/QdxFileFormat.h"
+#include "subbottom/SegyFileFormat.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StorageManager.h"
+#include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
@@ -26,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +210,107 @@ TEST_F(SubBottomApp, ControlPanelShowsAndHidesTheOptionsSheetMadeHiddenAtStart)
     frame->SendCommand(ID_CONTROL_PANEL);
     EXPECT_FALSE(sheet->IsWindowVisible());
     frame->SendCommand(ID_EXIT_NO_SAVE);
+}
+
+TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
+{
+    SeafloorSonar::Options options;
+    options.sideScan = false;
+    options.pingsPerSecond = 40;
+    options.samples = 800;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    const fs::path rec = dir_ / "rec";
+    fs::create_directories(rec);
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n[Storage]\nRecordDir="
+             << rec.string() << "\nRecordFile=Line\nPlaybackDir=" << rec.string()
+             << "\nPlaybackFile=Line.qdx\nPlaybackRate=1000\nRecordMode=0\n";
+    Write("NerivadeSBPLastUsed.Qnf", settings.str());
+
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    StorageManager* storage = p.app.Recorder();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_NE(p.app.Document(), nullptr);
+    const vantu::SonarDataCache* cache = p.app.Document()->GetDisplayCache(0);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(Application::PumpUntil([&] { return cache->GetAddCount() > 5; }, std::chrono::seconds(30)));
+    EXPECT_EQ(storage->GetFileStatus().recordState, 4) << "the program starts stopped";
+
+    // SEG-Y beside the QDX file, as the record page chooses it; then the
+    // tool bar's record button, twice.
+    StorageSettingsStore& store = StorageSettingsStore::Instance();
+    StorageSettings s = store.GetSettings();
+    s.StorageFormat = 3;
+    store.SetSettings(s);
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > 30 * (16 + 240 + 1600); },
+                                       std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)));
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+
+    // Every recorded ping is in both files.
+    std::FILE* qdxFile = std::fopen((rec / "Line.qdx").c_str(), "rb");
+    ASSERT_NE(qdxFile, nullptr);
+    QdxFileFormat qdx;
+    ASSERT_TRUE(qdx.Identify(qdxFile));
+    int pings = 0;
+    std::int64_t count = 0;
+    while (nerivade::SonarMessage* m = qdx.ReadMessage(qdxFile, count)) {
+        EXPECT_EQ(nerivade::SonarMessageType(m), 80);
+        ++pings;
+        nerivade::SonarMessageFree(m);
+    }
+    EXPECT_EQ(count, 0) << "the QDX file ends after a whole message";
+    std::fclose(qdxFile);
+    EXPECT_GT(pings, 30);
+    std::FILE* segyFile = std::fopen((rec / "Line.sgy").c_str(), "rb");
+    ASSERT_NE(segyFile, nullptr);
+    SegyFileFormat segy;
+    ASSERT_TRUE(segy.Identify(segyFile));
+    int traces = 0;
+    while (nerivade::SonarMessage* m = segy.ReadMessage(segyFile, count)) {
+        nerivade::SonarDataHeader d;
+        ASSERT_TRUE(d.Read(nerivade::SonarMessagePayload(m)));
+        EXPECT_EQ(d.Samples, 800);
+        ++traces;
+        nerivade::SonarMessageFree(m);
+    }
+    std::fclose(segyFile);
+    EXPECT_EQ(traces, pings);
+
+    // XTF from the display processing: the taken name moves the set on.
+    s = store.GetSettings();
+    s.StorageFormat = 4;
+    store.SetSettings(s);
+    frame->SendCommand(ID_RECORD);
+    const double xtfRecord = 1984; // 800 samples: 1600 bytes, 320 of headers, 64 of padding
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().xtfBytes > 1024 + 10 * xtfRecord; },
+                                       std::chrono::seconds(30)));
+    EXPECT_EQ(storage->GetFileStatus().fileNumber, 1);
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    const auto xtfBytes = static_cast<double>(fs::file_size(rec / "Line.001.xtf"));
+    EXPECT_EQ(std::fmod(xtfBytes - 1024, xtfRecord), 0.0);
+    EXPECT_EQ(ReadAll("rec/Line.001.xtf").substr(0, 10), std::string("\x7b\x01QV N-SB "));
+
+    // The play button plays the file into the display, live data stays
+    // away, and the end of the file shows on the file pane.
+    const auto before = cache->GetAddCount();
+    frame->SendCommand(ID_PLAYBACK);
+    EXPECT_EQ(storage->GetAcquireMode(), 1);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().playbackState == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "EOF"; }, std::chrono::seconds(5)));
+    EXPECT_EQ(storage->GetFileStatus().playbackBytesRead, static_cast<double>(fs::file_size(rec / "Line.qdx")));
+    ASSERT_TRUE(Application::PumpUntil([&] { return cache->GetAddCount() >= before + pings; }, std::chrono::seconds(10)));
+
+    frame->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
+    EXPECT_EQ(p.links.DataHub().GetState(), nerivade::MessageProcessor::Ended);
 }
 
 } // namespace
