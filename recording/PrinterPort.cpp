@@ -7,6 +7,7 @@
 
 #include "core/ESocket.h"
 #include "platform/serial/ParallelPort.h"
+#include "recording/ParallelHandshake.h"
 
 namespace nerivade {
 namespace {
@@ -25,22 +26,11 @@ constexpr ModelInfo kModelTable[PrinterPort::kModels] = {
     {" iSys V12", 2368, 50},
 };
 
-constexpr std::uint8_t kInitString[] = "\rRUNN\rDIRCLR\rLINC200\rTAUPON\rRUNN\r";
-static_assert(sizeof(kInitString) - 1 == 33);
 constexpr std::uint8_t kFeedCommand[2] = {0x1B, 'A'};
 constexpr std::uint8_t kSetupText[] =
     "Quorvane  Quorvane  Quorvane  Quorvane  Quorvane  Quorvane  Quorvane  Quorvane  Quorvane";
 static_assert(sizeof(kSetupText) - 1 == 88);
 
-// The model 7 commands, sent on the control connection or as register frames.
-struct Command {
-    const char* bytes;
-    int length;
-};
-constexpr Command kModel7Commands[] = {
-    {"Direction:F", 11}, {"LPIsel:3", 8}, {"Contrast:\xCF", 10},
-    {"Format:\xFF\x3F", 9}, {"Shades:64", 9}, {"Mark:", 5},
-};
 
 void Pause(int ms)
 {
@@ -230,8 +220,8 @@ std::unique_ptr<ESocket> PrinterPort::Connect(int port)
 
 int PrinterPort::OpenNetwork()
 {
-    auto sendCommand = [this](const Command& c) {
-        return SendCommand(control_.get(), reinterpret_cast<const std::uint8_t*>(c.bytes), c.length);
+    auto sendCommand = [this](std::string_view c) {
+        return SendCommand(control_.get(), reinterpret_cast<const std::uint8_t*>(c.data()), static_cast<int>(c.size()));
     };
     switch (model_) {
     case 2:
@@ -241,8 +231,8 @@ int PrinterPort::OpenNetwork()
         data_.reset();
         data_ = Connect(basePort_);
         Pause(100);
-        const bool lpi = sendCommand({"LPI 200", 7});
-        const bool sha = sendCommand({"SHA 64", 6});
+        const bool lpi = sendCommand("LPI 200");
+        const bool sha = sendCommand("SHA 64");
         status_ = lpi && sha ? 1 : 0;
         break;
     }
@@ -262,7 +252,7 @@ int PrinterPort::OpenNetwork()
         data_.reset();
         data_ = Connect(basePort_);
         bool all = true;
-        for (const Command& c : kModel7Commands)
+        for (std::string_view c : PrinterSetupCommands())
             if (!(all = sendCommand(c)))
                 break;
         status_ = all ? 1 : 0;
@@ -307,8 +297,8 @@ void PrinterPort::Close()
 
 bool PrinterPort::SendInitString()
 {
-    std::uint8_t text[sizeof kInitString - 1];
-    std::memcpy(text, kInitString, sizeof text);
+    std::uint8_t text[33];
+    std::memcpy(text, PrinterRunCommand().data(), sizeof text);
     Pause(20);
     const bool ok = CommandWriter(text, static_cast<int>(sizeof text));
     Pause(20);
@@ -336,13 +326,8 @@ bool PrinterPort::ResetModel7()
         return false;
     Pause(1000);
     bool all = true;
-    std::vector<std::uint8_t> frame(kFrameBytes);
-    for (const Command& c : kModel7Commands) {
-        std::fill(frame.begin(), frame.end(), 0);
-        frame[0] = 'C';
-        frame[1] = static_cast<std::uint8_t>(c.length & 0xFF);
-        frame[2] = static_cast<std::uint8_t>(c.length >> 8);
-        std::memcpy(frame.data() + 3, c.bytes, static_cast<std::size_t>(c.length));
+    for (std::string_view c : PrinterSetupCommands()) {
+        const std::vector<std::uint8_t> frame = PrinterCommandBlock(c, kFrameBytes);
         if (!HandshakeWriter(frame.data(), kFrameBytes, false))
             all = false;
     }
@@ -363,10 +348,7 @@ void PrinterPort::InitModel8()
 
 bool PrinterPort::WaitStatus(std::uint8_t mask)
 {
-    for (std::uint32_t i = 0; i < kWaitPolls; ++i)
-        if (registers_->In(StatusRegister()) & mask)
-            return true;
-    return false;
+    return ParallelHandshake(*registers_, portAddress_, kWaitPolls).WaitStatus(mask);
 }
 
 bool PrinterPort::DeviceWrite(const std::uint8_t* bytes, int count)
@@ -390,16 +372,7 @@ bool PrinterPort::HandshakeWriter(const std::uint8_t* bytes, int count, bool sec
         return DeviceWrite(bytes, count);
     if (interface_ != RegisterInterface || !registers_)
         return false;
-    if (secondForm)
-        registers_->Out(ControlRegister(), 0x0C);
-    for (int i = 0; i < count; ++i) {
-        registers_->Out(DataRegister(), bytes[i]);
-        if (!WaitStatus(0x80))
-            return false;
-        registers_->Out(ControlRegister(), 0x0D);
-        registers_->Out(ControlRegister(), 0x0C);
-    }
-    return true;
+    return ParallelHandshake(*registers_, portAddress_, kWaitPolls).Busy(bytes, count, secondForm);
 }
 
 bool PrinterPort::CommandWriter(std::uint8_t* bytes, int count)
@@ -408,33 +381,16 @@ bool PrinterPort::CommandWriter(std::uint8_t* bytes, int count)
         return DeviceWrite(bytes, count);
     if (interface_ != RegisterInterface || !registers_)
         return false;
-    registers_->Out(ControlRegister(), 0x0C);
-    for (int i = 0; i < count; ++i) {
-        // FF would end the printer's command; the row keeps the value sent.
-        if (bytes[i] == 0xFF)
-            bytes[i] = 0xEF;
-        registers_->Out(DataRegister(), bytes[i]);
-        if (!WaitStatus(0x80) && !WaitStatus(0x80))
-            return false;
-        registers_->Out(ControlRegister(), 0x0D);
-        registers_->Out(ControlRegister(), 0x0C);
-    }
-    return true;
+    return ParallelHandshake(*registers_, portAddress_, kWaitPolls).Command(bytes, count);
 }
 
 bool PrinterPort::SixBitWriter(const std::uint8_t* row, int count)
 {
     if (interface_ == DeviceInterface)
         return DeviceWrite(row, count);
-    const std::uint8_t lead = 0xF1;
-    if (!HandshakeWriter(&lead, 1, false))
+    if (interface_ != RegisterInterface || !registers_)
         return false;
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t b = row[i] & 0x3F;
-        if (!HandshakeWriter(&b, 1, false))
-            return false;
-    }
-    return true;
+    return ParallelHandshake(*registers_, portAddress_, kWaitPolls).SixBit(row, count);
 }
 
 bool PrinterPort::ClockedWriter(const std::uint8_t* row, int count)
@@ -443,15 +399,7 @@ bool PrinterPort::ClockedWriter(const std::uint8_t* row, int count)
         return DeviceWrite(row, count);
     if (interface_ != RegisterInterface || !registers_)
         return false;
-    registers_->Out(ControlRegister(), 0x08);
-    registers_->Out(ControlRegister(), 0x00);
-    for (int i = 0; i < count; ++i) {
-        registers_->Out(DataRegister(), row[i]);
-        registers_->Out(ControlRegister(), 0x02);
-        registers_->Out(ControlRegister(), 0x00);
-    }
-    registers_->Out(ControlRegister(), 0x04);
-    registers_->Out(ControlRegister(), 0x00);
+    ParallelHandshake(*registers_, portAddress_, kWaitPolls).Clocked(row, count);
     return true;
 }
 

@@ -25,18 +25,6 @@ namespace serial = platform::serial;
 
 namespace {
 
-int ReadInt(const std::string& section, const char* key, int fallback, const std::string& file)
-{
-    const std::string text = platform::profile::GetPrivateProfileString(section, key, "", file);
-    if (text.empty())
-        return fallback;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (end == text.c_str() || v < -2147483647L || v > 2147483647L)
-        return fallback;
-    return static_cast<int>(v);
-}
-
 // One finished line on its way through the print queue.
 class PrintLine : public PrinterMessage {
 public:
@@ -48,26 +36,9 @@ public:
 
 PrintCapabilities PrintCapabilities::Read(const std::string& type, const std::string& file, std::string* problem)
 {
-    const PrintCapabilities d;
     PrintCapabilities c;
-    const std::string section = type.empty() ? DefaultType : type;
-    std::string issues;
-    auto take = [&](const char* key, std::int32_t& field, std::int32_t fallback, int lo, int hi) {
-        const int v = ReadInt(section, key, fallback, file);
-        if (v < lo || v > hi) {
-            issues += std::string(issues.empty() ? "" : ", ") + key + "=" + std::to_string(v);
-            field = fallback;
-        } else {
-            field = v;
-        }
-    };
-    take("PixelsPerLine", c.PixelsPerLine, d.PixelsPerLine, BannerBytes + 1, MaxPixelsPerLine);
-    take("IOMethod", c.IOMethod, d.IOMethod, 0, 2);
-    take("NewLineCode", c.NewLineCode, d.NewLineCode, -2147483647, 255);
-    take("DataBits", c.DataBits, d.DataBits, 1, 8);
-    take("MinLineIntervalMS", c.MinLineIntervalMS, d.MinLineIntervalMS, -2147483647, 2147483647);
-    if (problem)
-        *problem = issues.empty() ? std::string() : "PrintCap section " + section + ": " + issues + " replaced by defaults";
+    static_cast<nerivade::PrinterCapabilities&>(c) =
+        nerivade::PrinterCapabilities::Read(type, file, {BannerBytes + 1, 2}, problem);
     return c;
 }
 
@@ -139,20 +110,6 @@ std::array<StripPlace, PrintSettings::Strips> StripLayout(int w, const PrintSett
         before += percent;
     }
     return places;
-}
-
-std::vector<std::uint8_t> EncodePrinterLine(std::span<const std::uint8_t> line, const PrintCapabilities& caps)
-{
-    std::vector<std::uint8_t> out;
-    out.reserve(line.size() + 1);
-    if (caps.NewLineCode >= 0)
-        out.push_back(static_cast<std::uint8_t>(caps.NewLineCode));
-    const int shift = caps.DataBits >= 2 && caps.DataBits <= 7 ? 8 - caps.DataBits : 0;
-    for (std::uint8_t b : line) {
-        std::uint8_t v = static_cast<std::uint8_t>(b >> shift);
-        out.push_back(v == 26 ? 27 : v);
-    }
-    return out;
 }
 
 PrintWorker::PrintWorker(int printer, PrintSources sources) : printer_(printer), sources_(std::move(sources))
@@ -305,12 +262,7 @@ void PrintWorker::RenderStrip(Slot& slot, const SonarDataCacheElement& line, int
     slot.window[static_cast<std::size_t>(d)] = {strip.StartDepth, static_cast<double>(strip.StartDepth) + strip.Depth};
     const std::int64_t samples = std::max<std::int64_t>(t1 - t0, 1);
     const double gain = std::pow(10.0, strip.Gain / 20.0);
-    auto level = [&](double v) {
-        const double l = std::clamp(v * gain, 0.0, 255.0);
-        const double o = std::clamp(settings_.PMin + (settings_.PMax - settings_.PMin) * l / 255.0, 0.0, 255.0);
-        const auto b = static_cast<std::uint8_t>(o);
-        return b == 26 ? std::uint8_t{27} : b;
-    };
+    auto level = [&](double v) { return nerivade::PrinterPixel(v, gain, settings_.PMin, settings_.PMax); };
     std::uint8_t* out = slot.pixels.data() + place.start;
     const bool dual = line.dual != 0;
     const int width = dual ? place.width / 2 : place.width;

@@ -9,6 +9,7 @@
 // A stalled printer never holds the display pipeline: a full queue drops the
 // line and counts it.
 
+#include "recording/PrinterCapabilities.h"
 #include "vantu/DisplayProcessingParameters.h"
 
 #include <array>
@@ -34,20 +35,12 @@ namespace vantu {
 
 struct SonarDataCacheElement;
 
-struct PrintCapabilities {
-    static constexpr const char* File = "./PrintCap.ini";
-    static constexpr const char* DefaultType = "Raytheon850";
+// Vantu's printers: a 160-byte banner strip on every line, output methods
+// 0..2.
+struct PrintCapabilities : nerivade::PrinterCapabilities {
+    static constexpr const char* DefaultType = DefaultModel;
     static constexpr int BannerBytes = 160;
-    static constexpr int MaxPixelsPerLine = 16384;
 
-    std::int32_t PixelsPerLine = 1728;
-    std::int32_t IOMethod = 0;
-    std::int32_t NewLineCode = -1;
-    std::int32_t DataBits = 8;
-    std::int32_t MinLineIntervalMS = 0;
-
-    // The printer type's section; absurd values fall back to their defaults
-    // (with a diagnostic in *problem).
     static PrintCapabilities Read(const std::string& type, const std::string& file = File,
                                   std::string* problem = nullptr);
 };
@@ -89,9 +82,7 @@ struct StripPlace {
 };
 std::array<StripPlace, PrintSettings::Strips> StripLayout(int w, const PrintSettings& s);
 
-// The bytes a printer receives for one line: the new-line code, then each
-// pixel shifted to the printer's grey bits, 26 sent as 27.
-std::vector<std::uint8_t> EncodePrinterLine(std::span<const std::uint8_t> line, const PrintCapabilities& caps);
+using nerivade::EncodePrinterLine;
 
 // What a printer worker reads of the rest of the program.
 struct PrintSources {

@@ -2,8 +2,11 @@
 
 #include "core/windows/WindowPlacementBytes.h"
 #include "platform/clock/Clock.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/DrawingContext.h"
 #include "platform/draw/SystemColours.h"
 #include "platform/process/MessageBox.h"
+#include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/StatusBar.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace subbottom {
 
@@ -31,6 +35,10 @@ namespace {
 constexpr unsigned DestroyMessage = WM_APP + 0x11;
 constexpr COLORREF AlarmRed = RGB(200, 0, 0);
 constexpr int PaneCount = 5; // the message pane and four state panes
+
+// The rest of the button map (the spin buttons are theirs): two-state buttons.
+constexpr int TwoStateButtons[] = {ID_RECORD, ID_NORMALIZE0, ID_NORMALIZE1, ID_NORMALIZE2, ID_SONAR_ON};
+const char* const ButtonsSection = "ToolBarState-Buttons";
 
 std::string Format(const char* format, double value)
 {
@@ -61,6 +69,14 @@ CMainFrame::CMainFrame(Services services) : services_(std::move(services))
         OnToolBarWndNotify(static_cast<int>(w & 0xFFFF), static_cast<int>((w >> 16) & 0xFFFF));
         return 0;
     });
+    for (const auto& layout : CSpinButtonWithLabel::ButtonMap()) {
+        const int id = layout.controlId;
+        On(UDN_DELTAPOS, id, [this, id](Notification& n) {
+            OnToolBarWndNotify(id, CSpinButtonWithLabel::CodeOfStep(n.delta));
+            n.result = 1; // the value is the frame's, not the arrows'
+        });
+        On(NM_RCLICK, id, [this, id] { OnToolBarWndNotify(id, CSpinButtonWithLabel::Reset); });
+    }
 }
 
 CMainFrame::~CMainFrame()
@@ -90,27 +106,15 @@ int CMainFrame::OnCreate()
     if (!toolBar_)
         return -1;
     toolBar_->SetWindowText("Video Gain");
-    const CSpinButtonWithLabel::Layout layouts[] = {{ID_GAIN0_SPIN, IDC_GAIN0, 100, 55, 22},
-                                                    {ID_TVG_SPIN, IDC_TVG, 130, 55, 22}};
-    for (const auto& layout : layouts) {
-        auto spin = std::make_unique<CSpinButtonWithLabel>(layout);
-        if (spin->Create(*this, *toolBar_)) {
-            const int id = layout.controlId;
-            On(UDN_DELTAPOS, id, [this, id](Notification& n) {
-                OnToolBarWndNotify(id, CSpinButtonWithLabel::CodeOfStep(n.delta));
-                n.result = 1; // the value is the frame's, not the arrows'
-            });
-            On(NM_RCLICK, id, [this, id] { OnToolBarWndNotify(id, CSpinButtonWithLabel::Reset); });
-            spins_.push_back(std::move(spin));
-        }
-    }
+    barCommands_ = DefaultGainBar();
+    CreateToolBarControls();
     toolBar_->SetBackgroundPainter([this](platform::draw::DrawingContext& dc, platform::draw::Size) {
         for (const auto& spin : spins_)
             spin->Paint(dc);
     });
+    LoadToolBarState();
     // The status lines start hidden until the status settings show some.
-    for (StatusBar* bar : statusLines_)
-        ShowControlBar(bar, Status().GetStatusLineCount() > 0);
+    RefreshStatusLineConfiguration();
     ShowToolBarValues();
     return 0;
 }
@@ -154,11 +158,13 @@ void CMainFrame::BindCommands()
     OnUpdateCommand(ID_UNITS, [](CmdUI& ui) { ui.SetCheck(GeneralSettings::Instance().GetUserUnits() != 0); });
     OnCommand(ID_CONTROL_PANEL, [this] { ToggleSetupSheet(); });
     OnUpdateCommand(ID_CONTROL_PANEL, [this](CmdUI& ui) {
+        ui.Enable(setupSheet_ != nullptr);
         ui.SetCheck(setupSheet_ && setupSheet_->HasWindow() && setupSheet_->IsWindowVisible());
     });
     // The displays manager's second sheet slot stays empty in this program.
     OnCommand(ID_SHOW_SETUP, [] {});
     OnUpdateCommand(ID_SHOW_SETUP, [](CmdUI& ui) { ui.Enable(false); });
+    OnCommand(ID_CUSTOMIZE, [this] { Customize(); });
     OnCommand(ID_NEW_MARK, [] { GeneralSettings::Instance().NewEventMark(); });
     OnCommand(ID_RECORD, [] { Storage().ToggleRecord(); });
     OnUpdateCommand(ID_RECORD, [](CmdUI& ui) { ui.SetCheck(Storage().IsRecording()); });
@@ -190,6 +196,120 @@ void CMainFrame::BindCommands()
             if (Document* doc = child->GetDocument())
                 doc->UpdateAllViews(nullptr);
     });
+}
+
+void CMainFrame::CreateToolBarControls()
+{
+    spins_.clear();
+    for (const auto& layout : CSpinButtonWithLabel::ButtonMap()) {
+        auto spin = std::make_unique<CSpinButtonWithLabel>(layout);
+        if (spin->Create(*this, *toolBar_))
+            spins_.push_back(std::move(spin));
+    }
+    for (int command : TwoStateButtons) {
+        const int index = toolBar_->CommandToIndex(command);
+        if (index >= 0)
+            toolBar_->SetButtonInfo(index, command, TBBS_CHECKBOX, 0);
+    }
+    toolBar_->UpdateButtons();
+}
+
+ToolBarLayout CMainFrame::GetToolBarLayout() const
+{
+    ToolBarLayout layout;
+    layout.visible = toolBar_ && toolBar_->IsVisible();
+    layout.commands = barCommands_;
+    return layout;
+}
+
+bool CMainFrame::ApplyToolBarLayout(const ToolBarLayout& layout)
+{
+    if (!toolBar_ || static_cast<int>(layout.commands.size()) > ToolBarLayout::MaxButtons)
+        return false;
+    const bool standard = layout.commands == DefaultGainBar();
+    if (!standard && !RegisterGainBar(IDR_GAINBAR_CUSTOM, layout.commands))
+        return false;
+    // The old spin windows go with the bar's old items.
+    spins_.clear();
+    toolBar_->LoadToolBar(standard ? IDR_GAINBAR : IDR_GAINBAR_CUSTOM);
+    barCommands_ = layout.commands;
+    CreateToolBarControls();
+    ShowControlBar(toolBar_, layout.visible);
+    RecalcLayout();
+    ShowToolBarValues();
+    return true;
+}
+
+void CMainFrame::SaveToolBarState() const
+{
+    std::string list;
+    for (int command : barCommands_)
+        list += (list.empty() ? "" : ",") + std::to_string(command);
+    platform::profile::WriteProfileString(ButtonsSection, "Bar0", list);
+    SaveBarState(ToolBarStateName);
+}
+
+void CMainFrame::LoadToolBarState()
+{
+    const std::string list = platform::profile::GetProfileString(ButtonsSection, "Bar0", "");
+    if (!list.empty()) {
+        ToolBarLayout layout;
+        layout.visible = toolBar_ && toolBar_->IsVisible();
+        bool good = true;
+        std::size_t at = 0;
+        while (good && at <= list.size()) {
+            const std::size_t end = std::min(list.find(',', at), list.size());
+            const std::string item = list.substr(at, end - at);
+            char* stop = nullptr;
+            const long command = std::strtol(item.c_str(), &stop, 10);
+            good = !item.empty() && *stop == '\0' && command >= 0 && command <= 65535 &&
+                   static_cast<int>(layout.commands.size()) < ToolBarLayout::MaxButtons;
+            if (good)
+                layout.commands.push_back(static_cast<int>(command));
+            at = end + 1;
+        }
+        // A damaged list keeps the program's own bar.
+        if (good && layout.commands != barCommands_ && !ApplyToolBarLayout(layout) && services_.log)
+            services_.log("TOOLBAR : Saved buttons not known, default kept");
+    }
+    LoadBarState(ToolBarStateName);
+}
+
+void CMainFrame::Customize()
+{
+    ToolBarLayout layout = GetToolBarLayout();
+    if (!RunToolBarCustomize(this, layout))
+        return;
+    ApplyToolBarLayout(layout);
+    SaveToolBarState();
+    ShowToolBarValues();
+}
+
+void CMainFrame::RefreshStatusLineConfiguration()
+{
+    const int count = Status().GetStatusChangeCount();
+    if (count == statusChangeCount_)
+        return;
+    statusChangeCount_ = count;
+    const int lines = std::clamp(Status().GetStatusLineCount(), 0, 3);
+    if (lines != statusLinesShown_) {
+        statusLinesShown_ = lines;
+        for (int i = 0; i < 3; ++i)
+            if (StatusBar* bar = statusLines_[static_cast<std::size_t>(i)])
+                ShowControlBar(bar, i < lines);
+    }
+    const int height = std::clamp(Status().GetStatusFontHeight(), StatusFontMin, StatusFontMax);
+    if (height != statusFontHeight_) {
+        statusFontHeight_ = height;
+        platform::draw::LogFont lf;
+        lf.height = height;
+        lf.weight = 0;
+        lf.quality = 0;
+        statusFont_.emplace(lf);
+        for (StatusBar* bar : statusLines_)
+            if (bar)
+                bar->SetFont(*statusFont_);
+    }
 }
 
 void CMainFrame::OnStartupPhase(int phase)
@@ -376,14 +496,18 @@ void CMainFrame::LayOutStatusLines(const std::string& text)
     }
     std::size_t next = 0;
     bool stopped = false;
-    for (StatusBar* bar : statusLines_) {
-        if (!bar || !bar->IsVisible())
+    platform::draw::Bitmap scratch(1, 1);
+    for (int i = 0; i < std::min(statusLinesShown_, 3); ++i) {
+        StatusBar* bar = statusLines_[static_cast<std::size_t>(i)];
+        if (!bar)
             continue;
-        const int width = bar->GetClientRect().Width();
+        platform::draw::DrawingContext dc(scratch);
+        dc.SelectFont(bar->GetFont());
+        const int width = bar->GetItemRect(0).Width();
         std::string line;
         int used = 0;
         while (!stopped && next < items.size()) {
-            const int w = static_cast<int>(items[next].size()) * 7;
+            const int w = dc.GetTextExtent(items[next]).cx;
             if (w >= width) {
                 stopped = true; // an item wider than a line ends the text
                 break;
@@ -406,6 +530,7 @@ void CMainFrame::PeriodicUpdate()
     if (statusTextHeld_ && (now < lastStatusText_ || now - lastStatusText_ >= StatusTextHoldMs))
         statusTextHeld_ = false;
     if (!statusTextHeld_) {
+        RefreshStatusLineConfiguration();
         std::string text = Status().FormatStatusBar();
         if (text.size() > 800)
             text.resize(800);
@@ -448,6 +573,7 @@ void CMainFrame::SetPaneState(int index, int mode, int stringId, const std::stri
 {
     if (index < 0 || index > 7 || !statusBar_)
         return;
+    RefreshStatusLineConfiguration();
     paneModes_[static_cast<std::size_t>(index)] = mode;
     const std::string shown = !text.empty() ? text : stringId != 0 ? LoadString(stringId) : std::string();
     nerivade::CStatusPaneInfo* info = statusBar_->GetStatusPaneInfo(index + 1);

@@ -10,11 +10,13 @@
 #include "core/windows/CColorStatusBar.h"
 #include "platform/ui/MdiFrameWindow.h"
 #include "subbottom/windows/CSpinButtonWithLabel.h"
+#include "subbottom/windows/CToolBarCustomize.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ public:
     static constexpr std::uint32_t StatusTextHoldMs = 3000;
     static constexpr int GainLimit = 400;
     static constexpr int TvgLimit = 5000;
+    static constexpr int StatusFontMin = 8;
+    static constexpr int StatusFontMax = 100;
+    static constexpr const char* ToolBarStateName = "ToolBarState";
 
     // What the frame reads and calls beyond the sonar and display records.
     struct Services {
@@ -79,6 +84,21 @@ public:
     std::string PaneText(int pane) const;
     CSpinButtonWithLabel* SpinButton(int controlId) const;
     platform::ui::StatusBar* StatusLine(int i) const;
+    platform::ui::ToolBar* GainBar() const { return toolBar_; }
+    // The number of status-line bars shown and the height of their font.
+    int StatusLinesShown() const { return statusLinesShown_; }
+    int StatusFontHeight() const { return statusFontHeight_; }
+
+    // "Customize": the sheet, then the layout applied and saved.
+    void Customize();
+    ToolBarLayout GetToolBarLayout() const;
+    // The bar gets these buttons (with the spin buttons and two-state buttons
+    // of the button map wherever their commands stand); false, and the bar
+    // unchanged, for a command the customisation does not offer.
+    bool ApplyToolBarLayout(const ToolBarLayout& layout);
+    // The buttons of the bar and the bars' places under "ToolBarState".
+    void SaveToolBarState() const;
+    void LoadToolBarState();
     int PaneMode(int index) const { return paneModes_[static_cast<std::size_t>(index & 7)]; }
 
     // OverallConfig::MainWindow
@@ -96,6 +116,8 @@ private:
     void UpdatePanes();
     void LayOutStatusLines(const std::string& text);
     void TogglePinging(int on);
+    void CreateToolBarControls();
+    void RefreshStatusLineConfiguration();
 
     Services services_;
     std::unique_ptr<SetupSheet> setupSheet_;
@@ -103,6 +125,11 @@ private:
     std::array<platform::ui::StatusBar*, 3> statusLines_{};
     platform::ui::ToolBar* toolBar_ = nullptr;
     std::vector<std::unique_ptr<CSpinButtonWithLabel>> spins_;
+    std::vector<int> barCommands_;
+    std::optional<platform::draw::Font> statusFont_;
+    int statusFontHeight_ = -1;
+    int statusChangeCount_ = -1;
+    int statusLinesShown_ = 10;
     int settingsChangeCount_ = -1;
     int sonarOn_ = 0;
     std::array<int, 8> paneModes_{};

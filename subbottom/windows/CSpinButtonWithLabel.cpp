@@ -16,10 +16,26 @@ struct SharedFonts {
     Font label{"Times Roman", -9, FW_NORMAL};
 };
 
+// Gain 0, gain 1, gain 2 and the TVG.
+constexpr CSpinButtonWithLabel::Layout Map[] = {{32794, 133, 100, 55, 22},
+                                                {32798, 159, 100, 55, 22},
+                                                {32809, 160, 100, 55, 22},
+                                                {32796, 134, 130, 55, 22}};
+
 int instances = 0;
 std::unique_ptr<SharedFonts> fonts;
 
 } // namespace
+
+std::span<const CSpinButtonWithLabel::Layout> CSpinButtonWithLabel::ButtonMap() { return Map; }
+
+const CSpinButtonWithLabel::Layout* CSpinButtonWithLabel::LayoutOf(int command)
+{
+    for (const Layout& l : Map)
+        if (l.command == command)
+            return &l;
+    return nullptr;
+}
 
 CSpinButtonWithLabel::CSpinButtonWithLabel(const Layout& layout) : layout_(layout)
 {

@@ -11,6 +11,7 @@
 #include "platform/ui/Messages.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 namespace platform::draw {
@@ -38,6 +39,11 @@ public:
         int valueWidth = 55;
         int height = 22;
     };
+
+    // The frame's button map: the spin button a command becomes on the tool
+    // bar, or null for a plain button.
+    static const Layout* LayoutOf(int command);
+    static std::span<const Layout> ButtonMap();
 
     explicit CSpinButtonWithLabel(const Layout& layout);
     ~CSpinButtonWithLabel();

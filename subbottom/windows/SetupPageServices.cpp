@@ -12,6 +12,7 @@
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/StorageSettingsStore.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/SubBottomLinks.h"
 
 namespace subbottom {
@@ -32,6 +33,8 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
         s.log = &vantu::MessageLog::Instance();
     if (!s.manager)
         s.manager = &ConfigurationFileManager::Instance();
+    if (!s.printer)
+        s.printer = &ThermalPrinterOutput::Instance();
     MultiPingHooks& mp = s.multiPing;
     if (!mp.get)
         mp.get = [] { return MultiPingFields{}; };

@@ -28,6 +28,7 @@ class NavigationManager;
 class NavigationSettings;
 class SonarIF;
 class StatusAlertManager;
+class ThermalPrinterOutput;
 
 // The multi-ping controller's record, as the sonar pages edit it, and its
 // last result.
@@ -69,6 +70,7 @@ struct SetupPageServices {
     vantu::MessageLog* log = nullptr;
     vantu::OverallConfig* config = nullptr;
     ConfigurationFileManager* manager = nullptr;
+    ThermalPrinterOutput* printer = nullptr;
 
     // The program's status and alerts (the status and alert pages need it).
     StatusAlertManager* statusModule = nullptr;

@@ -10,6 +10,7 @@
 #include "subbottom/windows/CfgDevices.h"
 #include "subbottom/windows/CfgDisplay.h"
 #include "subbottom/windows/CfgPlayback.h"
+#include "subbottom/windows/CfgPrinter.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/CfgStorage.h"
 #include "subbottom/windows/SetupAlert.h"
@@ -93,7 +94,7 @@ void SetupSheet::BuildPages()
     //  7 SetupNav (163; "Navigation")
     Add(std::make_unique<SetupNav>(services_), "Navigation", SheetStep::Nav);
     //  8 CfgPrinter (160; "Printer")
-    // Add(std::make_unique<CfgPrinter>(services_), "Printer", SheetStep::Printer);
+    Add(std::make_unique<CfgPrinter>(*services_.printer), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")
     if (services_.statusModule)
         Add(std::make_unique<SetupAlert>(*services_.statusModule), "Alerts", SheetStep::Alert);

@@ -3,6 +3,7 @@
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/Resources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -13,27 +14,95 @@ using namespace platform::ui;
 
 namespace {
 
-// Seven 16 x 15 pictures: gain, normalise, TVG, sonar on, control panel,
-// event mark, record, playback, slower, faster, printer.
-void RegisterToolBarImage()
+constexpr int PictureWidth = 16;
+constexpr int PictureHeight = 15;
+
+// Each button's picture is a filled disc in the colour of its command.
+std::uint32_t PictureColour(int command)
 {
-    constexpr int w = 16, h = 15;
-    const std::uint32_t colours[] = {0xFF2060C0, 0xFF20A040, 0xFF8040C0, 0xFFC03020, 0xFF606060, 0xFFE0A000,
-                                     0xFFD02020, 0xFF209090, 0xFF4080FF, 0xFF4080FF, 0xFF303030};
-    constexpr int n = static_cast<int>(sizeof colours / sizeof colours[0]);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * n * h), 0xFFC0C0C0);
-    for (int b = 0; b < n; ++b)
-        for (int y = 2; y < h - 2; ++y)
-            for (int x = 2; x < w - 2; ++x) {
-                // A filled disc for each button, in its own colour.
-                const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
-                if (dx * dx + dy * dy <= 11 * 11)
-                    pixels[static_cast<std::size_t>(y * w * n + b * w + x)] = colours[b];
-            }
-    SetImage(IDR_GAINBAR, w * n, h, pixels);
+    switch (command) {
+    case ID_GAIN0_SPIN:
+    case ID_GAIN1_SPIN:
+    case ID_GAIN2_SPIN:
+        return 0xFF2060C0;
+    case ID_NORMALIZE0:
+    case ID_NORMALIZE1:
+    case ID_NORMALIZE2:
+        return 0xFF20A040;
+    case ID_TVG_SPIN:
+        return 0xFF8040C0;
+    case ID_SONAR_ON:
+    case ID_SONAR_SSL:
+    case ID_SONAR_SSH:
+        return 0xFFC03020;
+    case ID_CONTROL_PANEL:
+    case ID_SHOW_SETUP:
+        return 0xFF606060;
+    case ID_NEW_MARK:
+        return 0xFFE0A000;
+    case ID_RECORD:
+        return 0xFFD02020;
+    case ID_PLAYBACK:
+        return 0xFF209090;
+    case ID_PLAYBACK_SLOWER:
+    case ID_PLAYBACK_FASTER:
+        return 0xFF4080FF;
+    default:
+        return 0xFF303030;
+    }
 }
 
 } // namespace
+
+const std::vector<int>& DefaultGainBar()
+{
+    static const std::vector<int> bar{ID_GAIN0_SPIN, ID_NORMALIZE0, ID_TVG_SPIN, 0, ID_SONAR_ON, 0,
+                                      ID_CONTROL_PANEL, 0, ID_NEW_MARK, 0, ID_RECORD, 0, ID_PLAYBACK,
+                                      ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, 0, ID_PRINTER};
+    return bar;
+}
+
+const std::vector<ButtonGroup>& CustomizeButtonGroups()
+{
+    static const std::vector<ButtonGroup> groups{
+        {"Video Gain",
+         {ID_GAIN0_SPIN, ID_NORMALIZE0, ID_GAIN1_SPIN, ID_NORMALIZE1, ID_GAIN2_SPIN, ID_NORMALIZE2, 0, 0, ID_SONAR_ON,
+          ID_SONAR_SSL, ID_SONAR_SSH, 0, ID_CONTROL_PANEL, ID_SHOW_SETUP, 0, 0, ID_NEW_MARK, 0, ID_RECORD, 0,
+          ID_PLAYBACK, ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, 0, ID_PRINTER}},
+        {"Sonar Control", {ID_SONAR_ON, ID_SONAR_SSL, ID_SONAR_SSH, 0, ID_CONTROL_PANEL, ID_SHOW_SETUP}},
+    };
+    return groups;
+}
+
+bool RegisterGainBar(int resourceId, const std::vector<int>& commands)
+{
+    for (int command : commands) {
+        bool known = command == 0 || std::find(DefaultGainBar().begin(), DefaultGainBar().end(), command) != DefaultGainBar().end();
+        for (const ButtonGroup& g : CustomizeButtonGroups())
+            known = known || std::find(g.commands.begin(), g.commands.end(), command) != g.commands.end();
+        if (!known)
+            return false;
+    }
+    // The pictures side by side in the order of the bar's buttons.
+    const int n = static_cast<int>(std::count_if(commands.begin(), commands.end(), [](int c) { return c != 0; }));
+    const int w = PictureWidth, h = PictureHeight;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * std::max(n, 1) * h), 0xFFC0C0C0);
+    int b = 0;
+    for (int command : commands) {
+        if (command == 0)
+            continue;
+        for (int y = 2; y < h - 2; ++y)
+            for (int x = 2; x < w - 2; ++x) {
+                const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
+                if (dx * dx + dy * dy <= 11 * 11)
+                    pixels[static_cast<std::size_t>(y * w * std::max(n, 1) + b * w + x)] = PictureColour(command);
+            }
+        ++b;
+    }
+    SetImage(resourceId, w * std::max(n, 1), h, pixels);
+    SetToolBarResource(resourceId, {.image = resourceId, .commands = commands});
+    return true;
+}
 
 void RegisterSubBottomResources()
 {
@@ -53,6 +122,7 @@ void RegisterSubBottomResources()
             {IDC_GAIN2, "Current Gain 2\nGain 2"},
             {IDC_TVG, "Current TVG\nTVG"},
             {131, "Selectable Tools"},
+            {ID_STRING_CUSTOMIZE, "Customize"},
             {ID_GAIN_UP, "Increase Gain by 3db\nGain+"},
             {ID_GAIN_DOWN, "Decrease Gain\nGain-"},
             {ID_GAIN_RESET, "Reset Gain\nGain0"},
@@ -113,12 +183,23 @@ void RegisterSubBottomResources()
                                           Item(ID_PLAYBACK_FASTER, "Playback &Faster"), Separator(),
                                           Item(ID_PRINTER, "&Printer On")}),
                          view, help});
-        RegisterToolBarImage();
+        // The program's icon: a sounding ping over a sea bed.
+        {
+            constexpr int size = 32;
+            std::vector<std::uint32_t> icon(size * size, 0xFF103060);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const int dx = x - 16, dy = y - 4;
+                    const int r2 = dx * dx + dy * dy;
+                    if (y > 24)
+                        icon[static_cast<std::size_t>(y * size + x)] = 0xFFB08040;
+                    else if ((r2 > 8 * 8 && r2 <= 9 * 9) || (r2 > 14 * 14 && r2 <= 15 * 15))
+                        icon[static_cast<std::size_t>(y * size + x)] = 0xFFF0F0F0;
+                }
+            SetImage(IDR_MAINFRAME, size, size, icon);
+        }
         // The "Video Gain" bar; the spin buttons take the places of their commands.
-        SetToolBarResource(IDR_GAINBAR, {.image = IDR_GAINBAR,
-                                         .commands = {ID_GAIN0_SPIN, ID_NORMALIZE0, ID_TVG_SPIN, 0, ID_SONAR_ON, 0,
-                                                      ID_CONTROL_PANEL, 0, ID_NEW_MARK, 0, ID_RECORD, 0, ID_PLAYBACK,
-                                                      ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, 0, ID_PRINTER}});
+        RegisterGainBar(IDR_GAINBAR, DefaultGainBar());
     });
 }
 

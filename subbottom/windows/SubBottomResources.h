@@ -4,12 +4,19 @@
 // and panes, and the tool bar of the gain and sonar buttons with pictures
 // drawn here.
 
+#include <string>
+#include <vector>
+
 namespace subbottom {
 
 enum SubBottomIds : int {
     IDR_MAINFRAME = 128,
     IDR_SUBBOTTOMTYPE = 129,
     IDR_GAINBAR = 136,
+    IDR_GAINBAR_CUSTOM = 139,
+    ID_STRING_SELECTABLE_TOOLS = 131,
+    ID_STRING_CUSTOMIZE = 20538,
+    IDD_ABOUTBOX = 100,
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
     ID_INDICATOR_GPS = 59146,
@@ -65,5 +72,20 @@ enum SubBottomIds : int {
 
 // Registers menus, strings and the tool bar (once per process).
 void RegisterSubBottomResources();
+
+// The "Video Gain" bar as the program defines it (0 is a separator).
+const std::vector<int>& DefaultGainBar();
+
+// The button groups the tool-bar customisation offers.
+struct ButtonGroup {
+    std::string name;
+    std::vector<int> commands; // 0 is a separator
+};
+const std::vector<ButtonGroup>& CustomizeButtonGroups();
+
+// Registers a tool bar resource (and its pictures) of these commands under
+// the number; false, and nothing registered, for a command neither in a
+// group nor on the default bar.
+bool RegisterGainBar(int resourceId, const std::vector<int>& commands);
 
 } // namespace subbottom

@@ -27,7 +27,9 @@
 #include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/SubBottomDisplayProcessor.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/TimeBase.h"
+#include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomDisplays.h"
@@ -79,6 +81,8 @@ SubBottomTopsideApp::Services WithDefaults(SubBottomTopsideApp::Services s)
         s.manager = &ConfigurationFileManager::Instance();
     if (!s.config)
         s.config = &SubBottomLayout();
+    if (!s.printer)
+        s.printer = &ThermalPrinterOutput::Instance();
     return s;
 }
 
@@ -200,6 +204,7 @@ void SubBottomTopsideApp::WireModules()
     storage->SetManager(storage_.get());
     RegisterStorage(storage_.get());
     StatusAlertManager* status = status_.get();
+    ThermalPrinterOutput* printer = services_.printer;
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
     m.SetSteps(Sequence::Start,
@@ -224,7 +229,11 @@ void SubBottomTopsideApp::WireModules()
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", [storage] { storage->Start(); }},
                 {"StatusAlertManager::Start", [status] { status->Start(); }},
-                {"ThermalPrinterOutput::Start", {}},
+                {"ThermalPrinterOutput::Start",
+                 [printer] {
+                     RegisterPrinter(printer);
+                     printer->Start();
+                 }},
                 {"MessageLog::Start", [log] { log->Start(); }}});
     m.SetSteps(Sequence::Load,
                {{"GeneralSettings::LoadSettings", [general] { general->LoadSettings(); }},
@@ -235,14 +244,14 @@ void SubBottomTopsideApp::WireModules()
                 {"StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); }},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
                 {"StatusAlertManager::LoadSettings", [status] { status->LoadSettings(); }},
-                {"ThermalPrinterOutput::LoadSettings", {}}});
+                {"ThermalPrinterOutput::LoadSettings", [printer] { printer->LoadSettings(); }}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
                 {"StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); }},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
                 {"StatusAlertManager::SaveSettings", [status] { status->SaveSettings(); }},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
-                {"ThermalPrinterOutput::SaveSettings", {}},
+                {"ThermalPrinterOutput::SaveSettings", [printer] { printer->SaveSettings(); }},
                 {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
                 {"SonarIF::SaveSettings", [sonar] { sonar->SaveSettings(); }},
                 {"NetworkLinks::SaveSettings", [links] { links->SaveSettings(); }}});
@@ -304,8 +313,9 @@ bool SubBottomTopsideApp::InitInstance()
     fs.exitWithoutSaving = [this] { Shutdown(); };
     fs.save = [this] { SaveAll(); };
     fs.loadConfiguration = [this] { ChooseAndLoadConfiguration(); };
-    fs.about = [] {
-        platform::process::MessageBox("Nerivade - Sub-Bottom Version 4.09", "About Nerivade Sub-Bottom");
+    fs.about = [this] {
+        CAboutDlg about(frame_.get());
+        about.DoModal();
     };
     fs.tick = [this] { DisplayTick(); };
     fs.makeSetupSheet = [this, &config] {
@@ -313,6 +323,7 @@ bool SubBottomTopsideApp::InitInstance()
         ps.sonar = services_.sonar;
         ps.links = services_.links;
         ps.manager = services_.manager;
+        ps.printer = services_.printer;
         ps.config = &config;
         ps.navigationManager = &Navigation();
         if (MultiPingSubBottomSettings* mp = multiPing_.get()) {
@@ -440,7 +451,7 @@ void SubBottomTopsideApp::UseTemporaryProfile() { profile::SetApplicationProfile
 void SubBottomTopsideApp::SaveAll()
 {
     if (frame_)
-        frame_->SaveBarState("ToolBarState");
+        frame_->SaveToolBarState();
     SaveSettings();
     SettingsSection s;
     SettingsOpenSection(s, "Main");
@@ -485,6 +496,8 @@ void SubBottomTopsideApp::StopThreads()
     // The recorder's files close once the hub's thread that writes them is joined.
     if (storage_)
         storage_->Shutdown();
+    // No ping reaches the printer now; its thread is woken and joined.
+    services_.printer->Stop();
 }
 
 void SubBottomTopsideApp::Shutdown()

@@ -28,6 +28,7 @@ class MultiPingSubBottomSettings;
 class SonarIF;
 class StatusAlertManager;
 class StorageManager;
+class ThermalPrinterOutput;
 
 class SubBottomTopsideApp {
 public:
@@ -44,6 +45,7 @@ public:
         SonarIF* sonar = nullptr;
         ConfigurationFileManager* manager = nullptr;
         vantu::OverallConfig* config = nullptr;
+        ThermalPrinterOutput* printer = nullptr;
     };
 
     SubBottomTopsideApp();

@@ -10,6 +10,7 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
+#include "subbottom/ThermalPrinterOutput.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,13 @@ protected:
             [this] { return CommandLinkCounter(links); }, [] { return 1500; }})};
         ConfigurationFileManager manager;
         vantu::OverallConfig config{vantu::OverallConfig::Variant{8, false, false}};
+        ThermalPrinterOutput printer{ProgramPrinterSources()};
         SubBottomTopsideApp app{Services()};
 
         Program() { links.CommandHub().AddObserver(sonar.Controller()); }
         SubBottomTopsideApp::Services Services()
         {
-            return {&links, &sonar, &manager, &config};
+            return {&links, &sonar, &manager, &config, &printer};
         }
     };
 

@@ -25,6 +25,8 @@
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
+#include "subbottom/ThermalPrinterOutput.h"
+#include "recording/tests/PrintTestSupport.h"
 #include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace subbottom::test {
 namespace {
@@ -142,6 +145,40 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5));
     EXPECT_FALSE(frame->HasWindow());
     EXPECT_EQ(ReadAll("NerivadeSBPLastUsed.Qnf"), before) << "nothing saved";
+}
+
+TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
+{
+    SeafloorSonar::Options options;
+    options.sideScan = false;
+    options.pingsPerSecond = 40;
+    options.samples = 800;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    std::ostringstream settings;
+    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
+             << "\n[Print0]\nEnabled=1\nPrinter=Strip\nPort=888\n";
+    Write("NerivadeSBPLastUsed.Qnf", settings.str());
+    Write("PrintCap.ini", "[Strip]\nPixelsPerLine=500\nIOMethod=2\n");
+    nerivade::test::ScopedRegisters registers;
+
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    EXPECT_EQ(&Printer(), &p.printer) << "the start-up put the printer behind the seam";
+    EXPECT_TRUE(p.printer.IsEnabled());
+    ASSERT_TRUE(Application::PumpUntil([&] { return p.printer.GetPrinterStatus(0)[4] >= 5; }, std::chrono::seconds(30)));
+    // Each line: the section, the annotation strip, strobed byte by byte.
+    EXPECT_EQ(registers.log->To(0x378).size() % 500, 0u);
+    EXPECT_GE(registers.log->To(0x378).size(), 5u * 500u);
+
+    p.app.MainFrame()->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
+    // The printer thread was woken and joined: nothing is written any more.
+    const std::size_t written = registers.log->To(0x378).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(registers.log->To(0x378).size(), written);
+    EXPECT_EQ(p.printer.GetPrinterStatus(0)[5], 0);
 }
 
 TEST_F(SubBottomApp, ASecondInstanceEndsAtOnce)

@@ -1,0 +1,264 @@
+// The main frame's tool-bar customisation, About box, status-line font and
+// set-up sheet commands, offscreen with a settings file of the test's own.
+#include "core/tests/TempSettingsProfile.h"
+#include "platform/process/MessageBox.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DialogDriver.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolBar.h"
+#include "subbottom/DisplayParameterStore.h"
+#include "subbottom/ModuleSeams.h"
+#include "subbottom/windows/CAboutDlg.h"
+#include "subbottom/windows/CMainFrame.h"
+#include "subbottom/windows/CToolBarCustomize.h"
+#include "subbottom/windows/SubBottomResources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace subbottom::test {
+namespace {
+
+using namespace platform::ui;
+
+struct StatusLines : StatusAlerts {
+    int count = 0, lines = 0, font = 8;
+    int GetStatusChangeCount() const override { return count; }
+    int GetStatusLineCount() const override { return lines; }
+    int GetStatusFontHeight() const override { return font; }
+    std::string FormatStatusBar() const override { return "Ping 12| Depth 40.0| Speed 4.1kt| "; }
+};
+
+class MainFrameCustomize : public ::testing::Test {
+protected:
+    MainFrameCustomize() : profile_("subbottom-frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        platform::profile::SetApplicationProfile(profile_.File());
+        RegisterStatus(&status_);
+    }
+    ~MainFrameCustomize() override
+    {
+        if (frame_ && frame_->HasWindow())
+            frame_->DestroyWindow();
+        frame_.reset();
+        RegisterStatus(nullptr);
+    }
+    CMainFrame& Frame()
+    {
+        if (!frame_) {
+            frame_ = std::make_unique<CMainFrame>(CMainFrame::Services{});
+            EXPECT_TRUE(frame_->Create("Sub-Bottom", IDR_SUBBOTTOMTYPE));
+            frame_->ShowWindow(SW_SHOW);
+            Application::PumpMessages();
+        }
+        return *frame_;
+    }
+    std::vector<int> BarCommands()
+    {
+        std::vector<int> ids;
+        ToolBar* bar = Frame().GainBar();
+        for (int i = 0; i < bar->GetCount(); ++i)
+            ids.push_back(bar->GetItemID(i));
+        return ids;
+    }
+    // Runs "Customize" with the hook doing the operator's part.
+    void Customize(const std::function<void(PropertySheet&)>& operatorPart)
+    {
+        auto previous = PropertySheet::SetModalHook(operatorPart);
+        Frame().SendCommand(ID_CUSTOMIZE);
+        PropertySheet::SetModalHook(previous);
+    }
+
+    nerivade::test::TempSettingsProfile profile_;
+    StatusLines status_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST(ToolBarLayoutEdit, InsertRemoveAndMoveStayInsideTheBar)
+{
+    RegisterSubBottomResources();
+    ToolBarLayout l;
+    l.commands = {ID_GAIN0_SPIN, 0, ID_RECORD};
+    EXPECT_TRUE(l.Insert(99, ID_PRINTER));
+    EXPECT_FALSE(l.Insert(0, ID_RECORD)) << "a button stands on the bar once";
+    EXPECT_TRUE(l.Insert(1, 0));
+    EXPECT_EQ(l.commands, (std::vector<int>{ID_GAIN0_SPIN, 0, 0, ID_RECORD, ID_PRINTER}));
+    EXPECT_TRUE(l.Move(0, 1));
+    EXPECT_FALSE(l.Move(4, 1));
+    EXPECT_FALSE(l.Move(0, -1));
+    EXPECT_FALSE(l.Remove(5));
+    EXPECT_TRUE(l.Remove(0));
+    EXPECT_EQ(l.commands, (std::vector<int>{ID_GAIN0_SPIN, 0, ID_RECORD, ID_PRINTER}));
+    l.commands.assign(ToolBarLayout::MaxButtons, 0);
+    EXPECT_FALSE(l.Insert(0, 0)) << "the bar is bounded";
+    EXPECT_EQ(ToolBarEntryName(0), "---- Separator ----");
+    EXPECT_EQ(ToolBarEntryName(ID_PRINTER), "Printer On");
+}
+
+TEST_F(MainFrameCustomize, AddedGainSpinIsASpinButtonAndTheBarSurvivesARestart)
+{
+    EXPECT_EQ(BarCommands()[0], IDC_GAIN0) << "the default bar's gain is a spin button";
+    EXPECT_EQ(Frame().SpinButton(IDC_GAIN1), nullptr);
+    // The operator picks the "Video Gain" group's third tool ("Gain 1") and
+    // adds it after the first bar entry, then removes the printer.
+    Customize([](PropertySheet& sheet) {
+        ASSERT_EQ(sheet.GetPageCount(), 2);
+        EXPECT_EQ(sheet.GetTabCaption(1), "Selectable Tools");
+        sheet.SetActivePage(1);
+        PropertyPage* page = sheet.GetPage(1);
+        DialogDriver d(*page);
+        EXPECT_EQ(ComboBoxCtrl(page, CSelectableToolsPage::IDC_GROUP).GetCount(), 2);
+        EXPECT_EQ(ListBoxCtrl(page, CSelectableToolsPage::IDC_TOOLS).GetCount(), 25);
+        d.ClickListItem(CSelectableToolsPage::IDC_TOOLS, 2);
+        d.ClickListItem(CSelectableToolsPage::IDC_BAR, 0);
+        d.Click(CSelectableToolsPage::IDC_ADD);
+        ListBoxCtrl bar(page, CSelectableToolsPage::IDC_BAR);
+        d.ClickListItem(CSelectableToolsPage::IDC_BAR, bar.GetCount() - 1);
+        d.Click(CSelectableToolsPage::IDC_REMOVE);
+        d.ChooseComboItem(CSelectableToolsPage::IDC_GROUP, 1);
+        EXPECT_EQ(ListBoxCtrl(page, CSelectableToolsPage::IDC_TOOLS).GetCount(), 6);
+        sheet.PressButton(PSBTN_OK);
+    });
+    const std::vector<int> expected{IDC_GAIN0, IDC_GAIN1, ID_NORMALIZE0, IDC_TVG, 0, ID_SONAR_ON, 0,
+                                    ID_CONTROL_PANEL, 0, ID_NEW_MARK, 0, ID_RECORD, 0, ID_PLAYBACK,
+                                    ID_PLAYBACK_SLOWER, ID_PLAYBACK_FASTER, 0};
+    EXPECT_EQ(BarCommands(), expected);
+    CSpinButtonWithLabel* spin = Frame().SpinButton(IDC_GAIN1);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->GetLabel(), "Gain 1");
+    // Its arrows change channel 1's gain, and the value shows.
+    const int before = DisplayParameterStore::Instance().PeekRecord(1).Gain;
+    Frame().OnToolBarWndNotify(IDC_GAIN1, CSpinButtonWithLabel::Up);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(1).Gain, std::min(before + 3, 400));
+    EXPECT_EQ(spin->GetValueText().substr(spin->GetValueText().size() - 2), "db");
+    Frame().SetGain(before, 1);
+
+    // The layout went under "ToolBarState" and a new frame takes it.
+    EXPECT_NE(profile_.Read("ToolBarState-Buttons", "Bar0", profile_.File()), "<missing>");
+    frame_->DestroyWindow();
+    frame_.reset();
+    EXPECT_EQ(BarCommands(), expected);
+    EXPECT_NE(Frame().SpinButton(IDC_GAIN1), nullptr);
+}
+
+TEST_F(MainFrameCustomize, CancelKeepsTheBarAndResetGivesTheDefaultBack)
+{
+    const std::vector<int> standard = BarCommands();
+    Customize([](PropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        DialogDriver d(*sheet.GetPage(1));
+        d.ClickListItem(CSelectableToolsPage::IDC_BAR, 0);
+        d.Click(CSelectableToolsPage::IDC_REMOVE);
+        sheet.PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(BarCommands(), standard);
+
+    ToolBarLayout odd;
+    odd.commands = {ID_PRINTER, ID_SONAR_SSL};
+    ASSERT_TRUE(Frame().ApplyToolBarLayout(odd));
+    Customize([](PropertySheet& sheet) {
+        DialogDriver d(*sheet.GetPage(0));
+        d.Click(CToolBarsPage::IDC_RESET);
+        sheet.PressButton(PSBTN_OK);
+    });
+    EXPECT_EQ(BarCommands(), standard);
+
+    ToolBarLayout unknown;
+    unknown.commands = {ID_PRINTER, 12345};
+    EXPECT_FALSE(Frame().ApplyToolBarLayout(unknown));
+    EXPECT_EQ(BarCommands(), standard);
+}
+
+TEST_F(MainFrameCustomize, DamagedSavedButtonsKeepTheDefaultBar)
+{
+    const std::vector<int> standard = BarCommands();
+    frame_->DestroyWindow();
+    frame_.reset();
+    for (const char* saved : {"32830,abc", "32830,,32799", "32830,99999", "32830,4711"}) {
+        platform::profile::WriteProfileString("ToolBarState-Buttons", "Bar0", saved);
+        EXPECT_EQ(BarCommands(), standard) << saved;
+        frame_->DestroyWindow();
+        frame_.reset();
+    }
+}
+
+TEST_F(MainFrameCustomize, SheetCommandsAreGreyedWithoutTheirSheet)
+{
+    // Before the start-up's phase 0 there is no "Options" sheet; the second
+    // sheet slot stays empty in this program.
+    EXPECT_FALSE(Frame().SendCommand(ID_CONTROL_PANEL));
+    EXPECT_FALSE(Frame().SendCommand(ID_SHOW_SETUP));
+}
+
+TEST_F(MainFrameCustomize, StatusLinesFollowTheLineCountAndFontHeight)
+{
+    struct Case {
+        int lines, font, shownLines, height;
+    };
+    const Case cases[] = {{2, 20, 2, 20}, {5, 3, 3, 8}, {1, 400, 1, 100}, {0, 12, 0, 12}};
+    Frame();
+    for (const Case& c : cases) {
+        status_.lines = c.lines;
+        status_.font = c.font;
+        ++status_.count;
+        Frame().PeriodicUpdate();
+        EXPECT_EQ(Frame().StatusLinesShown(), c.shownLines) << c.lines;
+        EXPECT_EQ(Frame().StatusFontHeight(), c.height) << c.font;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Frame().StatusLine(i)->IsVisible(), i < c.shownLines) << i;
+            EXPECT_EQ(Frame().StatusLine(i)->GetFont().GetLogFont().height, c.height);
+        }
+    }
+    // A changed height without a moved change count is not taken.
+    status_.font = 30;
+    Frame().PeriodicUpdate();
+    EXPECT_EQ(Frame().StatusFontHeight(), 12);
+    // A bigger font fits fewer items on a line.
+    status_.lines = 1;
+    status_.font = 8;
+    ++status_.count;
+    Frame().PeriodicUpdate();
+    Application::PumpMessages();
+    const std::string small = Frame().StatusLine(0)->GetPaneText(0);
+    EXPECT_EQ(small, "Ping 12| Depth 40.0| Speed 4.1kt");
+    status_.font = 100;
+    ++status_.count;
+    Frame().PeriodicUpdate();
+    Application::PumpMessages();
+    const std::string big = Frame().StatusLine(0)->GetPaneText(0);
+    EXPECT_LT(big.size(), small.size()) << big;
+}
+
+TEST_F(MainFrameCustomize, AboutIsDialogHundredAndScreenshotsOfItAndTheSheet)
+{
+    const std::filesystem::path folder = SUBBOTTOM_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    int shown = 0;
+    auto previous = Dialog::SetModalHook([&](Dialog& d) {
+        ++shown;
+        EXPECT_EQ(d.GetWindowText(), "About Nerivade Sub-Bottom");
+        EXPECT_TRUE(DialogDriver(d).SaveScreenshot((folder / "subbottom-about.png").string()));
+        DialogDriver(d).Click(platform::process::IDOK);
+    });
+    CAboutDlg about(&Frame());
+    EXPECT_EQ(about.DoModal(), platform::process::IDOK);
+    Dialog::SetModalHook(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(CAboutDlg::Template.id, 100);
+    ASSERT_NE(CAboutDlg::Template.controls.size(), 0u);
+
+    Customize([&](PropertySheet& sheet) {
+        EXPECT_EQ(sheet.GetWindowText(), "Customize");
+        EXPECT_TRUE(DialogDriver(sheet).SaveScreenshot((folder / "subbottom-customize-toolbars.png").string()));
+        sheet.SetActivePage(1);
+        Application::PumpMessages();
+        EXPECT_TRUE(DialogDriver(sheet).SaveScreenshot((folder / "subbottom-customize-tools.png").string()));
+        sheet.PressButton(PSBTN_CANCEL);
+    });
+}
+
+} // namespace
+} // namespace subbottom::test
