@@ -22,6 +22,11 @@ void ConfigurationFileManager::RegisterExtension(vantu::VantuExtension* extensio
         extensions_.push_back(extension);
 }
 
+void ConfigurationFileManager::UnregisterExtension(vantu::VantuExtension* extension)
+{
+    std::erase(extensions_, extension);
+}
+
 int ConfigurationFileManager::ExtensionCount() const { return static_cast<int>(extensions_.size()); }
 
 void ConfigurationFileManager::StartAll()

@@ -30,6 +30,8 @@ public:
     static ConfigurationFileManager& Instance();
 
     void RegisterExtension(vantu::VantuExtension* extension);
+    // For an extension that ends before the manager.
+    void UnregisterExtension(vantu::VantuExtension* extension);
     int ExtensionCount() const;
     void SetSteps(Sequence sequence, std::vector<Step> steps) { modules_.SetSteps(sequence, std::move(steps)); }
 

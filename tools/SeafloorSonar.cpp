@@ -259,11 +259,13 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
     h.DepthmM = 20000;
     h.HeaveCompensationSamples = 0;
     SetAttitude(h, ping);
+    const float swell = std::sin(static_cast<float>(ping) * 0.05f);
+    const float seabed = options_.altitude + 0.3f * swell;
+    // The profiler's altimeter sees the seabed below it.
+    h.Altitude = static_cast<std::int32_t>(std::lround(seabed * 1000.0f));
 
     std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
     h.Write(payload);
-    const float swell = std::sin(static_cast<float>(ping) * 0.05f);
-    const float seabed = options_.altitude + 0.3f * swell;
     // Depth below the seabed and strength of each reflector.
     struct Layer { float depth, strength, undulation; };
     static constexpr Layer layers[] = {{0.0f, 28000.0f, 0.0f}, {2.5f, 14000.0f, 0.4f}, {6.0f, 9000.0f, 0.8f},

@@ -5,26 +5,13 @@
 // change count so that the data hub's status processor copies it only when
 // it changed.
 
+#include "core/acquisition/StatusCustomField.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace vantu {
-
-struct StatusCustomField {
-    static constexpr std::size_t DescMax = 31;
-    static constexpr std::size_t LabelMax = 39;
-
-    std::int32_t Enable = 0;
-    // Byte offset into the 240-byte data header: odd the 16-bit field at
-    // offset - 1, even the 32-bit field at the offset.
-    std::int32_t Field = 169;
-    // Channel whose messages supply the value; -1 any.
-    std::int32_t Channel = 0;
-    std::string Label;
-    std::string Desc;
-    bool operator==(const StatusCustomField&) const = default;
-};
 
 struct StatusCustomBlock {
     static constexpr int Fields = 8;

@@ -5,6 +5,8 @@
 // and empty hooks are filled with the program's own by WithProgramDefaults;
 // tests put their own in.
 
+#include "subbottom/MultiPingSubBottomSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,26 +27,13 @@ class GeneralSettings;
 class NavigationManager;
 class NavigationSettings;
 class SonarIF;
+class StatusAlertManager;
 class ThermalPrinterOutput;
 
-// The multi-ping controller's record, as the sonar pages edit it.
-struct MultiPingFields {
-    std::int32_t Algorithm = 0; // 0 off, 1 multi-ping, 2 bottom location
-    float BottomLocationPingRate = 0.5f;
-    float WatercolumnDepthPerPing = 100.0f;
-    float SBDepthPerPing = 100.0f;
-    std::int32_t UpdateInterval = 5;
-    std::int32_t MaxPulsesInWater = 4;
-    float MPMaxPingRate = 50.0f;
-    bool operator==(const MultiPingFields&) const = default;
-};
-
-// The controller's last result.
-struct MultiPingStatus {
-    int pulsesInWater = 1;
-    double meanAltitude = -1.0;
-    int resultCounter = 0;
-};
+// The multi-ping controller's record, as the sonar pages edit it, and its
+// last result.
+using MultiPingFields = MultiPingSettingsRecord;
+using MultiPingStatus = MultiPingResults;
 
 // Without the extension the record reads as its defaults and stays so.
 struct MultiPingHooks {
@@ -82,6 +71,9 @@ struct SetupPageServices {
     vantu::OverallConfig* config = nullptr;
     ConfigurationFileManager* manager = nullptr;
     ThermalPrinterOutput* printer = nullptr;
+
+    // The program's status and alerts (the status and alert pages need it).
+    StatusAlertManager* statusModule = nullptr;
 
     MultiPingHooks multiPing;
     // The storage manager's settings change count, and whether it plays

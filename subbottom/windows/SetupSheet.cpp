@@ -13,6 +13,7 @@
 #include "subbottom/windows/CfgPrinter.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/CfgStorage.h"
+#include "subbottom/windows/SetupAlert.h"
 #include "subbottom/windows/SetupDisplay.h"
 #include "subbottom/windows/SetupLogs.h"
 #include "subbottom/windows/SetupNav.h"
@@ -95,7 +96,8 @@ void SetupSheet::BuildPages()
     //  8 CfgPrinter (160; "Printer")
     Add(std::make_unique<CfgPrinter>(*services_.printer), "Printer", SheetStep::Printer);
     //  9 SetupAlert (174; "Alerts")
-    // Add(std::make_unique<SetupAlert>(services_), "Alerts", SheetStep::Alert);
+    if (services_.statusModule)
+        Add(std::make_unique<SetupAlert>(*services_.statusModule), "Alerts", SheetStep::Alert);
     // 10 SetupLogs (175; "Logs")
     Add(std::make_unique<SetupLogs>(services_), "Logs", SheetStep::Logs);
     // 11 CfgDevices (158; "Misc")

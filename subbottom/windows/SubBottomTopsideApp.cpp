@@ -5,6 +5,7 @@
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/EnterFlags.h"
+#include "platform/process/Beep.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
@@ -14,11 +15,14 @@
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
+#include "subbottom/MultiPingSubBottomController.h"
+#include "subbottom/MultiPingSubBottomSettings.h"
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/StatusAlertManager.h"
 #include "subbottom/StorageManager.h"
 #include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
@@ -31,6 +35,7 @@
 #include "subbottom/windows/SubBottomDisplays.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace subbottom {
@@ -101,8 +106,59 @@ std::optional<std::string> ChooseSubBottomConfiguration(bool save, const std::st
 
 SubBottomTopsideApp::SubBottomTopsideApp() : SubBottomTopsideApp(Services{}) {}
 
-SubBottomTopsideApp::SubBottomTopsideApp(const Services& services) : services_(WithDefaults(services))
+namespace {
+
+// The status module reads the other modules through these.
+std::unique_ptr<StatusAlertManager> MakeStatusModule(SonarIF* sonar, vantu::NetworkLinks* links)
 {
+    StatusAlertManager::Services s;
+    s.sonar = sonar;
+    s.attach = [links](MessageObserver* observer) { links->DataHub().AddObserver(observer); };
+    StatusDataProcessor::Sources& in = s.sources;
+    in.altitudeSource = [] { return GeneralSettings::Instance().Get().AltitudeSource; };
+    in.trackedAltitude = [](int display) {
+        DisplayParameterStore& store = DisplayParameterStore::Instance();
+        const double altitude = std::fabs(store.LockRecord(display).TVGStart);
+        store.UnlockRecord(display);
+        return altitude;
+    };
+    in.navStatus = [] { return Navigation().NavStatus(); };
+    in.playbackActive = [] { return Storage().IsPlaybackActive(); };
+    // The record folder's free space, as the storage module last saw it.
+    in.freeDiskMb = [] { return static_cast<double>(Storage().GetFileStatus().freeSpaceMb); };
+    in.timeOfDayMs = [] {
+        const TimeValue now = ClockNow();
+        return static_cast<std::int64_t>(now.seconds) * 1000 + now.milliseconds;
+    };
+    in.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
+    in.beep = [](int frequency, int duration) { platform::process::Beep(frequency, duration); };
+    return std::make_unique<StatusAlertManager>(std::move(s));
+}
+
+// What the sonar page shows of the status snapshot: the rates of the
+// subsystem's first channel, and each channel's ping, gain and signal.
+SonarStatusLines StatusLinesOf(const SonarStatusSnapshot& s, int firstChannel)
+{
+    SonarStatusLines lines;
+    if (firstChannel >= 0 && firstChannel < SonarStatusSnapshot::Channels) {
+        const auto c = static_cast<std::size_t>(firstChannel);
+        lines.pingPeriodMs = static_cast<int>(std::lround(s.PingInterval[c]));
+        lines.sampleRateHz = static_cast<int>(std::lround(s.SampleRate[c]));
+    }
+    for (std::size_t c = 0; c < SonarStatusSnapshot::Channels; ++c) {
+        lines.pingNumber.push_back(s.PingNumber[c]);
+        lines.adcGain.push_back(s.ConverterGain[c]);
+        lines.signalMeter.push_back(static_cast<int>(static_cast<std::int64_t>(s.ConverterPeak[c]) * 1000 / 32767));
+    }
+    return lines;
+}
+
+} // namespace
+
+SubBottomTopsideApp::SubBottomTopsideApp(const Services& services)
+    : services_(WithDefaults(services)), status_(MakeStatusModule(services_.sonar, services_.links))
+{
+    RegisterStatus(status_.get());
     WireModules();
 }
 
@@ -123,6 +179,13 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
     displays.SetPeriodicUpdate({});
     displays.SetLineSource({});
     frame_.reset();
+    status_->Stop();
+    services_.links->DataHub().RemoveObserver(&status_->Processor());
+    RegisterStatus(nullptr);
+    if (multiPing_) {
+        services_.links->DataHub().RemoveObserver(multiPing_->Controller());
+        services_.manager->UnregisterExtension(multiPing_.get());
+    }
     if (ownsRunningCounter_)
         MessageProcessor::UseRunningCounter(nullptr);
 }
@@ -140,6 +203,7 @@ void SubBottomTopsideApp::WireModules()
     storage->SetSonar(sonar);
     storage->SetManager(storage_.get());
     RegisterStorage(storage_.get());
+    StatusAlertManager* status = status_.get();
     ThermalPrinterOutput* printer = services_.printer;
     // The orders are the program's: each step keeps its place, and a module
     // of the next stage (storage, status, printer) gives its step an action.
@@ -164,7 +228,7 @@ void SubBottomTopsideApp::WireModules()
                 {"SonarIF::Start", [sonar] { sonar->Start(); }},
                 {"NetworkLinks::Start", [links] { links->Start(); }},
                 {"StorageSettingsStore::Start", [storage] { storage->Start(); }},
-                {"StatusAlertManager::Start", {}},
+                {"StatusAlertManager::Start", [status] { status->Start(); }},
                 {"ThermalPrinterOutput::Start",
                  [printer] {
                      RegisterPrinter(printer);
@@ -179,13 +243,13 @@ void SubBottomTopsideApp::WireModules()
                 {"NetworkLinks::LoadSettings", [links] { links->LoadSettings(); }},
                 {"StorageSettingsStore::LoadSettings", [storage] { storage->LoadSettings(); }},
                 {"MessageLog::LoadSettings", [log] { log->LoadSettings(); }},
-                {"StatusAlertManager::LoadSettings", {}},
+                {"StatusAlertManager::LoadSettings", [status] { status->LoadSettings(); }},
                 {"ThermalPrinterOutput::LoadSettings", [printer] { printer->LoadSettings(); }}});
     m.SetSteps(Sequence::Save,
                {{"DisplayParameterStore::SaveSettings", [store] { store->SaveSettings(); }},
                 {"StorageSettingsStore::SaveSettings", [storage] { storage->SaveSettings(); }},
                 {"MessageLog::SaveSettings", [log] { log->SaveSettings(); }},
-                {"StatusAlertManager::SaveSettings", {}},
+                {"StatusAlertManager::SaveSettings", [status] { status->SaveSettings(); }},
                 {"GeneralSettings::SaveSettings", [general] { general->SaveSettings(); }},
                 {"ThermalPrinterOutput::SaveSettings", [printer] { printer->SaveSettings(); }},
                 {"NavigationSettings::SaveSettings", [] { NavigationSettings::Instance().SaveSettings(); }},
@@ -208,13 +272,22 @@ bool SubBottomTopsideApp::InitInstance()
     title_ = platform::process::WindowTitleRegistry::Register(Title);
     // Every Enter key-down raises both flags; the pages take them.
     keyHook_ = vantu::HookEnterFlags(manager.PageEnterKeyFlag, manager.EnterKeyFlag);
-    // The extensions. The multi-ping controller joins with its own module;
-    // until then the switch is read and nothing registers.
+    // The extensions: the multi-ping controller when the system
+    // configuration asks for it.
     profile::SetApplicationProfile(SystemConfigFile);
     {
         SettingsSection s;
         SettingsOpenSection(s, "VantuConfig");
-        (void)SettingsReadInt(s, "MultiPingSB", 1);
+        if (SettingsReadInt(s, "MultiPingSB", 1) != 0 && !multiPing_) {
+            MultiPingSubBottomSettings::Services mp;
+            mp.sonar = services_.sonar;
+            vantu::NetworkLinks* links = services_.links;
+            mp.attach = [links](MessageObserver* observer) { links->DataHub().AddObserver(observer); };
+            mp.waterSoundSpeed = [] { return GeneralSettings::Instance().GetWaterSoundSpeed(); };
+            mp.estimatedAltitude = [] { return GeneralSettings::Instance().Get().EstimatedAltitude; };
+            multiPing_ = std::make_unique<MultiPingSubBottomSettings>(std::move(mp));
+            manager.RegisterExtension(multiPing_.get());
+        }
     }
     profile::SetApplicationProfile(ConfigurationFileManager::LastUsedFile);
     static struct : vantu::OverallConfig::DisplaySlots {
@@ -253,6 +326,18 @@ bool SubBottomTopsideApp::InitInstance()
         ps.printer = services_.printer;
         ps.config = &config;
         ps.navigationManager = &Navigation();
+        if (MultiPingSubBottomSettings* mp = multiPing_.get()) {
+            ps.multiPing.get = [mp] { return mp->GetSettings(); };
+            ps.multiPing.set = [mp](const MultiPingFields& f) { mp->SetSettings(f); };
+            ps.multiPing.changeCount = [mp] { return mp->GetChangeCount(); };
+            ps.multiPing.status = [mp] { return mp->GetStatus(); };
+        }
+        StatusAlertManager* status = status_.get();
+        ps.statusModule = status;
+        SonarIF* sonar = services_.sonar;
+        ps.status = [status, sonar] {
+            return StatusLinesOf(status->GetStatusSnapshot(), sonar->GetSettings().SubsystemChannelOffset);
+        };
         return std::make_unique<SetupSheet>(SetupSheet::DefaultCaption, nullptr, 0, std::move(ps));
     };
     frame_ = std::make_unique<CMainFrame>(std::move(fs));
@@ -406,6 +491,7 @@ void SubBottomTopsideApp::StopThreads()
     NetworkIO::StopSocketThread();
     // Every worker ends and is joined; then the links and both hub threads.
     services_.manager->StopThreads();
+    status_->Stop();
     services_.links->Stop();
     // The recorder's files close once the hub's thread that writes them is joined.
     if (storage_)

@@ -24,7 +24,9 @@ class OverallConfig;
 namespace subbottom {
 
 class ConfigurationFileManager;
+class MultiPingSubBottomSettings;
 class SonarIF;
+class StatusAlertManager;
 class StorageManager;
 class ThermalPrinterOutput;
 
@@ -74,6 +76,9 @@ public:
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     vantu::CWaterfallDoc* Document() const { return document_; }
+    StatusAlertManager* StatusModule() const { return status_.get(); }
+    // The multi-ping extension, when the system configuration enables it.
+    MultiPingSubBottomSettings* MultiPing() const { return multiPing_.get(); }
     const Services& GetServices() const { return services_; }
     bool ShutdownDone() const { return shutdown_; }
     // Commands the shut-down sent (0 when the sonar is not under control).
@@ -90,6 +95,8 @@ private:
     Services services_;
     // The recorder and player on the data hub, made with the modules.
     std::unique_ptr<StorageManager> storage_;
+    std::unique_ptr<StatusAlertManager> status_;
+    std::unique_ptr<MultiPingSubBottomSettings> multiPing_;
     std::unique_ptr<CMainFrame> frame_;
     vantu::CWaterfallDoc* document_ = nullptr;
     std::string frameTitle_;

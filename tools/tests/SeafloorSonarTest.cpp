@@ -200,6 +200,7 @@ TEST(SeafloorSonar, SubBottomPingsShowTheSeabedAndLayersBeneath)
     ASSERT_TRUE(data.Read(std::span(message).subspan(SonarMessageHeader::Size)));
     EXPECT_EQ(data.SampleCount(), 1000u);
     EXPECT_EQ(data.HeaveCompensationSamples, 0);
+    EXPECT_NEAR(data.Altitude, 10000, 300) << "the altimeter sees the seabed";
     EXPECT_EQ(message[SonarMessageHeader::Size + 180], 0);
     EXPECT_EQ(message[SonarMessageHeader::Size + 181], 0);
 
