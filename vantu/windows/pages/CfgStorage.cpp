@@ -1,5 +1,6 @@
 #include "vantu/windows/pages/CfgStorage.h"
 
+#include "core/windows/pages/ChangeCount.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/CommonDialogs.h"
 #include "vantu/SonarIF.h"
@@ -220,9 +221,7 @@ void CfgStorage::BeginRestart(int nameIndex)
 
 bool CfgStorage::RecorderTookUp(int count) const
 {
-    // Counts compared by their difference, so that they may wrap.
-    const int seen = services_.store->GetFileStatus().SettingsCount;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(seen) - static_cast<std::uint32_t>(count)) >= 0;
+    return ChangeTakenUp(services_.store->GetFileStatus().SettingsCount, count);
 }
 
 int CfgStorage::ExchangeData(int toControls)
