@@ -38,6 +38,9 @@ public:
         int freeSpaceMb = -1;
         int fileNumber = 0;
         bool segySizeExceeded = false;
+        // The settings store's change count the manager has taken up (-1
+        // before the first).
+        int settingsCount = -1;
         // The file pane's state: recording, else playing or at the end of
         // the played file, else the record state.
         int PaneState() const

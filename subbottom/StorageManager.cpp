@@ -639,6 +639,7 @@ void StorageManager::Publish()
     s.freeSpaceMb = freeSpaceMb_;
     s.fileNumber = fileNumber_;
     s.segySizeExceeded = segyLengthWarning_;
+    s.settingsCount = changeCount_;
     std::lock_guard hold(statusLock_);
     status_ = std::move(s);
 }

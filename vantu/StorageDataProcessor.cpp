@@ -156,6 +156,9 @@ void StorageDataProcessor::ApplySettings()
             OpenFiles();
         }
     }
+    // Only now: a status between the two would pair the new count with the
+    // old state.
+    appliedCount_ = count;
     UpdateFileStatus();
 }
 
@@ -270,6 +273,7 @@ void StorageDataProcessor::UpdateFileStatus()
             s.FreeSpaceMB = static_cast<std::int32_t>(std::min<std::uintmax_t>(space.available / 1000000, 2147483647));
     }
     s.FileIndex = fileIndex_;
+    s.SettingsCount = appliedCount_;
     store_.SetFileStatus(s);
 }
 

@@ -110,6 +110,8 @@ private:
 
     StorageSettings settings_;
     int seenCount_ = -1;
+    // The change count of the settings in effect, as the status reports it.
+    int appliedCount_ = -1;
     int lastMode_ = -1;
     int lastAcquire_ = -1;
 

@@ -53,6 +53,10 @@ struct RecordFileStatus {
     std::int32_t Reserved = 0;
     std::int32_t FreeSpaceMB = -1;
     std::int32_t FileIndex = 0;
+    // The store's change count whose settings the recorder has taken up
+    // (-1 before the first): a state reported with a count at or past that
+    // of a request is the state after the request.
+    std::int32_t SettingsCount = -1;
     bool operator==(const RecordFileStatus&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "subbottom/windows/CfgPlayback.h"
 
+#include "core/windows/pages/ChangeCount.h"
 #include "core/windows/pages/PageExchange.h"
 #include "platform/ui/CommonDialogs.h"
 #include "subbottom/ModuleSeams.h"
@@ -115,7 +116,14 @@ void CfgPlayback::OnPlayback()
         list_ = {s.PlaybackDir, {s.PlaybackFile}};
         nextIndex_ = 1;
     }
+    Start();
+}
+
+void CfgPlayback::Start()
+{
     RequestMode(StorageSettings::Play);
+    startCount_ = hooks_.store->GetChangeCount();
+    awaitingStart_ = true;
 }
 
 void CfgPlayback::OnPause()
@@ -165,24 +173,31 @@ void CfgPlayback::ChooseFiles()
     if (list_.names.size() > 1 || IsDlgButtonChecked(IdAutoRepeat)) {
         autoAdvance_ = 1;
         nextIndex_ = 2;
-        RequestMode(StorageSettings::Play);
+        Start();
     }
 }
 
-bool CfgPlayback::NextFile()
+int CfgPlayback::StepList()
 {
     if (nextIndex_ <= 0)
-        return false;
+        return 0;
     // The walk ends at the list's end: an emptied list has none.
     if (nextIndex_ > static_cast<int>(list_.names.size())) {
         if (!IsDlgButtonChecked(IdAutoRepeat) || list_.names.empty()) {
             nextIndex_ = -1;
-            return false;
+            return 0;
         }
         nextIndex_ = 1;
     }
-    SetDlgItemText(IdFile, list_.names[static_cast<std::size_t>(nextIndex_ - 1)]);
-    ++nextIndex_;
+    return nextIndex_++;
+}
+
+bool CfgPlayback::NextFile()
+{
+    const int next = StepList();
+    if (!next)
+        return false;
+    SetDlgItemText(IdFile, list_.names[static_cast<std::size_t>(next - 1)]);
     Exchange(0);
     return true;
 }
@@ -204,6 +219,11 @@ void CfgPlayback::SheetTick()
     if (GetDlgItemText(IdQueueLine) != queues)
         SetDlgItemText(IdQueueLine, queues);
 
+    // Until the manager takes the last start up, its state (an end of file
+    // above all) is that of the file before.
+    if (awaitingStart_ && !vantu::ChangeTakenUp(st.settingsCount, startCount_))
+        return;
+    awaitingStart_ = false;
     switch (st.playbackState) {
     case 1:
     case 5:
@@ -214,14 +234,19 @@ void CfgPlayback::SheetTick()
         if (!autoAdvance_ || !(now - lastRestart_ > RestartIntervalMs || now < lastRestart_))
             return;
         lastRestart_ = now;
-        const bool taken = nextIndex_ > 0 ? NextFile() : IsDlgButtonChecked(IdAutoRepeat) != 0;
-        if (!taken) {
+        const int next = nextIndex_ > 0 ? StepList() : (IsDlgButtonChecked(IdAutoRepeat) ? -1 : 0);
+        if (!next) {
             autoAdvance_ = 0;
             return;
         }
         RequestMode(StorageSettings::PlaybackStopped);
         hooks_.wait(RestartWaitMs);
-        RequestMode(StorageSettings::Play);
+        // The next name goes out with the start, not while the manager
+        // still plays: it would open that file at once and play it before
+        // the restart too.
+        if (next > 0 && next <= static_cast<int>(list_.names.size()))
+            SetDlgItemText(IdFile, list_.names[static_cast<std::size_t>(next - 1)]);
+        Start();
         return;
     }
     default:

@@ -49,6 +49,11 @@ protected:
 
 private:
     void RequestMode(int mode);
+    // Play, and wait for the manager to take the start up.
+    void Start();
+    // The list's next 1-based name index, or 0 at its end (without "Auto
+    // Repeat") or without a list.
+    int StepList();
     void OnPlayback();
     void OnPause();
     void ShowButtons(int mode);
@@ -64,6 +69,10 @@ private:
     int autoAdvance_ = 0;
     int nextIndex_ = -1;
     std::uint32_t lastRestart_ = 0;
+    // The store's change count of the last start: until the manager has
+    // taken it up, its state is that of the file before.
+    int startCount_ = 0;
+    bool awaitingStart_ = false;
     vantu::BrowseFileList list_;
 };
 

@@ -12,18 +12,29 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace subbottom::test {
 namespace {
 
 using namespace platform::ui;
 using vantu::test::ScriptedChooser;
 
-// The store's settings, a file status the test sets, and every restart's
-// (PlaybackMode, PlaybackFile) at its wait.
+// The store's settings, a file status the test sets (of a manager that has
+// taken every stored change up), and every restart's (PlaybackMode,
+// PlaybackFile) at its wait.
 struct StorageStand : PageStand {
     struct Status : StorageState {
-        FileStatus GetFileStatus() const override { return file; }
+        FileStatus GetFileStatus() const override
+        {
+            FileStatus f = file;
+            f.settingsCount = takenUp ? *takenUp : store->GetChangeCount();
+            return f;
+        }
         FileStatus file;
+        // A manager that lags: the change count it reports.
+        std::optional<int> takenUp;
+        StorageSettingsStore* store = nullptr;
     };
     StorageStand()
     {
@@ -31,6 +42,7 @@ struct StorageStand : PageStand {
         store.SetSonar(&sonar);
         hooks.store = &store;
         hooks.storage = &status;
+        status.store = &store;
         hooks.hubQueue = [] { return 3; };
         hooks.displayQueue = [] { return 7; };
         hooks.tick = [this] { return now; };
@@ -209,6 +221,8 @@ TEST(PlaybackPage, ChosenFilesPlayInOrderAndAutoRepeatWraps)
         EXPECT_EQ(stand.Settings().PlaybackMode, 1);
         EXPECT_TRUE(page.AutoAdvance());
         // Each end of file: stop, wait, play the next; not twice within 2 s.
+        // The next name goes out with the start: sent while the file still
+        // played, it would play at once and again after the restart.
         stand.status.file.playbackState = 2;
         std::vector<std::string> played;
         for (int step = 0; step < 12; ++step) {
@@ -220,11 +234,37 @@ TEST(PlaybackPage, ChosenFilesPlayInOrderAndAutoRepeatWraps)
             played.push_back(file);
         }
         const std::vector<std::string> expected =
-            repeat ? std::vector<std::string>{"b.qdx", "c.qdx", "a.qdx"} : std::vector<std::string>{"b.qdx", "c.qdx"};
+            repeat ? std::vector<std::string>{"a.qdx", "b.qdx", "c.qdx"} : std::vector<std::string>{"a.qdx", "b.qdx"};
         EXPECT_EQ(played, expected);
         EXPECT_EQ(stand.Settings().PlaybackMode, 1);
+        EXPECT_EQ(stand.Settings().PlaybackFile, repeat ? "a.qdx" : "c.qdx");
         EXPECT_EQ(page.AutoAdvance(), repeat);
     }
+}
+
+TEST(PlaybackPage, AnEndOfFileCountsOnlyOnceTheManagerTookTheStartUp)
+{
+    StorageStand stand;
+    CfgPlayback page(stand.services, stand.hooks);
+    ShownAlone shown(page);
+    stand.chooser->answer = FileDialogResult{"/data", {"a.qdx", "b.qdx", "c.qdx"}};
+    DialogDriver(page).Click(CfgPlayback::IdBrowse);
+    stand.status.file.playbackState = 2;
+    page.SheetTick();
+    ASSERT_EQ(stand.restarts.size(), 1u);
+    EXPECT_EQ(stand.Settings().PlaybackFile, "b.qdx");
+    // The manager still reports the end of "a.qdx": not the end of "b.qdx".
+    stand.status.takenUp = stand.store.GetChangeCount() - 1;
+    for (int step = 0; step < 10; ++step) {
+        stand.now += 1000;
+        page.SheetTick();
+    }
+    EXPECT_EQ(stand.restarts.size(), 1u);
+    EXPECT_EQ(stand.Settings().PlaybackFile, "b.qdx");
+    stand.status.takenUp.reset();
+    page.SheetTick();
+    EXPECT_EQ(stand.restarts.size(), 2u);
+    EXPECT_EQ(stand.Settings().PlaybackFile, "c.qdx");
 }
 
 TEST(PlaybackPage, OneFileWithAutoRepeatRestartsAtMostEveryTwoSecondsAndAnEmptiedListEnds)

@@ -1,5 +1,6 @@
 #include "vantu/windows/pages/CfgStorage.h"
 
+#include "core/windows/pages/ChangeCount.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/CommonDialogs.h"
 #include "vantu/SonarIF.h"
@@ -106,9 +107,10 @@ void CfgStorage::StartPlayback()
 {
     autoPlay_ = 1;
     restarting_ = false;
-    awaitingStart_ = true;
     lastChainTick_ = Now();
     RequestMode(StorageSettings::Playback);
+    awaitingStart_ = true;
+    requestCount_ = services_.store->GetChangeCount();
 }
 
 void CfgStorage::OnPause()
@@ -183,7 +185,7 @@ void CfgStorage::ChoosePlaybackFiles()
     }
 }
 
-int CfgStorage::NextPlaybackFile()
+int CfgStorage::StepPlayList()
 {
     if (playListIndex_ <= 0 || playList_.names.empty())
         return 0;
@@ -194,18 +196,32 @@ int CfgStorage::NextPlaybackFile()
             return 0;
         }
     }
+    return playListIndex_++;
+}
+
+int CfgStorage::NextPlaybackFile()
+{
+    const int next = StepPlayList();
+    if (!next)
+        return 0;
     SetDlgItemText(IdPlaybackDir, playList_.folder);
-    SetDlgItemText(IdPlaybackFile, playList_.names[std::size_t(playListIndex_ - 1)]);
-    ++playListIndex_;
+    SetDlgItemText(IdPlaybackFile, playList_.names[std::size_t(next - 1)]);
     DoIO(0);
     return 1;
 }
 
-void CfgStorage::BeginRestart()
+void CfgStorage::BeginRestart(int nameIndex)
 {
     restarting_ = true;
+    restartName_ = nameIndex;
     restartTick_ = Now();
     RequestMode(StorageSettings::Stopped);
+    requestCount_ = services_.store->GetChangeCount();
+}
+
+bool CfgStorage::RecorderTookUp(int count) const
+{
+    return ChangeTakenUp(services_.store->GetFileStatus().SettingsCount, count);
 }
 
 int CfgStorage::ExchangeData(int toControls)
@@ -277,25 +293,30 @@ void CfgStorage::OnPoll()
     if (restarting_) {
         // The stop went out; the start follows after the wait (or at once
         // when the tick count went backwards), once the recorder has taken
-        // the stop up: an end of file still reported from before the stop
-        // would otherwise end the file started next.
-        const int state = services_.store->GetFileStatus().State;
-        const bool stopped = state == RecordFileStatus::IdleLive || state == RecordFileStatus::IdlePlayback
-            || now - restartTick_ >= StopWaitLimitMs;
-        if ((now - restartTick_ >= RestartWaitMs && stopped) || now < restartTick_) {
-            restarting_ = false;
-            awaitingStart_ = true;
-            RequestMode(StorageSettings::Playback);
+        // the stop up: a start stored with the stop not yet taken would
+        // leave the recorder with nothing to restart. The next name goes
+        // out with the start, never while the recorder still plays: it
+        // would open that file at once and play it before the restart too.
+        if (!RecorderTookUp(requestCount_) || (now - restartTick_ < RestartWaitMs && now >= restartTick_))
+            return;
+        restarting_ = false;
+        if (restartName_ > 0 && restartName_ <= int(playList_.names.size())) {
+            SetDlgItemText(IdPlaybackDir, playList_.folder);
+            SetDlgItemText(IdPlaybackFile, playList_.names[std::size_t(restartName_ - 1)]);
         }
+        RequestMode(StorageSettings::Playback);
+        awaitingStart_ = true;
+        requestCount_ = services_.store->GetChangeCount();
         return;
     }
-    const int state = services_.store->GetFileStatus().State;
     if (awaitingStart_) {
-        // Until the recorder takes the start up it may still report idle.
-        if (state == RecordFileStatus::IdleLive || state == RecordFileStatus::IdlePlayback)
+        // Until the recorder takes the start up, its state (an end of file
+        // above all) is that of the file before.
+        if (!RecorderTookUp(requestCount_))
             return;
         awaitingStart_ = false;
     }
+    const int state = services_.store->GetFileStatus().State;
     switch (state) {
     case RecordFileStatus::PlaybackEnded:
         if (now - lastChainTick_ < ChainIntervalMs && now >= lastChainTick_)
@@ -303,11 +324,11 @@ void CfgStorage::OnPoll()
         lastChainTick_ = now;
         if (playListIndex_ < 1) {
             if (IsDlgButtonChecked(IdAutoRepeat))
-                BeginRestart();
+                BeginRestart(0);
             else
                 autoPlay_ = 0;
-        } else if (NextPlaybackFile()) {
-            BeginRestart();
+        } else if (const int next = StepPlayList()) {
+            BeginRestart(next);
         } else {
             autoPlay_ = 0;
         }

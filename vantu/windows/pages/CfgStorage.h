@@ -33,8 +33,6 @@ public:
     static constexpr const char* BrowseTitle = "Select Any Vantu Sonar Data File";
     static constexpr std::uint32_t ChainIntervalMs = 2000;
     static constexpr std::uint32_t RestartWaitMs = 300;
-    // How long a restart waits at most for the recorder to report the stop.
-    static constexpr std::uint32_t StopWaitLimitMs = 5000;
     enum : int {
         IdRecordFile = 1081, IdRecordDir = 1079, IdMaxSize = 1196, IdFormat = 1442, IdPlaybackFile = 1078,
         IdPlaybackDir = 1080, IdRate = 1031, IdReparse = 1197, IdMarkStart = 1201, IdRangeType = 1443,
@@ -75,8 +73,14 @@ private:
     std::uint32_t Now() const;
     void OnPause();
     void StartPlayback();
-    // Stop now, start again RestartWaitMs later (a timer step, not a wait).
-    void BeginRestart();
+    // Stop now, start again RestartWaitMs later (a timer step, not a wait)
+    // once the recorder has taken the stop up, with the list's name at
+    // `nameIndex` (1-based; 0 the same file).
+    void BeginRestart(int nameIndex);
+    // Steps the list: the 1-based index of the name that plays next, or 0.
+    int StepPlayList();
+    // The recorder has taken up the store's settings as of `count`.
+    bool RecorderTookUp(int count) const;
     void ShowButtons(int mode);
 
     StoragePageServices services_;
@@ -88,11 +92,15 @@ private:
     std::uint32_t lastChainTick_ = 0;
     BrowseFileList playList_;
     int playListIndex_ = 0;
-    // A restart's stop is out; the start follows at restartTick_ + wait.
+    // A restart's stop is out (as change `requestCount_`); the start, of
+    // the list's name `restartName_`, follows at restartTick_ + wait.
     bool restarting_ = false;
     std::uint32_t restartTick_ = 0;
-    // A start is out that the recorder has not yet taken up.
+    int restartName_ = 0;
+    // A start is out (as change `requestCount_`) that the recorder has not
+    // yet taken up: until then its state is that of the file before.
     bool awaitingStart_ = false;
+    int requestCount_ = 0;
 };
 
 } // namespace vantu

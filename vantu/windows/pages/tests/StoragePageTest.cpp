@@ -61,7 +61,7 @@ protected:
         hub.Start(400);
         before = SetChoosers(chooser);
         page = std::make_unique<CfgStorage>(StoragePageServices{
-            &store, &sonar, [this] { return hub.GetQueueCount(); }, [] { return 7; }, [this] { return now; }});
+            &store, &sonar, [this] { return hub.GetQueueCount(); }, [] { return 7; }, [this] { return Tick(); }});
         sheet.AddPage(page.get());
         sheet.Create();
         sheet.ShowWindow(SW_SHOW);
@@ -74,6 +74,19 @@ protected:
         SetChoosers(before);
         hub.Stop();
         recorder.reset();
+    }
+    // The page's tick count. With `recorderFirst`, each reading waits until
+    // the recorder has taken every stored change up and played its file
+    // out: a recorder that is always ahead of the page.
+    std::uint32_t Tick()
+    {
+        for (int i = 0; recorderFirst && i < 2000; ++i) {
+            const RecordFileStatus st = store.GetFileStatus();
+            if (st.SettingsCount == store.GetChangeCount() && st.State != RecordFileStatus::PlayingBack)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return now;
     }
     // The ping numbers played so far.
     std::vector<int> Played()
@@ -115,6 +128,7 @@ protected:
     std::shared_ptr<ScriptedChooser> chooser = std::make_shared<ScriptedChooser>();
     std::shared_ptr<CommonDialogs> before;
     std::uint32_t now = 1000;
+    bool recorderFirst = false;
     PropertySheet sheet{"Status And Control"};
     std::unique_ptr<CfgStorage> page;
 };
@@ -152,9 +166,27 @@ TEST_F(StoragePageTest, ChosenFilesPlayInOrderAndRepeatOnlyWithAutoRepeat)
     const std::vector<int> played = Played();
     const std::vector<int> again(played.begin() + std::ptrdiff_t(first), played.begin() + std::ptrdiff_t(first + 12));
     EXPECT_EQ(again, (std::vector<int>{100, 101, 102, 200, 201, 202, 300, 301, 302, 100, 101, 102}));
+    // Between a restart's stop and its start the mode is "stopped" and Stop
+    // is disabled: the click waits for the start.
+    EXPECT_TRUE(PollUntil([&] { return page->GetDlgItem(CfgStorage::IdStop).IsWindowEnabled(); }));
     DialogDriver(*page).Click(CfgStorage::IdStop);
     EXPECT_FALSE(page->Chaining());
     EXPECT_EQ(store.GetSettings().Mode, StorageSettings::Stopped);
+}
+
+TEST_F(StoragePageTest, EachFilePlaysOnceWhenTheRecorderIsAheadOfThePage)
+{
+    // The next name must not reach the recorder before the stop: it would
+    // play that file at once, and again after the restart.
+    WritePings(profile.Dir() / "a.qdx", 100, 2);
+    WritePings(profile.Dir() / "b.qdx", 200, 2);
+    WritePings(profile.Dir() / "c.qdx", 300, 2);
+    DialogDriver(*page).Retype(CfgStorage::IdRate, "10000");
+    DialogDriver(*page).Focus(CfgStorage::IdRecordFile);
+    recorderFirst = true;
+    ChooseFiles({"a.qdx", "b.qdx", "c.qdx"});
+    ASSERT_TRUE(PollUntil([&] { return !page->Chaining(); }));
+    EXPECT_EQ(Played(), (std::vector<int>{100, 101, 200, 201, 300, 301}));
 }
 
 TEST_F(StoragePageTest, AFileThatVanishedEndsTheChainOnTheRecorderError)
