@@ -1,6 +1,10 @@
 #include "vantu/extensions/windows/SedClassExtension.h"
 
 #include "core/SonarDataHeader.h"
+#include "core/acquisition/OverallConfig.h"
+#include "display/waterfall/DisplaysManager.h"
+#include "display/waterfall/windows/CWaterfallView.h"
+#include "vantu/windows/PlotView.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/View.h"
@@ -31,6 +35,62 @@ std::string Format(const char* format, double v)
 } // namespace
 
 SedClassExtension::SedClassExtension(SedClassIF& extension) : extension_(extension) {}
+
+void SedClassExtension::AttachToViews(DisplaysManager& manager, OverallConfig& config)
+{
+    int count = 0;
+    while (count < std::min<int>(OverallConfig::Windows, 10) && config.NumSplits[static_cast<std::size_t>(count)] != 0)
+        ++count;
+    const int w = count > 1 ? count - 1 : count;
+    if (w == 0) {
+        platform::process::MessageBox(
+            "There is a problem with the Vantu Ini File.  To Few or Too Many Major Windows", Title);
+        return;
+    }
+    const auto wi = static_cast<std::size_t>(w);
+    if (w >= OverallConfig::Windows) // every slot in use: no window to add
+        return;
+    if (config.NumSplits[wi] < 3 || config.HasPlot[wi] == 0) {
+        config.NumSplits[wi] = 3;
+        config.HasPlot[wi] = 1;
+        platform::process::MessageBox("You Must Restart Before Running Sediment Classification Extensions", Title);
+        return;
+    }
+    auto* doc = dynamic_cast<platform::ui::Document*>(manager.GetDocument(0));
+    if (!doc)
+        return;
+    int j = -1;
+    for (platform::ui::View* v : doc->GetViews())
+        if (auto* plot = dynamic_cast<PlotView*>(v))
+            j = std::max(j, plot->Display());
+    if (j < 0)
+        return;
+    Attach(manager.GetDocument(0)->GetDisplayCache(j), j);
+    if (!cache_)
+        return;
+    for (platform::ui::View* v : doc->GetViews()) {
+        if (auto* plot = dynamic_cast<PlotView*>(v); plot && plot->Display() == j)
+            plot->SetWaterfallExtension(this);
+        else if (auto* xy = dynamic_cast<XYPlotView*>(v); xy && xy->Display() == j)
+            xy->SetWaterfallExtension(this);
+        else if (auto* fall = dynamic_cast<CWaterfallView*>(v); fall && (fall->Display() == j || fall->Display() == j + 1))
+            fall->SetWaterfallExtension(this);
+    }
+    const int cacheSize = extension_.GetProcessingSettings().TraceCacheSize;
+    for (auto [display, channel] : {std::pair{j, FullBandChannel}, std::pair{j + 1, BlendedChannel}}) {
+        DisplaysManager::CacheConfig c = manager.GetCacheConfig(display);
+        if (c.size != cacheSize) {
+            c.size = cacheSize;
+            manager.SetCacheConfig(display, c);
+        }
+        DisplayProcessingParameters& p = extension_.Displays().LockChannelParameters(display);
+        if (p.Channel != channel) {
+            p.Channel = channel;
+            p.MarkChanged();
+        }
+        extension_.Displays().UnlockChannelParameters(display);
+    }
+}
 
 void SedClassExtension::Attach(SonarDataCache* cache, int display)
 {

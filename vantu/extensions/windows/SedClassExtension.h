@@ -18,8 +18,10 @@ class View;
 
 namespace vantu {
 
+class DisplaysManager;
 class SedClassIF;
 class SonarDataCache;
+class OverallConfig;
 
 class SedClassExtension : public WaterfallExtension {
 public:
@@ -27,6 +29,13 @@ public:
     static constexpr int MaxValues = 42;
 
     explicit SedClassExtension(SedClassIF& extension);
+
+    // Hooks itself into the views of the last major window of waterfall
+    // document 0 (a plot view there names display j): the strip chart, the
+    // graph and the waterfalls of displays j and j + 1, whose caches and
+    // channels it sets. A layout without such a window is corrected and a
+    // restart asked for; nothing is attached then.
+    void AttachToViews(DisplaysManager& manager, OverallConfig& config);
 
     // The display cache of display j (the full band; j + 1 the blended
     // bands) the hooks work on; null detaches.
