@@ -5,6 +5,7 @@
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/extensions/windows/SedClassCfg.h"
 #include "vantu/extensions/windows/SedClassExtension.h"
+#include "vantu/extensions/windows/SedClassGraphs.h"
 
 namespace vantu {
 
@@ -13,10 +14,23 @@ SedClassWindows::SedClassWindows(SedClassIF& extension, ExtensionServices servic
 {
     SedClassIF::WindowHooks hooks;
     hooks.onStartupPhase = [this](int phase) { OnStartupPhase(phase); };
+    hooks.graphLoaded = [this](int graph, const SedClassIF::PlotRecord& record) {
+        if (graphs_)
+            graphs_->GraphLoaded(graph, record);
+    };
+    hooks.graphToSave = [this](int graph, SedClassIF::PlotRecord& record) {
+        return graphs_ && graphs_->GraphToSave(graph, record);
+    };
     extension_.SetWindowHooks(std::move(hooks));
 }
 
-SedClassWindows::~SedClassWindows() { extension_.SetWindowHooks({}); }
+SedClassWindows::~SedClassWindows()
+{
+    extension_.SetWindowHooks({});
+    // The pages go before the hook their buttons call.
+    graphs_.reset();
+    cfg_.reset();
+}
 
 SedClassWindows& SedClassWindows::Instance()
 {
@@ -36,6 +50,8 @@ void SedClassWindows::OnStartupPhase(int phase)
         };
         return page;
     });
+    services_.AddPageAtStartup(phase, graphs_,
+                               [this] { return std::make_unique<SedClassGraphs>(extension_, hook_.get()); });
     if (phase == 3 && hook_)
         hook_->AttachToViews(services_.displays ? *services_.displays : DisplaysManager::Instance(),
                              config_ ? *config_ : OverallConfig::Instance());

@@ -2,7 +2,7 @@
 // The window side of the sediment classification: what the extension's
 // start-up phases make on the user-interface side. At phase 1, when the
 // displays manager has the "Status And Control" sheet, the "Sed Class" tab
-// joins it and the waterfall hook is made; at phase 3 the hook attaches to
+// and the "Sed Class Graphs" tab join it and the waterfall hook is made; at phase 3 the hook attaches to
 // the views of the last major window.
 
 #include "vantu/extensions/windows/ExtensionServices.h"
@@ -14,6 +14,7 @@ namespace vantu {
 class OverallConfig;
 class SedClassCfg;
 class SedClassExtension;
+class SedClassGraphs;
 class SedClassIF;
 
 class SedClassWindows {
@@ -31,6 +32,7 @@ public:
     void OnStartupPhase(int phase);
     // Null until phase 1 found a sheet.
     SedClassCfg* CfgPage() const { return cfg_.get(); }
+    SedClassGraphs* GraphsPage() const { return graphs_.get(); }
     // Null before phase 1.
     SedClassExtension* Hook() const { return hook_.get(); }
 
@@ -40,6 +42,7 @@ private:
     OverallConfig* config_;
     std::unique_ptr<SedClassExtension> hook_;
     std::unique_ptr<SedClassCfg> cfg_;
+    std::unique_ptr<SedClassGraphs> graphs_;
 };
 
 } // namespace vantu
