@@ -4,6 +4,7 @@
 #include "platform/profile/Profile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantu {
 
@@ -55,6 +56,11 @@ const SonarDataCacheElement* SonarDataCache::GetRecent(int age) const
     if (age < 0 || age >= size - GuardSlots)
         return nullptr;
     return ring_[static_cast<std::size_t>((head_ + size - age - 1) % size)].get();
+}
+
+SonarDataCacheElement* SonarDataCache::GetRecent(int age)
+{
+    return const_cast<SonarDataCacheElement*>(std::as_const(*this).GetRecent(age));
 }
 
 } // namespace vantu

@@ -25,6 +25,9 @@ struct SonarDataCacheElement {
     std::int32_t heaveSamples = 0;
     float reflectionCoefficient = 0;
     float levelScale = 0;
+    // Sample of the seabed (0) and internal layer (1) mark an extension put
+    // on this ping; 0 none.
+    std::array<std::int16_t, 2> layerMarks{};
     std::vector<std::uint8_t> processed;
     std::vector<std::uint8_t> raw;
 };
@@ -45,6 +48,8 @@ public:
     void Add(const SonarDataCacheElement& element);
     // The line `age` adds ago (0 newest), or null.
     const SonarDataCacheElement* GetRecent(int age) const;
+    // The same line, for an extension writing its marks into it.
+    SonarDataCacheElement* GetRecent(int age);
     int GetAddCount() const { return addCount_; }
     int GetSize() const { return static_cast<int>(ring_.size()); }
 

@@ -224,7 +224,8 @@ TEST(DynamicFocusStartUp, Child)
             EXPECT_EQ(registered[0], &SedClassIF::Instance());
             SedClassCfg* page = SedClassWindows::Instance().CfgPage();
             ASSERT_NE(page, nullptr);
-            EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 1), "Sed Class");
+            EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 2), "Sed Class");
+            EXPECT_EQ(sheet->GetTabCaption(sheet->GetPageCount() - 1), "Sed Class Graphs");
             sheet->ShowWindow(SW_SHOW);
             EXPECT_EQ(sheet->SelectPageByCaption("Sed Class"), 1);
             EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(SedClassCfg::IdBands) == "4"; },

@@ -93,8 +93,9 @@ TEST(SedClassPage, JoinsTheSheetAtPhaseOneOnlyWhenThereIsOne)
     EXPECT_EQ(stand.sheet->GetPageCount(), pages);
     extension.OnStartupPhase(1);
     ASSERT_NE(windows.CfgPage(), nullptr);
-    ASSERT_EQ(stand.sheet->GetPageCount(), pages + 1);
+    ASSERT_EQ(stand.sheet->GetPageCount(), pages + 2);
     EXPECT_EQ(stand.sheet->GetTabCaption(pages), "Sed Class");
+    EXPECT_EQ(stand.sheet->GetTabCaption(pages + 1), "Sed Class Graphs");
 }
 
 TEST(SedClassPage, ShowsBothBlocksAndStoresWhatTheOperatorTypes)

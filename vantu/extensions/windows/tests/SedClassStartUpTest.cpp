@@ -1,7 +1,9 @@
 // Vantu's whole start-up in a child process (the program's links and hubs
 // are process-wide) with "SedimentClassification" set: the extension is
 // registered, its processor takes the live pings of a sonar on loopback and
-// hands its band channels to the data hub.
+// hands its band channels to the data hub; the waterfall hook attaches to the
+// views of the last major window, whose displays then show the full band, and
+// a classification over two marked live pings follows the layers between.
 #include "core/MessageTypes.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/tests/FixtureSonar.h"
@@ -12,7 +14,10 @@
 #include "vantu/extensions/SedClassIF.h"
 #include "vantu/extensions/SedClassProc.h"
 #include "vantu/extensions/tests/SedClassPings.h"
+#include "display/waterfall/SonarDataCache.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
+#include "vantu/extensions/windows/SedClassExtension.h"
+#include "vantu/extensions/windows/SedClassWindows.h"
 #include "vantu/tests/ChildTest.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
@@ -44,6 +49,9 @@ TEST(SedClassStartUp, Child)
     std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
                                        << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << command.Port()
                                        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << data.Port()
+                                       // A second major window of two waterfalls and
+                                       // a plot takes the hook.
+                                       << "\n[OverallConfig]\nNumSplits0=2\nHasPlot0=0\nNumSplits1=3\nHasPlot1=1"
                                        << "\n[SedClass]\nBands=4\nFreq0=2000\nFreqn=8000\nBandWidth=1000\nChannel=1\n";
     platform::process::MessageBoxRecorder boxes;
     {
@@ -79,6 +87,31 @@ TEST(SedClassStartUp, Child)
         }
         EXPECT_EQ(bandChannels(), (std::set<int>{8, 9, 10, 11, 12, 13}));
         EXPECT_EQ(extension.Processor()->GetStatus(), SedClassProc::Configured);
+
+        SedClassExtension* hook = SedClassWindows::Instance().Hook();
+        ASSERT_NE(hook, nullptr);
+        ASSERT_NE(hook->Cache(), nullptr) << "not attached to the views";
+        SonarDataCache& lines = *hook->Cache();
+        // The full band reaches the hook's display: a few more pings.
+        for (int i = 0; i < 100 && !lines.GetRecent(6); ++i) {
+            ping.number += 1;
+            data.Send(PingBytes(ping));
+            Application::PumpUntil([&] { return lines.GetRecent(6) != nullptr; }, std::chrono::milliseconds(100));
+        }
+        ASSERT_NE(lines.GetRecent(6), nullptr);
+        lines.GetRecent(1)->layerMarks = {100, 300};
+        lines.GetRecent(5)->layerMarks = {120, 320};
+        hook->Classify();
+        for (int age = 2; age <= 4; ++age) {
+            EXPECT_GT(lines.GetRecent(age)->layerMarks[0], 0) << age;
+            EXPECT_GT(lines.GetRecent(age)->layerMarks[1], 0) << age;
+        }
+        {
+            std::lock_guard lock(extension.Lock());
+            const SedClassLayerResult* seabed = extension.GetLayerResult(SedClassIF::SeabedEcho);
+            ASSERT_NE(seabed, nullptr);
+            EXPECT_EQ(seabed->bands.size(), 4u);
+        }
         NetworkLinks::Instance().DataHub().RemoveObserver(&seen);
         platform::ui::DialogDriver(*app.MainFrame()).Close();
         EXPECT_TRUE(app.ExitDone());
