@@ -3,7 +3,7 @@
 // any of its windows, cleared by their consumers. The settings and set-up
 // pages take the first (PageEnterFlag), the pages with an exchange of their
 // own the second (SetupEnterFlag); the pages reach both through
-// vantu/windows/pages/EnterFlags.h.
+// core/windows/pages/EnterFlags.h.
 
 #include <atomic>
 

@@ -21,7 +21,7 @@
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DisplayReadout.h"
 #include "vantu/windows/DlgVideoFrame.h"
-#include "vantu/windows/pages/EnterFlags.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "vantu/NavigationInput.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/EnterKeyFlags.h"

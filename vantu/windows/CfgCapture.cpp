@@ -2,7 +2,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 
 #include "platform/ui/PropertyPage.h"
 #include "vantu/JpegCapture.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <functional>
 

@@ -17,8 +17,8 @@
 #include "platform/ui/PropertyPage.h"
 #include "vantu/GraphMath.h"
 #include "vantu/windows/PlotSettings.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <array>
 #include <atomic>

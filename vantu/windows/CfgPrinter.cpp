@@ -1,8 +1,8 @@
 #include "vantu/windows/CfgPrinter.h"
 
 #include "platform/ui/DialogTemplate.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "platform/ui/Controls.h"
 #include "vantu/LiveVideo.h"
 #include "core/acquisition/MessageLog.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 #include <cstdio>

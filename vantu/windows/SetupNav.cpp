@@ -1,7 +1,7 @@
 #include "vantu/windows/SetupNav.h"
 
 #include "platform/ui/DialogTemplate.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <cstdio>
 #include <cstring>

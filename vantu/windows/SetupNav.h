@@ -6,7 +6,7 @@
 
 #include "vantu/GeneralSettings.h"
 #include "vantu/NavigationInput.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include "platform/ui/PropertyPage.h"
 

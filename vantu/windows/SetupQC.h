@@ -7,7 +7,7 @@
 // shows the answer.
 
 #include "core/acquisition/MessageProcessor.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupPage.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
 #include "recording/clock/ClockKeeping.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 
 #include "platform/ui/PropertyPage.h"
 #include "vantu/StorageSettings.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
 #include "core/acquisition/NetworkLinks.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <array>
 

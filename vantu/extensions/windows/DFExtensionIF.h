@@ -8,7 +8,7 @@
 #include "core/acquisition/VantuExtension.h"
 #include "vantu/extensions/windows/ExtensionServices.h"
 #include "vantu/windows/CfgSheet.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include "platform/ui/PropertyPage.h"
 

@@ -11,8 +11,8 @@
 #include "vantu/extensions/MPMessageHandler.h"
 #include "vantu/extensions/windows/DFExtensionIF.h"
 #include "vantu/windows/CfgSheet.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include "platform/ui/PropertyPage.h"
 

@@ -4,8 +4,8 @@
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/extensions/SedClassIF.h"
 #include "vantu/extensions/windows/SedClassCompGen.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "vantu/extensions/SedClassLayers.h"
 #include "vantu/extensions/windows/SedClassExtension.h"
 #include "vantu/windows/CPlotWnd.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 #include <mutex>

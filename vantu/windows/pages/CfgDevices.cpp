@@ -1,7 +1,7 @@
 #include "vantu/windows/pages/CfgDevices.h"
 
 #include "vantu/GeneralSettings.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupDevices.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "platform/ui/PropertyPage.h"
 #include "vantu/SonarStatusSnapshot.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "vantu/ChannelChoiceTable.h"
 #include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/SonarDataCache.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupDisplay.h"
 
 #include <algorithm>

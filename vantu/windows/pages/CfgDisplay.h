@@ -6,7 +6,7 @@
 // bottom, tracker, zoom and channel fields step the record directly.
 
 #include "platform/ui/PropertyPage.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <functional>
 

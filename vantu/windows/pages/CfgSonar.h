@@ -7,8 +7,8 @@
 // configured sonar and tells each its index.
 
 #include "platform/ui/PropertyPage.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SonarPageServices.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "vantu/windows/pages/CfgSonarZov.h"
 
 #include "vantu/SonarIF.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PageExchange.h"
 
 namespace vantu {
 

@@ -5,7 +5,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StorageSettings.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <cstdio>
 

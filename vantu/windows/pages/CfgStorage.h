@@ -6,7 +6,7 @@
 // repeat): the page steps the chain from its poll, whether shown or not.
 
 #include "platform/ui/PropertyPage.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 #include <cstdint>
 #include <functional>

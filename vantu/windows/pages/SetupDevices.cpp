@@ -5,7 +5,7 @@
 #include "vantu/GeneralSettings.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/DisplaysManager.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 namespace vantu {
 

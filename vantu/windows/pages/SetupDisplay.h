@@ -8,7 +8,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "vantu/windows/pages/CfgDisplay.h"
-#include "vantu/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/DoIOHandler.h"
 
 namespace vantu {
 

@@ -1,7 +1,7 @@
 #include "vantu/windows/pages/SetupPage.h"
 
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/EnterFlags.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/EnterFlags.h"
 
 namespace vantu {
 

@@ -4,7 +4,7 @@
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "vantu/StatusSettings.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/PageExchange.h"
 
 #include <span>
 #include <string>

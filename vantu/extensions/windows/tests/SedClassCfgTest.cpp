@@ -13,7 +13,7 @@
 #include "vantu/extensions/windows/SedClassCompGen.h"
 #include "vantu/extensions/windows/SedClassWindows.h"
 #include "vantu/extensions/windows/tests/ExtensionStand.h"
-#include "vantu/windows/pages/tests/ScriptedChooser.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
 
 #include <QImage>
 

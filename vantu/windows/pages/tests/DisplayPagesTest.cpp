@@ -10,10 +10,10 @@
 #include "display/waterfall/SonarDataCache.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/pages/CfgDisplay.h"
-#include "vantu/windows/pages/EnterFlags.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/SetupDisplay.h"
 
-#include "vantu/windows/pages/tests/ScriptedChooser.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
 
 #include <gtest/gtest.h>
 

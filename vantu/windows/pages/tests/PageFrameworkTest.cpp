@@ -6,12 +6,12 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/PropertySheet.h"
-#include "vantu/windows/pages/DoIOHandler.h"
-#include "vantu/windows/pages/EnterFlags.h"
-#include "vantu/windows/pages/PageExchange.h"
+#include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/EnterFlags.h"
+#include "core/windows/pages/PageExchange.h"
 #include "vantu/windows/pages/SetupPage.h"
 
-#include "vantu/windows/pages/tests/ScriptedChooser.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,10 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/windows/pages/CfgDevices.h"
 #include "vantu/windows/pages/CfgSonar.h"
-#include "vantu/windows/pages/CfgSonarPlinx.h"
+#include "core/windows/pages/CfgSonarPlinx.h"
+#include "vantu/windows/pages/PlinxSettingsAccess.h"
 #include "vantu/windows/pages/CfgSonarZov.h"
-#include "vantu/windows/pages/EnterFlags.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "vantu/windows/pages/SetupDevices.h"
 #include "vantu/windows/pages/SetupSonar.h"
 

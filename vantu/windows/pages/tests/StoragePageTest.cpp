@@ -17,7 +17,7 @@
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/pages/CfgStorage.h"
 
-#include "vantu/windows/pages/tests/ScriptedChooser.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,0 @@
-#pragma once
-// The page framework lives with the core windows, shared by both programs.
-#include "core/windows/pages/CfgSonarPlinx.h"
-#include "vantu/windows/pages/PlinxSettingsAccess.h"
