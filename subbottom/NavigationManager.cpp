@@ -196,6 +196,22 @@ void NavigationManager::UpdateSummary(const char* kind)
     const std::uint32_t now = ClockMilliseconds();
     NavigationSummary& s = summary_;
     const bool zdaFresh = Fresh(now, kindTimes_[2], ZdaMs);
+    // RMA and RMC carry the same position, speed and course.
+    const auto takeFix = [&](const auto& r) {
+        SplitAngle(r.latitudeUnits, s.latDegrees, s.latMinutes);
+        SplitAngle(r.longitudeUnits, s.lonDegrees, s.lonMinutes);
+        s.latUnits = r.latitudeUnits;
+        s.lonUnits = r.longitudeUnits;
+        s.ns = r.ns;
+        s.ew = r.ew;
+        if (r.hasSpeed) {
+            s.speedKnots = r.speedKnots;
+            s.speedKmh = r.speedKnots * 1.852;
+        }
+        if (r.hasCourse)
+            s.course = r.course;
+        s.courseTime = now;
+    };
     if (k == "GGA" || k == "GLL") {
         const SensorBlock::Gll& g = k == "GGA" ? block_.gga : block_.gll;
         SplitAngle(g.latitudeUnits, s.latDegrees, s.latMinutes);
@@ -251,19 +267,7 @@ void NavigationManager::UpdateSummary(const char* kind)
     } else if (k == "RMA") {
         const SensorBlock::Rma& r = block_.rma;
         if (r.status == 'A') {
-            SplitAngle(r.latitudeUnits, s.latDegrees, s.latMinutes);
-            SplitAngle(r.longitudeUnits, s.lonDegrees, s.lonMinutes);
-            s.latUnits = r.latitudeUnits;
-            s.lonUnits = r.longitudeUnits;
-            s.ns = r.ns;
-            s.ew = r.ew;
-            if (r.hasSpeed) {
-                s.speedKnots = r.speedKnots;
-                s.speedKmh = r.speedKnots * 1.852;
-            }
-            if (r.hasCourse)
-                s.course = r.course;
-            s.courseTime = now;
+            takeFix(r);
             if (settings_.XYORLatLong == 1) {
                 s.positionKind = 2;
                 s.positionTime = now;
@@ -280,19 +284,7 @@ void NavigationManager::UpdateSummary(const char* kind)
         const SensorBlock::Rmc& r = block_.rmc;
         if (r.status == 'A') {
             TakeTimeOfDay(r.time, now);
-            SplitAngle(r.latitudeUnits, s.latDegrees, s.latMinutes);
-            SplitAngle(r.longitudeUnits, s.lonDegrees, s.lonMinutes);
-            s.latUnits = r.latitudeUnits;
-            s.lonUnits = r.longitudeUnits;
-            s.ns = r.ns;
-            s.ew = r.ew;
-            if (r.hasSpeed) {
-                s.speedKnots = r.speedKnots;
-                s.speedKmh = r.speedKnots * 1.852;
-            }
-            if (r.hasCourse)
-                s.course = r.course;
-            s.courseTime = now;
+            takeFix(r);
             if (r.year > 0) {
                 s.day = r.day;
                 s.month = r.month;
