@@ -12,6 +12,7 @@
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/NavigationSettings.h"
@@ -287,6 +288,10 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
     ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > 30 * (16 + 240 + 1600); },
                                        std::chrono::seconds(30)));
     ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)));
+    // The frame while recording: the record pane and the status lines.
+    const fs::path shots = SUBBOTTOM_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    EXPECT_TRUE(platform::ui::DialogDriver(*frame).SaveScreenshot((shots / "subbottom-recording.png").string()));
     frame->SendCommand(ID_RECORD);
     ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vantu::test {
 namespace {
 
@@ -117,6 +119,10 @@ TEST(SedClassGraphsPage, ResultsBecomeGraphsWithTheFittedLine)
     EXPECT_NE(texts.coefficient, "No Coef");
     EXPECT_EQ(page.GetDlgItemText(G::IdCoef), texts.coefficient);
     EXPECT_EQ(page.GetDlgItemText(G::IdThickness), texts.thickness);
+
+    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(DialogDriver(*rig.stand.sheet).SaveScreenshot((folder / "vantu-sed-class-graphs.png").string()));
 }
 
 TEST(SedClassGraphsPage, ButtonsReachTheHookAndRecordsTheExtension)
