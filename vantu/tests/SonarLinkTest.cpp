@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace vantu::test {
 namespace {
@@ -187,25 +188,55 @@ TEST_F(VantuHandlerTest, TheSonarsTimeRequestIsAnsweredWithOurTime)
     EXPECT_EQ(LeReadI32(sent[0], 16), ClockNow().seconds);
 }
 
-TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
-{
+// A link of its own to a fixture sonar on loopback, on the test clock, its
+// messages recorded off the hub; taken down in the order the socket layer
+// needs (link and hub before the socket thread).
+struct LinkRig {
+    struct Parts {
+        explicit Parts(int port)
+        {
+            hub.Start(16);
+            hub.AddObserver(&seen);
+            endpoint.HostName = "127.0.0.1";
+            endpoint.Port = port;
+            endpoint.XmitSize = endpoint.RecvSize = 100000;
+            endpoint.QueueSize = 16;
+        }
+        ~Parts() { hub.RemoveObserver(&seen); }
+        MessageProcessor hub;
+        Recorder seen;
+        LinkEndpoint endpoint;
+    };
+    LinkRig() { nerivade::NetworkIO::UseSocketManager(&manager); parts.emplace(sonar.Port()); }
+    ~LinkRig()
+    {
+        link.reset();
+        parts.reset();
+        manager.StopThread();
+        nerivade::NetworkIO::UseSocketManager(nullptr);
+    }
+    bool Open()
+    {
+        link.emplace(0, false, parts->endpoint, &parts->hub, 1);
+        return link->Open(&parts->hub) == 1;
+    }
     TempProfile profile;
     platform::clock::ScopedTestClock clock;
     SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
     FixtureSonar sonar;
+    std::optional<Parts> parts;
+    std::optional<vantu::NetworkIO> link;
+};
+
+TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.Open());
+    FixtureSonar& sonar = rig.sonar;
+    MessageProcessor& hub = rig.parts->hub;
+    Recorder& seen = rig.parts->seen;
+    platform::clock::ScopedTestClock& clock = rig.clock;
     {
-        MessageProcessor hub;
-        hub.Start(16);
-        Recorder seen;
-        hub.AddObserver(&seen);
-        LinkEndpoint endpoint;
-        endpoint.HostName = "127.0.0.1";
-        endpoint.Port = sonar.Port();
-        endpoint.XmitSize = endpoint.RecvSize = 100000;
-        endpoint.QueueSize = 16;
-        vantu::NetworkIO link(0, false, endpoint, &hub, 1);
-        ASSERT_EQ(link.Open(&hub), 1);
         for (int connection = 1; connection <= 2; ++connection) {
             ASSERT_TRUE(WaitFor([&] { return sonar.Connections() == connection && sonar.Connected(); }));
             ASSERT_TRUE(WaitFor([&] { return (LinkStatisticsSlot(0).GetWords().connectionCounter & 1) == 1; }));
@@ -229,31 +260,18 @@ TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
                 }
             }
         }
-        hub.RemoveObserver(&seen);
     }
-    manager.StopThread();
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 TEST(VantuLink, AQuietSonarThatAnswersKeepAlivesKeepsTheLinkAndItsQueuedCommands)
 {
-    TempProfile profile;
-    platform::clock::ScopedTestClock clock;
-    SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
-    FixtureSonar sonar;
+    LinkRig rig;
+    ASSERT_TRUE(rig.Open());
+    FixtureSonar& sonar = rig.sonar;
+    MessageProcessor& hub = rig.parts->hub;
+    Recorder& seen = rig.parts->seen;
+    platform::clock::ScopedTestClock& clock = rig.clock;
     {
-        MessageProcessor hub;
-        hub.Start(16);
-        Recorder seen;
-        hub.AddObserver(&seen);
-        LinkEndpoint endpoint;
-        endpoint.HostName = "127.0.0.1";
-        endpoint.Port = sonar.Port();
-        endpoint.XmitSize = endpoint.RecvSize = 100000;
-        endpoint.QueueSize = 16;
-        vantu::NetworkIO link(0, false, endpoint, &hub, 1);
-        ASSERT_EQ(link.Open(&hub), 1);
         ASSERT_TRUE(WaitFor([&] { return seen.Count(41, 1) == 1; })) << "the keep-alive after the connect";
         // Far past both alive time-outs and a reconnect interval with nothing
         // but keep-alives on the link; each answer is in before time moves on.
@@ -270,10 +288,7 @@ TEST(VantuLink, AQuietSonarThatAnswersKeepAlivesKeepsTheLinkAndItsQueuedCommands
         const std::uint8_t off[] = {0, 0, 0, 0};
         ASSERT_EQ(hub.Post(SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(off, off + 4)), 3, 0), 0);
         EXPECT_TRUE(WaitFor([&] { return sonar.CountReceived(120, 0) == 1; }));
-        hub.RemoveObserver(&seen);
     }
-    manager.StopThread();
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 } // namespace
