@@ -129,6 +129,14 @@ public:
         return Received(which).size() >= bytes;
     }
 
+    // Waits up to timeoutMs until `count` connections came on a port.
+    bool WaitForConnections(int which, int count, int timeoutMs = 5000)
+    {
+        for (int waited = 0; waited < timeoutMs && Connections(which) < count; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Connections(which) >= count;
+    }
+
 private:
     platform::net::SocketHandle Listener(std::uint16_t port)
     {

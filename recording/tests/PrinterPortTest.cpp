@@ -318,6 +318,9 @@ TEST_F(PrinterPortTest, NetworkPrintersOnLoopback)
         ASSERT_EQ(printer.Open(), 1);
         PrintBytes buffer = row;
         ASSERT_EQ(printer.WriteRows(buffer.data(), 2048, 1), 0);
+        // The first printer's rows count only until this one's connection is
+        // taken up.
+        ASSERT_TRUE(remote.WaitForConnections(0, 2));
         ASSERT_TRUE(remote.WaitFor(1, 512));
         ASSERT_TRUE(remote.WaitFor(0, 2048));
         EXPECT_EQ(remote.Control(), Block(Text("LPI 200")) + Block(Text("SHA 64")));
