@@ -47,18 +47,31 @@ namespace {
 using nerivade::tools::SeafloorSonar;
 using platform::ui::Application;
 
-TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
+// The fixture as a sub-bottom profiler: 40 pings a second of 800 samples.
+SeafloorSonar::Options SubBottomPings()
 {
     SeafloorSonar::Options options;
     options.sideScan = false;
     options.pingsPerSecond = 40;
     options.samples = 800;
-    SeafloorSonar sonar(options);
+    return options;
+}
+
+// Both links to the fixture on loopback, as the settings file has them.
+std::string LinkSettings(const SeafloorSonar& sonar)
+{
+    std::ostringstream s;
+    s << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+      << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort();
+    return s.str();
+}
+
+TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
+{
+    SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-             << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n";
+    settings << LinkSettings(sonar) << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
@@ -150,16 +163,10 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
 
 TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
 {
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 800;
-    SeafloorSonar sonar(options);
+    SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-             << "\n[Print0]\nEnabled=1\nPrinter=Strip\nPort=888\n";
+    settings << LinkSettings(sonar) << "\n[Print0]\nEnabled=1\nPrinter=Strip\nPort=888\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     Write("PrintCap.ini", "[Strip]\nPixelsPerLine=500\nIOMethod=2\n");
     nerivade::test::ScopedRegisters registers;
@@ -252,17 +259,12 @@ TEST_F(SubBottomApp, ControlPanelShowsAndHidesTheOptionsSheetMadeHiddenAtStart)
 
 TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
 {
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 800;
-    SeafloorSonar sonar(options);
+    SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     const fs::path rec = dir_ / "rec";
     fs::create_directories(rec);
     std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n[Storage]\nRecordDir="
+    settings << LinkSettings(sonar) << "\n[Storage]\nRecordDir="
              << rec.string() << "\nRecordFile=Line\nPlaybackDir=" << rec.string()
              << "\nPlaybackFile=Line.qdx\nPlaybackRate=1000\nRecordMode=0\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
