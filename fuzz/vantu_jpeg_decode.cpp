@@ -1,7 +1,7 @@
 // Feeds arbitrary image records to the JPEG codec's decoder, under the video
 // window's pixel limit.
 
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include <span>
 

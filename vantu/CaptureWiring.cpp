@@ -4,16 +4,16 @@
 #include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/JpegCapture.h"
+#include "vantu/CaptureWiring.h"
 #include "core/acquisition/MessageLog.h"
 #include "vantu/SegyDataProcessor.h"
 
 namespace vantu {
 
-JpegCapture& JpegCapture::Instance()
+JpegCapture& VantuCapture()
 {
     static JpegCapture capture([] {
-        Services s;
+        JpegCapture::Services s;
         // The caches of the first display document.
         s.DisplayCache = [](int display) -> const SonarDataCache* {
             DisplayDocument* document = DisplaysManager::Instance().GetDocument(0);

@@ -8,7 +8,7 @@
 // the fragment index and count, followed by the image data or one fragment
 // of it.
 
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include <atomic>
 #include <condition_variable>

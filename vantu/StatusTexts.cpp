@@ -1,6 +1,7 @@
 #include "vantu/StatusTexts.h"
 
 #include "core/SonarDataHeader.h"
+#include "display/waterfall/CoordinateText.h"
 #include "display/waterfall/SonarDataCache.h"
 
 #include <cmath>
@@ -54,14 +55,6 @@ int ClampDigits(double v)
     if (v > 10)
         return 10;
     return static_cast<int>(v);
-}
-
-// "%d:%07.4f %c" of an absolute position in 1/10000 minute.
-std::string Angle(std::int64_t v, char positive, char negative)
-{
-    const char hemisphere = v < 0 ? negative : positive;
-    const std::int64_t a = v < 0 ? -v : v;
-    return Fmt("%d:%07.4f %c", static_cast<int>(a / 600000), static_cast<double>(a % 600000) / 10000.0, hemisphere);
 }
 
 constexpr int MonthStart[2][13] = {
@@ -161,7 +154,7 @@ std::string FormatPositionText(const SonarDataHeader& header, int dLat, int dLon
 {
     const std::int64_t y = static_cast<std::int64_t>(header.GroupCoordY) + dLat;
     const std::int64_t x = static_cast<std::int64_t>(header.GroupCoordX) + dLon;
-    return Angle(y, 'N', 'S') + " " + Angle(x, 'E', 'W');
+    return FormatMinutes(y, 'N', 'S') + " " + FormatMinutes(x, 'E', 'W');
 }
 
 std::string FormatTimeText(const SonarDataHeader& header)
@@ -196,26 +189,6 @@ std::string FormatAttitudeText(const SonarDataHeader& header, int waterSoundSpee
     }
     return Fmt("P %5.2f R %5.2f H %6.3f C %2.1f", header.Pitch * 180.0 / 32768.0, header.Roll * 180.0 / 32768.0, heave,
                header.Heading100Degrees / 100.0);
-}
-
-std::string FormatCoordinates(int units, int y, int x, bool showY, bool showX)
-{
-    switch (units) {
-    case 2: {
-        std::string out;
-        if (showY)
-            out += Angle(y, 'N', 'S') + " ";
-        if (showX)
-            out += Angle(x, 'E', 'W');
-        return out;
-    }
-    case 1:
-        return Fmt("(X %d Y %d)", x / 1000, y / 1000);
-    case 3:
-        return Fmt("(X %d Y %d)", x / 10, y / 10);
-    default:
-        return "(No Nav)";
-    }
 }
 
 std::string FormatAlertText(std::uint32_t alerts)

@@ -43,8 +43,6 @@ std::string FormatPositionText(const nerivade::SonarDataHeader& header, int dLat
 std::string FormatTimeText(const nerivade::SonarDataHeader& header);
 std::string FormatSpeedText(const nerivade::SonarDataHeader& header);
 std::string FormatAttitudeText(const nerivade::SonarDataHeader& header, int waterSoundSpeed);
-// units 1 metres, 2 1/10000 minute, 3 decimetres.
-std::string FormatCoordinates(int units, int y, int x, bool showY, bool showX);
 
 // "ALERTS: …" of the set bits, or "ALERTS:  No Alerts".
 std::string FormatAlertText(std::uint32_t alerts);

@@ -7,6 +7,7 @@
 #include "display/waterfall/SonarDataCache.h"
 #include "vantu/StatusDataProcessor.h"
 #include "vantu/StatusSettingsStore.h"
+#include "display/waterfall/CoordinateText.h"
 #include "vantu/StatusTexts.h"
 #include "vantu/tests/VantuTestSupport.h"
 

@@ -6,7 +6,7 @@
 // while the tab is hidden or was never shown.
 
 #include "platform/ui/PropertyPage.h"
-#include "vantu/JpegCapture.h"
+#include "vantu/CaptureWiring.h"
 #include "core/windows/pages/DoIOHandler.h"
 
 #include <functional>
@@ -28,7 +28,7 @@ public:
 
     // `displayCount` gives the number of displays (the program's display
     // records when empty).
-    explicit CfgCapture(JpegCapture& capture = JpegCapture::Instance(), std::function<int()> displayCount = {});
+    explicit CfgCapture(JpegCapture& capture = VantuCapture(), std::function<int()> displayCount = {});
 
     // The sheet's step: the collection step while acquiring, then the poll.
     void SheetTick();

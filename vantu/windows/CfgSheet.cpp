@@ -5,7 +5,7 @@
 #include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
-#include "vantu/JpegCapture.h"
+#include "vantu/CaptureWiring.h"
 #include "vantu/LiveVideo.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/NetworkLinks.h"
@@ -250,7 +250,7 @@ void CfgSheet::LoadGraphAndCaptureSettings()
         graphLoader_();
     else if (graph_)
         graph_->LoadSettings(CfgGraph::Section);
-    JpegCapture::Instance().Load("JpegCapture0");
+    VantuCapture().Load("JpegCapture0");
     flags_ |= GraphAndCaptureLoaded;
 }
 
@@ -262,7 +262,7 @@ void CfgSheet::SaveGraphAndCaptureSettings()
         graphSaver_();
     else if (graph_)
         graph_->SaveSettings(CfgGraph::Section);
-    JpegCapture::Instance().Save("JpegCapture0");
+    VantuCapture().Save("JpegCapture0");
 }
 
 bool CfgSheet::OnInitDialog()

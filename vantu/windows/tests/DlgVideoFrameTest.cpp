@@ -4,7 +4,7 @@
 #include "core/SonarMessageHeader.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 #include "vantu/windows/DlgVideoFrame.h"
 
 #include <QImage>

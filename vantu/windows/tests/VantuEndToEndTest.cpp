@@ -20,7 +20,7 @@
 #include "vantu/GeneralSettings.h"
 #include "vantu/windows/CChildFrameWaterfall.h"
 #include "display/waterfall/DisplaysManager.h"
-#include "vantu/JpegCapture.h"
+#include "vantu/CaptureWiring.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DisplayReadout.h"
@@ -198,18 +198,18 @@ TEST(VantuEndToEnd, Child)
                                                std::chrono::seconds(5)));
             platform::ui::DialogDriver driver(*page);
             driver.Click(CfgCapture::IdBegin);
-            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Acquiring);
+            EXPECT_EQ(VantuCapture().State(), JpegCapture::Acquiring);
             // Collection goes on while another tab is shown.
             ASSERT_EQ(sheet->SelectPageByCaption("Network"), 1);
-            EXPECT_TRUE(Application::PumpUntil([&] { return JpegCapture::Instance().Collected().Lines >= 12; },
+            EXPECT_TRUE(Application::PumpUntil([&] { return VantuCapture().Collected().Lines >= 12; },
                                                std::chrono::seconds(30)))
-                << JpegCapture::Instance().Collected().Lines << " lines";
+                << VantuCapture().Collected().Lines << " lines";
             ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return page->GetDlgItemText(CfgCapture::IdStatus).starts_with("ACQUIRE Ping ");
             }, std::chrono::seconds(5))) << page->GetDlgItemText(CfgCapture::IdStatus);
             driver.Click(CfgCapture::IdEnd);
-            EXPECT_EQ(JpegCapture::Instance().State(), JpegCapture::Idle) << JpegCapture::Instance().LastError();
+            EXPECT_EQ(VantuCapture().State(), JpegCapture::Idle) << VantuCapture().LastError();
             std::ifstream jpeg(folder / "LiveCapture.jpg", std::ios::binary);
             std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(jpeg)), {});
             ASSERT_GT(bytes.size(), 100u);

@@ -3,7 +3,7 @@
 // track by the ping decimation, each by keeping the largest value.
 
 #include "core/SonarDataHeader.h"
-#include "vantu/JpegCapture.h"
+#include "display/waterfall/JpegCapture.h"
 #include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
@@ -34,6 +34,8 @@ JpegCapture::Collection JpegCapture::Collected()
 
 void JpegCapture::CollectLines()
 {
+    if (state_ != Acquiring)
+        return;
     const int display = GetSettings().Display;
     CollectLines(services_.DisplayCache ? services_.DisplayCache(display) : nullptr);
 }

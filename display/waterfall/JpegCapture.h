@@ -6,7 +6,7 @@
 // condition is met or the operator saves. Rendering, naming and splitting
 // live here so that other programs can drive the same capture.
 
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -118,8 +118,6 @@ public:
     JpegCapture();
     explicit JpegCapture(Services services);
 
-    static JpegCapture& Instance();
-
     void Load(const std::string& section = "JpegCapture0") { Settings s = GetSettings(); s.Load(section, withFontKeys_); SetSettings(s); }
     void Save(const std::string& section = "JpegCapture0");
     using Settings = JpegCaptureSettings;
@@ -131,7 +129,7 @@ public:
     // 0 without data; otherwise acquiring from the cache's newest line, and
     // the cache count.
     int Restart();
-    // The collection step (the capture page's poll, while acquiring): the
+    // The collection step (the capture page's poll; nothing unless acquiring): the
     // display's pings added since the last step, oldest first, reduced by
     // the sample decimation fixed at Restart and by the ping decimation, as
     // lines; each finished line goes through CheckFileSplit. A display

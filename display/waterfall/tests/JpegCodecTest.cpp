@@ -1,6 +1,6 @@
 // The JPEG codec on image records: round trips and the records it refuses.
 
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include <gtest/gtest.h>
 

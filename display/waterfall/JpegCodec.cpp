@@ -1,4 +1,4 @@
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include "platform/jpeg/Jpeg.h"
 

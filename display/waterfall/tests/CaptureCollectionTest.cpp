@@ -3,8 +3,8 @@
 // pings without a range scale, and a whole capture written and decoded.
 
 #include "core/SonarDataHeader.h"
-#include "vantu/JpegCapture.h"
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCapture.h"
+#include "display/waterfall/JpegCodec.h"
 #include "display/waterfall/SonarDataCache.h"
 
 #include <gtest/gtest.h>

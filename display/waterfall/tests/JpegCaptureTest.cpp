@@ -1,8 +1,8 @@
 // Image capture: naming, splitting, rendering and the images written, decoded
 // back. (Here for the fonts of the labels, which need the window framework.)
 
-#include "vantu/JpegCapture.h"
-#include "vantu/JpegCodec.h"
+#include "display/waterfall/JpegCapture.h"
+#include "display/waterfall/JpegCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "vantu/JpegCapture.h"
+#include "display/waterfall/JpegCapture.h"
 
 #include "core/SettingsSection.h"
 #include "core/SonarDataHeader.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/draw/Font.h"
+#include "display/waterfall/CoordinateText.h"
 #include "display/waterfall/SonarDataCache.h"
-#include "vantu/StatusTexts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -513,6 +513,8 @@ bool JpegCapture::WriteImage()
                       settings_.QualityFactor, image->Channels == 3, name->first.string()))
         return Fail("Image capture: " + name->first.string() + ": " + codec.LastError() + "; the lines are kept");
     settings_.FileName = name->second;
+    // The pages show the name the next image starts from.
+    ++settings_.ChangeCount;
     lastImage_ = name->first.string();
     lines_.clear();
     split_.Reset();
