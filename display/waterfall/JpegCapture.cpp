@@ -339,6 +339,24 @@ bool JpegCapture::CheckFileSplit(const CaptureLine& line)
     return written;
 }
 
+std::string JpegCapture::StatusText(int state, const Collection& c)
+{
+    switch (state) {
+    case Saving:
+        return "SAVING ";
+    case Cancelling:
+        return "CANCEL ";
+    case Acquiring: {
+        char text[96];
+        std::snprintf(text, sizeof text, "ACQUIRE Ping %d Lines %d MB %d", static_cast<int>(c.LastPing), c.Lines,
+                      static_cast<int>(c.Bytes / 1000000));
+        return text;
+    }
+    default:
+        return "IDLE ";
+    }
+}
+
 bool JpegCapture::Fail(const std::string& text)
 {
     lastError_ = text;

@@ -159,6 +159,9 @@ public:
     void Clear();
 
     int State() const { return state_.load(); }
+    // The capture pages' status line of a state: "IDLE ", "SAVING ",
+    // "CANCEL " or "ACQUIRE Ping %d Lines %d MB %d" (whole megabytes).
+    static std::string StatusText(int state, const Collection& collected);
     void SetState(int state) { state_ = state; }
     int LineCount();
     std::vector<CaptureLine> CopyLines();

@@ -2,6 +2,7 @@
 
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/NetworkLinks.h"
+#include "display/waterfall/JpegCapture.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/GeneralSettings.h"
@@ -86,9 +87,15 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
     if (!s.kpStop)
         s.kpStop = [] { KpInputStop(); };
     if (!s.loadCapture)
-        s.loadCapture = [](const std::string&) {};
+        s.loadCapture = [capture = s.capture](const std::string& section) {
+            if (capture)
+                capture->Load(section);
+        };
     if (!s.saveCapture)
-        s.saveCapture = [](const std::string&) {};
+        s.saveCapture = [capture = s.capture](const std::string& section) {
+            if (capture)
+                capture->Save(section);
+        };
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace vantu {
+class JpegCapture;
 class MessageLog;
 class NetworkLinks;
 class OverallConfig;
@@ -95,7 +96,10 @@ struct SetupPageServices {
     // The kilometre-post input: reopen on the settings' port, or stop.
     std::function<void()> kpReopen;
     std::function<void()> kpStop;
-    // The image capture settings of a section of the current settings file.
+    // The program's image capture (the "Image Capture" page comes with it),
+    // and its settings in a section of the current settings file (by
+    // default the capture's own, without the font keys).
+    vantu::JpegCapture* capture = nullptr;
     std::function<void(const std::string& section)> loadCapture;
     std::function<void(const std::string& section)> saveCapture;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/PropertyPage.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
+#include "subbottom/windows/CfgCapture.h"
 #include "subbottom/windows/CfgDevices.h"
 #include "subbottom/windows/CfgDisplay.h"
 #include "subbottom/windows/CfgPlayback.h"
@@ -107,6 +108,8 @@ void SetupSheet::BuildPages()
     // 13 CfgPlayback (184; "Playback")
     Add(std::make_unique<CfgPlayback>(services_), "Playback", SheetStep::Playback);
     // 14 CfgCapture (173; "Image Capture")
+    if (services_.capture)
+        Add(std::make_unique<CfgCapture>(services_, *services_.capture), "Image Capture", SheetStep::Capture);
     // 15 CfgSonarPlinx (171; "Plinx Options"), when the configuration enables it.
     if (services_.config && services_.config->PlinxDisplayEnable && services_.sonar) {
         plinxAccess_ = std::make_unique<SonarPlinxAccess>(*services_.sonar);

@@ -32,6 +32,7 @@
 #include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
+#include "subbottom/windows/SubBottomCapture.h"
 #include "subbottom/windows/SubBottomDisplays.h"
 
 #include <chrono>
@@ -156,7 +157,8 @@ SonarStatusLines StatusLinesOf(const SonarStatusSnapshot& s, int firstChannel)
 } // namespace
 
 SubBottomTopsideApp::SubBottomTopsideApp(const Services& services)
-    : services_(WithDefaults(services)), status_(MakeStatusModule(services_.sonar, services_.links))
+    : services_(WithDefaults(services)), status_(MakeStatusModule(services_.sonar, services_.links)),
+      capture_(MakeSubBottomCapture())
 {
     RegisterStatus(status_.get());
     WireModules();
@@ -326,6 +328,7 @@ bool SubBottomTopsideApp::InitInstance()
         ps.printer = services_.printer;
         ps.config = &config;
         ps.navigationManager = &Navigation();
+        ps.capture = capture_.get();
         if (MultiPingSubBottomSettings* mp = multiPing_.get()) {
             ps.multiPing.get = [mp] { return mp->GetSettings(); };
             ps.multiPing.set = [mp](const MultiPingFields& f) { mp->SetSettings(f); };

@@ -17,6 +17,7 @@
 
 namespace vantu {
 class CWaterfallDoc;
+class JpegCapture;
 class NetworkLinks;
 class OverallConfig;
 } // namespace vantu
@@ -84,6 +85,8 @@ public:
     // Commands the shut-down sent (0 when the sonar is not under control).
     int ShutdownCommands() const { return shutdownCommands_; }
     StorageManager* Recorder() const { return storage_.get(); }
+    // The image capture of the displays, which the "Options" sheet drives.
+    vantu::JpegCapture* Capture() const { return capture_.get(); }
     int Priority = 0;
     int TimerSource = -1;
 
@@ -96,6 +99,7 @@ private:
     // The recorder and player on the data hub, made with the modules.
     std::unique_ptr<StorageManager> storage_;
     std::unique_ptr<StatusAlertManager> status_;
+    std::unique_ptr<vantu::JpegCapture> capture_;
     std::unique_ptr<MultiPingSubBottomSettings> multiPing_;
     std::unique_ptr<CMainFrame> frame_;
     vantu::CWaterfallDoc* document_ = nullptr;

@@ -4,7 +4,6 @@
 #include "vantu/DisplayParameterStore.h"
 #include "core/windows/pages/PageExchange.h"
 
-#include <cstdio>
 
 namespace vantu {
 
@@ -127,24 +126,6 @@ int CfgCapture::ExchangeData(int toControls)
     return cx.changeCount;
 }
 
-std::string CfgCapture::StatusText(int state, const JpegCapture::Collection& c)
-{
-    switch (state) {
-    case JpegCapture::Saving:
-        return "SAVING ";
-    case JpegCapture::Cancelling:
-        return "CANCEL ";
-    case JpegCapture::Acquiring: {
-        char text[96];
-        std::snprintf(text, sizeof text, "ACQUIRE Ping %d Lines %d MB %d", static_cast<int>(c.LastPing), c.Lines,
-                      static_cast<int>(c.Bytes / 1000000));
-        return text;
-    }
-    default:
-        return "IDLE ";
-    }
-}
-
 void CfgCapture::OnPollVisible()
 {
     const int state = capture_.State();
@@ -154,7 +135,7 @@ void CfgCapture::OnPollVisible()
         storePending = 0;
         DoIO(0);
     }
-    const std::string text = StatusText(state, capture_.Collected());
+    const std::string text = JpegCapture::StatusText(state, capture_.Collected());
     if (GetDlgItemText(IdStatus) != text)
         SetDlgItemText(IdStatus, text);
 }

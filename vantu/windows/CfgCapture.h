@@ -39,9 +39,6 @@ public:
     void OnPollVisible() override;
     platform::ui::Dialog* GetWindow() override { return this; }
 
-    // The status line of a capture state.
-    static std::string StatusText(int state, const JpegCapture::Collection& collected);
-
 private:
     void OnBegin();
     void OnEnd();

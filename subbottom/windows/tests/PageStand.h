@@ -8,6 +8,7 @@
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/tests/ShownAlone.h"
+#include "display/waterfall/JpegCapture.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
@@ -75,6 +76,7 @@ struct PageStand {
         services.navigationCounts = [this] { return navigationCounts; };
         services.kpReopen = [this] { kpCalls.push_back("reopen"); };
         services.kpStop = [this] { kpCalls.push_back("stop"); };
+        services.capture = &capture;
     }
 
     TempProfile profile;
@@ -107,6 +109,7 @@ struct PageStand {
     std::vector<int> clockOffsets;
     std::string navigationStatus;
     NavigationCounts navigationCounts;
+    vantu::JpegCapture capture;
     SetupPageServices services;
 };
 

@@ -62,8 +62,8 @@ TEST(CapturePage, UnitsAndTheCaptureStateEnableTheControls)
     EXPECT_EQ(capture.State(), JpegCapture::Idle);
     page.Poll();
     EXPECT_EQ(page.GetDlgItemText(C::IdStatus), "IDLE ");
-    EXPECT_EQ(C::StatusText(JpegCapture::Saving, {}), "SAVING ");
-    EXPECT_EQ(C::StatusText(JpegCapture::Cancelling, {}), "CANCEL ");
+    EXPECT_EQ(JpegCapture::StatusText(JpegCapture::Saving, {}), "SAVING ");
+    EXPECT_EQ(JpegCapture::StatusText(JpegCapture::Cancelling, {}), "CANCEL ");
 }
 
 } // namespace
