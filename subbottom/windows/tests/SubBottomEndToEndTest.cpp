@@ -7,8 +7,12 @@
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
+#include "display/waterfall/JpegCapture.h"
+#include "display/waterfall/JpegCodec.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/windows/CWaterfallView.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/jpeg/Jpeg.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
@@ -22,6 +26,7 @@
 #include "subbottom/StorageManager.h"
 #include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
+#include "subbottom/windows/CfgCapture.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
@@ -187,6 +192,85 @@ TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(registers.log->To(0x378).size(), written);
     EXPECT_EQ(p.printer.GetPrinterStatus(0)[5], 0);
+}
+
+TEST_F(SubBottomApp, ImageCaptureCollectsWhileTheOptionsSheetIsHidden)
+{
+    SeafloorSonar sonar(SubBottomPings());
+    ASSERT_TRUE(sonar.Running());
+    const std::string stem = (dir_ / "Images").string();
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[JpegCapture0]\nFileName=" + stem + "\n");
+
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    SetupSheet* sheet = frame->GetSetupSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->HasWindow());
+    EXPECT_FALSE(sheet->IsWindowVisible()) << "made hidden";
+    vantu::JpegCapture& capture = *p.app.Capture();
+    EXPECT_EQ(capture.GetSettings().FileName, stem) << "the sheet loaded its section";
+    const vantu::SonarDataCache* cache = p.app.Document()->GetDisplayCache(0);
+    ASSERT_TRUE(Application::PumpUntil([&] { return cache->GetAddCount() > 5; }, std::chrono::seconds(30)));
+
+    // "Begin Capture" on the shown sheet, which then goes away again.
+    frame->SendCommand(ID_CONTROL_PANEL);
+    auto* page = sheet->FindPage<CfgCapture>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    Application::PumpMessages();
+    platform::ui::DialogDriver(*page).Click(CfgCapture::IdBegin);
+    EXPECT_EQ(capture.State(), vantu::JpegCapture::Acquiring);
+    frame->SendCommand(ID_CONTROL_PANEL);
+    ASSERT_FALSE(sheet->IsWindowVisible());
+
+    // The sheet's tick collects the fixture's pings while nothing shows it.
+    EXPECT_TRUE(Application::PumpUntil([&] { return capture.Collected().Lines >= 40; }, std::chrono::seconds(30)))
+        << capture.Collected().Lines << " lines";
+    EXPECT_FALSE(sheet->IsWindowVisible());
+
+    // Shown again, the next tick tells how far it got.
+    frame->SendCommand(ID_CONTROL_PANEL);
+    EXPECT_TRUE(Application::PumpUntil(
+        [&] { return page->GetDlgItemText(CfgCapture::IdStatus).rfind("ACQUIRE Ping ", 0) == 0; },
+        std::chrono::seconds(5)))
+        << page->GetDlgItemText(CfgCapture::IdStatus);
+    platform::ui::DialogDriver(*page).Click(CfgCapture::IdEnd);
+    EXPECT_EQ(capture.State(), vantu::JpegCapture::Idle) << capture.LastError();
+    const fs::path image = dir_ / "Images.jpg";
+    ASSERT_TRUE(fs::exists(image));
+    // A grey picture of at least the collected lines across, whose pixels
+    // show water, seabed and layers; a copy goes beside the screenshots.
+    platform::jpeg::Properties jpeg;
+    platform::jpeg::Init(jpeg);
+    jpeg.jpegFile = image.string();
+    ASSERT_EQ(platform::jpeg::Read(jpeg, platform::jpeg::ReadMode::Parameters), platform::jpeg::kOk);
+    platform::jpeg::Free(jpeg);
+    EXPECT_GE(jpeg.jpegWidth, 40);
+    EXPECT_GT(jpeg.jpegHeight, 100);
+    vantu::ImageRecordHeader h;
+    h.Width = static_cast<std::int16_t>(jpeg.jpegWidth);
+    h.Height = static_cast<std::int16_t>(jpeg.jpegHeight);
+    h.Kind = vantu::ImageRecordHeader::GreyJpeg;
+    std::vector<std::uint8_t> record(vantu::ImageRecordHeader::Size);
+    h.Write(record);
+    vantu::JpegCodec codec;
+    codec.SetPixelLimit(vantu::JpegCodec::VideoPixelLimit);
+    const std::vector<std::uint8_t>* pixels = codec.Decode(record, image.string());
+    ASSERT_NE(pixels, nullptr) << codec.LastError();
+    const auto [darkest, lightest] = std::minmax_element(pixels->begin() + vantu::ImageRecordHeader::Size, pixels->end());
+    EXPECT_GT(*lightest - *darkest, 64);
+    platform::draw::Bitmap picture(jpeg.jpegWidth, jpeg.jpegHeight);
+    for (int y = 0; y < jpeg.jpegHeight; ++y)
+        for (int x = 0; x < jpeg.jpegWidth; ++x) {
+            const std::uint8_t v = (*pixels)[vantu::ImageRecordHeader::Size + std::size_t(y * jpeg.jpegWidth + x)];
+            picture.SetPixel(x, y, platform::draw::RGB(v, v, v));
+        }
+    fs::create_directories(SUBBOTTOM_SCREENSHOT_DIR);
+    EXPECT_TRUE(picture.SavePng((fs::path(SUBBOTTOM_SCREENSHOT_DIR) / "ImageCapture.png").string()));
+
+    frame->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
 }
 
 TEST_F(SubBottomApp, ASecondInstanceEndsAtOnce)
