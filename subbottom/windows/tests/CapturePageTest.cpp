@@ -2,12 +2,15 @@
 // typed values and names checked and clamped, the indicator controls
 // following the distance units, the buttons and the status line following
 // the capture's state, and an image written by "End Capture".
+#include "core/SettingsSection.h"
 #include "core/SonarDataHeader.h"
 #include "core/windows/pages/tests/ScriptedChooser.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/DialogDriver.h"
 #include "subbottom/windows/CfgCapture.h"
+#include "subbottom/windows/SetupSheet.h"
+#include "subbottom/windows/SubBottomCapture.h"
 #include "subbottom/windows/tests/PageStand.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +181,32 @@ TEST(CapturePage, ButtonsAndTheStatusLineFollowTheCapture)
     EXPECT_TRUE(fs::exists(dir / "Survey.jpg")) << stand.own.LastError();
     EXPECT_EQ(stand.own.ImageCount(), 1);
     fs::remove_all(dir);
+}
+
+TEST(CapturePage, TheSheetLoadsAndSavesTheProgramsCaptureWithoutFontKeys)
+{
+    PageStand stand;
+    std::unique_ptr<JpegCapture> capture = MakeSubBottomCapture();
+    stand.services.capture = capture.get();
+    {
+        nerivade::SettingsSection s;
+        nerivade::SettingsOpenSection(s, SetupSheet::CaptureSection);
+        nerivade::SettingsWriteString(s, "FileName", "Loaded");
+        nerivade::SettingsWriteInt(s, "QualityFactor", 55);
+    }
+    SetupSheet sheet(SetupSheet::DefaultCaption, nullptr, 0, stand.services);
+    ASSERT_NE(sheet.FindPage<CfgCapture>(), nullptr);
+    sheet.LoadSettings();
+    EXPECT_EQ(capture->GetSettings().FileName, "Loaded");
+    EXPECT_EQ(capture->GetSettings().QualityFactor, 55);
+    vantu::JpegCaptureSettings changed = capture->GetSettings();
+    changed.FileName = "Saved";
+    capture->SetSettings(changed);
+    sheet.SaveSettings();
+    nerivade::SettingsSection s;
+    nerivade::SettingsOpenSection(s, SetupSheet::CaptureSection);
+    EXPECT_EQ(std::string(nerivade::SettingsReadString(s, "FileName", "")), "Saved");
+    EXPECT_EQ(nerivade::SettingsReadInt(s, "FontSize", -7), -7);
 }
 
 } // namespace
