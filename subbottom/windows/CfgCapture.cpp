@@ -1,6 +1,7 @@
 #include "subbottom/windows/CfgCapture.h"
 
 #include "core/windows/pages/PageExchange.h"
+#include "display/waterfall/windows/CapturePageParts.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/Application.h"
 #include "subbottom/DisplayParameterStore.h"
@@ -14,11 +15,13 @@ using namespace platform::ui::tmpl;
 using vantu::ExchangeContext;
 using vantu::JpegCapture;
 using vantu::PageChoice;
+using C = CfgCapture;
 
 namespace {
 
 const PageChoice kDepthUnits[] = {{1, "Meters"}, {2, "milliseconds"}, {0, nullptr}};
 const PageChoice kDistanceUnits[] = {{0, "Disabled"}, {2, "Meters"}, {0, nullptr}};
+constexpr vantu::CapturePageIds kIds{C::IdBegin, C::IdEnd, C::IdCancel, C::IdBrowse, C::IdFileName, C::IdStatus};
 
 } // namespace
 
@@ -69,22 +72,7 @@ CfgCapture::CfgCapture(SetupPageServices services, JpegCapture& capture)
     : PropertyPage(Template), services_(std::move(services)), capture_(capture)
 {
     copy_.ChangeCount = capture_.GetSettings().ChangeCount - 1;
-    On(BN_CLICKED, IdBegin, [this] {
-        capture_.Restart();
-        DoIO(1);
-    });
-    On(BN_CLICKED, IdEnd, [this] {
-        // A failed write keeps the lines (the log says why) for another try
-        // or a Cancel.
-        if (capture_.WriteImage())
-            capture_.Clear();
-        DoIO(1);
-    });
-    On(BN_CLICKED, IdCancel, [this] {
-        capture_.Clear();
-        DoIO(1);
-    });
-    On(BN_CLICKED, IdBrowse, [this] { BrowseForFile(IdFileName, false, nullptr, BrowseTitle, "JPEG File", "jpg", true); });
+    vantu::RouteCaptureButtons(*this, *this, capture_, kIds);
     RouteStandardControls();
 }
 
@@ -138,10 +126,7 @@ int CfgCapture::ExchangeData(int toControls)
     PageExchangeInt(cx, toControls, IdEventMarkPercent, 0, 100, &s.EventMarkPercent);
 
     shownState_ = capture_.State();
-    const bool idle = shownState_ == JpegCapture::Idle;
-    GetDlgItem(IdBegin).EnableWindow(idle);
-    GetDlgItem(IdEnd).EnableWindow(!idle);
-    GetDlgItem(IdCancel).EnableWindow(!idle);
+    vantu::EnableCaptureButtons(*this, shownState_, kIds);
     const bool units = s.GridWidthTracesMaxUnits != 0 && s.GridSpacingUnits != 0;
     for (int id : {IdNewFileEvery, IdDepthEvery, IdDistanceEvery, IdAnnotateDistance})
         GetDlgItem(id).EnableWindow(units);
@@ -158,16 +143,7 @@ void CfgCapture::OnPoll()
 
 void CfgCapture::OnPollVisible()
 {
-    const int state = capture_.State();
-    if (state != shownState_)
-        DoIO(1);
-    else if (storePending) {
-        storePending = 0;
-        DoIO(0);
-    }
-    const std::string text = JpegCapture::StatusText(state, capture_.Collected());
-    if (GetDlgItemText(IdStatus) != text)
-        SetDlgItemText(IdStatus, text);
+    vantu::PollVisibleCapturePage(*this, *this, capture_, shownState_, kIds);
 }
 
 } // namespace subbottom

@@ -18,7 +18,6 @@ namespace subbottom {
 class CfgCapture : public platform::ui::PropertyPage, public vantu::DoIOHandler {
 public:
     static const platform::ui::DialogTemplate Template;
-    static constexpr const char* BrowseTitle = "Select A JPEG Capture File to Create";
     static constexpr int FileNameMax = 179;
     enum : int {
         IdFileName = 1028, IdBrowse = 1279, IdDecimation = 1044, IdSampleDecimation = 1045, IdQuality = 1209,

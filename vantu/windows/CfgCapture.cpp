@@ -3,6 +3,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/DisplayParameterStore.h"
 #include "core/windows/pages/PageExchange.h"
+#include "display/waterfall/windows/CapturePageParts.h"
 
 
 namespace vantu {
@@ -49,6 +50,7 @@ const DialogTemplate kCapturePage{C::DialogId, "Capture", 340, 214, kPage, {
 const PageChoice kDistanceUnits[] = {{0, "Disabled"}, {2, "Meters"}, {1, "Pings"}, {3, "Lat Min * 100"},
                                      {4, "Long Min * 100"}, {0, nullptr}};
 const PageChoice kDepthUnits[] = {{1, "Meters"}, {2, "milliseconds"}, {3, "Samples"}, {0, nullptr}};
+constexpr CapturePageIds kIds{C::IdBegin, C::IdEnd, C::IdCancel, C::IdBrowse, C::IdFileName, C::IdStatus};
 const PageChoice kTextColours[] = {{0, "Black"}, {255, "Red"}, {65280, "Green"}, {16711680, "Blue"},
                                    {16711935, "Magenta"}, {0, nullptr}};
 
@@ -60,12 +62,7 @@ CfgCapture::CfgCapture(JpegCapture& capture, std::function<int()> displayCount)
     if (!displayCount_)
         displayCount_ = [] { return DisplayParameterStore::Instance().GetDisplayCount(); };
     copy_.ChangeCount = -1;
-    On(BN_CLICKED, IdBegin, [this] { OnBegin(); });
-    On(BN_CLICKED, IdEnd, [this] { OnEnd(); });
-    On(BN_CLICKED, IdCancel, [this] { OnCancel(); });
-    On(BN_CLICKED, IdBrowse, [this] {
-        BrowseForFile(IdFileName, false, nullptr, "Select A JPEG Capture File to Create", "JPEG File", "jpg", true);
-    });
+    RouteCaptureButtons(*this, *this, capture_, kIds);
     RouteStandardControls();
 }
 
@@ -111,10 +108,7 @@ int CfgCapture::ExchangeData(int toControls)
     PageExchangeCheckBit(cx, toControls, IdBothLatLong, &s.Flags, 7);
 
     shownState_ = capture_.State();
-    const bool idle = shownState_ == JpegCapture::Idle;
-    GetDlgItem(IdEnd).EnableWindow(!idle);
-    GetDlgItem(IdCancel).EnableWindow(!idle);
-    GetDlgItem(IdBegin).EnableWindow(idle);
+    EnableCaptureButtons(*this, shownState_, kIds);
     const bool units = s.GridWidthTracesMaxUnits != 0 && s.GridSpacingUnits != 0;
     for (int id : {IdDistanceEvery, IdDepthEvery, IdNewFileEvery, IdAnnotateDistance})
         GetDlgItem(id).EnableWindow(units);
@@ -128,36 +122,7 @@ int CfgCapture::ExchangeData(int toControls)
 
 void CfgCapture::OnPollVisible()
 {
-    const int state = capture_.State();
-    if (state != shownState_)
-        DoIO(1);
-    else if (storePending) {
-        storePending = 0;
-        DoIO(0);
-    }
-    const std::string text = JpegCapture::StatusText(state, capture_.Collected());
-    if (GetDlgItemText(IdStatus) != text)
-        SetDlgItemText(IdStatus, text);
-}
-
-void CfgCapture::OnBegin()
-{
-    capture_.Restart();
-    DoIO(1);
-}
-
-void CfgCapture::OnEnd()
-{
-    // The image is written at once: a written capture is over.
-    if (capture_.WriteImage())
-        capture_.Clear();
-    DoIO(1);
-}
-
-void CfgCapture::OnCancel()
-{
-    capture_.Clear();
-    DoIO(1);
+    PollVisibleCapturePage(*this, *this, capture_, shownState_, kIds);
 }
 
 } // namespace vantu

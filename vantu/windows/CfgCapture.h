@@ -40,10 +40,6 @@ public:
     platform::ui::Dialog* GetWindow() override { return this; }
 
 private:
-    void OnBegin();
-    void OnEnd();
-    void OnCancel();
-
     JpegCapture& capture_;
     std::function<int()> displayCount_;
     JpegCaptureSettings copy_;
