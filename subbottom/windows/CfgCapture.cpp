@@ -131,6 +131,11 @@ int CfgCapture::ExchangeData(int toControls)
     for (int id : {IdNewFileEvery, IdDepthEvery, IdDistanceEvery, IdAnnotateDistance})
         GetDlgItem(id).EnableWindow(units);
 
+    // A value the page had to clamp while showing it is stored as well.
+    vantu::JpegCaptureSettings held = capture_.GetSettings();
+    held.ChangeCount = s.ChangeCount;
+    if (!(held == s) && cx.changeCount == 0)
+        ++cx.changeCount;
     if (cx.changeCount)
         capture_.SetSettings(s);
     return cx.changeCount;

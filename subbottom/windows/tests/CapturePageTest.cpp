@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -64,10 +65,13 @@ TEST(CapturePage, TypedValuesClampAndBadTextKeepsTheOldValue)
     CaptureStand stand;
     vantu::JpegCaptureSettings s = stand.Settings();
     s.GridWidthTracesMaxUnits = 2; // the indicators offered
+    s.Display = 8;                   // past the last display
     stand.own.SetSettings(s);
     platform::process::MessageBoxRecorder boxes;
     CfgCapture page(stand.services, stand.own);
     ShownAlone shown(page);
+    ASSERT_LT(stand.displays.GetChannelCount(), 8);
+    EXPECT_EQ(stand.Settings().Display, std::max(0, stand.displays.GetChannelCount() - 1));
     auto setting = [&stand](auto field) {
         return [&stand, field](PageStand&) { return double(stand.Settings().*field); };
     };
