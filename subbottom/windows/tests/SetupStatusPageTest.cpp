@@ -3,9 +3,11 @@
 // values clamped or kept, the custom captions with the first four boxes
 // hidden while their description is empty, the special field editor
 // storing through the module (and so reaching the status line), reloads
-// of a shown page only; and the page in the running program's sheet.
+// of a shown page only; and the page in the running program's sheet,
+// whose edits reach the frame's status line.
 #include "core/windows/pages/tests/ShownAlone.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/StatusBar.h"
 #include "subbottom/StatusAlertManager.h"
 #include "subbottom/tests/SubBottomTestSupport.h"
 #include "subbottom/windows/SetupSheet.h"
@@ -251,6 +253,25 @@ TEST_F(SubBottomApp, TheOptionsSheetEditsTheProgramsStatusSettingsOnItsStatusBar
     EXPECT_FALSE(page->GetDlgItem(P::CustomIds[1]).IsWindowVisible());
     DialogDriver(*page).Click(P::IdSbGain);
     EXPECT_TRUE(p.app.StatusModule()->GetStatusSettings().SUBFlags & ItemGain);
+
+    // A field switched on and formatted in the editor reaches the frame's
+    // status line.
+    Dialog::SetModalHook([](Dialog& d) {
+        DialogDriver driver(d);
+        driver.Click(E::IdEnable);
+        driver.Click(E::IdExpert);
+        driver.Retype(E::IdFormat, "1,0,1,0|HV %");
+        driver.Focus(E::IdChannel);
+        driver.Click(IDOK);
+    });
+    DialogDriver(*page).Click(P::IdEditFields);
+    Dialog::SetModalHook(nullptr);
+    EXPECT_EQ(page->GetButton(P::CustomIds[0]).GetCheck(), 1);
+    StatusBar* line = frame->StatusLine(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(Application::PumpUntil([&] { return line->GetPaneText(0).find("HV 0") != std::string::npos; },
+                                       std::chrono::seconds(10)))
+        << line->GetPaneText(0);
     frame->SendCommand(ID_EXIT_NO_SAVE);
 }
 
