@@ -369,9 +369,8 @@ void NavigationManager::UpdateSummary(const char* kind)
         s.dptOffset = block_.dpt.offset;
         s.dptTime = now;
     } else if (k == "EVT") {
-        if (block_.evt.code == 'M' || block_.evt.code == 'm') {
-            GeneralSettings::Instance().NewEventMark();
-        }
+        if (block_.evt.code == 'M' || block_.evt.code == 'm')
+            GeneralSettings::Instance().NewEventMark(block_.evt.texts[0]);
     } else if (k == "EMA") {
         GeneralSettings::Instance().SetEventMark(block_.ema.markNumber, block_.ema.text);
     } else if (k == "OSD") {
