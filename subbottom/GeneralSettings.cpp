@@ -187,12 +187,13 @@ std::string GeneralSettings::GetUnitLabel(bool longLabel)
     return longLabel ? longLabels[unit] : shortLabels[unit];
 }
 
-void GeneralSettings::NewEventMark()
+void GeneralSettings::NewEventMark(const std::string& annotation)
 {
     LoadIfNeeded();
     {
         std::lock_guard hold(lock_);
         ++fields_.MarkNumber;
+        TakeAnnotation(annotation);
     }
     NoteEventMark();
 }
@@ -203,10 +204,15 @@ void GeneralSettings::SetEventMark(int number, const std::string& annotation)
     {
         std::lock_guard hold(lock_);
         fields_.MarkNumber = number;
-        if (!annotation.empty() && annotation[0] != ' ')
-            fields_.Annotation = annotation.substr(0, AnnotationMax);
+        TakeAnnotation(annotation);
     }
     NoteEventMark();
+}
+
+void GeneralSettings::TakeAnnotation(const std::string& annotation)
+{
+    if (!annotation.empty() && annotation[0] != ' ')
+        fields_.Annotation = annotation.substr(0, AnnotationMax);
 }
 
 void GeneralSettings::NoteEventMark()

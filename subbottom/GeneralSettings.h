@@ -76,8 +76,10 @@ public:
     int SetUserUnits(int value);
     // Short ("METERS", "ms", "S") or long label of the current unit.
     std::string GetUnitLabel(bool longLabel = false);
-    // The next event mark; logs "EVENT MARK : %d" once per number.
-    void NewEventMark();
+    // The next event mark; logs "EVENT MARK : %d" once per number. A text
+    // that is not empty and does not start with a blank becomes the
+    // annotation.
+    void NewEventMark(const std::string& annotation = {});
     void NoteEventMark();
     // The mark number a sentence gives, with its text as the annotation.
     void SetEventMark(int number, const std::string& annotation);
@@ -94,6 +96,8 @@ public:
 private:
     void LoadIfNeeded();
     void LogEventMark(int mark);
+    // Under the lock.
+    void TakeAnnotation(const std::string& annotation);
 
     std::mutex lock_;
     GeneralSettingsFields fields_;

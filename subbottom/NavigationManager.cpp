@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace subbottom {
 
@@ -33,6 +34,7 @@ constexpr const char* Kinds[] = {"GLL", "GGA", "ZDA", "VTG", "GXY", "GGU", "EVT"
                                  "TRF", "RMC", "RMA", "OSD", "MTW", "HDT", "DPT", "DBT"};
 
 constexpr int TransitFixKind = 9;
+constexpr int EventKind = 6;
 constexpr std::uint32_t AnalogFreshMs = 30000;
 
 int KindIndex(std::string_view kind)
@@ -168,6 +170,7 @@ bool NavigationManager::Dispatch(std::string_view line, std::uint32_t receptionM
                     accepted = true;
                     kindName = type->name;
                     kindTimes_[static_cast<std::size_t>(index)] = receptionMs ? receptionMs : 1;
+                    Count(index);
                 }
             }
         }
@@ -180,6 +183,40 @@ bool NavigationManager::Dispatch(std::string_view line, std::uint32_t receptionM
     if (accepted)
         UpdateSummary(kindName);
     return accepted;
+}
+
+void NavigationManager::Count(int index)
+{
+    // Under the lock.
+    const auto up = [](int& n) {
+        if (n < std::numeric_limits<int>::max())
+            ++n;
+    };
+    NavigationCounts& c = counts_;
+    switch (index) {
+    case 0: // GLL
+    case 1: // GGA
+        up(c.gll);
+        break;
+    case 2: // ZDA
+        up(c.zda);
+        break;
+    case 3: // VTG
+        up(c.vtg);
+        break;
+    case 4: // GXY
+        up(c.gxy);
+        break;
+    case 5: // GGU
+        up(c.ggu);
+        break;
+    case EventKind: // EVT
+        up(c.events);
+        c.eventText = block_.evt.texts[0];
+        break;
+    default:
+        break;
+    }
 }
 
 void NavigationManager::TakeTimeOfDay(const SentenceTimeOfDay& t, std::uint32_t)
@@ -332,9 +369,8 @@ void NavigationManager::UpdateSummary(const char* kind)
         s.dptOffset = block_.dpt.offset;
         s.dptTime = now;
     } else if (k == "EVT") {
-        if (block_.evt.code == 'M' || block_.evt.code == 'm') {
-            GeneralSettings::Instance().NewEventMark();
-        }
+        if (block_.evt.code == 'M' || block_.evt.code == 'm')
+            GeneralSettings::Instance().NewEventMark(block_.evt.texts[0]);
     } else if (k == "EMA") {
         GeneralSettings::Instance().SetEventMark(block_.ema.markNumber, block_.ema.text);
     } else if (k == "OSD") {
@@ -588,6 +624,12 @@ NavigationSummary NavigationManager::GetSummary() const
 {
     std::lock_guard hold(lock_);
     return summary_;
+}
+
+NavigationCounts NavigationManager::GetCounts() const
+{
+    std::lock_guard hold(lock_);
+    return counts_;
 }
 
 int NavigationManager::NavStatus() const

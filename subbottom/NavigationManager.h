@@ -49,6 +49,15 @@ struct NavigationSummary {
     bool everUpdated = false;
 };
 
+// How many sentences of each kind the dispatcher took, and the text of the
+// last event. GLL and GGA give the same position and count together; each
+// count stops at its largest value.
+struct NavigationCounts {
+    int events = 0;
+    std::string eventText;
+    int gll = 0, ggu = 0, gxy = 0, zda = 0, vtg = 0;
+};
+
 class NavigationManager : public nerivade::MessageObserver {
 public:
     static constexpr int RingLines = 8;
@@ -67,6 +76,7 @@ public:
 
     std::string GetSentenceLine(int i) const;
     NavigationSummary GetSummary() const;
+    NavigationCounts GetCounts() const;
     // 2 position updated within 10 s, 1 summary within 10 s, else 0.
     int NavStatus() const;
     // The last and the filtered clock offsets in ms.
@@ -89,6 +99,7 @@ public:
 
 private:
     void UpdateSummary(const char* kind);
+    void Count(int index);
     void TakeTimeOfDay(const nerivade::SentenceTimeOfDay& t, std::uint32_t when);
     template <std::size_t N>
     void Keep(std::span<const std::uint8_t> payload, std::array<std::uint8_t, N>& into, std::uint32_t& time);
@@ -99,6 +110,7 @@ private:
     std::array<std::string, RingLines> ring_;
     std::uint32_t lineCount_ = 0;
     NavigationSummary summary_;
+    NavigationCounts counts_;
     NavigationBlock settings_;
     std::array<std::uint32_t, 64> kindTimes_{};
     std::array<std::int32_t, MarkChannels> marks_{};

@@ -53,6 +53,9 @@ public:
     // Raises the display count while it is below ten.
     void AddDisplay();
     int GetDisplayCount() const { return displayCount_.load(); }
+    // Tests that start the program more than once in one process: the next
+    // start counts its displays from none, as a new process would.
+    void ResetDisplayCountForTest() { displayCount_ = 0; }
 
     // The display queue (null before Start); one producer, one consumer.
     nerivade::MessageQueue* GetQueue() const { return queue_; }

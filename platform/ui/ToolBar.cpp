@@ -33,6 +33,7 @@ struct ToolBar::Item {
   int id = 0;
   unsigned style = TBBS_BUTTON;
   int width = 0;
+  int height = 0;  // 0: the buttons' height
   QPointer<QWidget> widget;
   QAction* barAction = nullptr;  // the bar's place for the widget
   QAction* command = nullptr;    // buttons: enable, check, tool tip
@@ -139,7 +140,7 @@ void ToolBar::Place(int index) {
     } else {
       w = new QWidget(bar);
     }
-    w->setFixedSize(item.width, buttonHeight_ + kButtonPad);
+    w->setFixedSize(item.width, item.height > 0 ? item.height : buttonHeight_ + kButtonPad);
     item.command = nullptr;
   } else {
     auto* button = new QToolButton(bar);
@@ -188,20 +189,32 @@ unsigned ToolBar::GetButtonStyle(int index) const {
   return items_[index]->style;
 }
 
-void ToolBar::SetButtonInfo(int index, int id, unsigned style, int width) {
+void ToolBar::SetButtonInfo(int index, int id, unsigned style, int width, int height) {
   if (index < 0 || index >= GetCount()) return;
   Item& item = *items_[index];
   item.id = id;
   item.style = style;
-  item.width = (style & TBBS_SEPARATOR) ? std::max(1, width) : buttonWidth_ + kButtonPad;
+  const bool separator = (style & TBBS_SEPARATOR) != 0;
+  item.width = separator ? std::max(1, width) : buttonWidth_ + kButtonPad;
+  item.height = separator ? std::max(0, height) : 0;
   Place(index);
 }
+
+draw::Size ToolBar::GetButtonSize() const { return {buttonWidth_ + kButtonPad, buttonHeight_ + kButtonPad}; }
 
 Rect ToolBar::GetItemRect(int index) const {
   if (index < 0 || index >= GetCount()) return {};
   int x = 0;
   for (int i = 0; i < index; ++i) x += items_[i]->width;
-  return Rect{x, 0, x + items_[index]->width, buttonHeight_ + kButtonPad};
+  const Item& item = *items_[index];
+  return Rect{x, 0, x + item.width, item.height > 0 ? item.height : buttonHeight_ + kButtonPad};
+}
+
+Rect ToolBar::GetItemBarRect(int index) const {
+  if (index < 0 || index >= GetCount() || !items_[index]->widget || !d_->bar) return {};
+  QWidget* w = items_[index]->widget;
+  const QPoint at = w->mapTo(d_->bar.data(), QPoint(0, 0));
+  return {at.x(), at.y(), at.x() + w->width(), at.y() + w->height()};
 }
 
 bool ToolBar::CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style) {

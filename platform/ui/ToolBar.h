@@ -14,7 +14,11 @@
 //   EditCtrl(&frame, 1675).SetWindowText("25");
 //
 // Item rectangles are in the bar's item coordinates: buttons are the picture
-// plus 7 pixels each way, plain separators 8 pixels wide, from x 0.
+// plus 7 pixels each way, plain separators 8 pixels wide, from x 0. A widened
+// separator may be taller than the buttons; the bar then grows to it and
+// centres the shorter items:
+//
+//   bar->SetButtonInfo(0, 133, TBBS_SEPARATOR, 100, bar->GetButtonSize().cy + 7);
 //
 // A bar with a painted background (colour bands behind groups of buttons)
 // takes a background painter; it runs before the buttons are drawn, with a
@@ -56,9 +60,15 @@ class ToolBar {
   int GetItemID(int index) const;
   int CommandToIndex(int id) const;
   unsigned GetButtonStyle(int index) const;
-  // Changes an item; a separator's width (TBBS_SEPARATOR) is its width in pixels.
-  void SetButtonInfo(int index, int id, unsigned style, int width);
+  // Changes an item; a separator's width (TBBS_SEPARATOR) is its width in
+  // pixels, and a height other than 0 its height (else the buttons' height).
+  void SetButtonInfo(int index, int id, unsigned style, int width, int height = 0);
+  // A button's size: its picture plus 7 pixels each way.
+  platform::draw::Size GetButtonSize() const;
   Rect GetItemRect(int index) const;
+  // Where the item lies on the laid-out bar, in the bar's own pixels (those
+  // of the background painter); empty for a bad index.
+  Rect GetItemBarRect(int index) const;
   // A control over (part of) a widened separator; false when the rectangle
   // lies on no separator.
   bool CreateControl(ControlKind kind, int id, const Rect& rect, std::uint32_t style = 0);

@@ -170,6 +170,32 @@ TEST(SubBottomNavigation, TheDataHeaderIsStampedAndMarksStayWithinTheTable)
     }
 }
 
+TEST(SubBottomNavigation, EventSentencesRaiseTheMarkAndTakeTheirTextAsAnnotation)
+{
+    TempProfile profile;
+    profile.Write("[General]\nMarkNumber=5\nAnnotation=Old\n");
+    GeneralSettings::Instance().LoadSettings();
+    NavigationManager m;
+    const struct {
+        const char* line;
+        int mark;
+        const char* annotation;
+    } cases[] = {
+        {"$GPEVT,M,Pipe crossing\r\n", 6, "Pipe crossing"},
+        {"$GPEVT,m\r\n", 7, "Pipe crossing"},           // no text: annotation kept
+        {"$GPEVT,M, leading blank\r\n", 8, "Pipe crossing"},
+        {"$GPEVT,A,Not a mark\r\n", 8, "Pipe crossing"},  // other codes leave the mark
+        {"$GPEVT,M,A text longer than the thirty-one characters kept\r\n", 9, "A text longer than the thirty-o"},
+        {"$GPEMA,42,Wreck\r\n", 42, "Wreck"},
+    };
+    for (const auto& c : cases) {
+        m.Dispatch(c.line, 1000);
+        const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+        EXPECT_EQ(g.MarkNumber, c.mark) << c.line;
+        EXPECT_EQ(g.Annotation, c.annotation) << c.line;
+    }
+}
+
 TEST(SubBottomNavigation, TrackAndDigitizeLinesMatchTheirGoldenText)
 {
     TempProfile profile;

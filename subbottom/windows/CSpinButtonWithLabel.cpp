@@ -64,7 +64,10 @@ bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow&, platform::ui::Tool
         return false;
     bar_ = &bar;
     index_ = index;
-    bar.SetButtonInfo(index, layout_.controlId, platform::ui::TBBS_SEPARATOR, layout_.wholeWidth);
+    // Seven pixels taller than the bar's buttons: room for the value above
+    // the label; the arrows are centred in it.
+    bar.SetButtonInfo(index, layout_.controlId, platform::ui::TBBS_SEPARATOR, layout_.wholeWidth,
+                      bar.GetButtonSize().cy + 7);
     const Rect r = bar.GetItemRect(index);
     const int spinWidth = layout_.valueWidth;
     const int top = r.top + std::max(0, (r.Height() - layout_.height) / 2);
@@ -83,7 +86,9 @@ void CSpinButtonWithLabel::Paint(DrawingContext& dc) const
 {
     if (!bar_ || index_ < 0 || !labelShown_ || !fonts)
         return;
-    const Rect r = bar_->GetItemRect(index_);
+    const Rect r = bar_->GetItemBarRect(index_);
+    if (r.IsEmpty())
+        return;
     const int right = r.right - layout_.valueWidth - 2;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));

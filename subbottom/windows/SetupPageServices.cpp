@@ -76,7 +76,9 @@ SetupPageServices WithProgramDefaults(SetupPageServices s)
     if (!s.navigationStatus)
         s.navigationStatus = [] { return NavigationReaders::StatusText(); };
     if (!s.navigationCounts)
-        s.navigationCounts = [] { return NavigationCounts{}; };
+        s.navigationCounts = [manager = s.navigationManager] {
+            return manager ? manager->GetCounts() : NavigationCounts{};
+        };
     // The program's kilometre-post input: reopened on the port and speed of
     // the general settings, and stopped with its thread kept for a reopen.
     if (!s.kpReopen)

@@ -6,6 +6,7 @@
 // tests put their own in.
 
 #include "subbottom/MultiPingSubBottomSettings.h"
+#include "subbottom/NavigationManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,6 @@ namespace subbottom {
 class ConfigurationFileManager;
 class DisplayParameterStore;
 class GeneralSettings;
-class NavigationManager;
 class NavigationSettings;
 class SonarIF;
 class StatusAlertManager;
@@ -52,13 +52,6 @@ struct SonarStatusLines {
     std::vector<int> pingNumber; // per channel, at most Channels
     std::vector<int> adcGain;
     std::vector<int> signalMeter;
-};
-
-// The sentence counts and the last event that "Show Nav" lists.
-struct NavigationCounts {
-    int events = 0;
-    std::string eventText;
-    int gll = 0, ggu = 0, gxy = 0, zda = 0, vtg = 0;
 };
 
 struct SetupPageServices {
@@ -90,7 +83,8 @@ struct SetupPageServices {
     // The clock-offset display's switch and the offsets of channels 0 .. 10.
     std::function<void(bool)> showLatency;
     std::function<std::vector<int>()> clockOffsets;
-    // The navigation inputs' port status text, and the counts of "Show Nav".
+    // The navigation inputs' port status text, and the counts of "Show Nav"
+    // (the navigation manager's own by default).
     std::function<std::string()> navigationStatus;
     std::function<NavigationCounts()> navigationCounts;
     // The kilometre-post input: reopen on the settings' port, or stop.

@@ -19,6 +19,7 @@
 #include "subbottom/windows/SetupLogs.h"
 #include "subbottom/windows/SetupNav.h"
 #include "subbottom/windows/SetupSonar.h"
+#include "subbottom/windows/SetupStatus.h"
 #include "subbottom/windows/SetupTelemetry.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ void SetupSheet::BuildPages()
     //  4 SetupDisplay (166; "Display Page 2")
     Add(std::make_unique<SetupDisplay>(services_), "Display Page 2", SheetStep::Display2);
     //  5 SetupStatus (167; "Status Bar")
-    // Add(std::make_unique<SetupStatus>(services_), "Status Bar", SheetStep::Status);
+    if (services_.statusModule)
+        Add(std::make_unique<SetupStatus>(*services_.statusModule), "Status Bar", SheetStep::Status);
     //  6 SetupTelemetry (162; "Network")
     Add(std::make_unique<SetupTelemetry>(services_), "Network", SheetStep::Telemetry);
     //  7 SetupNav (163; "Navigation")

@@ -145,6 +145,9 @@ CVantuApp::~CVantuApp()
     // The video window belongs to the main frame.
     LiveVideoManager::Instance().CloseWindow();
     ForgetControlSheet();
+    // The displays manager outlives this run's document and frame.
+    DisplaysManager::Instance().SetDocument(0, nullptr);
+    DisplaysManager::Instance().SetPeriodicUpdate({});
     frame_.reset();
     if (ownsRunningCounter_)
         nerivade::MessageProcessor::UseRunningCounter(nullptr);

@@ -4,19 +4,26 @@
 // special field editor).
 
 #include "vantu/StatusSettingsStore.h"
+#include "core/windows/pages/SetupStatusEditSpecialDlg.h"
 #include "vantu/windows/pages/SetupPage.h"
-#include "vantu/windows/pages/SetupStatusEditSpecialDlg.h"
 
 #include <array>
 
 namespace vantu {
 
-// The editor's view of the program's status store.
+// The editor's view of the program's status store: its edits go into the
+// custom block, each raising the block's change count.
 class StatusStoreFields : public CustomFieldStore {
 public:
     explicit StatusStoreFields(StatusSettingsStore& store) : store_(store) {}
-    StatusCustomBlock GetCustomFields() override { return store_.GetCustomFields(); }
-    void SetCustomFields(const StatusCustomBlock& block) override { store_.SetCustomFields(block); }
+    StatusCustomFields GetCustomFields() override { return store_.GetCustomFields().Custom; }
+    void SetCustomFields(const StatusCustomFields& fields) override
+    {
+        StatusCustomBlock block = store_.GetCustomFields();
+        block.Custom = fields;
+        ++block.ChangeCount;
+        store_.SetCustomFields(block);
+    }
 
 private:
     StatusSettingsStore& store_;

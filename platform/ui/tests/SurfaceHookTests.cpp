@@ -299,6 +299,41 @@ TEST(SurfaceHooks, DialogPlacementRoundTrip) {
   EXPECT_EQ(d.GetWindowPlacement(), p);
 }
 
+TEST(SurfaceHooks, ATallerSeparatorGrowsTheBarAndThePainterFindsItsItems) {
+  SetImage(kBar, 48, 15, std::vector<std::uint32_t>(48 * 15, 0xFFC80000));
+  SetToolBarResource(kBar, {.image = kBar, .commands = {kLoad, kRecord, 0, kStop, 0}});
+  FrameWindow frame;
+  ASSERT_TRUE(frame.Create("Tall Separator Test"));
+  for (int id : {kLoad, kRecord, kStop}) frame.OnCommand(id, [] {});
+  ToolBar* bar = frame.CreateToolBar(kBar);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetButtonSize().cx, 23);
+  EXPECT_EQ(bar->GetButtonSize().cy, 22);
+  bar->SetButtonInfo(2, 0, TBBS_SEPARATOR, 60, bar->GetButtonSize().cy + 7);
+  EXPECT_EQ(bar->GetItemRect(2).Height(), 29);
+  EXPECT_EQ(bar->GetItemRect(3).Height(), 22);
+  EXPECT_TRUE(bar->GetItemBarRect(9).IsEmpty());
+  bar->SetBackgroundPainter([bar](draw::DrawingContext& dc, draw::Size) {
+    dc.FillSolidRect(bar->GetItemBarRect(2), kYellow);
+  });
+  frame.ShowWindow(SW_SHOW);
+  Pump();
+  QToolBar* w = bar->Widget();
+  const QImage shot = w->grab().toImage();
+  const draw::Rect tall = bar->GetItemBarRect(2), button = bar->GetItemBarRect(1);
+  EXPECT_EQ(tall.Height(), 29);
+  EXPECT_GE(w->height(), 29);
+  // The buttons are centred beside it, and the painter's rectangle is the item's.
+  EXPECT_EQ(button.Height(), 22);
+  EXPECT_EQ(button.top - tall.top, 3);
+  EXPECT_EQ(button.right, tall.left);
+  EXPECT_EQ(At(shot, {tall.left + 1, tall.top + 1}), kYellow);
+  EXPECT_EQ(At(shot, {tall.right - 2, tall.bottom - 2}), kYellow);
+  EXPECT_NE(At(shot, {tall.right + 1, tall.top + 1}), kYellow);
+  EXPECT_EQ(At(shot, {(button.left + button.right) / 2, (button.top + button.bottom) / 2}), RGB(200, 0, 0));
+  bar->SetBackgroundPainter({});
+}
+
 TEST(SurfaceHooks, AToolBarPaintsItsBandsUnderItsButtons) {
   // Three 16 x 15 pictures: red, green and blue squares.
   std::vector<std::uint32_t> strip(48 * 15);

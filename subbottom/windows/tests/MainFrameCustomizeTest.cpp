@@ -1,5 +1,6 @@
-// The main frame's tool-bar customisation, About box, status-line font and
-// set-up sheet commands, offscreen with a settings file of the test's own.
+// The main frame's tool-bar customisation and spin buttons, About box,
+// status-line font and set-up sheet commands, offscreen with a settings file
+// of the test's own.
 #include "core/tests/TempSettingsProfile.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/Application.h"
@@ -16,6 +17,9 @@
 #include "subbottom/windows/SubBottomResources.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -182,6 +186,44 @@ TEST_F(MainFrameCustomize, DamagedSavedButtonsKeepTheDefaultBar)
         EXPECT_EQ(BarCommands(), standard) << saved;
         frame_->DestroyWindow();
         frame_.reset();
+    }
+}
+
+TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCell)
+{
+    ToolBar* bar = Frame().GainBar();
+    const auto dark = [](const QImage& shot, int x, int y) { return qGray(shot.pixel(x, y)) < 128; };
+    for (int id : {IDC_GAIN0, IDC_TVG}) {
+        SCOPED_TRACE(id);
+        CSpinButtonWithLabel* spin = Frame().SpinButton(id);
+        ASSERT_NE(spin, nullptr);
+        const int index = bar->CommandToIndex(id);
+        EXPECT_EQ(bar->GetItemRect(index).Height(), bar->GetButtonSize().cy + 7);
+        const platform::draw::Rect cell = bar->GetItemBarRect(index);
+        ASSERT_FALSE(cell.IsEmpty());
+        // The text area left of the arrows, with the value and without it:
+        // the value's ink ends above the label's, and none touches the edges.
+        const std::string value = spin->GetValueText();
+        const QImage both = bar->Widget()->grab().toImage();
+        spin->SetWindowText("");
+        const QImage label = bar->Widget()->grab().toImage();
+        spin->SetWindowText(value);
+        const int textRight = cell.right - spin->GetLayout().valueWidth;
+        int valueBottom = -1, labelTop = cell.bottom;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < textRight; ++x) {
+                if (dark(label, x, y))
+                    labelTop = std::min(labelTop, y);
+                else if (dark(both, x, y))
+                    valueBottom = std::max(valueBottom, y);
+                if (dark(both, x, y)) {
+                    EXPECT_TRUE(x > cell.left && x < textRight - 1 && y > cell.top && y < cell.bottom - 1)
+                        << "ink at " << x << "," << y;
+                }
+            }
+        EXPECT_GT(valueBottom, cell.top);
+        EXPECT_LT(labelTop, cell.bottom);
+        EXPECT_LT(valueBottom, labelTop) << "the value stands above the label";
     }
 }
 

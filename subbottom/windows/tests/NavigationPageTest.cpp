@@ -1,6 +1,7 @@
 // "Navigation": the kilometre-post input reopens or stops as its row
 // changes, typed values clamp, the file settings and layer are stored, and
-// "Show Nav" and "Show Raw" fill the list.
+// "Show Nav" and "Show Raw" fill the list, "Show Nav" with the counts of the
+// sentences the navigation manager took.
 #include "platform/ui/DialogDriver.h"
 #include "subbottom/NavigationManager.h"
 #include "subbottom/windows/SetupNav.h"
@@ -113,6 +114,61 @@ TEST(NavigationPage, ShowNavAndShowRawFillTheList)
     EXPECT_TRUE(found);
     DialogDriver(page).Click(SetupNav::IdShowNav);
     EXPECT_EQ(box.GetCount(), 4);
+}
+
+TEST(NavigationPage, ShowNavCountsTheSentencesTheManagerTook)
+{
+    using C = NavigationCounts;
+    const struct {
+        const char* line;
+        int C::*counted; // null: not one of the counted kinds, or refused
+    } cases[] = {
+        {"$GPGLL,4916.45,N,12311.12,W,225444,A\r\n", &C::gll},
+        {"$INGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n", &C::gll},
+        {"$GPZDA,201530.00,04,07,2002,00,00\r\n", &C::zda},
+        {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K\r\n", &C::vtg},
+        {"$GPGXY,512345.5,E,2143210.2,N,101010\r\n", &C::gxy},
+        {"$GPGGU,512345.5,E,6543210.2,N\r\n", &C::ggu},
+        {"$GPEVT,A,Line start\r\n", &C::events},
+        {"$GPEVT,B,Turn\r\n", &C::events},
+        {"$GPHDT,123.4,T\r\n", nullptr},
+        {"$GPZDA,201530.00,04,07,2002,00,00*00\r\n", nullptr}, // bad checksum
+        {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K", nullptr},     // no line end
+        {"$GPGXY,east,E,north,N\r\n", nullptr},
+    };
+    PageStand stand;
+    NavigationManager manager;
+    const std::vector<int C::*> all{&C::events, &C::gll, &C::ggu, &C::gxy, &C::zda, &C::vtg};
+    for (const auto& c : cases) {
+        const C before = manager.GetCounts();
+        manager.Dispatch(c.line, 1000);
+        const C after = manager.GetCounts();
+        for (int C::*field : all)
+            EXPECT_EQ(after.*field, before.*field + (field == c.counted ? 1 : 0)) << c.line;
+    }
+    EXPECT_EQ(manager.GetCounts().eventText, "Turn");
+
+    // The page's own hook reads the manager.
+    stand.services.navigationManager = &manager;
+    stand.services.navigationCounts = {};
+    SetupNav page(WithProgramDefaults(stand.services));
+    ShownAlone shown(page);
+    ComboBoxCtrl box = page.GetComboBox(SetupNav::IdLines);
+    const struct {
+        int units;
+        const char* position;
+    } shownCases[] = {{0, "GXY(1): "}, {1, "GLL(2): "}, {2, "GGU(1): "}};
+    for (const auto& u : shownCases) {
+        NavigationBlock block = stand.navigation.GetBlock();
+        block.XYORLatLong = u.units;
+        stand.navigation.SetBlock(block);
+        DialogDriver(page).Click(SetupNav::IdShowNav);
+        ASSERT_EQ(box.GetCount(), 4) << u.units;
+        EXPECT_EQ(box.GetLBText(0), "EVT(2): Turn");
+        EXPECT_EQ(box.GetLBText(1).rfind(u.position, 0), 0u) << box.GetLBText(1);
+        EXPECT_EQ(box.GetLBText(2).rfind("ZDA(1): ", 0), 0u) << box.GetLBText(2);
+        EXPECT_EQ(box.GetLBText(3).rfind("VTG(1): ", 0), 0u) << box.GetLBText(3);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The gallery of the "Options" sheet: every tab shown in turn with a few
 // values in it, saved as pictures for a person to look at.
 #include "platform/ui/DialogDriver.h"
+#include "subbottom/StatusAlertManager.h"
 #include "subbottom/windows/SetupSheet.h"
+#include "subbottom/windows/SetupStatus.h"
 #include "subbottom/windows/tests/PageStand.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,15 @@ TEST(OptionsGallery, EveryTab)
         r.HeaveSource = 1;
         return true;
     });
+    StatusAlertManager status{{}};
+    status.LoadSettings();
+    StatusSettings custom = status.GetStatusSettings();
+    custom.Custom[0].Desc = "Heave";
+    custom.Custom[0].Enable = 1;
+    custom.Custom[2].Desc.clear();
+    custom.Custom[3].Desc.clear();
+    status.SetStatusSettings(custom);
+    stand.services.statusModule = &status;
     SetupSheet sheet(SetupSheet::DefaultCaption, nullptr, 0, stand.services);
     ASSERT_TRUE(sheet.Create());
     sheet.ShowWindow(SW_SHOW);
@@ -42,6 +53,14 @@ TEST(OptionsGallery, EveryTab)
         EXPECT_TRUE(DialogDriver(sheet).SaveScreenshot((folder / ("Options-" + std::to_string(i + 1) + "-" + name + ".png")).string()))
             << name;
     }
+    // The status bar page's special field editor.
+    ASSERT_TRUE(sheet.SetActivePage(sheet.FindPage<SetupStatus>()));
+    Dialog::SetModalHook([&](Dialog& d) {
+        EXPECT_TRUE(DialogDriver(d).SaveScreenshot((folder / "Options-SpecialFieldEditor.png").string()));
+        d.EndDialog(IDOK);
+    });
+    DialogDriver(*sheet.FindPage<SetupStatus>()).Click(SetupStatus::IdEditFields);
+    Dialog::SetModalHook(nullptr);
 }
 
 } // namespace

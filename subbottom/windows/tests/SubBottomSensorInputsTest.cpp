@@ -4,7 +4,8 @@
 // their own serial input, mark pulses on a ring-indicator line and the
 // installation's corrections all arrive in the headers of the sonar's
 // pings; the kilometre-post input stops and reopens as the navigation page
-// asks, and the exit stops every input.
+// asks, the navigation page counts the sentences, and the exit stops every
+// input.
 #include "core/MessageObserver.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
@@ -13,19 +14,23 @@
 #include "platform/serial/ParallelPort.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogDriver.h"
 #include "recording/KPInput.h"
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/NavigationSettings.h"
 #include "subbottom/NavigationReaders.h"
 #include "subbottom/SensorInputs.h"
 #include "subbottom/SensorStamp.h"
+#include "subbottom/windows/SetupNav.h"
 #include "subbottom/windows/SetupPageServices.h"
+#include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -174,6 +179,19 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
                                                                          registers->writes.begin() + 3);
         EXPECT_EQ(first, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{
                              {ScopePort + 2, 0}, {ScopePort, 0x0F}, {ScopePort, 0xF0}}));
+    }
+    // The navigation page's "Show Nav" counts them.
+    {
+        SetupSheet* sheet = p.app.MainFrame()->GetSetupSheet();
+        ASSERT_NE(sheet, nullptr);
+        SetupNav* page = sheet->FindPage<SetupNav>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(page));
+        platform::ui::DialogDriver(*page).Click(SetupNav::IdShowNav);
+        const std::string position = page->GetComboBox(SetupNav::IdLines).GetLBText(1);
+        int count = 0;
+        ASSERT_EQ(std::sscanf(position.c_str(), "GLL(%d)", &count), 1) << position;
+        EXPECT_GT(count, 0) << position;
     }
 
     // Kilometre posts and mark pulses.

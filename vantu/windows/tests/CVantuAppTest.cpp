@@ -10,6 +10,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/DialogTemplate.h"
 #include "vantu/ApplicationModules.h"
+#include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/EnterKeyFlags.h"
 #include "core/acquisition/NetworkLinks.h"
@@ -35,11 +36,13 @@ namespace fs = std::filesystem;
 using platform::ui::Application;
 
 // A working folder of the test's own (the program's files are relative to
-// it) and the program's services made for the test.
+// it) and the program's services made for the test; the process-wide
+// display store counts no displays yet, as at a program's first start.
 class AppTest : public ::testing::Test {
 protected:
     AppTest()
     {
+        DisplayParameterStore::Instance().ResetDisplayCountForTest();
         dir_ = fs::temp_directory_path() / ("vantu-app-" + std::to_string(::getpid()) + "-"
                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);

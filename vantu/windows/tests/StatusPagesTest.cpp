@@ -1,7 +1,7 @@
 // The "Alerts" and "Status Bar" tabs and the special field editor on a
 // status store of their own: limits and rounding, bits the page does not
-// show, reloads, the header field table, typed and picked offsets, the
-// custom status file (missing, junk, without a channel) and the captions.
+// show, reloads, the custom values' texts, typed, picked and file offsets
+// through the program's store, and the captions.
 
 #include "platform/ui/DialogDriver.h"
 #include "vantu/StatusTexts.h"
@@ -57,47 +57,6 @@ TEST(AlertPage, LimitsAreClampedAndRoundedAndHiddenBitsSurvive)
     page.Refresh();
     EXPECT_EQ(page.GetDlgItemText(A::IdRollMin), "-5.0");
     EXPECT_EQ(page.GetDlgItemText(A::IdStatus), FormatAlertText(0));
-}
-
-TEST(SpecialFieldEditor, TheHeaderFieldTableCodesSixteenBitFieldsOneAbove)
-{
-    const auto table = HeaderFieldTable();
-    ASSERT_EQ(table.size(), 96u); // 95 fields and the end
-    EXPECT_EQ(table[4].value, 17);
-    EXPECT_STREQ(table[4].label, "016-Int16: MSB1");
-    EXPECT_EQ(table[18].value, 44);
-    EXPECT_STREQ(table[18].label, "044-Flt32: KP");
-    EXPECT_EQ(table[94].value, 239);
-    EXPECT_EQ(table[95].label, nullptr);
-}
-
-TEST(SpecialFieldEditor, CustomStatusFilesMissingEmptyOrOddGiveSafeFields)
-{
-    const fs::path file = fs::temp_directory_path() / ("vantu-statuscustom-" + std::to_string(::getpid()) + ".ini");
-    EXPECT_TRUE(CustomFieldPresetNames(file.string()).empty());
-    {
-        std::ofstream out(file);
-        out << "[Depth]\nField=137\nFormat=0.001,0,6,2|Depth % m\nChannel=2\nDescription=Depth\n"
-            << "[NoChannel]\nField=44\nDescription=" << std::string(80, 'd') << "\n"
-            << "[Junk]\nField=abc\nChannel=99999\nFormat=" << std::string(100, '%') << "\n";
-        for (int i = 0; i < 2000; ++i)
-            out << "[Section" << i << "]\n";
-    }
-    const std::vector<std::string> names = CustomFieldPresetNames(file.string());
-    EXPECT_EQ(names[0], "Depth");
-    EXPECT_LT(names.size(), 500u); // at most 4000 characters of names
-    const CustomFieldPreset depth = ReadCustomFieldPreset(file.string(), "Depth");
-    EXPECT_EQ(depth.Field, 137);
-    EXPECT_EQ(depth.Channel, 2);
-    EXPECT_EQ(depth.Format, "0.001,0,6,2|Depth % m");
-    const CustomFieldPreset none = ReadCustomFieldPreset(file.string(), "NoChannel");
-    EXPECT_EQ(none.Channel, -1);
-    EXPECT_EQ(none.Description.size(), StatusCustomField::DescMax);
-    const CustomFieldPreset junk = ReadCustomFieldPreset(file.string(), "Junk");
-    EXPECT_EQ(junk.Field, 0);
-    EXPECT_EQ(junk.Channel, 255);
-    EXPECT_EQ(junk.Format.size(), StatusCustomField::LabelMax);
-    fs::remove(file);
 }
 
 TEST(SpecialFieldEditor, FormatTextsAreSubstitutedNeverUsedAsFormats)
@@ -194,21 +153,6 @@ TEST(StatusPage, TheEditorTakesTypedAndPickedOffsetsAndFileFieldsAndRecaptionsTh
     EXPECT_FALSE(stand.page.GetDlgItem(SetupStatus::CustomIds[0]).IsWindowVisible());
     EXPECT_TRUE(stand.page.GetDlgItem(SetupStatus::CustomIds[1]).IsWindowVisible());
     EXPECT_EQ(stand.page.GetDlgItemText(SetupStatus::CustomIds[1]), "Depth");
-}
-
-TEST(StatusPage, WithoutACustomStatusFileTheEditorStillWorks)
-{
-    StatusSettingsStore store;
-    StatusStoreFields fields(store);
-    E dialog(fields, nullptr, (fs::temp_directory_path() / "vantu-no-such-file.ini").string());
-    Dialog::SetModalHook([&](Dialog& d) {
-        EXPECT_EQ(d.GetListBox(E::IdPresets).GetCount(), 0);
-        DialogDriver(d).Click(E::IdEnable);
-        DialogDriver(d).Click(IDOK);
-    });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    Dialog::SetModalHook(nullptr);
-    EXPECT_EQ(store.GetCustomFields().Custom[0].Enable, 1);
 }
 
 } // namespace

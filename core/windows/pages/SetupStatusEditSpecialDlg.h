@@ -3,25 +3,31 @@
 // at a time (description, where in the sonar data header the value lies,
 // its format text, channel and switch), picking the header position by
 // name from the header field table or a ready-made field from the custom
-// status file. Every change is stored as it is made.
+// status file. Every change is stored as it is made. Both programs' status
+// bar pages open it over their own status store.
 
-#include "platform/ui/Dialog.h"
-#include "vantu/StatusSettings.h"
+#include "core/acquisition/StatusCustomField.h"
 #include "core/windows/pages/PageExchange.h"
+#include "platform/ui/Dialog.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace vantu {
 
-// Where the editor keeps the custom fields (the status store of the
-// program showing the status line).
+constexpr int StatusCustomFieldCount = 8;
+using StatusCustomFields = std::array<StatusCustomField, StatusCustomFieldCount>;
+
+// Where the editor keeps the eight custom fields (the status store of the
+// program showing the status line). Each store of the editor's is one
+// change of the store's record.
 class CustomFieldStore {
 public:
     virtual ~CustomFieldStore() = default;
-    virtual StatusCustomBlock GetCustomFields() = 0;
-    virtual void SetCustomFields(const StatusCustomBlock& block) = 0;
+    virtual StatusCustomFields GetCustomFields() = 0;
+    virtual void SetCustomFields(const StatusCustomFields& fields) = 0;
 };
 
 // The sonar data header's fields, by position: the value is the byte

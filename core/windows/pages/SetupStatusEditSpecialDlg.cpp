@@ -1,4 +1,4 @@
-#include "vantu/windows/pages/SetupStatusEditSpecialDlg.h"
+#include "core/windows/pages/SetupStatusEditSpecialDlg.h"
 
 #include "platform/profile/Profile.h"
 #include "platform/ui/DialogTemplate.h"
@@ -200,11 +200,11 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
 {
     if (!HasWindow())
         return 0;
-    StatusCustomBlock block = store_.GetCustomFields();
+    StatusCustomFields fields = store_.GetCustomFields();
     ExchangeContext cx{0, this};
     ExchangeContext numberCx{0, this};
-    PageExchangeInt(numberCx, toControls, IdField, 0, StatusCustomBlock::Fields - 1, &fieldNumber_);
-    fieldNumber_ = std::clamp(fieldNumber_, 0, StatusCustomBlock::Fields - 1);
+    PageExchangeInt(numberCx, toControls, IdField, 0, StatusCustomFieldCount - 1, &fieldNumber_);
+    fieldNumber_ = std::clamp(fieldNumber_, 0, StatusCustomFieldCount - 1);
     if (numberCx.changeCount && toControls == 0) {
         // Another entry: the controls still show the last one, so they are
         // reloaded rather than stored into it.
@@ -212,7 +212,7 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
         Exchange(1);
         return numberCx.changeCount;
     }
-    StatusCustomField& f = block.Custom[static_cast<std::size_t>(fieldNumber_)];
+    StatusCustomField& f = fields[static_cast<std::size_t>(fieldNumber_)];
     PageExchangeString(cx, toControls, IdDescription, f.Desc, static_cast<int>(StatusCustomField::DescMax) + 2);
     const int offsetChanged = PageExchangeInt(cx, toControls, IdOffset, 0, MaxOffset, &f.Field);
     if (toControls == 1 || offsetChanged == 0)
@@ -221,8 +221,7 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
     PageExchangeCheckBool(cx, toControls, IdEnable, &f.Enable);
     PageExchangeInt(cx, toControls, IdChannel, -1, 255, &f.Channel);
     if (cx.changeCount) {
-        ++block.ChangeCount;
-        store_.SetCustomFields(block);
+        store_.SetCustomFields(fields);
         Exchange(1);
     }
     return cx.changeCount + numberCx.changeCount;
@@ -230,7 +229,7 @@ int SetupStatusEditSpecialDlg::Exchange(int toControls)
 
 void SetupStatusEditSpecialDlg::OnSpin(int delta)
 {
-    fieldNumber_ = std::clamp(fieldNumber_ - delta, 0, StatusCustomBlock::Fields - 1);
+    fieldNumber_ = std::clamp(fieldNumber_ - delta, 0, StatusCustomFieldCount - 1);
     GetListBox(IdPresets).SetCurSel(-1);
     SetDlgItemText(IdField, std::to_string(fieldNumber_));
     Exchange(1);
@@ -246,14 +245,13 @@ void SetupStatusEditSpecialDlg::OnPreset()
     if (name.empty())
         return;
     const CustomFieldPreset p = ReadCustomFieldPreset(presetFile_, name);
-    StatusCustomBlock block = store_.GetCustomFields();
-    StatusCustomField& f = block.Custom[static_cast<std::size_t>(fieldNumber_)];
+    StatusCustomFields fields = store_.GetCustomFields();
+    StatusCustomField& f = fields[static_cast<std::size_t>(fieldNumber_)];
     f.Channel = p.Channel;
     f.Desc = p.Description;
     f.Label = p.Format;
     f.Field = p.Field;
-    ++block.ChangeCount;
-    store_.SetCustomFields(block);
+    store_.SetCustomFields(fields);
     Exchange(1);
 }
 
