@@ -181,8 +181,6 @@ TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
     EXPECT_EQ(&Printer(), &p.printer) << "the start-up put the printer behind the seam";
     EXPECT_TRUE(p.printer.IsEnabled());
     ASSERT_TRUE(Application::PumpUntil([&] { return p.printer.GetPrinterStatus(0)[4] >= 5; }, std::chrono::seconds(30)));
-    // Each line: the section, the annotation strip, strobed byte by byte.
-    EXPECT_EQ(registers.log->To(0x378).size() % 500, 0u);
     EXPECT_GE(registers.log->To(0x378).size(), 5u * 500u);
 
     p.app.MainFrame()->SendCommand(ID_EXIT_NO_SAVE);
@@ -191,6 +189,9 @@ TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
     const std::size_t written = registers.log->To(0x378).size();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(registers.log->To(0x378).size(), written);
+    // Each line (the section, the annotation strip) strobed byte by byte and
+    // finished before the thread ended; while it ran, a line could be half out.
+    EXPECT_EQ(written % 500, 0u);
     EXPECT_EQ(p.printer.GetPrinterStatus(0)[5], 0);
 }
 
