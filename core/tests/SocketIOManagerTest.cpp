@@ -158,30 +158,27 @@ TEST(SocketIOManager, ClientExchangesMessagesWithTheSonar)
     link.sonar.SendMessage(MessageTypeTimeSync, CommandTypeQuery);   // no payload
     link.sonar.SendMessage(MessageTypeSonarData, 0, big);            // the largest accepted
     link.sonar.SendMessage(MessageTypeKeepAlive, CommandTypeReply, {1, 2, 3, 4});
-    ASSERT_TRUE(WaitFor([&] { return link.handler.ReceivedCount() == 3; }));
+    // The largest message goes through the small socket buffers in many
+    // passes, which take long on a loaded machine under the sanitizers.
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return link.handler.ReceivedCount() >= 3; }, 60000))
+        << link.handler.ReceivedCount() << " messages";
+    ASSERT_EQ(link.handler.ReceivedCount(), 3u);
     auto got = link.handler.Received();
     EXPECT_EQ(got[0], FixtureSonar::Message(MessageTypeTimeSync, CommandTypeQuery));
     EXPECT_EQ(got[1], FixtureSonar::Message(MessageTypeSonarData, 0, big));
     EXPECT_EQ(got[2], FixtureSonar::Message(MessageTypeKeepAlive, CommandTypeReply, {1, 2, 3, 4}));
 
-    // On a loaded machine the link can fall silent long enough for the
-    // handler to queue keep-alive requests of its own; those are not counted.
     link.handler.Queue(FixtureSonar::Message(120, CommandTypeSet, {9, 8, 7}));
     link.handler.Queue(FixtureSonar::Message(124, CommandTypeQuery));
     link.manager.Wake();
-    const auto commands = [&] {
-        std::vector<FixtureSonar::Received> out;
-        for (auto& m : link.sonar.ReceivedMessages())
-            if (m.header.messageType != MessageTypeKeepAlive)
-                out.push_back(std::move(m));
-        return out;
-    };
-    ASSERT_TRUE(WaitFor([&] { return commands().size() == 2; }));
-    auto sent = commands();
+    ASSERT_TRUE(WaitFor([&] { return link.sonar.ReceivedMessages().size() >= 2; }))
+        << link.sonar.ReceivedMessages().size() << " messages";
+    ASSERT_EQ(link.sonar.ReceivedMessages().size(), 2u);
+    auto sent = link.sonar.ReceivedMessages();
     EXPECT_EQ(sent[0].header.messageType, 120);
     EXPECT_EQ(sent[0].payload, (std::vector<std::uint8_t>{9, 8, 7}));
     EXPECT_EQ(sent[1].header.messageType, 124);
-    EXPECT_GE(link.handler.sent.load(), 2);
+    EXPECT_EQ(link.handler.sent.load(), 2);
 }
 
 TEST(SocketIOManager, IdleThreadWaitsInItsSelectUntilWokenForASendOrStop)
