@@ -249,6 +249,29 @@ void NavigationManager::UpdateSummary(const char* kind)
             s.course = r.course;
         s.courseTime = now;
     };
+    // A time of day without a date (GXY, GGU, GLL, GGA) takes the date from
+    // the computer's clock, unless a sentence gave a date within 3 s; the
+    // day nearest to the sentence's time: just after midnight a fix of
+    // 23:59:59 belongs to the day before.
+    const auto dateFromClock = [&](const SentenceTimeOfDay& t) {
+        if (s.dateTime != 0 && Fresh(now, s.dateTime, ZdaMs))
+            return;
+        s.dateValid = false;
+        const std::int64_t wall = ClockNow().seconds * 1000LL;
+        const std::int64_t timeOfDay = ((t.hour * 60LL + t.minute) * 60) * 1000 + t.milliseconds;
+        std::int64_t dayStart = wall - ((wall % DayMs) + DayMs) % DayMs;
+        const std::int64_t fix = dayStart + timeOfDay;
+        if (fix - wall > DayMs / 2)
+            dayStart -= DayMs;
+        else if (wall - fix > DayMs / 2)
+            dayStart += DayMs;
+        CalendarTime c;
+        if (TimeToCalendar(dayStart / 1000, c)) {
+            s.day = c.day;
+            s.month = c.month;
+            s.year = c.year;
+        }
+    };
     if (k == "GGA" || k == "GLL") {
         const SensorBlock::Gll& g = k == "GGA" ? block_.gga : block_.gll;
         SplitAngle(g.latitudeUnits, s.latDegrees, s.latMinutes);
@@ -264,23 +287,7 @@ void NavigationManager::UpdateSummary(const char* kind)
         if (!zdaFresh && g.timeGiven) {
             TakeTimeOfDay(g.time, now);
             s.dateValid = false;
-            // The date from the computer's clock, taken for the day nearest
-            // to the sentence's time: just after midnight a fix of 23:59:59
-            // belongs to the day before.
-            const std::int64_t wall = ClockNow().seconds * 1000LL;
-            const std::int64_t timeOfDay = ((g.time.hour * 60LL + g.time.minute) * 60) * 1000 + g.time.milliseconds;
-            std::int64_t dayStart = wall - ((wall % DayMs) + DayMs) % DayMs;
-            const std::int64_t fix = dayStart + timeOfDay;
-            if (fix - wall > DayMs / 2)
-                dayStart -= DayMs;
-            else if (wall - fix > DayMs / 2)
-                dayStart += DayMs;
-            CalendarTime c;
-            if (TimeToCalendar(dayStart / 1000, c)) {
-                s.day = c.day;
-                s.month = c.month;
-                s.year = c.year;
-            }
+            dateFromClock(g.time);
         }
     } else if (k == "TRF") {
         if (trf_.status == 'A') {
@@ -343,8 +350,10 @@ void NavigationManager::UpdateSummary(const char* kind)
             s.positionKind = k == "GXY" ? 1 : 3;
             s.positionTime = now;
         }
-        if (!zdaFresh && g.timeGiven)
+        if (!zdaFresh && g.timeGiven) {
             TakeTimeOfDay(g.time, now);
+            dateFromClock(g.time);
+        }
     } else if (k == "VTG") {
         if (block_.vtg.hasCourse)
             s.course = block_.vtg.courseTrue;

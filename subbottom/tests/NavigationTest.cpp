@@ -86,6 +86,37 @@ TEST(SubBottomNavigation, GgaTimeCountsOnlyWhileZdaIsSilentAndTakesTheNearestDay
     EXPECT_EQ(m.NavStatus(), 0);
 }
 
+TEST(SubBottomNavigation, GridTimesTakeTheClocksDateUnlessASentenceGaveOneLately)
+{
+    const struct {
+        const char* dated; // a sentence giving a date just before, or null
+        const char* grid;
+        int day, month, year;
+        bool dateValid;
+    } cases[] = {
+        {nullptr, "$GPGXY,512345.5,E,2143210.2,N,235959\r\n", 29, 2, 2024, false},
+        {nullptr, "$GPGGU,512345.5,E,6543210.2,N,000010\r\n", 1, 3, 2024, false},
+        {"$GPRMC,000015,A,4807.038,N,01131.000,E,022.4,084.4,150624,003.1,W\r\n",
+         "$GPGXY,512345.5,E,2143210.2,N,000016\r\n", 15, 6, 2024, true},
+    };
+    for (const auto& c : cases) {
+        TempProfile profile;
+        // 2024-03-01 00:00:20 UTC on the computer.
+        TestTime time(1709251220000LL);
+        NavigationManager m;
+        if (c.dated) {
+            ASSERT_TRUE(m.Dispatch(c.dated, nerivade::ClockMilliseconds())) << c.dated;
+        }
+        time.clock.AdvanceMs(1000);
+        ASSERT_TRUE(m.Dispatch(c.grid, nerivade::ClockMilliseconds())) << c.grid;
+        const NavigationSummary s = m.GetSummary();
+        EXPECT_EQ(s.day, c.day) << c.grid;
+        EXPECT_EQ(s.month, c.month) << c.grid;
+        EXPECT_EQ(s.year, c.year) << c.grid;
+        EXPECT_EQ(s.dateValid, c.dateValid) << c.grid;
+    }
+}
+
 TEST(SubBottomNavigation, ClockOffsetsStepOrSlewTheClock)
 {
     TempProfile profile;
