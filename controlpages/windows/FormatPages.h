@@ -16,7 +16,7 @@
 
 #include "controlpages/windows/DisplaySetupPage.h"
 #include "display/windows/CSubBottomData.h"
-#include "display/windows/Palette.h"
+#include "display/Palette.h"
 
 namespace nerivade {
 

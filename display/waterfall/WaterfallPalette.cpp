@@ -1,6 +1,6 @@
 #include "display/waterfall/WaterfallPalette.h"
 
-#include "display/windows/Palette.h"
+#include "display/Palette.h"
 #include "platform/profile/WindowsPath.h"
 #include "display/waterfall/WaterfallPlot.h"
 

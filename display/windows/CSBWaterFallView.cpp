@@ -8,7 +8,7 @@
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
-#include "display/windows/Palette.h"
+#include "display/Palette.h"
 #include "display/windows/TargetMarking.h"
 #include "platform/clock/Clock.h"
 

@@ -13,7 +13,7 @@
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CWaterFallView.h"
 #include "display/windows/CWaveFormView.h"
-#include "display/windows/Palette.h"
+#include "display/Palette.h"
 #include "display/windows/TargetMarking.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "display/windows/Palette.h"
+#include "display/Palette.h"
 
 #include <array>
 #include <fstream>
