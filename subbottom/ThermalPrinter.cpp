@@ -741,6 +741,10 @@ bool ThermalPrinter::WriteDevice(std::span<const std::uint8_t> bytes)
         const int n = device_->Write(bytes.data(), static_cast<int>(bytes.size()));
         if (n == static_cast<int>(bytes.size()))
             return true;
+        // Part of the line went out: what the driver still holds of it is
+        // dropped, so the printer is not left with a cut line.
+        if (n > 0)
+            device_->PurgeOutput();
         device_->SetWriteTimeouts(0, 1000);
         ++stall_;
         return false;

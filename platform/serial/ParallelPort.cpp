@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +158,12 @@ int ParallelDevice::Write(const void* data, int count)
         ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
     }
     return written;
+}
+
+void ParallelDevice::PurgeOutput()
+{
+    if (fd_ >= 0 && ::isatty(fd_))
+        ::tcflush(fd_, TCOFLUSH);
 }
 
 void SetParallelRegisterDevice(std::uint16_t base, std::string path)

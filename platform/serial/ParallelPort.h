@@ -47,6 +47,10 @@ public:
     // write time-out (fewer when it stopped taking them), or -1 on failure.
     int Write(const void* data, int count);
 
+    // Discards output the driver still holds (a serial line or terminal
+    // standing in for the port); a printer device holds none.
+    void PurgeOutput();
+
     const std::string& Path() const { return path_; }
 
 private:

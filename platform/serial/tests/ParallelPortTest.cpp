@@ -1,4 +1,5 @@
 #include "platform/serial/ParallelPort.h"
+#include "platform/serial/tests/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,22 @@ TEST_F(ParallelPortTest, StalledDeviceEndsTheWriteAtItsTimeOut)
     const int n = device->Write(big.data(), static_cast<int>(big.size()));
     EXPECT_GT(n, 0);
     EXPECT_LT(n, static_cast<int>(big.size()));
+}
+
+TEST_F(ParallelPortTest, PurgeDropsWhatATerminalLineStillHolds)
+{
+    serialtest::PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    auto device = ParallelDevice::Open(pty.SlavePath());
+    ASSERT_NE(device, nullptr);
+    device->SetWriteTimeouts(0, 50);
+    // Nobody reads: the line takes its buffer's worth.
+    std::vector<std::uint8_t> big(1 << 20, 0x55);
+    const int n = device->Write(big.data(), static_cast<int>(big.size()));
+    ASSERT_GT(n, 0);
+    ASSERT_LT(n, static_cast<int>(big.size()));
+    device->PurgeOutput();
+    EXPECT_LT(pty.Drain(50).size(), static_cast<std::size_t>(n));
 }
 
 TEST_F(ParallelPortTest, RegistersComeFromTheDriverOrTheInstalledFactory)
