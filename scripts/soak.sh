@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Soak check: runs Nerivade (Release, system type 4, a dual-frequency side-scan
-# sonar, on Qt's offscreen platform) against the fixture sonar and watches its
-# memory and processor use.
+# Soak check: runs a program (Release, on Qt's offscreen platform) against the
+# fixture sonar and watches its memory and processor use. The program is
+# Nerivade as system type 4 (a dual-frequency side-scan sonar) unless
+# SOAK_PROGRAM names Vantu (a three-subsystem installation) or
+# Nerivade-Sub-Bottom (against the fixture sonar as a sub-bottom profiler).
 #
 #   scripts/soak.sh [seconds] [pings per second] [samples]
 #
 # seconds: how long the sonar streams (default 600); pings per second (default
-# 30); samples per side and frequency (default 16384). Nerivade first runs
+# 30); samples per side and frequency (default 16384). The program first runs
 # 20 s with no sonar, then 20 s with the fixture sonar's links up but no pings,
 # to measure its idle processor share in both cases; then the fixture sonar
-# starts pinging. Every 10 s the script prints Nerivade's resident memory and its
-# processor share (100 % = one core) over the last 10 s, and at the end the
+# starts pinging. Every 10 s the script prints the program's resident memory and
+# its processor share (100 % = one core) over the last 10 s, and at the end the
 # growth of resident memory per minute from the end of the first minute of
-# data on. Exits non-zero when Nerivade ends early.
+# data on. Exits non-zero when the program ends early.
 #
-# Environment: SOAK_BUILD_DIR (default build-soak), SOAK_RUN_DIR (default
-# run-soak), SOAK_COMMAND_PORT and SOAK_DATA_PORT (default 16600 and 16601),
-# SOAK_IDLE_SECONDS (default 20), JOBS.
+# Environment: SOAK_PROGRAM (default Nerivade), SOAK_BUILD_DIR (default
+# build-soak), SOAK_RUN_DIR (default run-soak), SOAK_COMMAND_PORT and
+# SOAK_DATA_PORT (default 16600 and 16601), SOAK_IDLE_SECONDS (default 20), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +27,16 @@ RATE=${2:-30}
 SAMPLES=${3:-16384}
 IDLE_SECONDS=${SOAK_IDLE_SECONDS:-20}
 INTERVAL=10
+PROGRAM=${SOAK_PROGRAM:-Nerivade}
+case "$PROGRAM" in
+  Nerivade|Vantu|Nerivade-Sub-Bottom) ;;
+  *) echo "SOAK_PROGRAM: Nerivade, Vantu or Nerivade-Sub-Bottom"; exit 2 ;;
+esac
 
 ./scripts/packages.sh
 BUILD=$(realpath -m "${SOAK_BUILD_DIR:-build-soak}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNERIVADE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target Nerivade fixture-sonar
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar
 
 COMMAND_PORT=${SOAK_COMMAND_PORT:-16600}
 DATA_PORT=${SOAK_DATA_PORT:-16601}
@@ -37,22 +44,33 @@ RUN=$(realpath -m "${SOAK_RUN_DIR:-run-soak}")
 rm -rf "$RUN"
 mkdir -p "$RUN/registry"
 cd "$RUN"
-printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
-echo 4 > systemType.ncf
-{
-  printf '[Message]\nEnableNetworkIO=1\n'
-  printf '[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n' "$COMMAND_PORT"
-  printf '[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n' "$DATA_PORT"
-  printf '[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n'
-  # The program's own servers take ports next to the sonar's, away from the
-  # defaults, so that a soak never meets another Nerivade on this machine.
-  port=$((DATA_PORT + 1))
-  for link in TopsideCommand TopsideData SituationData NMEAData SBTopsideCommand SBTopsideData \
-              OMBUTopsideCommand OMBUTopsideData TargetData CoverageMap BathyCommand BathyDataOut BathyDataIn; do
-    printf '[Message%s]\nPort=%s\n' "$link" "$port"
-    port=$((port + 1))
-  done
-} > NerivadeLastVorn.Qnf
+LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
+SONAR_MODE=()
+if [[ "$PROGRAM" == "Vantu" ]]; then
+  printf '[VantuConfig]\nConfig=SBSS\n' > VantuConfig.ini
+  printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
+elif [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
+  printf '[VantuConfig]\nMultiPingSB=1\n' > VantuConfig.ini
+  printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
+  SONAR_MODE=(--sub-bottom)
+else
+  printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
+  echo 4 > systemType.ncf
+  {
+    printf '[Message]\nEnableNetworkIO=1\n'
+    printf '[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n' "$COMMAND_PORT"
+    printf '[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n' "$DATA_PORT"
+    printf '[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n'
+    # The program's own servers take ports next to the sonar's, away from the
+    # defaults, so that a soak never meets another Nerivade on this machine.
+    port=$((DATA_PORT + 1))
+    for link in TopsideCommand TopsideData SituationData NMEAData SBTopsideCommand SBTopsideData \
+                OMBUTopsideCommand OMBUTopsideData TargetData CoverageMap BathyCommand BathyDataOut BathyDataIn; do
+      printf '[Message%s]\nPort=%s\n' "$link" "$port"
+      port=$((port + 1))
+    done
+  } > NerivadeLastVorn.Qnf
+fi
 
 SONAR=""
 NERIVADE=""
@@ -67,11 +85,11 @@ finish() {
 trap finish EXIT
 
 NERIVADE_WINDOW_REGISTRY="$RUN/registry" QT_QPA_PLATFORM=offscreen \
-  "$BUILD/programs/Nerivade" > nerivade.log 2>&1 &
+  "$BUILD/programs/$PROGRAM" > nerivade.log 2>&1 &
 NERIVADE=$!
 
 TICKS=$(getconf CLK_TCK)
-# Resident memory in kB, and processor ticks used so far, of Nerivade.
+# Resident memory in kB, and processor ticks used so far, of the program.
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$NERIVADE/status"; }
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$NERIVADE/stat"; }
 alive() { kill -0 "$NERIVADE" 2>/dev/null; }
@@ -79,30 +97,30 @@ share() { awk -v d="$1" -v t="$TICKS" -v s="$2" 'BEGIN { printf "%.1f", 100 * d 
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 sleep 2
-alive || { echo "Nerivade did not start:"; cat nerivade.log; exit 1; }
+alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
 before=$(cpu_ticks)
 sleep "$IDLE_SECONDS"
-alive || { echo "Nerivade ended while idle:"; cat nerivade.log; exit 1; }
+alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
 IDLE_SHARE=$(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS")
 echo "idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${IDLE_SHARE} %"
 
 # The sonar's links up, no pings: the idle state of a connected topside.
-"$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" 0 0 "$SAMPLES" > sonar-idle.log 2>&1 &
+"$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 0 "$SAMPLES" > sonar-idle.log 2>&1 &
 SONAR=$!
 sleep 3
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start:"; cat sonar-idle.log; exit 1; }
 before=$(cpu_ticks)
 sleep "$IDLE_SECONDS"
-alive || { echo "Nerivade ended while idle:"; cat nerivade.log; exit 1; }
+alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
 LINKED_SHARE=$(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS")
 echo "idle (links up, no pings) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${LINKED_SHARE} %"
 kill "$SONAR" 2>/dev/null || true
 wait "$SONAR" 2>/dev/null || true
 SONAR=""
 
-"$BUILD/tools/fixture-sonar" "$COMMAND_PORT" "$DATA_PORT" 0 "$RATE" "$SAMPLES" > sonar.log 2>&1 &
+"$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 "$RATE" "$SAMPLES" > sonar.log 2>&1 &
 SONAR=$!
-# Nerivade's sonar links dropped with the idle sonar and come back after
+# The program's sonar links dropped with the idle sonar and come back after
 # their 10 s reconnect interval.
 sleep 12
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start:"; cat sonar.log; exit 1; }
@@ -117,7 +135,7 @@ last_rss=0
 while (( elapsed < SECONDS_TO_RUN )); do
   before=$(cpu_ticks)
   sleep "$INTERVAL"
-  alive || { echo "Nerivade ended after $elapsed s of data:"; tail -20 nerivade.log; exit 1; }
+  alive || { echo "$PROGRAM ended after $elapsed s of data:"; tail -20 nerivade.log; exit 1; }
   elapsed=$((elapsed + INTERVAL))
   used=$(( $(cpu_ticks) - before ))
   last_rss=$(rss_kb)
