@@ -187,36 +187,19 @@ bool NavigationManager::Dispatch(std::string_view line, std::uint32_t receptionM
 
 void NavigationManager::Count(int index)
 {
-    // Under the lock.
-    const auto up = [](int& n) {
-        if (n < std::numeric_limits<int>::max())
-            ++n;
+    // Under the lock. The counted kinds, in the order of Kinds: GGA counts
+    // with GLL, the two being one position sentence.
+    static constexpr int NavigationCounts::*Counted[] = {
+        &NavigationCounts::gll, &NavigationCounts::gll, &NavigationCounts::zda, &NavigationCounts::vtg,
+        &NavigationCounts::gxy, &NavigationCounts::ggu, &NavigationCounts::events,
     };
-    NavigationCounts& c = counts_;
-    switch (index) {
-    case 0: // GLL
-    case 1: // GGA
-        up(c.gll);
-        break;
-    case 2: // ZDA
-        up(c.zda);
-        break;
-    case 3: // VTG
-        up(c.vtg);
-        break;
-    case 4: // GXY
-        up(c.gxy);
-        break;
-    case 5: // GGU
-        up(c.ggu);
-        break;
-    case EventKind: // EVT
-        up(c.events);
-        c.eventText = block_.evt.texts[0];
-        break;
-    default:
-        break;
-    }
+    if (index < 0 || index >= static_cast<int>(std::size(Counted)))
+        return;
+    int& n = counts_.*Counted[index];
+    if (n < std::numeric_limits<int>::max())
+        ++n;
+    if (index == EventKind)
+        counts_.eventText = block_.evt.texts[0];
 }
 
 void NavigationManager::TakeTimeOfDay(const SentenceTimeOfDay& t, std::uint32_t)
