@@ -39,6 +39,7 @@ constexpr int kReaderBuffer = 1048576;
 constexpr int kOutputBuffer = 65536;
 constexpr int kSendTimeoutMs = 20000;
 constexpr int kSilenceMs = 10000;
+constexpr int kCommandStopMs = 2000;
 constexpr std::uint8_t kLinkByte = 1;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -200,6 +201,12 @@ BathyInterfaceProcessor::~BathyInterfaceProcessor()
         hub_->RemoveObserver(this);
     }
     stop_ = true;
+    // The command thread ends its pass and says goodbye on its own; only a
+    // peer that takes nothing keeps it longer, and then its socket is stopped.
+    for (int waited = 0; threads_[2].joinable() && !commandDone_ && waited < kCommandStopMs; waited += 10) {
+        Sleep(10);
+    }
+    commandSocketStop_ = true;
     for (auto& t : threads_) {
         if (t.joinable()) t.join();
     }
@@ -374,7 +381,7 @@ void BathyInterfaceProcessor::RestartProcessorIfDue()
 void BathyInterfaceProcessor::ControlThread()
 {
     const NetworkSettings table = host_.LinkTable();
-    Link link(state_, BathyInterfaceState::Command, table[NetworkSettings::BathyCommand], 0, stop_);
+    Link link(state_, BathyInterfaceState::Command, table[NetworkSettings::BathyCommand], 0, commandSocketStop_);
     std::vector<std::uint8_t> buffer(kControlBuffer);
     int stage = 0;
     std::int64_t parameters = -1, aux = -1, reset = -1;
@@ -474,6 +481,7 @@ void BathyInterfaceProcessor::ControlThread()
         link.Send(Build(MessageTypeBathyControl25, 0, zeros), 1000);
         Sleep(250);
     }
+    commandDone_ = true;
 }
 
 void BathyInterfaceProcessor::ReaderThread()

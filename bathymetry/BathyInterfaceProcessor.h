@@ -74,6 +74,10 @@ private:
     BathyInterfaceState state_;
     MessageQueue* queue_ = nullptr;
     std::atomic<bool> stop_{false};
+    // The command link's socket stops later than the threads: a read or
+    // write cut short by the stop would drop the link before message 25.
+    std::atomic<bool> commandSocketStop_{false};
+    std::atomic<bool> commandDone_{false};
     std::array<std::thread, 3> threads_;
     bool started_ = false;
     bool registered_ = false;

@@ -53,6 +53,24 @@ function(suite_tests target)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
+# suite_heavy_tests(<processors> <test> ...)
+# Tests of the current folder that keep several cores busy for a while (a
+# program's whole start-up under a full-rate stream): CTest counts each as
+# <processors> of its parallel jobs, so a loaded machine does not starve them.
+function(suite_heavy_tests processors)
+  if(NOT NERIVADE_TESTS)
+    return()
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/heavy_tests.cmake")
+  set(text "")
+  foreach(t IN LISTS ARGN)
+    string(APPEND text "set_tests_properties([==[${t}]==] PROPERTIES PROCESSORS ${processors})\n")
+  endforeach()
+  file(WRITE "${file}" "${text}")
+  # After the discovered tests' own include file, which defines them.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # suite_bench(<target> SOURCES ... [LIBS ...])
 function(suite_bench target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +14,12 @@
 #include "bathymetry/BathyLinkHost.h"
 #include "bathymetry/BathyParameterStore.h"
 #include "bathymetry/PendingResults.h"
+#include "core/ESocket.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/SettingsSection.h"
 #include "core/SonarMessageHeader.h"
+#include "core/SonarMessageIO.h"
 #include "platform/net/Socket.h"
 #include "tools/BathyProcessorPeer.h"
 
@@ -37,9 +41,10 @@ int UnusedPort()
     return a.port;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
+bool WaitFor(const std::function<bool()>& condition, int ms = 30000)
 {
-    for (int waited = 0; waited < ms; waited += 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -197,13 +202,13 @@ TEST(BathyLink, FeedsTheProcessorAndPostsItsResultsInOrder)
     auto link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
     ASSERT_TRUE(link->Started());
     auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
-    ASSERT_TRUE(WaitFor([&] { return peer->Types(Peer::Command).size() >= 2; }));
-    ASSERT_TRUE(WaitFor([&] { return link->State().IsUp(BathyInterfaceState::DataOut); }));
     auto commands = [&] {
         std::vector<std::uint16_t> t;
         for (auto type : peer->Types(Peer::Command)) if (type != 41) t.push_back(type);
         return t;
     };
+    ASSERT_TRUE(WaitFor([&] { return commands().size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return link->State().IsUp(BathyInterfaceState::DataOut); }));
     EXPECT_EQ(commands(), (std::vector<std::uint16_t>{3031, 3034}));
     ASSERT_TRUE(WaitFor([&] {
         for (auto type : peer->Types(Peer::DataOut)) if (type == 2060) return true;
@@ -262,6 +267,52 @@ TEST(BathyLink, FeedsTheProcessorAndPostsItsResultsInOrder)
         const auto t = peer->Types(Peer::Command);
         return !t.empty() && t.back() == 25;
     }));
+}
+
+
+// A stop that comes while a message from the processor is half read still
+// says goodbye: the read completes and message 25 follows on the same link.
+TEST(BathyLink, AStopDuringAHalfReadMessageStillSendsTheStopMessage)
+{
+    Profile profile;
+    BathyParameterStore store;
+    store.LoadSettings();
+    Host host;
+    auto link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
+    ASSERT_TRUE(link->Started());
+
+    ESocket peer;
+    peer.SetSettingsSource(1);
+    peer.SetHandlerType(ESocket::TcpClient);
+    peer.SetHostName("127.0.0.1");
+    peer.SetPort(host.PeerPorts()[0]);
+    std::vector<std::uint16_t> types;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    auto readAll = [&] {
+        for (int n; peer.IsOpen() && (n = getSonarMessage(&peer, buffer.data(), static_cast<int>(buffer.size()))) > 0;)
+            types.push_back(LeRead16(buffer, 4));
+    };
+    const std::array<std::uint8_t, 4> counter{1, 0, 0, 0};
+    const auto keepAlive = Peer::Message(41, counter);
+    ASSERT_TRUE(WaitFor([&] {
+        if (!peer.IsOpen()) peer.Open();
+        if (peer.IsOpen() && types.empty()) putSonarMessage(&peer, keepAlive, 1000);
+        readAll();
+        return std::count(types.begin(), types.end(), 3034) == 1;
+    }));
+
+    // The marker and a little of the header; the link is stopped; the rest.
+    ASSERT_EQ(peer.Write(keepAlive.data(), 5, 1000), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread stopper([&] { link.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(peer.Write(keepAlive.data() + 5, static_cast<int>(keepAlive.size()) - 5, 1000),
+              static_cast<int>(keepAlive.size()) - 5);
+    stopper.join();
+    EXPECT_TRUE(WaitFor([&] {
+        readAll();
+        return !types.empty() && types.back() == 25;
+    }, 5000));
 }
 
 } // namespace

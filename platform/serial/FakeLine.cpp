@@ -149,13 +149,11 @@ void FakeLine::SetModemLines(unsigned status) {
 }
 
 void FakeLine::PulseRing() {
-    unsigned lines;
-    {
-        std::lock_guard lock(mutex_);
-        lines = modem_;
-    }
-    SetModemLines(lines | kModemRing);
-    SetModemLines(lines & ~kModemRing);
+    // One pulse is one ring event, whenever a waiting reader wakes.
+    std::lock_guard lock(mutex_);
+    modem_ &= ~kModemRing;
+    events_ |= kEventRing;
+    changed_.notify_all();
 }
 
 std::string FakeLine::TakeWritten() {

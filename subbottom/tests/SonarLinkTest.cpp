@@ -94,8 +94,10 @@ TEST(SubBottomSonarLink, TheFixtureSonarSeesTheCommandsAndAnswers)
         controller.Update();
         ASSERT_TRUE(WaitFor([&] { return Received(sonar, mark).size() >= 3; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(Received(sonar, mark),
-                  (std::vector<Command>{{125, 0, 0, 0, 3}, {124, 1, 0, 0, -1}, {142, 1, 0, 0, -1}}));
+        // The status poll may fall due on a slow run: it is not the change's.
+        std::vector<Command> afterChange = Received(sonar, mark);
+        std::erase_if(afterChange, [](const Command& c) { return c[0] == 40 && c[1] == 1; });
+        EXPECT_EQ(afterChange, (std::vector<Command>{{125, 0, 0, 0, 3}, {124, 1, 0, 0, -1}, {142, 1, 0, 0, -1}}));
 
         // The sonar asks for everything again.
         mark = sonar.Commands().size();

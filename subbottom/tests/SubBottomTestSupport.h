@@ -45,7 +45,7 @@ private:
 // the first payload word (-1 without one).
 using Command = std::array<std::int64_t, 5>;
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

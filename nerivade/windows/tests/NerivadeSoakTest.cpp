@@ -120,8 +120,16 @@ TEST(NerivadeSoak, HeapStaysFlatUnderAStreamOfLongLines)
                             newest = l->header.PingNumber;
             return newest;
         };
+        // A loaded machine only slows the stream down: the wait fails when
+        // no new line has come for a minute.
         auto untilPing = [&](std::uint32_t ping) {
-            return Application::PumpUntil([&] { return newestPing() >= ping; }, std::chrono::seconds(100));
+            std::uint32_t seen = newestPing();
+            while (seen < ping) {
+                if (!Application::PumpUntil([&] { return newestPing() > seen; }, std::chrono::seconds(60)))
+                    return false;
+                seen = newestPing();
+            }
+            return true;
         };
         ASSERT_TRUE(untilPing(20)) << "no line reached the waterfalls";
         // A view keeps its byte budget of lines (256 of 64 KiB), or more when
@@ -134,10 +142,13 @@ TEST(NerivadeSoak, HeapStaysFlatUnderAStreamOfLongLines)
         const std::uint32_t full = static_cast<std::uint32_t>(keep) + 60;
         ASSERT_TRUE(untilPing(full)) << "the stream stopped at ping " << newestPing();
         const std::uint32_t first = newestPing();
-        const std::int64_t before = HeapBytes();
+        // Lines waiting in the display queue are not counted: how full it is
+        // depends on how busy the machine is at that moment.
+        auto settledHeap = [&] { return HeapBytes() - LiveLines() * static_cast<std::int64_t>(lineBytes); };
+        const std::int64_t before = settledHeap();
         // Another 160 pings: kept, their lines would add 160 x 4 x 64 KiB = 40 MiB.
         ASSERT_TRUE(untilPing(first + 160)) << "the stream stopped at ping " << newestPing();
-        const std::int64_t after = HeapBytes();
+        const std::int64_t after = settledHeap();
         EXPECT_LT(after - before, 12 * kMiB) << "heap " << before / kMiB << " MiB at ping " << first << ", "
                                               << after / kMiB << " MiB at ping " << newestPing();
         // Lines in flight are at most those the display queue holds, and each

@@ -60,6 +60,8 @@ public:
             return;
         std::lock_guard hold(lock_);
         last_ = d;
+        if (d.MarkNumber != 0)
+            lastMark_ = d.MarkNumber; // a mark is stamped on one ping only
         ++count_;
     }
     nerivade::SonarDataHeader Last() const
@@ -72,11 +74,17 @@ public:
         std::lock_guard hold(lock_);
         return count_;
     }
+    int LastMark() const
+    {
+        std::lock_guard hold(lock_);
+        return lastMark_;
+    }
 
 private:
     mutable std::mutex lock_;
     nerivade::SonarDataHeader last_;
     int count_ = 0;
+    int lastMark_ = 0;
 };
 
 class Registers : public platform::serial::PortRegisters {
@@ -203,7 +211,7 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
         },
         std::chrono::seconds(20)));
     mark->PulseRing();
-    ASSERT_TRUE(Application::PumpUntil([&] { return seen.Last().MarkNumber == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return seen.LastMark() == 4; }, std::chrono::seconds(10)));
     EXPECT_EQ(GeneralSettings::Instance().Get().MarkNumber, 4);
 
     // The navigation page stops the kilometre-post input and opens it again,
