@@ -79,6 +79,7 @@ TEST(MainFrameCommands, DoneClearsTheSharedRecordFlagAndEscapeOnlyHides)
 {
     FrameOfType f(48);
     test::RegisterFakes(*f.frame);
+    f.frame->KillTimer(1);  // the test services the slots itself
     MainFrameDialogs& d = f.frame->Dialogs();
     f.frame->SendCommand(32869);
     EXPECT_TRUE(d.OpenFlag("configRecordSBPP"));

@@ -162,6 +162,7 @@ TEST(ConfigCommands, ImageCaptureChannelsHaveTheirOwnSlotsAndTitles)
     };
     FramedConfig f(4);
     CMainFrame& frame = f.Frame();
+    frame.KillTimer(1);  // a service would destroy the closed slot before it is looked at
     MainFrameDialogs& d = frame.Dialogs();
     for (const Capture c : {Capture{32930, 0, "Image Capture Configuration SB"},
                             Capture{32933, 1, "Image Capture Configuration SSL"},
