@@ -561,7 +561,7 @@ void ThermalPrinter::DrawSection(PingSlot& slot, const DisplayRecord& record, in
 
 void ThermalPrinter::Flush(std::uint32_t upTo)
 {
-    const int copies = settings_.Decimation >= -9 && settings_.Decimation <= -2 ? -settings_.Decimation : 1;
+    const int copies = settings_.Decimation >= PrintSettings::MinDecimation && settings_.Decimation <= -2 ? -settings_.Decimation : 1;
     const int stripBytes = caps_.IOMethod == 6 ? StripBytes / 2 : StripBytes;
     while (flushedCount_ != taken_) {
         PingSlot& slot = slots_[flushedCount_ % PingSlots];

@@ -45,9 +45,9 @@ struct DisplayRecord;
 struct PrintSettings {
     static constexpr int Displays = 3;
     static constexpr int PrinterNameMax = 99;
-    // Decimation: n > 1 prints every n-th ping, -2..-9 prints each ping that
+    // Decimation: n > 1 prints every n-th ping, -2..-10 prints each ping that
     // many times; the range the printer can carry out.
-    static constexpr int MinDecimation = -9;
+    static constexpr int MinDecimation = -10;
     static constexpr int MaxDecimation = 100;
     enum FlagBits : std::int32_t {
         MirrorLine = 0x01, BottomMarker = 0x02, MirrorAnnotation = 0x04, ReflectionScale = 0x08,

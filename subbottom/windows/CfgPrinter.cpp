@@ -95,7 +95,7 @@ int CfgPrinter::Exchange(int toControls)
     printer_.GetSettings(0, copy_);
     PrintSettings& s = copy_;
     ExchangeContext cx{0, this};
-    // Decimation within what the printer carries out: copies for -2..-9.
+    // Decimation within what the printer carries out: copies for -2..-10.
     PageExchangeInt(cx, toControls, IdDecimation, PrintSettings::MinDecimation, PrintSettings::MaxDecimation,
                     &s.Decimation);
     PageExchangeInt(cx, toControls, IdFirstGrey, 0, 255, &s.PMin);

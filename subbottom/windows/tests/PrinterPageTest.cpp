@@ -47,7 +47,7 @@ TEST(PrinterPage, TypedValuesClampOrKeepTheStoredValue)
         const char* typed;
         const char* shown;
     } cases[] = {
-        {CfgPrinter::IdDecimation, "-11", "-9"}, // copies are made for -2 .. -9
+        {CfgPrinter::IdDecimation, "-11", "-10"}, // copies are made for -2 .. -10
         {CfgPrinter::IdDecimation, "3000", "100"},
         {CfgPrinter::IdDecimation, "-3", "-3"},
         {CfgPrinter::IdStartDepth, "20000", "10000"},

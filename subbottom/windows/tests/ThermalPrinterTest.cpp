@@ -74,7 +74,7 @@ protected:
 
 TEST_F(ThermalPrinterTest, SettingsLoadTheirRulesAndUnknownModelsTakeTheFirst)
 {
-    profile_.Write("[Print0]\nEnabled=1\nMarkPercent=80\nGridWidth=3\nDecimation=-10\nPrinter=Nope\n"
+    profile_.Write("[Print0]\nEnabled=1\nMarkPercent=80\nGridWidth=3\nDecimation=-11\nPrinter=Nope\n"
                    "[Print0_D1]\nPercent=30\nEndDepth=70\n[Print1]\nPrinter=Beta\n");
     ThermalPrinterOutput out(Sources());
     out.SaveSettings();
@@ -85,7 +85,7 @@ TEST_F(ThermalPrinterTest, SettingsLoadTheirRulesAndUnknownModelsTakeTheFirst)
     EXPECT_EQ(out.GetSettings(0, s), 0) << "unchanged";
     EXPECT_EQ(s.MarkPercent, 50);
     EXPECT_EQ(s.GridWidth, 15);
-    EXPECT_EQ(s.Decimation, PrintSettings::MinDecimation) << "only -2..-9 make copies";
+    EXPECT_EQ(s.Decimation, -10) << "only -2..-10 make copies";
     EXPECT_EQ(s.Percent, (std::array<std::int32_t, 3>{100, 30, 0}));
     EXPECT_EQ(s.EndDepth[1], 70);
     EXPECT_EQ(s.Printer, "Alpha");
@@ -150,7 +150,7 @@ TEST_F(ThermalPrinterTest, DecimationPrintsEveryNthPingOrCopies)
         std::uint32_t pings;
         std::size_t lines;
     };
-    const Case cases[] = {{3, 9, 3}, {-3, 3, 9}, {1, 4, 4}, {0, 4, 4}, {-9, 1, 9}};
+    const Case cases[] = {{3, 9, 3}, {-3, 3, 9}, {1, 4, 4}, {0, 4, 4}, {-9, 1, 9}, {-10, 2, 20}};
     for (const Case& c : cases) {
         ThermalPrinter printer(0, Sources());
         std::vector<Bytes> lines;
