@@ -80,7 +80,7 @@ TEST(SubBottomSonarLink, TheFixtureSonarSeesTheCommandsAndAnswers)
         ASSERT_TRUE(WaitFor([&] { return controller.GetPulseNames().size() == 3 && controller.GetGainProbeReply() == 1000; }));
         ASSERT_TRUE(WaitFor([&] { return InOrder(Received(sonar), {{81, 0, 0, 0, 65537}}); }));
         EXPECT_EQ(controller.GetPulseNames()[2], "FM 2-12 kHz 20 ms");
-        EXPECT_TRUE(controller.GetFreshStatus().has_value());
+        EXPECT_TRUE(WaitFor([&] { return controller.GetFreshStatus().has_value(); })) << "the status reply";
         // Let the replies' own sends settle before counting.
         ASSERT_TRUE(WaitFor([&] { return links.CommandHub().GetQueueCount() == 0; }));
         controller.Update();
