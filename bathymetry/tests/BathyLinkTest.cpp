@@ -190,16 +190,27 @@ TEST(BathyLink, TimeoutsCentreFrequencyAndSoundSpeed)
     EXPECT_EQ(LeReadI32(m, 16 + 32), 1485250);
 }
 
+// The link started on loopback ports with its settings from a profile of
+// its own.
+class BathyLinkOnLoopback : public ::testing::Test {
+protected:
+    BathyLinkOnLoopback()
+    {
+        store.LoadSettings();
+        link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
+    }
+
+    Profile profile;
+    BathyParameterStore store;
+    Host host;
+    std::unique_ptr<BathyInterfaceProcessor> link;
+};
+
 // Against the stand-in program on loopback: blocks after the first
 // keep-alive, changes, array reset, pings forwarded while processing or the
 // sonar is on, results posted in order with source 7, message 25 at stop.
-TEST(BathyLink, FeedsTheProcessorAndPostsItsResultsInOrder)
+TEST_F(BathyLinkOnLoopback, FeedsTheProcessorAndPostsItsResultsInOrder)
 {
-    Profile profile;
-    BathyParameterStore store;
-    store.LoadSettings();
-    Host host;
-    auto link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
     ASSERT_TRUE(link->Started());
     auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
     auto commands = [&] {
@@ -272,13 +283,8 @@ TEST(BathyLink, FeedsTheProcessorAndPostsItsResultsInOrder)
 
 // A stop that comes while a message from the processor is half read still
 // says goodbye: the read completes and message 25 follows on the same link.
-TEST(BathyLink, AStopDuringAHalfReadMessageStillSendsTheStopMessage)
+TEST_F(BathyLinkOnLoopback, AStopDuringAHalfReadMessageStillSendsTheStopMessage)
 {
-    Profile profile;
-    BathyParameterStore store;
-    store.LoadSettings();
-    Host host;
-    auto link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
     ASSERT_TRUE(link->Started());
 
     ESocket peer;
