@@ -56,7 +56,8 @@ endfunction()
 # suite_heavy_tests(<processors> <test> ...)
 # Tests of the current folder that keep several cores busy for a while (a
 # program's whole start-up under a full-rate stream): CTest counts each as
-# <processors> of its parallel jobs, so a loaded machine does not starve them.
+# <processors> of its parallel jobs, so a loaded machine does not starve them,
+# and starts them first, so that they do not hold up the end of the run.
 function(suite_heavy_tests processors)
   if(NOT NERIVADE_TESTS)
     return()
@@ -64,7 +65,7 @@ function(suite_heavy_tests processors)
   set(file "${CMAKE_CURRENT_BINARY_DIR}/heavy_tests.cmake")
   set(text "")
   foreach(t IN LISTS ARGN)
-    string(APPEND text "set_tests_properties([==[${t}]==] PROPERTIES PROCESSORS ${processors})\n")
+    string(APPEND text "set_tests_properties([==[${t}]==] PROPERTIES PROCESSORS ${processors} COST 10000)\n")
   endforeach()
   file(WRITE "${file}" "${text}")
   # After the discovered tests' own include file, which defines them.
