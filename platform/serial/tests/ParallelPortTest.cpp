@@ -34,6 +34,16 @@ protected:
     fs::path folder_;
 };
 
+// More than any device nobody reads will take: a write of it ends at the
+// device's 50 ms time-out with what was taken.
+constexpr int kStallBytes = 1 << 20;
+int WriteUntilStalled(ParallelDevice& device)
+{
+    device.SetWriteTimeouts(0, 50);
+    const std::vector<std::uint8_t> big(kStallBytes, 0x55);
+    return device.Write(big.data(), kStallBytes);
+}
+
 TEST_F(ParallelPortTest, DeviceNamesFollowTheMap)
 {
     EXPECT_EQ(ParallelPortDevice(0), "");
@@ -67,11 +77,9 @@ TEST_F(ParallelPortTest, StalledDeviceEndsTheWriteAtItsTimeOut)
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     auto device = ParallelDevice::Open(path);
     ASSERT_NE(device, nullptr);
-    device->SetWriteTimeouts(0, 50);
-    std::vector<std::uint8_t> big(1 << 20, 0x55);
-    const int n = device->Write(big.data(), static_cast<int>(big.size()));
+    const int n = WriteUntilStalled(*device);
     EXPECT_GT(n, 0);
-    EXPECT_LT(n, static_cast<int>(big.size()));
+    EXPECT_LT(n, kStallBytes);
 }
 
 TEST_F(ParallelPortTest, PurgeDropsWhatATerminalLineStillHolds)
@@ -80,12 +88,10 @@ TEST_F(ParallelPortTest, PurgeDropsWhatATerminalLineStillHolds)
     ASSERT_TRUE(pty.Valid());
     auto device = ParallelDevice::Open(pty.SlavePath());
     ASSERT_NE(device, nullptr);
-    device->SetWriteTimeouts(0, 50);
     // Nobody reads: the line takes its buffer's worth.
-    std::vector<std::uint8_t> big(1 << 20, 0x55);
-    const int n = device->Write(big.data(), static_cast<int>(big.size()));
+    const int n = WriteUntilStalled(*device);
     ASSERT_GT(n, 0);
-    ASSERT_LT(n, static_cast<int>(big.size()));
+    ASSERT_LT(n, kStallBytes);
     device->PurgeOutput();
     EXPECT_LT(pty.Drain(50).size(), static_cast<std::size_t>(n));
 }
