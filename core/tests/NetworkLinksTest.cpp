@@ -333,6 +333,9 @@ TEST(NetworkLinks, SonarLinksCarryCommandsAndDataOverLoopback)
             links.GetLinkState(status);
             return (status.command.connectionCounter & 1) && (status.data.connectionCounter & 1);
         }));
+        // The link is up once the handshake is done; the sonars take the
+        // connection a moment later, and drop what is sent before that.
+        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.Connected() && dataSonar.Connected(); }));
 
         const std::uint8_t on[] = {1};
         ASSERT_EQ(links.SendCommand(on, 1, 120, 0, 0, 20, 3), 0);

@@ -316,7 +316,7 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
         ASSERT_TRUE(FixtureSonar::WaitFor([&] {
             NetworkStatus status;
             links.GetLinkState(status);
-            return (status.command.connectionCounter & 1) != 0;
+            return (status.command.connectionCounter & 1) != 0 && commandSonar.Connected();
         }));
         sonar.Update();  // the first send after connecting
         AnalogTableBytes table{};
