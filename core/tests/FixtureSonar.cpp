@@ -216,7 +216,11 @@ void FixtureSonar::Run()
         if (readSet.Contains(listener_)) {
             int s = net::Accept(listener_, nullptr);
             if (s >= 0) {
-                CloseClient();
+                // What was queued while no one was connected goes to the
+                // newcomer: a link counts itself up when its handshake is
+                // done, which can be before this thread has taken it.
+                if (client_ >= 0)
+                    CloseClient();
                 client_ = s;
                 net::SetNonBlocking(client_, true);
                 ++connections_;

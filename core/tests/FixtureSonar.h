@@ -38,7 +38,8 @@ public:
                                              std::vector<std::uint8_t> payload = {},
                                              std::uint8_t subsystem = 0);
 
-    // Queues bytes for the current connection (dropped when there is none).
+    // Queues bytes for the current connection, or for the next one when
+    // there is none (a dropped connection takes its unsent bytes with it).
     void Send(const std::vector<std::uint8_t>& bytes);
     void SendMessage(std::uint16_t type, std::uint8_t commandType,
                      std::vector<std::uint8_t> payload = {});
