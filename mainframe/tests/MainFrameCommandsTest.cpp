@@ -110,6 +110,7 @@ TEST(MainFrameCommands, DisplayTwiceReloadAndImageCapture)
 {
     FrameOfType f(4);
     test::RegisterFakes(*f.frame);
+    f.frame->KillTimer(1);  // the test services the slots itself
     MainFrameDialogs& d = f.frame->Dialogs();
     f.frame->SendCommand(32776);
     f.frame->SendCommand(32776);
