@@ -178,7 +178,8 @@ TEST(SocketIOManager, ClientExchangesMessagesWithTheSonar)
     EXPECT_EQ(sent[0].header.messageType, 120);
     EXPECT_EQ(sent[0].payload, (std::vector<std::uint8_t>{9, 8, 7}));
     EXPECT_EQ(sent[1].header.messageType, 124);
-    EXPECT_EQ(link.handler.sent.load(), 2);
+    // The thread reports a send once the bytes have left, which can be after the sonar has read them.
+    EXPECT_TRUE(WaitFor([&] { return link.handler.sent.load() == 2; })) << link.handler.sent.load();
 }
 
 TEST(SocketIOManager, IdleThreadWaitsInItsSelectUntilWokenForASendOrStop)
