@@ -311,10 +311,11 @@ void UdpLoadTest::Run()
             } else if (n == 0) {
                 pause(10);
             } else {
-                totals_.udpReceived += n;
+                // Sender and size first: whoever sees the total grow sees who sent it.
                 const platform::net::Address from = socket_->GetLastSender();
                 totals_.udpLastSender = from.ip;
                 totals_.udpLastCount = n;
+                totals_.udpReceived += n;
             }
         } else if (totals_.udpWrite) {
             const int n = socket_->Write(message.data(), size, 1000);
