@@ -83,6 +83,10 @@ void SerialPortPurgeOutput(SerialPort* port) {
     if (Valid(port) && port->line) port->line->Purge(ps::kPurgeTxClear);
 }
 
+void SerialPortPurgeInput(SerialPort* port) {
+    if (Valid(port) && port->line) port->line->Purge(ps::kPurgeRxClear);
+}
+
 int SerialPortRead(SerialPort* port, void* buffer, int count, int* breakFlag) {
     if (!port || count <= 0) return 0;
     if (breakFlag) *breakFlag = 0;

@@ -66,6 +66,8 @@ bool SerialPortSetMode(SerialPort* port, const char* mode);
 // Read time-outs of the port's profile for `seconds` (cut to whole ms).
 void SerialPortSetReadTimeout(SerialPort* port, float seconds);
 void SerialPortPurgeOutput(SerialPort* port);
+// Discards what the line received and nobody read yet.
+void SerialPortPurgeInput(SerialPort* port);
 // Bytes read (0 for none or a failure); *breakFlag is set to 1 when a break
 // was received, cleared otherwise.
 int SerialPortRead(SerialPort* port, void* buffer, int count, int* breakFlag);

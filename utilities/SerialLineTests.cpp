@@ -84,6 +84,7 @@ std::string SerialLoopTest::Start(int port, int& baud)
     }
     nerivade::SerialPortSetReadTimeout(port_, 1.0f);
     nerivade::SerialPortPurgeOutput(port_);
+    nerivade::SerialPortPurgeInput(port_);
     running_ = true;
     return "Running Test\n\nPlease Wait";
 }
@@ -146,6 +147,9 @@ std::string RunSerialPairTest(int firstPort, int secondPort)
     }
     nerivade::SerialPortSetReadTimeout(second, 0.1f);
     nerivade::SerialPortPurgeOutput(second);
+    // Bytes left in the receive buffers from before the test are no part of it.
+    nerivade::SerialPortPurgeInput(first);
+    nerivade::SerialPortPurgeInput(second);
 
     constexpr int kBlock = 10;
     // One leg: write on `from`, wait, read on `to`; the bytes must be the block's.

@@ -6,6 +6,7 @@
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
 #include "platform/profile/WindowsPath.h"
+#include "platform/serial/ComPort.h"
 
 #include <filesystem>
 
@@ -26,6 +27,9 @@ CContactbookApp::~CContactbookApp() = default;
 
 int CContactbookApp::InitInstance()
 {
+    // The serial target output's COM number reaches its device through the
+    // one map every program shares.
+    platform::serial::LoadComPortMap();
     dialog_ = std::make_unique<CContactbookDlg>(settings_);
     nerivade::SettingsSetProfileFile(ProfileFile);
     settings_.Load();

@@ -34,6 +34,16 @@ char Upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A drive always exists on Windows, so a program may take "C:" itself as its
+// folder: the drive's folder is made when missing (its contents never are).
+void MakeDriveFolder(const std::string& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::filesystem::create_directories(folder, error);
+    }
+}
+
 // Joins a path inside a drive folder, keeping ".." from leaving it.
 std::string UnderDrive(std::string_view folder, std::string_view rest)
 {
@@ -44,6 +54,9 @@ std::string UnderDrive(std::string_view folder, std::string_view rest)
         out.push_back('/');
     }
     out.append(folder);
+    if (folder.size() == 1) {
+        MakeDriveFolder(out);
+    }
     if (!tail.empty()) {
         out.append("/").append(tail);
     }

@@ -8,7 +8,9 @@
 //   and folder names, is kept.
 // - "X:" (any drive letter, either case) maps to the folder "X" (upper case)
 //   under the drive root: "C:\Windows\a.ini" -> "<root>/C/Windows/a.ini". As on
-//   Windows, ".." cannot climb above a drive's root folder.
+//   Windows, ".." cannot climb above a drive's root folder, and the drive
+//   always exists: mapping a name on it makes the folder "<root>/X" when it is
+//   missing (nothing below it), so "C:" works as a folder as it is.
 // - A name starting with one backslash is on the current drive, taken to be
 //   C:. "\\server\share\a.ini" maps to "<root>/UNC/server/share/a.ini".
 // - Relative names (".\temp.ini", "..\x.ini", "temp.ini") stay relative and

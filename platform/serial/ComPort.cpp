@@ -45,7 +45,15 @@ std::string ComPortDevice(int n) {
         std::string path = lookup(n);
         if (!path.empty()) return path;
     }
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return DefaultComPortDevice(n);
+}
+
+std::string DefaultComPortDevice(int n) {
+    if (n < 1) return {};
+    if (n <= kComPortBlock) return "/dev/ttyS" + std::to_string(n - 1);
+    if (n <= 2 * kComPortBlock) return "/dev/ttyUSB" + std::to_string(n - 1 - kComPortBlock);
+    if (n <= 3 * kComPortBlock) return "/dev/ttyACM" + std::to_string(n - 1 - 2 * kComPortBlock);
+    return {};
 }
 
 void SetComPortDevice(int n, std::string path) {
@@ -63,9 +71,17 @@ void SetComPortLookup(std::function<std::string(int n)> lookup) {
 
 void LoadComPortMap(const std::string& iniFile) {
     SetComPortLookup([iniFile](int n) {
-        return platform::profile::GetPrivateProfileString("SerialPorts", "COM" + std::to_string(n), "", iniFile);
+        const std::string key = "COM" + std::to_string(n);
+        for (const std::string& file : {iniFile, std::string(kSharedComPortMapFile)}) {
+            if (file.empty()) continue;
+            std::string path = platform::profile::GetPrivateProfileString("SerialPorts", key, "", file);
+            if (!path.empty()) return path;
+        }
+        return std::string();
     });
 }
+
+void LoadComPortMap() { LoadComPortMap(kLocalComPortMapFile); }
 
 void InstallFakeComPort(int n, std::shared_ptr<FakeLine> line) {
     Registry& r = TheRegistry();

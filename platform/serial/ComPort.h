@@ -1,6 +1,11 @@
 #pragma once
-// COM ports by number. COM n is the device named by key "COMn" of section
-// "SerialPorts" of the base settings file, else /dev/ttyS(n-1). Tests map a
+// COM ports by number: the one map from a COM number to a device, for every
+// program. COM n is the device named by key "COMn" (e.g. "COM6=/dev/ttyUSB0")
+// of section "SerialPorts" of the base settings file: ".\QuorvaneNerivade.ini"
+// of the working folder, else the one every program shares,
+// "C:\Windows\QuorvaneNerivade.ini". Without a key the default holds:
+// COM1..COM32 are /dev/ttyS0..31, COM33..COM64 /dev/ttyUSB0..31 and
+// COM65..COM96 /dev/ttyACM0..31; higher numbers have no device. Tests map a
 // number to a pseudo-terminal (SetComPortDevice) or to a FakeLine
 // (InstallFakeComPort).
 
@@ -15,8 +20,14 @@ namespace platform::serial {
 
 class FakeLine;
 
-// The device path of COM n; empty for n < 1.
+inline constexpr int kComPortBlock = 32;
+inline constexpr const char* kLocalComPortMapFile = ".\\QuorvaneNerivade.ini";
+inline constexpr const char* kSharedComPortMapFile = "C:\\Windows\\QuorvaneNerivade.ini";
+
+// The device path of COM n; empty for n < 1 or a number without a device.
 std::string ComPortDevice(int n);
+// The device of COM n when no setting names one.
+std::string DefaultComPortDevice(int n);
 
 // Maps COM n to a device for this process (tests, or settings read at
 // start-up); an empty path removes the mapping.
@@ -27,8 +38,11 @@ void SetComPortDevice(int n, std::string path);
 void SetComPortLookup(std::function<std::string(int n)> lookup);
 
 // Installs the lookup of section "SerialPorts" (keys "COM1" ... "COM255") of
-// the settings file `iniFile`, read at each open so that edits take effect.
+// the settings file `iniFile`, then of the shared base settings file, read at
+// each open so that edits take effect. Every program calls it at start-up;
+// without an argument it reads the working folder's base settings file.
 void LoadComPortMap(const std::string& iniFile);
+void LoadComPortMap();
 
 // Serves COM n from a fake line until removed.
 void InstallFakeComPort(int n, std::shared_ptr<FakeLine> line);

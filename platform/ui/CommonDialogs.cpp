@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -44,8 +45,9 @@ class ToolkitDialogs : public CommonDialogs {
       dialog.selectNameFilter(names[index]);
     }
     if (!r.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(r.defaultExtension));
-    dialog.setDirectory(QString::fromStdString(r.initialFolder.empty() ? "." : r.initialFolder));
-    if (!r.initialName.empty()) dialog.selectFile(QString::fromStdString(r.initialName));
+    // Folders and names come in the programs' Windows form (".\\VantuDefaults.Qnf").
+    dialog.setDirectory(QString::fromStdString(r.initialFolder.empty() ? "." : profile::NativePath(r.initialFolder)));
+    if (!r.initialName.empty()) dialog.selectFile(QString::fromStdString(profile::NativePath(r.initialName)));
     // The working folder never moves: the toolkit's dialog does not change it.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     FileDialogResult result;
@@ -57,7 +59,7 @@ class ToolkitDialogs : public CommonDialogs {
 
   std::optional<std::string> ChooseFolder(const FolderDialogRequest& r) override {
     QFileDialog dialog(OwnerWidget(r.owner), QString::fromStdString(r.title),
-                       QString::fromStdString(r.initialFolder));
+                       QString::fromStdString(profile::NativePath(r.initialFolder)));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!r.okText.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(r.okText));

@@ -2,6 +2,7 @@
 //
 // LINKCHECK_SCREENSHOT=<file.png> (for machines without a screen): the dialog
 // is saved to that file once it shows, and the program ends.
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalScreenshot.h"
 #include "utilities/windows/SerialPairTestDlg.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "LinkCheck");
+    platform::serial::LoadComPortMap();
     platform::ui::ArmModalScreenshot("LINKCHECK", "LinkCheck");
     utilities::SerialPairTestDlg dlg;
     dlg.DoModal();

@@ -2,6 +2,7 @@
 //
 // LINKCHECKLOOPMASTER_SCREENSHOT=<file.png> (for machines without a screen): the dialog
 // is saved to that file once it shows, and the program ends.
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalScreenshot.h"
 #include "utilities/windows/SerialLoopTestDlg.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "LinkCheckLoopMaster");
+    platform::serial::LoadComPortMap();
     platform::ui::ArmModalScreenshot("LINKCHECKLOOPMASTER", "LinkCheckLoopMaster");
     utilities::SerialLoopTestDlg dlg;
     dlg.DoModal();

@@ -9,6 +9,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "recording/clock/ClockKeeping.h"
@@ -272,6 +273,9 @@ bool SubBottomTopsideApp::InitInstance()
     if (platform::process::WindowTitleRegistry::IsRegistered(Title))
         return false;
     title_ = platform::process::WindowTitleRegistry::Register(Title);
+    // COM numbers of the navigation and sensor inputs reach their devices
+    // through the one map every program shares.
+    platform::serial::LoadComPortMap();
     // Every Enter key-down raises both flags; the pages take them.
     keyHook_ = vantu::HookEnterFlags(manager.PageEnterKeyFlag, manager.EnterKeyFlag);
     // The extensions: the multi-ping controller when the system

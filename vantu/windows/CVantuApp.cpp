@@ -4,6 +4,7 @@
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
 #include "platform/profile/Profile.h"
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "recording/clock/ClockKeeping.h"
@@ -247,6 +248,9 @@ bool CVantuApp::InitInstance()
 {
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
+    // COM numbers of the navigation and sensor inputs reach their devices
+    // through the one map every program shares.
+    platform::serial::LoadComPortMap();
     // The pages read the flags; every Enter key-down sets both.
     keyHook_ = HookEnterFlags(PageEnterFlag, SetupEnterFlag);
     // No port driver is opened: the thermal printer reaches its port

@@ -395,27 +395,48 @@ TEST(Profile, ApplicationProfileSwitchesTheFileOfProfileReadsAndWrites)
 
 TEST(Profile, MapsWindowsPaths)
 {
+    TempFolder dir;
     const std::string saved = DriveRoot();
-    SetDriveRoot("/drives/");
+    const std::string root = (dir.Path() / "drives").string();
+    SetDriveRoot(root + "/");
     const struct {
         const char* windows;
-        const char* native;
+        std::string native;
     } cases[] = {
+        // relative forms stay relative
         {".\\temp.ini", "./temp.ini"},
         {"..\\x\\y.ini", "../x/y.ini"},
+        {".\\filters\\comp.dat", "./filters/comp.dat"},
         {"QuorvaneNerivade.ini", "QuorvaneNerivade.ini"},
-        {"C:\\Windows\\QuorvaneNerivade.ini", "/drives/C/Windows/QuorvaneNerivade.ini"},
-        {"c:\\Windows\\a.INI", "/drives/C/Windows/a.INI"},
-        {"D:\\..\\..\\etc\\x.ini", "/drives/D/etc/x.ini"},
-        {"C:", "/drives/C"},
-        {"\\Windows\\x.ini", "/drives/C/Windows/x.ini"},
-        {"\\\\server\\share\\a.ini", "/drives/UNC/server/share/a.ini"},
+        // drive letters, either case, with or without a separator after them
+        {"C:\\Windows\\QuorvaneNerivade.ini", root + "/C/Windows/QuorvaneNerivade.ini"},
+        {"c:\\Windows\\a.INI", root + "/C/Windows/a.INI"},
+        {"C:", root + "/C"},
+        {"d:", root + "/D"},
+        {"C:\\", root + "/C"},
+        {"C:capimg", root + "/C/capimg"},
+        {"D:\\..\\..\\etc\\x.ini", root + "/D/etc/x.ini"},
+        // mixed and doubled separators, trailing separators
+        {"C:/capimg\\day1/a.jpg", root + "/C/capimg/day1/a.jpg"},
+        {"C:\\\\capimg\\\\a.jpg", root + "/C/capimg/a.jpg"},
+        {"C:\\capimg\\", root + "/C/capimg/"},
+        {".\\filters/", "./filters/"},
+        {"..\\data\\", "../data/"},
+        // the current drive and network names
+        {"\\Windows\\x.ini", root + "/C/Windows/x.ini"},
+        {"\\\\server\\share\\a.ini", root + "/UNC/server/share/a.ini"},
+        // native names are kept
         {"/tmp/native.ini", "/tmp/native.ini"},
         {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NativePath(c.windows), c.native) << c.windows;
     }
+    // A drive always exists: its folder is made, nothing below it.
+    EXPECT_TRUE(fs::is_directory(root + "/C"));
+    EXPECT_TRUE(fs::is_directory(root + "/D"));
+    EXPECT_FALSE(fs::exists(root + "/C/capimg"));
+    EXPECT_FALSE(fs::exists(root + "/UNC"));
     SetDriveRoot(saved);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/serial/ComPort.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/LineSettings.h"
 #include "platform/serial/TtyBaud.h"
@@ -74,23 +75,43 @@ TEST(ComPortTest, NamesAndMapping) {
     EXPECT_EQ(ComPortNumber("COM1x"), 0);
     EXPECT_EQ(ComPortNumber("/dev/ttyS0"), 0);
 
-    EXPECT_EQ(ComPortDevice(1), "/dev/ttyS0");
-    EXPECT_EQ(ComPortDevice(17), "/dev/ttyS16");
-    EXPECT_EQ(ComPortDevice(0), "");
+    // The default covers the built-in, USB and modem-class serial devices.
+    const struct {
+        int n;
+        const char* device;
+    } defaults[] = {{1, "/dev/ttyS0"},    {17, "/dev/ttyS16"},  {32, "/dev/ttyS31"}, {33, "/dev/ttyUSB0"},
+                    {64, "/dev/ttyUSB31"}, {65, "/dev/ttyACM0"}, {96, "/dev/ttyACM31"}, {97, ""},
+                    {255, ""},             {0, ""},              {-3, ""}};
+    for (const auto& d : defaults) EXPECT_EQ(ComPortDevice(d.n), d.device) << d.n;
+    EXPECT_FALSE(ComPortPresent(97));
+    EXPECT_EQ(OpenComPort(97), nullptr);
+
     SetComPortLookup([](int n) { return n == 4 ? std::string("/dev/ttyUSB0") : std::string(); });
     EXPECT_EQ(ComPortDevice(4), "/dev/ttyUSB0");
     EXPECT_EQ(ComPortDevice(5), "/dev/ttyS4");
     SetComPortDevice(4, "/dev/pts/99");  // an explicit mapping wins
     EXPECT_EQ(ComPortDevice(4), "/dev/pts/99");
     SetComPortDevice(4, "");
-    const auto ini = std::filesystem::temp_directory_path() / ("serial-map-" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(ini) << "[SerialPorts]\nCOM2=/dev/ttyACM0\n";
-    LoadComPortMap(ini.string());
+
+    // The working folder's base settings file first, then the shared one.
+    const auto dir = std::filesystem::temp_directory_path() / ("serial-map-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "drives/C/Windows");
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot((dir / "drives").string());
+    std::ofstream(dir / "base.ini") << "[SerialPorts]\nCOM2=/dev/ttyACM0\n";
+    std::ofstream(dir / "drives/C/Windows/QuorvaneNerivade.ini") << "[SerialPorts]\nCOM2=/dev/pts/7\nCOM6=/dev/ttyUSB0\n";
+    LoadComPortMap((dir / "base.ini").string());
     EXPECT_EQ(ComPortDevice(2), "/dev/ttyACM0");
+    EXPECT_EQ(ComPortDevice(6), "/dev/ttyUSB0");
     EXPECT_EQ(ComPortDevice(3), "/dev/ttyS2");
-    std::filesystem::remove(ini);
+    // Edits take effect at the next open.
+    std::ofstream(dir / "base.ini") << "[SerialPorts]\nCOM3=/dev/ttyUSB5\n";
+    EXPECT_EQ(ComPortDevice(3), "/dev/ttyUSB5");
+    EXPECT_EQ(ComPortDevice(2), "/dev/pts/7");
     SetComPortLookup(nullptr);
-    EXPECT_EQ(ComPortDevice(4), "/dev/ttyS3");
+    EXPECT_EQ(ComPortDevice(6), "/dev/ttyS5");
+    platform::profile::SetDriveRoot(savedRoot);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ComPortTest, OpenFailsForMissingDevicesAndPlainFiles) {

@@ -80,6 +80,57 @@ TEST(CommonDialogs, ToolkitFileDialogReturnsTheFolderAndEveryChosenName) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(CommonDialogs, ToolkitFileDialogProposesAWindowsFormNameThatOpens) {
+  // The programs propose their settings file as ".\\VantuDefaults.Qnf": the
+  // operator accepting the proposal gets that file, not "File not found".
+  const auto folder = std::filesystem::temp_directory_path() / ("propose-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "VantuDefaults.Qnf") << "[General]\n";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+
+  std::string proposed;
+  bool refused = false;
+  QTimer picker;
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (modal != nullptr && dialog == nullptr) {  // the toolkit's "File not found" box
+      refused = true;
+      QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+      return;
+    }
+    if (dialog == nullptr) return;
+    if (refused) {
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+      return;
+    }
+    if (!proposed.empty()) {  // still open after the accept: the name was refused
+      refused = true;
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+      return;
+    }
+    const QStringList selected = dialog->selectedFiles();
+    proposed = selected.isEmpty() ? std::string("-") : selected.front().toStdString();
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  picker.start(10);
+  FileDialogRequest request;
+  request.title = "Select A Vantu Configuration";
+  request.filters = {{"Vantu Default Values", "*.Qnf"}};
+  request.initialFolder = ".\\sub";
+  request.initialName = ".\\sub\\VantuDefaults.Qnf";
+  request.flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  const auto chosen = ChooseFile(request);
+  picker.stop();
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(refused);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::filesystem::path(chosen->Path()), std::filesystem::canonical(folder / "sub" / "VantuDefaults.Qnf"));
+  EXPECT_EQ(std::filesystem::path(proposed).filename(), "VantuDefaults.Qnf");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(CommonDialogs, ToolkitFolderChooserShowsTheCaptionAndOkTextAndReturnsTheFolder) {
   const auto folder = std::filesystem::temp_directory_path() / ("folders-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "Survey 12");

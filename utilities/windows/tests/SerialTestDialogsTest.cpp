@@ -18,6 +18,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace utilities {
 namespace {
@@ -125,6 +130,91 @@ TEST_F(SerialDialogsTest, PairDialogAndAboutBox)
     ui::Dialog::SetModalHook(previous);
     EXPECT_EQ(aboutText, "About LinkCheck");
     EXPECT_TRUE(boxes_.Boxes().empty());
+    dlg.DestroyWindow();
+}
+
+
+// The engineer names the lines in the base settings file of the working
+// folder ("COM3=/dev/pts/N"), as for a USB adapter ("COM6=/dev/ttyUSB0"); the
+// programs load that map at start-up, as every program does.
+class MappedLinesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(a_.Valid() && b_.Valid());
+        ASSERT_NE(a_.SlavePath().rfind("/dev/ttyS", 0), 0u);  // a device outside the default's built-in ports
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("linkmap-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ / "QuorvaneNerivade.ini")
+            << "[SerialPorts]\nCOM3=" << a_.SlavePath() << "\nCOM5=" << b_.SlavePath() << "\n";
+        cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        platform::serial::LoadComPortMap();
+    }
+    void TearDown() override
+    {
+        platform::serial::SetComPortLookup(nullptr);
+        std::filesystem::current_path(cwd_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    // Leaves bytes in the receive buffer of a line, as an earlier session
+    // or a device talking before the test would.
+    static void LeaveStaleBytes(PtyPair& line, const std::string& bytes)
+    {
+        line.Write(bytes);
+        const int fd = ::open(line.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 10000), 1);  // arrived, not read
+        ::close(fd);
+    }
+    PtyPair a_;
+    PtyPair b_;
+    std::filesystem::path folder_;
+    std::filesystem::path cwd_;
+    platform::process::MessageBoxRecorder boxes_;
+};
+
+TEST_F(MappedLinesTest, PairTestPassesOverMappedLinesWithStaleBytesWaiting)
+{
+    EXPECT_EQ(platform::serial::ComPortDevice(5), b_.SlavePath());
+    LeaveStaleBytes(b_, "0123456789");
+    LeaveStaleBytes(a_, "stale");
+    SerialPairTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(ui::SW_SHOW);
+    ui::DialogDriver drive(dlg);
+    drive.Retype(SerialPairTestDlg::IDC_FIRST_PORT, "3");
+    drive.Retype(SerialPairTestDlg::IDC_SECOND_PORT, "5");
+    drive.Focus(SerialPairTestDlg::IDC_FIRST_PORT);
+    {
+        Bridge cable(a_, b_);
+        drive.Click(SerialPairTestDlg::IDC_RUN_TEST);
+    }
+    EXPECT_EQ(dlg.GetDlgItemText(SerialPairTestDlg::IDC_STATUS), "Test Passed\n");
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    dlg.DestroyWindow();
+}
+
+TEST_F(MappedLinesTest, LoopTestPassesOverAMappedLineWithStaleBytesWaiting)
+{
+    LeaveStaleBytes(a_, "old bytes");
+    SerialLoopTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(ui::SW_SHOW);
+    ui::DialogDriver drive(dlg);
+    drive.Retype(SerialLoopTestDlg::IDC_PORT, "3");
+    drive.Focus(SerialLoopTestDlg::IDC_BAUD);
+    Bridge echo(a_, a_);
+    drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
+    ASSERT_TRUE(ui::Application::PumpUntil([&] { return dlg.Test().Loops() >= 3 || !dlg.Test().Running(); },
+                                           std::chrono::seconds(20)));
+    EXPECT_FALSE(dlg.Test().Failed()) << dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS);
+    drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
+    EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS), "Test Passed\n");
     dlg.DestroyWindow();
 }
 
