@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/profile/CScan.h"
+#include "platform/profile/WindowsPath.h"
 
 namespace nerivade {
 
@@ -164,7 +165,7 @@ std::vector<std::string> PaletteFileNames(const std::string& folder, std::size_t
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(platform::profile::NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;

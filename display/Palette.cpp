@@ -3,6 +3,8 @@
 #include <array>
 #include <fstream>
 
+#include "platform/profile/WindowsPath.h"
+
 namespace nerivade {
 
 using platform::draw::ColourTable;
@@ -27,7 +29,7 @@ ColourTable PaletteLoad(std::string_view name, const ColourTable& start, const s
     if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") {
         return table;
     }
-    std::ifstream file(folder + "/" + std::string(name));
+    std::ifstream file(platform::profile::NativePath(folder) + "/" + std::string(name));
     if (!file) {
         return table;
     }

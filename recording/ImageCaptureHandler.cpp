@@ -80,9 +80,12 @@ void ImageCaptureHandler::Stop()
     worker_.Stop();
 }
 
-int ImageCaptureHandler::PostLine(std::unique_ptr<PrinterMessage> message, bool /*blocking*/)
+int ImageCaptureHandler::PostLine(std::unique_ptr<PrinterMessage> message, bool blocking)
 {
-    const int result = worker_.Post(std::move(message), false);
+    // A blocking poster waits for room, not for the picture work: a full
+    // queue holds the caller up instead of losing lines and switching the
+    // capture off.
+    const int result = blocking ? worker_.PostWhenRoom(std::move(message)) : worker_.Post(std::move(message), false);
     if (result == PrintLineWorker::kQueueFull)
         ++dropped_;
     return result == 0 ? 0 : -1;

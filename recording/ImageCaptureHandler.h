@@ -6,9 +6,9 @@
 // each into a 1728-pixel picture line, collects the lines and writes the
 // pictures.
 //
-// Posting never waits for the worker: a line is queued or, when the queue is
-// full, dropped and counted, so encoding and writing pictures never hold up
-// the data hub. A missing or unwritable folder is reported through the
+// Posting never waits for the worker's picture work: a blocking post waits
+// only while the queue is full (display processing posts so, and no line is
+// lost); a non-blocking one drops and counts the line then. A missing or unwritable folder is reported through the
 // channel's last result; the lines wait and go into the next picture that
 // can be written.
 
@@ -54,9 +54,9 @@ public:
     void Stop();
 
     // Takes the message: 0 when queued; -1 (the message destroyed) when null,
-    // without a queue, or when the queue is full (counted in DroppedLines).
-    // The blocking flag is accepted for the callers' sake; the poster never
-    // waits for the worker.
+    // without a queue, once the worker stops, or when a non-blocking post
+    // finds the queue full (counted in DroppedLines). A blocking post waits
+    // for room.
     int PostLine(std::unique_ptr<PrinterMessage> message, bool blocking);
 
     void LoadSettings();

@@ -1,6 +1,8 @@
 #include "recording/PrintLineWorker.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "core/MessageQueue.h"
 #include "recording/PrinterMessage.h"
@@ -65,6 +67,24 @@ int PrintLineWorker::Post(std::unique_ptr<PrinterMessage> message, bool blocking
         return -1;
     }
     return result < 0 ? -1 : 0;
+}
+
+int PrintLineWorker::PostWhenRoom(std::unique_ptr<PrinterMessage> message)
+{
+    if (!message || !queue_)
+        return -1;
+    for (;;) {
+        if (stop_.load() || !(flags_.load() & 1))
+            return -1;
+        const int put = MessageQueuePut(queue_, 0, 0, message.get());
+        if (put == kMessageQueuePut) {
+            message.release();
+            return 0;
+        }
+        if (put != kMessageQueueFull)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void PrintLineWorker::Drain()

@@ -51,6 +51,10 @@ public:
     // without a queue or refused; kQueueFull when a non-blocking post found
     // the queue full.
     int Post(std::unique_ptr<PrinterMessage> message, bool blocking);
+    // Takes the message, waiting while the queue is full (retrying every
+    // 10 ms) but not for the thread to handle it: 0 when queued; -1 (the
+    // message destroyed) when null, without a queue or once the worker stops.
+    int PostWhenRoom(std::unique_ptr<PrinterMessage> message);
 
     bool IsStarted() const { return (flags_.load() & 1) != 0; }
     bool IsLoaded() const { return (flags_.load() & 2) != 0; }

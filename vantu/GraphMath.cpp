@@ -2,6 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/SonarDataHeader.h"
+#include "platform/profile/WindowsPath.h"
 #include "vantu/DSPLibIF.h"
 
 #include <algorithm>
@@ -305,7 +306,7 @@ std::optional<GraphCaptureName> GraphCaptureFileName(const std::string& saveFile
         char number[8];
         std::snprintf(number, sizeof number, "%03d", j);
         std::string path = stem + number + ".dat";
-        if (!std::ifstream(path, std::ios::binary).is_open())
+        if (!std::ifstream(platform::profile::NativePath(path), std::ios::binary).is_open())
             return GraphCaptureName{std::move(path), stem, j};
     }
     return std::nullopt;
@@ -329,7 +330,7 @@ GraphByteRange GraphGatedBytes(std::size_t byteCount, int format, float xZoomMin
 
 bool GraphWriteCapture(const std::string& path, const GraphTrace& trace, std::optional<GraphByteRange> range)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::profile::NativePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     std::uint8_t header[12];

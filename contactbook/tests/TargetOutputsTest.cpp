@@ -8,6 +8,7 @@
 #include "contactbook/tests/ContactbookTestSupport.h"
 #include "navigation/SentenceFields.h"
 #include "platform/jpeg/Jpeg.h"
+#include "platform/profile/WindowsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,22 @@ TEST_F(OutputsTest, AsciiLogHeaderOnlyOnCreationAndEveryColumn)
         " S Range, Ping Num, W spd,  Pitch,   Roll, Hd Off,  P Off,  R Off, Aft Off, Stb Off,  File Name,  Remarks,\r\n";
     EXPECT_EQ(ReadText(folder / "TargetLog.txt.txt"), header + record + record);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(OutputsTest, WindowsFormNamesFromTheSettingsAreWhereTheMappingPutsThem)
+{
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot((folder.Path() / "drives").string());
+    std::filesystem::create_directories(folder.Path() / "drives" / "C" / "Targets");
+    settings.targetLogName = "c:\\Targets\\TargetLog";
+    settings.sorbaTargetLogName = "C:/Targets\\target.data";
+    auto t = MakeTarget(2, true);
+    outputs.WriteAsciiLog(*t, "Target-1-42");
+    outputs.WriteExportRecord(*t);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "drives" / "C" / "Targets" / "TargetLog.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "drives" / "C" / "Targets" / "target.data"));
+    EXPECT_TRUE(reports.empty());
+    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST_F(OutputsTest, ExcelLogQuotesAndUsesDecimalDegrees)

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/CommonDialogs.h"
 
 namespace nerivade {
@@ -60,7 +61,7 @@ bool FolderDialogAllowsFiles(std::string_view filter)
 PathKind ExaminePath(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(platform::profile::NativePath(path), error);
     if (error || !std::filesystem::exists(status))
         return PathKind::Unknown;
     return std::filesystem::is_directory(status) ? PathKind::Folder : PathKind::NotFolder;

@@ -6,6 +6,7 @@
 
 #include "core/LittleEndian.h"
 #include "coveragemapper/tests/CoverageTestSupport.h"
+#include "platform/profile/WindowsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,24 @@ TEST_F(CoverageFiles, UnwritablePlacesKeepRecordsInMemoryAndSayWhy)
     EXPECT_EQ(store.AddRecord(r), 0);
     store.CloseFile();
     EXPECT_EQ(Bytes(Base("good") + ".enl").size(), 8u + 2 * 104u);
+}
+
+TEST_F(CoverageFiles, AWindowsFormFolderFromTheSettingsIsWhereTheMappingPutsIt)
+{
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot(Base("drives"));
+    fs::create_directories(folder_ / "drives" / "D" / "Survey");
+    const std::string name = NewCoverageFileName("d:\\Survey\\", 1600000000);
+    CoverageStore store;
+    store.SetFileName(name);
+    ASSERT_EQ(store.AddRecord(MakeRecord({.fishLon = 5, .fishLat = 1})), 0);
+    store.CloseFile();
+    EXPECT_TRUE(fs::exists(folder_ / "drives" / "D" / "Survey" / "20200913122640.enl")) << name;
+    CoverageStore back;
+    TargetList targets;
+    EXPECT_EQ(ReadCoverageFile(name + ".enl", back, targets), 0);
+    EXPECT_EQ(back.Count(), 1u);
+    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST(CoverageFileName, StampsTheUtcTimeAfterTheFolder)

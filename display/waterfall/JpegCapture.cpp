@@ -5,6 +5,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/draw/Font.h"
+#include "platform/profile/WindowsPath.h"
 #include "display/waterfall/CoordinateText.h"
 #include "display/waterfall/SonarDataCache.h"
 
@@ -373,7 +374,8 @@ JpegCapture::NextImageName(const std::string& fileName, const std::function<bool
         stem.pop_back();
     for (int n = 0; n < 1000; ++n) {
         const std::string name = n == 0 ? stem : stem + std::to_string(n);
-        const std::filesystem::path path(name + ".jpg");
+        // The name comes from the settings in its Windows form ("C:\\capimg\\run").
+        const std::filesystem::path path(platform::profile::NativePath(name + ".jpg"));
         if (!exists(path))
             return std::make_pair(path, name);
     }

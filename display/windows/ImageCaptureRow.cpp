@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "display/DisplayParameterStore.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Dialog.h"
@@ -68,7 +69,9 @@ void ImageCaptureRow::OnCaptureClicked(platform::ui::Dialog& page) {
     page.UpdateData(false);
     const std::string folder = capture_.GetParameters(channel_).FileDirectory;
     std::error_code ec;
-    if (captureOn_ != 0 && !std::filesystem::is_directory(folder, ec)) {
+    // The folder is checked where the capture writes: through the mapping
+    // of Windows-form names ("C:\\capimg").
+    if (captureOn_ != 0 && !std::filesystem::is_directory(platform::profile::NativePath(folder), ec)) {
         status_ = "Error: Invalid Folder";
         page.SetDlgItemText(ids_.status, status_);
         const auto chosen = platform::ui::ChooseFolder({"Image Capture Folder", folder_, &page});

@@ -7,6 +7,7 @@
 #include "core/acquisition/MessageLog.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/profile/WindowsPath.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/StorageManager.h"
 #include "subbottom/StorageSettingsStore.h"
@@ -254,6 +255,24 @@ TEST(SubBottomStorage, RecordFilesAreNamedAndNumberedAndNeverOverwritten)
     });
     EXPECT_EQ(rig.Status().recordState, 3);
     EXPECT_EQ(rig.Status().PaneState(), 3);
+}
+
+TEST(SubBottomStorage, TheDefaultFolderIsTheDrivesFolderUnderTheDriveRoot)
+{
+    // "C:", the default, records into the drive's folder, made on first use.
+    Rig rig;
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot((rig.profile.Dir() / "drives").string());
+    rig.Set([](StorageSettings& s) {
+        s.RecordDir = "C:";
+        s.RecordFile = "Line";
+        s.StorageFormat = 1;
+        s.RecordMode = 0;
+    });
+    EXPECT_EQ(rig.Status().recordState, 0);
+    EXPECT_TRUE(fs::exists(rig.profile.Dir() / "drives" / "C" / "Line.qdx"));
+    rig.Set([](StorageSettings& s) { s.RecordMode = 2; });
+    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST(SubBottomStorage, TheLastPassIsRecordedAndSplitsBySize)

@@ -669,6 +669,11 @@ void CMainFrame::UpdatePanes()
             case 5:
                 SetPaneState(2, 0, 0, "File:IDLE");
                 break;
+            case 3:
+                // The record files could not be made: the folder is missing
+                // or cannot be written.
+                SetPaneState(2, 1, 0, "Record:ERROR");
+                break;
             default:
                 SetPaneState(2, 1, ID_INDICATOR_RECORD, {});
                 break;

@@ -2,6 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "display/waterfall/SonarDataCache.h"
+#include "platform/profile/WindowsPath.h"
 #include "vantu/extensions/SedClassTraceCache.h"
 
 #include <algorithm>
@@ -183,7 +184,7 @@ ExportResult ExportTraces(SedClassTraceCache& traces, const SedClassProcessingSe
         if (!traces.Get(age, trace) || trace.Mark(0) <= 0 || trace.Mark(1) <= 0)
             continue;
         if (!file) {
-            file.reset(std::fopen(path.c_str(), "a"));
+            file.reset(std::fopen(platform::profile::NativePath(path).c_str(), "a"));
             if (!file)
                 return ExportResult::CannotOpen;
         }

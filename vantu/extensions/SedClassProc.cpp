@@ -4,6 +4,7 @@
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "core/acquisition/MessageProcessor.h"
+#include "platform/profile/WindowsPath.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/extensions/SedClassIF.h"
@@ -116,7 +117,7 @@ SedClassProc::FilterFile SedClassProc::ReadFilterFile(const std::string& path)
 {
     if (path.empty())
         return {};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::profile::NativePath(path), std::ios::binary);
     if (!in)
         return {};
     return ParseFilter(in);

@@ -8,6 +8,7 @@
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/profile/WindowsPath.h"
 #include "vantu/DisplayParameterStore.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/MessageProcessor.h"
@@ -280,6 +281,46 @@ TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
         EXPECT_EQ(played[i], pings[i]) << i;
     Tick(100);
     EXPECT_EQ(State(), 2);
+}
+
+TEST_F(RecordingTest, TheDefaultFolderRecordsIntoItsDriveAndPlaysBack)
+{
+    // "C:", the default, is the drive's folder under the drive root, made on
+    // first use; a folder that cannot be written is a failed recording.
+    const std::string savedRoot = platform::profile::DriveRoot();
+    const fs::path drives = profile.Dir() / "drives";
+    platform::profile::SetDriveRoot(drives.string());
+    Begin();
+    EXPECT_EQ(StorageSettings{}.RecordDir, "C:");
+    Set([](StorageSettings& s) {
+        s.RecordDir = "C:";
+        s.Mode = 0;
+    });
+    EXPECT_EQ(State(), RecordFileStatus::Recording);
+    const Bytes ping = Ping(1);
+    Post(ping);
+    const fs::path file = drives / "C" / "SonarData000.qdx";
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(file) && fs::file_size(file) == ping.size(); }));
+    Set([](StorageSettings& s) { s.Mode = 2; });
+    Set([](StorageSettings& s) {
+        s.PlaybackDir = "c:\\";
+        s.PlaybackFile = "SonarData000.qdx";
+        s.PlaybackRate = 50;
+        s.Mode = 1;
+    });
+    EXPECT_EQ(State(), RecordFileStatus::PlayingBack);
+    EXPECT_TRUE(PlayUntil(1));
+    ASSERT_EQ(Played().size(), 1u);
+    EXPECT_EQ(Played()[0], ping);
+    Set([](StorageSettings& s) { s.Mode = 2; });
+
+    Set([&](StorageSettings& s) {
+        s.RecordDir = "C:\\no such folder";
+        s.Mode = 0;
+    });
+    EXPECT_EQ(State(), RecordFileStatus::Failed);
+    Set([](StorageSettings& s) { s.Mode = 2; });
+    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST_F(RecordingTest, FilesSplitAtTheLimitAndTakeTheNextFreeIndex)

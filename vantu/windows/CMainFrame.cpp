@@ -5,6 +5,7 @@
 #include "platform/draw/SystemColours.h"
 #include "platform/profile/CScan.h"
 #include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/StatusBar.h"
@@ -470,7 +471,7 @@ void CMainFrame::OnLoadConfiguration()
     // Only a settings file is loaded: a missing file, a folder or a file
     // without a single section would load every default instead.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(chosen, error)
+    if (!std::filesystem::is_regular_file(platform::profile::NativePath(chosen), error)
         || platform::profile::GetPrivateProfileSectionNames(chosen).empty()) {
         modules.SetConfigurationFile(previous);
         return;
@@ -559,7 +560,7 @@ void CMainFrame::UpdateStatusPanes()
     ApplyPane(0, NavigationPane(playback, services_.navigationStatus()), navigationShown_, true);
 
     const RecordFileStatus file = services_.storage->GetFileStatus();
-    ApplyPane(2, RecordingPane(file.State, file.FileIndex), recordingShown_, false);
+    ApplyPane(2, RecordingPane(file.State, file.FileIndex, playback), recordingShown_, false);
 
     NetworkStatus links;
     services_.links->GetLinkState(links);

@@ -30,7 +30,7 @@ PaneState LinkPane(bool playback, int counter)
     return {"NET:ON", PaneNormal, "SONAR : Connected", 1};
 }
 
-PaneState RecordingPane(int state, int fileNumber)
+PaneState RecordingPane(int state, int fileNumber, bool playback)
 {
     // The file number counts only while recording.
     const long long key = static_cast<long long>(state) << 32;
@@ -46,6 +46,8 @@ PaneState RecordingPane(int state, int fileNumber)
         return {"File:IDLE", PaneNormal, {}, key};
     case RecordFileStatus::PlaybackEnded:
         return {"EOF", PaneNormal, {}, key};
+    case RecordFileStatus::Failed:
+        return {playback ? "File:ERROR" : "Record:ERROR", PaneAlarm, {}, key | (playback ? 1 : 0)};
     default:
         return {"Record:OFF", PaneAlarm, {}, key};
     }

@@ -38,8 +38,10 @@ struct PaneState {
 PaneState NavigationPane(bool playback, int navigationStatus);
 // connectionCounter: the command link's counter, odd while connected.
 PaneState LinkPane(bool playback, int connectionCounter);
-// state: RecordFileStatus::State; fileNumber shown while recording.
-PaneState RecordingPane(int state, int fileNumber);
+// state: RecordFileStatus::State; fileNumber shown while recording. A file
+// that could not be opened shows as an error: "File:ERROR" in playback,
+// else "Record:ERROR" (a record folder that cannot be written).
+PaneState RecordingPane(int state, int fileNumber, bool playback = false);
 // source: -1 the altitude of the status record, 0..9 the start of that
 // display (altitudeM holds the one chosen), anything else "Alerts".
 PaneState AltitudePane(int source, double altitudeM, bool alertActive);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
 #include "display/windows/PropPageImageCaptureControlDual.h"
 #include "display/windows/PropPageImageCaptureControlSingle.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/PropertySheet.h"
@@ -104,6 +107,35 @@ TEST(ImageCapturePages, SwitchingOnWithoutAFolderAsksForOne) {
     host.rig.store.UnlockChannelParameters(3);
     page.RefreshIfChanged();
     EXPECT_EQ(page.IsDlgButtonChecked(1657), 0);
+}
+
+TEST(ImageCapturePages, AWindowsFormFolderThatExistsIsAccepted) {
+    // The page checks the folder where the capture writes: "C:\\capimg"
+    // through the mapping, not as a native name.
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("capdrives-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "C" / "capimg");
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot(root.string());
+    test::WindowHost host(0);
+    ImageCaptureHandler capture;
+    ChooserScope scope;
+    PropPageImageCaptureControlDual page(capture, host.rig.store);
+    platform::ui::PropertySheet sheet("Image Capture");
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create());
+    DialogDriver driver(page);
+    {
+        auto lock = capture.LockParameters();
+        capture.Parameters(2).FileDirectory = "C:\\capimg";
+    }
+    driver.Click(1657);
+    EXPECT_EQ(scope.chooser->asked, 0) << page.GetDlgItemText(1659);
+    EXPECT_EQ(capture.GetParameters(2).FileDirectory, "C:\\capimg");
+    EXPECT_EQ(capture.GetParameters(2).PrinterOn, 1);
+    EXPECT_EQ(host.rig.store.GetChannelParameters(3).CaptureEnable, 1);
+    platform::profile::SetDriveRoot(savedRoot);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -264,24 +266,34 @@ TEST_F(ImageCaptureTest, WorkerCapturesComposedLinesAndWritesOnSwitchOff)
         EXPECT_NEAR(pic.At(x, 15), expected[static_cast<std::size_t>(x)], 12) << x;
 }
 
-TEST_F(ImageCaptureTest, FullQueueDropsWithACountAndNeverWaits)
+TEST_F(ImageCaptureTest, FullQueueDropsNonBlockingPostsWithACountAndHoldsBlockingOnesUntilThereIsRoom)
 {
     host.systemType = 20;
     ImageCaptureHandler handler(&host);
     handler.Start();
     int refused = 0;
+    std::atomic<int> blockingRefused{0};
+    std::thread poster;
     {
         // The worker cannot take lines while the settings are locked.
         auto lock = handler.LockParameters();
         handler.Parameters(1).InUse = 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         for (std::uint32_t i = 0; i < ImageCaptureHandler::kQueueEntries + 25; ++i)
-            refused += handler.PostLine(test::Pair(2, 10, 1, 1), true) == -1 ? 1 : 0;
+            refused += handler.PostLine(test::Pair(2, 10, 1, 1), false) == -1 ? 1 : 0;
+        // Display processing posts blocking: its lines wait for room.
+        poster = std::thread([&] {
+            for (int i = 0; i < 40; ++i)
+                blockingRefused += handler.PostLine(test::Pair(2, 10, 1, 1), true) == -1 ? 1 : 0;
+        });
     }
+    poster.join();
     EXPECT_EQ(refused, 25);
+    EXPECT_EQ(blockingRefused.load(), 0);
     EXPECT_EQ(handler.DroppedLines(), 25);
     EXPECT_EQ(handler.PostLine(nullptr, false), -1);
     handler.Stop();
+    EXPECT_EQ(handler.PostLine(test::Pair(2, 10, 1, 1), true), -1) << "a stopped worker takes nothing";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "vantu/extensions/SedClassProc.h"
 
 #include "core/LittleEndian.h"
+#include "vantu/GraphMath.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/tests/VantuTestSupport.h"
 
@@ -326,6 +327,40 @@ TEST(CompFilterGenerator, TheFileReadsBackAsThePreFilter)
         if (std::fabs(f.values[i]) > std::fabs(f.values[std::size_t(peak)]))
             peak = int(i);
     EXPECT_EQ(f.offset, peak - 3);
+}
+
+TEST(CompFilterGenerator, WindowsFormNamesReachTheSameFilesFromCaptureToProcessing)
+{
+    // The operator names the files as the settings do (".\\filters\\..."):
+    // the graph's capture, the generator and the processing all find them
+    // where the one mapping puts them.
+    Files files;
+    fs::create_directories(files.folder / "filters");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(files.folder);
+    GraphTrace trace;
+    trace.sampleInterval = 10000;
+    trace.format = GraphTrace::Complex;
+    trace.adcGain = 4;
+    trace.values.assign(2 * 40, 0.0f);
+    trace.values[0] = 4.0f;
+    trace.values[2] = -2.0f;
+    trace.values[9] = 0.8f;
+    const auto name = GraphCaptureFileName(".\\filters\\ir.dat");
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(GraphWriteCapture(name->path, trace, std::nullopt));
+    CompFilterGenerator g;
+    Configure(g, files);
+    g.settings.IRFile = ".\\filters\\ir.dat";
+    g.settings.CompFile = ".\\filters\\comp.dat";
+    const Result result = g.Generate();
+    const auto f = SedClassProc::ReadFilterFile(".\\filters\\comp.dat");
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(files.folder / "filters" / "ir.dat"));
+    EXPECT_TRUE(fs::exists(files.folder / "filters" / "comp.dat"));
+    ASSERT_EQ(result, Result::Ok);
+    EXPECT_EQ(f.values.size(), g.TimeSeries().size());
+    EXPECT_GT(f.values.size(), 8u);
 }
 
 TEST(CompFilterGenerator, AResponseOfMoreThanAHundredThousandValuesIsCutThere)

@@ -436,7 +436,7 @@ TEST(VantuMainFrame, PaneTables)
                      {RecordFileStatus::PlayingBack, 3, "Playback", PaneAttention},
                      {RecordFileStatus::IdlePlayback, 3, "File:IDLE", PaneNormal},
                      {RecordFileStatus::PlaybackEnded, 3, "EOF", PaneNormal},
-                     {RecordFileStatus::Failed, 3, "Record:OFF", PaneAlarm},
+                     {RecordFileStatus::Failed, 3, "Record:ERROR", PaneAlarm},
                      {RecordFileStatus::IdleLive, 3, "Record:OFF", PaneAlarm},
                      {99, 3, "Record:OFF", PaneAlarm}};
     for (const auto& c : recording) {
@@ -444,6 +444,7 @@ TEST(VantuMainFrame, PaneTables)
         EXPECT_EQ(p.text, c.text);
         EXPECT_EQ(p.kind, c.kind) << c.text;
     }
+    EXPECT_EQ(RecordingPane(RecordFileStatus::Failed, 3, true).text, "File:ERROR");
     EXPECT_NE(RecordingPane(RecordFileStatus::Recording, 1).key, RecordingPane(RecordFileStatus::Recording, 2).key);
     EXPECT_EQ(RecordingPane(RecordFileStatus::IdleLive, 1).key, RecordingPane(RecordFileStatus::IdleLive, 2).key);
     const struct {
