@@ -15,6 +15,7 @@
 #include "platform/jpeg/Jpeg.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "subbottom/ConfigurationFileManager.h"
@@ -443,4 +444,44 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
 }
 
 } // namespace
+TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWrittenInTheMainWindow)
+{
+    // No record folder in the settings: the default "C:" is the drive's
+    // folder under the drive root, made on first use.
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot((dir_ / "drives").string());
+    SeafloorSonar sonar(SubBottomPings());
+    ASSERT_TRUE(sonar.Running());
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordFile=Line\n");
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        CMainFrame* frame = p.app.MainFrame();
+        StorageManager* storage = p.app.Recorder();
+        ASSERT_NE(storage, nullptr);
+        StorageSettingsStore& store = StorageSettingsStore::Instance();
+        EXPECT_EQ(store.GetSettings().RecordDir, "C:");
+        frame->SendCommand(ID_RECORD);
+        const fs::path file = dir_ / "drives" / "C" / "Line.qdx";
+        EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; },
+                                           std::chrono::seconds(30)));
+        EXPECT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)))
+            << frame->PaneText(3);
+        frame->SendCommand(ID_RECORD);
+        ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; },
+                                           std::chrono::seconds(5)));
+
+        // A folder that cannot take the files: the main window says so.
+        StorageSettings s = store.GetSettings();
+        s.RecordDir = "C:\\no such folder";
+        store.SetSettings(s);
+        frame->SendCommand(ID_RECORD);
+        EXPECT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "Record:ERROR"; },
+                                           std::chrono::seconds(10)))
+            << frame->PaneText(3);
+        frame->SendCommand(ID_EXIT_NO_SAVE);
+    }
+    platform::profile::SetDriveRoot(savedRoot);
+}
+
 } // namespace subbottom::test

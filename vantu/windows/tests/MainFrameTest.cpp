@@ -393,6 +393,7 @@ TEST(VantuMainFrame, PanesShowTheStatesLogTheirChangesAndBlink)
     r.storage.SetFileStatus(file);
     f.UpdateStatusPanes();
     ASSERT_EQ(f.PaneKindOf(2), PaneAlarm);
+    EXPECT_EQ(f.MainStatusBar()->GetPaneText(3), "Record:ERROR") << "a record file that cannot be made";
     for (int i = 0; i < 8; ++i) {
         f.PeriodicUpdate();
         const nerivade::CStatusPaneInfo* info = f.MainStatusBar()->GetStatusPaneInfo(3);

@@ -7,6 +7,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/tests/ChildTest.h"
 #include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "tools/SeafloorSonar.h"
@@ -21,6 +22,7 @@
 #include "vantu/windows/CChildFrameWaterfall.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/CaptureWiring.h"
+#include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CfgCapture.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/DisplayReadout.h"
@@ -77,6 +79,8 @@ TEST(VantuEndToEnd, Child)
     const fs::path folder = fs::temp_directory_path() / ("vantu-e2e-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::current_path(folder);
+    // The default record folder "C:" is the drive's folder under this root.
+    platform::profile::SetDriveRoot((folder / "drives").string());
 
     SeafloorSonar::Options options;
     options.pingsPerSecond = 20;
@@ -309,7 +313,8 @@ TEST(VantuEndToEnd, Child)
         }, std::chrono::seconds(10))) << "the newest ping of the display";
 
         // "Record" on the "Disk" tab writes the sonar's pings into the first
-        // record file of the folder typed there; "Stop" closes it whole.
+        // record file of the default folder "C:", which is the drive's folder
+        // under the drive root; "Stop" closes it whole.
         StorageSettingsStore& storage = StorageSettingsStore::Instance();
         StorageSettings record = storage.GetSettings();
         EXPECT_EQ(record.Mode, StorageSettings::Stopped);
@@ -319,12 +324,12 @@ TEST(VantuEndToEnd, Child)
         platform::ui::DialogDriver diskDriver(*disk);
         EXPECT_TRUE(Application::PumpUntil([&] { return disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled(); },
                                            std::chrono::seconds(10)));
-        diskDriver.Retype(CfgStorage::IdRecordDir, folder.string());
-        diskDriver.PressKey(CfgStorage::IdRecordDir, platform::ui::VK_RETURN);
-        EXPECT_EQ(storage.GetSettings().RecordDir, folder.string());
+        EXPECT_EQ(storage.GetSettings().RecordDir, "C:");
+        EXPECT_EQ(disk->GetDlgItemText(CfgStorage::IdRecordDir), "C:");
         diskDriver.Click(CfgStorage::IdRecord);
         EXPECT_EQ(storage.GetSettings().Mode, StorageSettings::Record);
-        const fs::path recorded = folder / "SonarData000.qdx";
+        const fs::path drive = folder / "drives" / "C";
+        const fs::path recorded = drive / "SonarData000.qdx";
         EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(recorded) && fs::file_size(recorded) > 20000; },
                                            std::chrono::seconds(20)));
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::Recording; },
@@ -333,6 +338,11 @@ TEST(VantuEndToEnd, Child)
             return disk->GetDlgItemText(CfgStorage::IdStatusLine).rfind("RECORD  File:", 0) == 0;
         }, std::chrono::seconds(5))) << disk->GetDlgItemText(CfgStorage::IdStatusLine);
         EXPECT_FALSE(disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled());
+        auto* mainFrame = dynamic_cast<CMainFrame*>(app.MainFrame());
+        ASSERT_NE(mainFrame, nullptr);
+        EXPECT_TRUE(Application::PumpUntil([&] { return mainFrame->MainStatusBar()->GetPaneText(3) == "R:000"; },
+                                           std::chrono::seconds(10)))
+            << "the main window shows the recording: " << mainFrame->MainStatusBar()->GetPaneText(3);
         diskDriver.Click(CfgStorage::IdStop);
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::IdleLive; },
                                            std::chrono::seconds(5)));
@@ -353,7 +363,7 @@ TEST(VantuEndToEnd, Child)
         {
             // The text log beside the record file describes the survey, the
             // sonar's subsystems and the sensors.
-            const fs::path log = folder / "SonarData000.txt";
+            const fs::path log = drive / "SonarData000.txt";
             const auto text = [&] {
                 std::ifstream in(log);
                 return std::string((std::istreambuf_iterator<char>(in)), {});
