@@ -12,6 +12,7 @@
 
 #include "core/SettingsSection.h"
 #include "platform/jpeg/Jpeg.h"
+#include "platform/profile/WindowsPath.h"
 #include "recording/ImageCaptureChannel.h"
 #include "recording/PrintFormating.h"
 #include "recording/printing/tests/PrintingTestSupport.h"
@@ -191,6 +192,24 @@ TEST_F(ImageCaptureTest, FileNamesSkipExistingFiles)
     stamped.Start(Settings(folder_.Path(), ""));
     const std::string name = fs::path(stamped.NextFileName().substr(folder_.Path().size() + 1)).string();
     EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{14}H\\.jpg"))) << name;
+}
+
+TEST_F(ImageCaptureTest, AWindowsFormFolderIsWrittenWhereTheMappingPutsIt)
+{
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot(folder_.File("drives"));
+    fs::create_directories(folder_.File("drives/C/capimg"));
+    ImageCaptureChannel channel("L");
+    channel.Start(Settings("C:\\capimg", "w"));
+    EXPECT_EQ(channel.LastResult(), 0);
+    EXPECT_EQ(channel.NextFileName(), "C:\\capimg\\wL.jpg");
+    std::vector<std::uint8_t> line(1728, 120);
+    for (int k = 0; k < 6; ++k)
+        channel.AddLine(line.data(), 1728, k, -1);
+    channel.Finish();
+    EXPECT_EQ(channel.LastResult(), 0);
+    EXPECT_EQ(Decode(folder_.File("drives/C/capimg/wL.jpg")).height, 6);
+    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST_F(ImageCaptureTest, MissingOrUnwritableFolderIsReportedAndCaptureCarriesOn)
