@@ -41,7 +41,9 @@ function(suite_tests target)
   endif()
   cmake_parse_arguments(A "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE suite_options ${A_LIBS} GTest::gtest GTest::gmock)
+  # Each test process's own temporary folder, current folder and window
+  # registry (platform/testing).
+  target_link_libraries(${target} PRIVATE suite_options platform_testing ${A_LIBS} GTest::gtest GTest::gmock)
   if(NOT A_NO_MAIN)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()

@@ -8,6 +8,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade {
 namespace {
@@ -21,8 +22,7 @@ class ArrayFolder {
 public:
     ArrayFolder()
     {
-        dir_ = fs::temp_directory_path() / ("arrays-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(dir_);
+        dir_ = platform::testing::MakeUniqueFolder("arrays");
         for (const auto& f : fs::directory_iterator(kData)) {
             fs::copy_file(f.path(), dir_ / f.path().filename());
         }

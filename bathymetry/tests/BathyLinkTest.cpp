@@ -22,6 +22,7 @@
 #include "core/SonarMessageIO.h"
 #include "platform/net/Socket.h"
 #include "tools/BathyProcessorPeer.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade {
 namespace {
@@ -105,8 +106,7 @@ class Profile {
 public:
     Profile()
     {
-        dir_ = std::filesystem::temp_directory_path() / ("bathy-link-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
+        dir_ = platform::testing::MakeUniqueFolder("bathy-link");
         std::ofstream(dir_ / "s.ini") << "[Bathymetric]\nlocalProcessor=1\nProcessing=0\n";
         SettingsSetProfileFile((dir_ / "s.ini").string());
     }

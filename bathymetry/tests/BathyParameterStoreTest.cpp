@@ -10,6 +10,7 @@
 #include "core/SettingsSection.h"
 #include "core/SonarIF.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade {
 namespace {
@@ -20,8 +21,7 @@ class Profile {
 public:
     explicit Profile(const std::string& text)
     {
-        dir_ = fs::temp_directory_path() / ("bathy-store-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(dir_);
+        dir_ = platform::testing::MakeUniqueFolder("bathy-store");
         path_ = (dir_ / "settings.ini").string();
         std::ofstream(path_) << text;
         SettingsSetProfileFile(path_);

@@ -8,6 +8,7 @@
 #include "core/tests/FixtureSonar.h"
 #include "platform/clock/Clock.h"
 #include "platform/net/SocketError.h"
+#include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -284,8 +285,7 @@ TEST(ESocket, DatagramsGoToTheDestinationAndTellTheSender)
 
 TEST(ESocket, SettingsFileIsReadOnEveryOpenWhenItIsTheSource)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("esocket-" + std::to_string(UnusedPort()));
-    std::filesystem::create_directories(dir);
+    auto dir = platform::testing::MakeUniqueFolder("esocket");
     int port = UnusedPort();
     {
         std::ofstream f(dir / "socket.dat");

@@ -11,6 +11,7 @@
 #include "platform/clock/Clock.h"
 #include "recording/CoverageMapperLink.h"
 #include "recording/tests/TopsideTestSupport.h"
+#include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -148,14 +149,13 @@ class TopsideCoverage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() / ("mapper-registry-" + std::to_string(UnusedPort()));
-        std::filesystem::create_directories(folder_);
+        folder_ = platform::testing::MakeUniqueFolder("mapper-registry");
         ::setenv("NERIVADE_WINDOW_REGISTRY", folder_.c_str(), 1);
         host_.General().CoverageMapping = 0;
     }
     void TearDown() override
     {
-        ::unsetenv("NERIVADE_WINDOW_REGISTRY");
+        platform::testing::UseProcessWindowRegistry();
         std::filesystem::remove_all(folder_);
     }
     void PointLinks(CoverageLinkTable& links, int targetPort)

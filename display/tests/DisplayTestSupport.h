@@ -23,6 +23,7 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "display/VantuDisplaysDataProcessor.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade::test {
 
@@ -88,10 +89,7 @@ struct FakeOutputs : LineOutputs {
 class TempProfile {
 public:
     explicit TempProfile(const std::string& text = "") {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("display-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
+        dir_ = platform::testing::MakeUniqueFolder("display-test");
         path_ = (dir_ / "settings.ini").string();
         std::ofstream(path_) << text;
         SettingsSetProfileFile(path_);

@@ -17,6 +17,9 @@ std::mutex& RootMutex()
 std::string& RootStorage()
 {
     static std::string root = [] {
+        if (const char* chosen = std::getenv("NERIVADE_DRIVE_ROOT"); chosen != nullptr && *chosen != '\0') {
+            return std::string(chosen);
+        }
         const char* home = std::getenv("HOME");
         const std::string base = home != nullptr && *home != '\0' ? std::string(home) + "/" : std::string();
         return base + ".quorvane/drives";

@@ -18,8 +18,8 @@
 //   functions, a bare file name is not looked for in the Windows folder.
 // - A native absolute name ("/tmp/a.ini") is kept as it is.
 //
-// The drive root defaults to "$HOME/.quorvane/drives" (".quorvane/drives" in the
-// current directory when HOME is not set).
+// The drive root is $NERIVADE_DRIVE_ROOT when set, else "$HOME/.quorvane/drives"
+// (".quorvane/drives" in the current directory when HOME is not set).
 
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "recording/tests/TopsideTestSupport.h"
+#include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,12 @@ class CoverageMapperLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() / ("coverage-registry-" + std::to_string(UnusedPort()));
-        std::filesystem::create_directories(folder_);
+        folder_ = platform::testing::MakeUniqueFolder("coverage-registry");
         ::setenv("NERIVADE_WINDOW_REGISTRY", folder_.c_str(), 1);
     }
     void TearDown() override
     {
-        ::unsetenv("NERIVADE_WINDOW_REGISTRY");
+        platform::testing::UseProcessWindowRegistry();
         std::filesystem::remove_all(folder_);
     }
     std::filesystem::path folder_;

@@ -16,15 +16,14 @@
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade::test {
 
 struct BathyStores {
     BathyStores()
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("bathy-windows-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(folder);
+        folder = platform::testing::MakeUniqueFolder("bathy-windows");
         std::ofstream(folder / "settings.ini") << "";
         SettingsSetProfileFile((folder / "settings.ini").string());
         parameters.SetSystemType(41);

@@ -18,6 +18,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     {
         app_.reset();
         platform::ui::SetChoosers(previous_);
-        ::unsetenv("NERIVADE_WINDOW_REGISTRY");
+        platform::testing::UseProcessWindowRegistry();
         fs::current_path(before_);
         fs::remove_all(folder_);
     }

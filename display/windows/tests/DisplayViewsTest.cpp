@@ -16,6 +16,7 @@
 #include "display/Palette.h"
 #include "display/windows/TargetMarking.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "platform/testing/TestFolder.h"
 
 namespace nerivade {
 namespace {
@@ -28,8 +29,7 @@ using test::WindowHost;
 class ScopedFolder {
 public:
     ScopedFolder() : before_(std::filesystem::current_path()) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("display-windows-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        dir_ = platform::testing::MakeUniqueFolder("display-windows");
         std::filesystem::create_directories(dir_ / "palettes");
         std::filesystem::current_path(dir_);
     }

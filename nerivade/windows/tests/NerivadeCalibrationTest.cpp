@@ -59,11 +59,7 @@ void CalibrationRun(int type)
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
           << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
-        int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
-        for (const char* link : {"TopsideCommand", "TopsideData", "SituationData", "NMEAData", "SBTopsideCommand",
-                                 "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
-                                 "CoverageMap", "BathyCommand", "BathyDataOut", "BathyDataIn"})
-            f << "[Message" << link << "]\nPort=" << port++ << "\n";
+        test::WriteServerPorts(f);
     }
     const std::string className = type == 13 ? "PulseCalibrationJorv" : "multiPulseCalibration";
     // Done and the closing command each send "calibration mode off" to the

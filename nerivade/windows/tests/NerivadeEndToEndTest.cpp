@@ -97,11 +97,7 @@ TEST(NerivadeEndToEnd, OneType)
               << "\nbottom=410\n";
         // The program's servers take ports of this run's own, away from the
         // defaults, so that runs never collide.
-        int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
-        for (const char* link : {"TopsideCommand", "TopsideData", "SituationData", "NMEAData", "SBTopsideCommand",
-                                  "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
-                                  "CoverageMap", "BathyCommand", "BathyDataOut", "BathyDataIn"})
-            f << "[Message" << link << "]\nPort=" << port++ << "\n";
+        test::WriteServerPorts(f);
     }
 
     const int threadsBefore = ThreadCount();

@@ -41,6 +41,7 @@
 #include "navigation/NavigationInput.h"
 #include "navigation/SerialMuxMonitor.h"
 #include "nerivade/NerivadeModules.h"
+#include "nerivade/windows/tests/RunFolder.h"
 #include "nerivade/windows/CVantu2App.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
@@ -110,11 +111,7 @@ public:
         sonar_ = std::make_unique<tools::SeafloorSonar>(options);
         std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << Base() << "\n";
         std::ofstream(folder_ / "base" / "systemType.ncf") << type << "\n";
-        int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
-        for (const char* link : {"TopsideCommand", "TopsideData", "SituationData", "NMEAData", "SBTopsideCommand",
-                                 "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
-                                 "CoverageMap", "BathyCommand", "BathyDataOut", "BathyDataIn"})
-            ports_[link] = port++;
+        ports_ = test::ServerPorts();
     }
     ~ProgramRun()
     {

@@ -5,21 +5,26 @@
 
 #include "core/NetworkSettings.h"
 #include "platform/profile/WindowsPath.h"
+#include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPorts.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace nerivade::test {
 
-// `stem` names the folder ("<stem>-<pid>"); returns it. It holds "base"
+// `stem` begins the folder's name (unique to the test); returns it. It holds "base"
 // with "systemType.ncf" for `fileType` and "QuorvaneNerivade.ini" naming it.
 inline std::filesystem::path EnterRunFolder(const std::string& stem, int fileType)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / (stem + "-" + std::to_string(::getpid()));
+    const fs::path folder = platform::testing::MakeUniqueFolder(stem);
     fs::create_directories(folder / "base");
     fs::create_directories(folder / "registry");
     fs::current_path(folder);
@@ -30,6 +35,30 @@ inline std::filesystem::path EnterRunFolder(const std::string& stem, int fileTyp
     std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << (folder / "base").string() << "\n";
     std::ofstream(folder / "base" / "systemType.ncf") << fileType << "\n";
     return folder;
+}
+
+// The program's servers on free ports of this run's own, away from the
+// defaults, so that runs side by side never collide: the port of each server
+// link.
+inline std::map<std::string, int> ServerPorts()
+{
+    static const char* const kLinks[] = {"TopsideCommand", "TopsideData", "SituationData", "NMEAData",
+                                         "SBTopsideCommand", "SBTopsideData", "OMBUTopsideCommand",
+                                         "OMBUTopsideData", "TargetData", "CoverageMap", "BathyCommand",
+                                         "BathyDataOut", "BathyDataIn"};
+    const std::vector<int> free = platform::testing::UnusedPorts(static_cast<int>(std::size(kLinks)));
+    std::map<std::string, int> ports;
+    for (std::size_t i = 0; i < std::size(kLinks); ++i)
+        ports[kLinks[i]] = free[i];
+    return ports;
+}
+
+// ServerPorts() written to a settings file: one "[Message<link>]" section with
+// its "Port" per server link.
+inline void WriteServerPorts(std::ostream& settings)
+{
+    for (const auto& [link, port] : ServerPorts())
+        settings << "[Message" << link << "]\nPort=" << port << "\n";
 }
 
 } // namespace nerivade::test

@@ -13,6 +13,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
+#include "platform/testing/TestFolder.h"
 
 namespace pp = platform::process;
 using namespace std::chrono_literals;
@@ -38,7 +39,7 @@ class TempFolder {
 class WindowTitles : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("NERIVADE_WINDOW_REGISTRY", (folder_.Path() / "registry").c_str(), 1); }
-  void TearDown() override { ::unsetenv("NERIVADE_WINDOW_REGISTRY"); }
+  void TearDown() override { platform::testing::UseProcessWindowRegistry(); }
   TempFolder folder_;
 };
 

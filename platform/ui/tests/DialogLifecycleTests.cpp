@@ -23,6 +23,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/SystemMenu.h"
+#include "platform/testing/TestFolder.h"
 
 using namespace platform::ui;
 namespace pp = platform::process;
@@ -183,7 +184,7 @@ TEST(ModelessDialogs, CentreOnTheScreenAndCanBeFoundByTitle) {
     ASSERT_TRUE(dialog.Create());
   }
   EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered("Alert Configuration"));
-  ::unsetenv("NERIVADE_WINDOW_REGISTRY");
+  platform::testing::UseProcessWindowRegistry();
   std::filesystem::remove_all(folder);
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// Ports of 127.0.0.1 that no one listens on, for tests whose programs take
+// their server ports from settings files. The ports are the system's own
+// choice (ephemeral), all held at once while they are chosen so that they
+// differ, then freed for the program to take.
+
+#include <vector>
+
+namespace platform::testing {
+
+// `count` distinct TCP ports free on 127.0.0.1 at the time of the call.
+std::vector<int> UnusedPorts(int count);
+
+} // namespace platform::testing
