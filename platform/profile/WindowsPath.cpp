@@ -53,11 +53,13 @@ std::string UnderDrive(std::string_view folder, std::string_view rest)
     std::filesystem::path inside = std::filesystem::path("/" + std::string(rest)).lexically_normal();
     std::string tail = inside.relative_path().generic_string();
     std::string out = DriveRoot();
+    // Without a drive root, drives are never made at the top of the file system.
+    const bool rooted = !out.empty() && out != "/";
     if (out.empty() || out.back() != '/') {
         out.push_back('/');
     }
     out.append(folder);
-    if (folder.size() == 1) {
+    if (rooted && folder.size() == 1) {
         MakeDriveFolder(out);
     }
     if (!tail.empty()) {
