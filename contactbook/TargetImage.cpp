@@ -482,6 +482,7 @@ void TargetDisplay::RenderSideScan(target& t)
     if (key && key->Channel() == 0)
         position = w - position - 1;
     targetPosition_ = std::clamp(position, 0, std::max(w - 1, 0));
+    subBottomDrawn_ = false;
 
     std::vector<std::uint16_t> pixels;
     SideScanPass pass{t, scale, true, h,
@@ -540,10 +541,15 @@ void TargetDisplay::RenderSubBottom(target& t)
         return true;
     };
     ColumnsFromKey(k, w, column);
+    // The row that shows the target's sample: rows start at the key line's
+    // bottom, row i ending at range r0 + (i + 1) x scale. (A row counted from
+    // the ping's start instead would lie r0 / scale rows below the target.)
     const SonarLine* key = t.KeyLine();
     const double q = key ? MetresPerSample(t, *key) : 0;
-    const double row = scale > 0 ? t.currentSample * q / scale : 0;
+    const double r0 = !key ? 0.0 : t.bottomConfirmed ? t.confirmedAltitude : key->BottomSample() * q;
+    const double row = scale > 0 ? std::round((t.currentSample * q - r0) / scale) - 1.0 : 0.0;
     targetPosition_ = std::clamp(static_cast<int>(std::clamp(row, -1.0, 1e6)), 0, std::max(h - 1, 0));
+    subBottomDrawn_ = true;
 }
 
 void TargetDisplay::RenderStrip(target& t)

@@ -138,6 +138,8 @@ public:
     const std::vector<std::uint8_t>& ImageBuffer() const { return buffer_; }
     bool HasImage() const { return imageDrawn_; }
     int TargetPosition() const { return targetPosition_; }
+    // The picture drawn is a sub-bottom one: the target position is a row.
+    bool SubBottomDrawn() const { return subBottomDrawn_; }
     int StripStartSample() const { return stripStart_; }
     double Scale() const;
     const ImageGeometry& Geometry() const { return geometry_; }
@@ -172,6 +174,7 @@ private:
     ImageGeometry geometry_;
     std::vector<int> firstLines_;
     int targetPosition_ = 0;
+    bool subBottomDrawn_ = false;
     int stripStart_ = 0;
     std::vector<std::unique_ptr<target>> recent_;
 };

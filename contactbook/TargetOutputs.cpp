@@ -327,7 +327,7 @@ std::string TargetOutputs::FormatLogRecord(const target& t, bool excel) const
         r += Format(" %s, %s,", kp.x.c_str(), kp.y.c_str());
     }
     if (s.LogSlantRange == 1) r += sub ? Blanks(10) : Format(" % 7.1f,", sign * t.slantRange);
-    if (s.LogPingNumber == 1) r += Format(" % 8d,", k.ping % 100000000);
+    if (s.LogPingNumber == 1) r += Format(" % 8lld,", static_cast<long long>(static_cast<std::uint32_t>(k.ping)));
     if (s.LogWaterSpeed == 1) r += Format(" % 5d,", t.soundSpeed);
     if (s.LogPitch == 1) r += Format(" % 6.1f,", k.pitch * kAttitudeUnit);
     if (s.LogRoll == 1) r += Format(" % 6.1f,", k.roll * kAttitudeUnit);
@@ -338,10 +338,12 @@ std::string TargetOutputs::FormatLogRecord(const target& t, bool excel) const
                     static_cast<double>(n.AftOffset), static_cast<double>(n.StarboardOffset));
     }
     // A line end inside a field would split the record: the Excel log quotes
-    // the field, the ASCII log turns it into blanks.
-    auto field = [&](const std::string& text) { return excel ? QuoteField(text) : OneLine(text); };
-    if (s.LogFilename == 1) r += " " + field(t.DataFileName()) + ",";
-    if (s.LogRemarks == 1) r += " " + field(t.Remarks()) + ",";
+    // the field, the ASCII log turns it into blanks. A quoted field begins
+    // with its quote, or readers take the quotes as text and split the
+    // field at its commas.
+    auto field = [&](const std::string& text) { return excel ? QuoteField(text) : " " + OneLine(text); };
+    if (s.LogFilename == 1) r += field(t.DataFileName()) + ",";
+    if (s.LogRemarks == 1) r += field(t.Remarks()) + ",";
     return r + "\r\n";
 }
 
@@ -462,9 +464,8 @@ void TargetOutputs::WriteHtmlReport(const target& t, const std::string& targetNa
     }
 }
 
-void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x)
+void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x, int y)
 {
-    const int m = h / 2;
     auto red = [&](int col, int row) {
         if (col < 0 || row < 0 || col >= w || row >= h)
             return;
@@ -475,21 +476,24 @@ void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x)
         rgb[at + 1] = 0;
         rgb[at + 2] = 0;
     };
-    if (x > 25 && h > 4)
+    // Two double lines each way, leaving the target's own pixels free; an
+    // arm that has no room at the picture's edge is left out.
+    const bool rowRoom = y >= 1 && y < h - 1 && h > 4;
+    if (x > 25 && rowRoom)
         for (int c = x - 21; c <= x - 7; ++c) {
-            red(c, m - 1);
-            red(c, m + 1);
+            red(c, y - 1);
+            red(c, y + 1);
         }
-    if (x < w - 25 && h > 4)
+    if (x < w - 25 && rowRoom)
         for (int c = x + 6; c <= x + 20; ++c) {
-            red(c, m - 1);
-            red(c, m + 1);
+            red(c, y - 1);
+            red(c, y + 1);
         }
-    if (x > 4 && x < w - 4 && h > 50)
+    if (x > 4 && x < w - 4 && y > 20 && y < h - 20 && h > 50)
         for (int r = 0; r < 15; ++r) {
             for (int c : {x - 1, x + 1}) {
-                red(c, m - 21 + r);
-                red(c, m + 6 + r);
+                red(c, y - 21 + r);
+                red(c, y + 6 + r);
             }
         }
 }
@@ -502,7 +506,7 @@ void TargetOutputs::WriteTargetJpeg(const target&, const std::string& targetName
         return;
     // The marker goes on a copy: the picture on screen stays as it is.
     std::vector<std::uint8_t> pixels = *p.rgb;
-    DrawTargetMarker(pixels, p.width, p.height, p.targetPosition);
+    DrawTargetMarker(pixels, p.width, p.height, p.TargetX(), p.TargetY());
     platform::jpeg::Properties j;
     if (platform::jpeg::Init(j) != platform::jpeg::kOk)
         return;
@@ -520,12 +524,13 @@ void TargetOutputs::WriteTargetJpeg(const target&, const std::string& targetName
     platform::jpeg::Free(j);
 }
 
-ExportWindow ChooseExportWindow(int x, int w, int h)
+ExportWindow ChooseExportWindow(int x, int y, int w, int h)
 {
+    // The window of 200 / f pixels around the target lies in the picture.
     for (int f : {1, 2, 4})
-        if (x >= 100 / f && x <= w - 100 / f && h >= 200 / f && w >= 200 / f)
+        if (x >= 100 / f && x <= w - 100 / f && y >= 100 / f && y <= h - 100 / f && h >= 200 / f && w >= 200 / f)
             return {f, true};
-    return {8, x >= 13 && x <= w - 13 && h >= 25 && w >= 25};
+    return {8, x >= 13 && x <= w - 13 && y >= 12 && y <= h - 12 && h >= 25 && w >= 25};
 }
 
 int PaletteIndexOf(const std::array<std::uint8_t, 768>& palette, const std::uint8_t* rgb)
@@ -558,8 +563,8 @@ std::vector<std::uint8_t> BuildExportTiff(const std::array<std::uint8_t, 768>& p
     put32(4, kDirectory);
     for (int r = 0; r < N; ++r) {
         for (int c = 0; c < N; ++c) {
-            const int row = (f * (p.height / 2) - 100 + r) / f;
-            const int col = (f * p.targetPosition - 100 + c) / f;
+            const int row = (f * p.TargetY() - 100 + r) / f;
+            const int col = (f * p.TargetX() - 100 + c) / f;
             std::uint8_t index = 0;
             if (p.rgb && row >= 0 && col >= 0 && row < p.height && col < p.width)
                 index = static_cast<std::uint8_t>(
@@ -588,7 +593,7 @@ std::vector<std::uint8_t> BuildExportTiff(const std::array<std::uint8_t, 768>& p
             put32(at + 8, entries[i].value);
     }
     for (std::size_t i = 0; i < 768; ++i)
-        put16(kColourMap + 2 * i, static_cast<unsigned>(palette[i]) * palette[i]);
+        put16(kColourMap + 2 * i, static_cast<unsigned>(palette[i]) * 257);  // 0..255 to 0..65535
     return out;
 }
 
@@ -597,7 +602,7 @@ void TargetOutputs::WriteExportImage(const target& t)
     const PictureState p = picture_ ? picture_() : PictureState{};
     if (!p.rgb || settings_.sorbaImageFilename.empty())
         return;
-    const ExportWindow window = ChooseExportWindow(p.targetPosition, p.width, p.height);
+    const ExportWindow window = ChooseExportWindow(p.TargetX(), p.TargetY(), p.width, p.height);
     magnification_ = window.factor;
     if (!window.make)
         return;

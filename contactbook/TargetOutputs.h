@@ -32,8 +32,14 @@ struct PictureState {
     int width = 0;
     int height = 0;
     const std::vector<std::uint8_t>* rgb = nullptr;  // width x height x 3, or null: no picture
+    // Where the target's point lies across the range axis: a column of a
+    // side-scan picture (the key line is the middle row), a row of a
+    // sub-bottom picture (the key line is the middle column).
     int targetPosition = 0;
     double scale = 0.1;
+    bool subBottom = false;
+    int TargetX() const { return subBottom ? width / 2 : targetPosition; }
+    int TargetY() const { return subBottom ? targetPosition : height / 2; }
 };
 
 class TargetOutputs : public TargetWriter {
@@ -72,13 +78,13 @@ private:
     int magnification_ = 0;
 };
 
-// The magnification of the export image for a target at column x of a w x h
-// picture (1, 2, 4 or 8), and whether an image can be made at all.
+// The magnification of the export image for a target at pixel (x, y) of a
+// w x h picture (1, 2, 4 or 8), and whether an image can be made at all.
 struct ExportWindow {
     int factor = 8;
     bool make = false;
 };
-ExportWindow ChooseExportWindow(int x, int w, int h);
+ExportWindow ChooseExportWindow(int x, int y, int w, int h);
 
 // The first palette index whose red, green and blue equal the pixel's, or 0.
 int PaletteIndexOf(const std::array<std::uint8_t, 768>& palette, const std::uint8_t* rgb);
@@ -87,8 +93,8 @@ int PaletteIndexOf(const std::array<std::uint8_t, 768>& palette, const std::uint
 std::vector<std::uint8_t> BuildExportTiff(const std::array<std::uint8_t, 768>& palette, const PictureState& picture,
                                           int factor);
 
-// The red marker around (x, middle row) on an RGB picture.
-void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x);
+// The red marker around the target's pixel (x, y) on an RGB picture.
+void DrawTargetMarker(std::vector<std::uint8_t>& rgb, int w, int h, int x, int y);
 
 // An angle in ten-thousandths of a minute as whole degrees and minutes, and
 // whether it lies west or south. A target's value (double) splits exactly; a

@@ -65,6 +65,15 @@ bool ScanInt(std::string_view text, std::int32_t& out);
 bool ScanNmeaAngle(std::string_view text, std::int32_t maxDegrees, std::int32_t& units);
 bool ScanDecimalDegrees(std::string_view text, std::int32_t maxDegrees, std::int32_t& units);
 
+// An angle in 1/10000 minute (as NmeaAngle gives it) in whole seconds of
+// arc, truncated toward zero, exactly.
+inline std::int32_t ArcSecondsOfUnits(std::int32_t units) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(units) * 60 / 10000);
+}
+
+// A two-digit year of a date field: 90..99 are 1990..1999, 00..89 2000..2089.
+inline std::int32_t YearOfTwoDigits(std::int32_t yy) { return yy < 90 ? 2000 + yy : 1900 + yy; }
+
 // Hour 0..24, minute 0..60, second 0 up to (not including) 60.
 bool TimeInRange(const SentenceTimeOfDay& t);
 // Month 1..12 and a day that its month has (29 February only in leap years).

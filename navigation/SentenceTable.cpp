@@ -53,6 +53,12 @@ bool Void(const SentenceFields& f, int i) {
     return f.Char(i, status) && IsOneOf(status, 'V');
 }
 
+// A receiver that gives a mode indicator says "data not valid" by N.
+bool ModeNotValid(const SentenceFields& f, int i) {
+    char mode = 0;
+    return f.Char(i, mode) && IsOneOf(mode, 'N');
+}
+
 // Event texts: at most 80 printable characters each, a longer text running
 // on into the next one; up to `count` texts from field `first` on.
 void ReadTexts(const SentenceFields& f, int first, char (*texts)[81], int count) {
@@ -78,7 +84,11 @@ void ReadTexts(const SentenceFields& f, int first, char (*texts)[81], int count)
 
 bool ParseGll(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Gll g = b.gll;
-    if (!ReadLatLon(f, i, g) || Void(f, i + 5)) return false;
+    // A status other than A (data valid) is no fix; receivers of the older
+    // form send no status at all.
+    char status = 0;
+    if (!ReadLatLon(f, i, g) || (f.Char(i + 5, status) && !IsOneOf(status, 'A')) || ModeNotValid(f, i + 6))
+        return false;
     SentenceTimeOfDay t;
     g.timeGiven = f.Time(i + 4, t) && TimeInRange(t);
     g.time = g.timeGiven ? t : SentenceTimeOfDay {};
@@ -91,8 +101,10 @@ bool ParseGga(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
     SensorBlock::Gll g = b.gga;
     SentenceTimeOfDay t;
     if (!f.Time(i, t) || !ReadLatLon(f, i + 1, g)) return false;
+    // Fix quality 0, or a quality field left empty, is no fix; only a sentence
+    // of the short form without the field is taken without it.
     std::int32_t quality = 0;
-    if (f.Int(i + 5, quality) && quality == 0) return false;  // fix quality 0: no fix
+    if (f.Present(i + 5) && (!f.Int(i + 5, quality) || quality == 0)) return false;
     g.timeGiven = TimeInRange(t);
     if (g.timeGiven) g.time = t;  // an impossible time keeps the previous one
     g.receipt = receipt;
@@ -242,7 +254,7 @@ bool ParseHdg(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
 bool ParseRmc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t receipt) {
     SensorBlock::Rmc r;
     if (!f.Time(i, r.time) || !TimeInRange(r.time) || !f.Char(i + 1, r.status) || Void(f, i + 1) ||
-        !ReadLatLon(f, i + 2, r) ||
+        !ReadLatLon(f, i + 2, r) || ModeNotValid(f, i + 11) ||
         !ReadCourseSpeed(f, i + 7, i + 6, r.course, r.hasCourse, r.speedKnots, r.hasSpeed))
         return false;
     const std::string_view date = f[i + 8];
@@ -253,7 +265,7 @@ bool ParseRmc(const SentenceFields& f, int i, SensorBlock& b, std::int32_t recei
             r.day = (date[0] - '0') * 10 + (date[1] - '0');
             r.month = (date[2] - '0') * 10 + (date[3] - '0');
             const int yy = (date[4] - '0') * 10 + (date[5] - '0');
-            r.year = yy < 90 ? 2000 + yy : 1900 + yy;
+            r.year = YearOfTwoDigits(yy);
             if (!DateInRange(r.year, r.month, r.day)) return false;
         }
     }

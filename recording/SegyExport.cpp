@@ -52,12 +52,13 @@ float ConvertSample(unsigned format, const std::uint8_t* in, float scale) {
 SegyExport::SegyExport(StorageDataProcessor& processor) : processor_(processor) {}
 
 void SegyExport::WriteSegyTextHeader(const SonarDataHeader& data, int slot) {
-  const auto text = SegyTextHeader(data, processor_.WorkingSettings().SegyTextFormat);
+  const auto text = SegyTextHeader(data, processor_.WorkingSettings().SegyTextFormat == 1);
   processor_.Files().Write(text.data(), text.size(), slot, false);
 }
 
 void SegyExport::WriteSegyBinaryHeader(const SonarDataHeader& data, int slot, const SegyAlignment& alignment) {
-  const auto binary = SegyBinaryHeader(data, alignment, processor_.WorkingSettings().SegyFormat);
+  const auto binary = SegyBinaryHeader(data, alignment, processor_.WorkingSettings().SegyFormat,
+                                       processor_.WorkingSettings().SegyTextFormat == 1);
   processor_.Files().Write(binary.data(), binary.size(), slot, false);
   traceCounter_ = 1;
 }

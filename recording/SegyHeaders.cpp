@@ -63,7 +63,7 @@ constexpr CardWord kCardWords[] = {
     {19, 1, "C19 AMPLITUDE RECOVERY: NONE"},
     {20, 1, "C20 MAP PROJECTION:"}, {20, 41, "ZONE ID:"}, {20, 55, "COORDINATE UNITS:"},
     {21, 1, "C21 PROCESSING:"}, {22, 1, "C22 PROCESSING:"},
-    {38, 1, "C38 NERIVADE LASK"}, {39, 1, "C39 SEG Y REV1"}, {40, 1, "C40 END TEXTUAL HEADER"},
+    {40, 1, "C40 END TEXTUAL HEADER"},
 };
 
 void PutText(std::array<std::uint8_t, SegyTextHeaderSize>& text, int card, int column, const std::string& s) {
@@ -121,7 +121,10 @@ SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::
   return a;
 }
 
-std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeader& data, std::int32_t textFormat) {
+std::uint16_t SegyRevision(bool ebcdic) { return ebcdic ? 0x0100 : 0x0200; }
+
+std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeader& data, bool ebcdic,
+                                                            const char* program) {
   std::array<std::uint8_t, SegyTextHeaderSize> text;
   text.fill(' ');
   for (int card = 23; card <= 37; ++card) {
@@ -132,13 +135,15 @@ std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeade
   for (const CardWord& w : kCardWords) PutText(text, w.card, w.column, w.text);
   PutText(text, 3, 28, Fitted(data.Day, 3));
   PutText(text, 3, 51, Fitted(data.Year, 4));
-  if (textFormat == 1) AsciiToEbcdic(text.data(), text.data(), text.size());
+  PutText(text, 38, 1, std::string("C38 ") + program);
+  PutText(text, 39, 1, ebcdic ? "C39 SEG Y REV1" : "C39 SEG-Y_REV2.0");
+  if (ebcdic) AsciiToEbcdic(text.data(), text.data(), text.size());
   return text;
 }
 
 std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataHeader& data,
                                                                   const SegyAlignment& alignment,
-                                                                  std::int32_t sampleFormat) {
+                                                                  std::int32_t sampleFormat, bool ebcdic) {
   std::array<std::uint8_t, SegyBinaryHeaderSize> b{};
   // Byte numbers below are counted from the start of the file, minus the text header.
   auto be16 = [&b](std::size_t fileByte, std::int32_t v) { Be16(b, fileByte - 3200, v); };
@@ -146,10 +151,8 @@ std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataH
   Be32(b, 3205 - 3200, 1);
   Be32(b, 3209 - 3200, 1);
   be16(3213, 1);
-  // The binary header truncates the interval; the trace headers round it.
-  const auto intervalUs = static_cast<std::int32_t>(std::min<std::uint32_t>(data.SampleIntervalInNS / 1000, 32767));
-  be16(3217, intervalUs);
-  be16(3219, intervalUs);
+  be16(3217, alignment.intervalUs);
+  be16(3219, alignment.intervalUs);
   be16(3221, alignment.count);
   be16(3223, alignment.count);
   be16(3225, sampleFormat);
@@ -161,6 +164,7 @@ std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataH
   be16(3237, data.SweepLengthMS);
   be16(3239, 1);
   be16(3255, 1);
+  be16(3501, SegyRevision(ebcdic));
   return b;
 }
 

@@ -31,12 +31,22 @@ struct SegyAlignment {
 // beyond the 16-bit fields, gives an unusable result.
 SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::uint32_t sampleCount);
 
-// Forty 80-column cards; EBCDIC when textFormat is 1, else ASCII.
-std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeader& data, std::int32_t textFormat);
+// The revision a file declares follows its text header's encoding, so that
+// readers decode the cards right: revision 1 (0x0100) with EBCDIC cards, and
+// revision 2 (0x0200), the first to allow ASCII cards, with ASCII ones.
+std::uint16_t SegyRevision(bool ebcdic);
 
+// Forty 80-column cards, card 38 naming `program`; EBCDIC when ebcdic is set,
+// else ASCII. Card 39 names the revision the binary header declares.
+std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeader& data, bool ebcdic,
+                                                            const char* program = "NERIVADE LASK");
+
+// The sample interval is the traces' own rounded value (a reader that finds
+// the binary header and the traces disagree falls back to a default), and the
+// revision agrees with the text header's encoding.
 std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataHeader& data,
                                                                   const SegyAlignment& alignment,
-                                                                  std::int32_t sampleFormat);
+                                                                  std::int32_t sampleFormat, bool ebcdic);
 
 std::array<std::uint8_t, SegyTraceHeaderSize> SegyTraceHeader(const SonarDataHeader& data,
                                                                const SegyAlignment& alignment,

@@ -277,7 +277,7 @@ void NavigationManager::UpdateSummary(const char* kind)
             TakeTimeOfDay(trf_.time, now);
             s.day = trf_.day;
             s.month = trf_.month;
-            s.year = trf_.year + 2000;
+            s.year = trf_.year;
             s.dateValid = true;
             s.dateTime = now;
             SplitAngle(trf_.latitudeUnits, s.latDegrees, s.latMinutes);
@@ -475,8 +475,9 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
             h.ChannelNumber = s.SubsystemChannelOffset + channel + (commandType == 4 ? s.InputChannels : 0);
     }
     const NavigationSummary& s = summary_;
-    // 2. The time of day when the sonar gave none.
-    const std::int64_t tod = (h.NMEAHour * 3600LL + h.NMEAMinute * 60LL + h.NMEASecond) * 1000;
+    // 2. The time of day from the sonar clock's own hour, minute and second
+    // when the sonar gave no milliseconds.
+    const std::int64_t tod = (h.Hour * 3600LL + h.Minute * 60LL + h.Second) * 1000;
     if (h.MillisecondsToday == 0 && tod >= 1008 && tod <= 86398999)
         h.MillisecondsToday = static_cast<std::uint32_t>(tod);
     // 3. Event marks: channels 0 .. 62 only, each stamped once per mark.
@@ -528,8 +529,8 @@ void NavigationManager::Stamp(SonarDataHeader& h, int subsystem, int channel, in
             break;
         case 2: {
             // Seconds of arc, and minutes x 10000 exactly as the digits gave them.
-            h.SourceCoordX = static_cast<std::int32_t>(static_cast<std::int64_t>(s.lonUnits) * 60 / 10000);
-            h.SourceCoordY = static_cast<std::int32_t>(static_cast<std::int64_t>(s.latUnits) * 60 / 10000);
+            h.SourceCoordX = ArcSecondsOfUnits(s.lonUnits);
+            h.SourceCoordY = ArcSecondsOfUnits(s.latUnits);
             h.GroupCoordX = s.ew == 'W' || s.ew == 'w' ? -s.lonUnits : s.lonUnits;
             h.GroupCoordY = s.ns == 'S' || s.ns == 's' ? -s.latUnits : s.latUnits;
             h.CoordUnits = 2;

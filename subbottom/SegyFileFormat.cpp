@@ -24,8 +24,6 @@ constexpr std::uint8_t BuiltVersion = 11;
 constexpr std::int64_t PayloadTolerance = 500;
 constexpr std::int32_t CoordinateLimit = 2100000;
 constexpr std::size_t CardColumns = 80;
-constexpr int ProgramCard = 38;
-constexpr const char* ProgramCardText = "C38 NERIVADE SB";
 
 std::int32_t Saturate(double v)
 {
@@ -126,17 +124,10 @@ std::int64_t SegyFileFormat::WriteMessage(std::FILE* file, const SonarMessage* m
 
     std::int64_t written = 0;
     if (!headerWritten_) {
-        std::array<std::uint8_t, SegyTextHeaderSize> text = SegyTextHeader(data, 0);
-        std::uint8_t* card = text.data() + (ProgramCard - 1) * CardColumns;
-        std::memset(card, ' ', CardColumns);
-        std::memcpy(card, ProgramCardText, std::strlen(ProgramCardText));
-        if (options_.asciiOption == 0)
-            AsciiToEbcdic(text.data(), text.data(), text.size());
-        std::array<std::uint8_t, SegyBinaryHeaderSize> binary =
-            SegyBinaryHeader(data, a, options_.floatOption == 2 ? 1 : 5);
-        // The file's interval is the traces' own, rounded alike.
-        PutBe16(binary.data() + 16, static_cast<std::uint16_t>(a.intervalUs));
-        PutBe16(binary.data() + 18, static_cast<std::uint16_t>(a.intervalUs));
+        const bool ebcdic = options_.asciiOption == 0;
+        const std::array<std::uint8_t, SegyTextHeaderSize> text = SegyTextHeader(data, ebcdic, "NERIVADE SB");
+        const std::array<std::uint8_t, SegyBinaryHeaderSize> binary =
+            SegyBinaryHeader(data, a, options_.floatOption == 2 ? 1 : 5, ebcdic);
         if (!WriteAll(file, text.data(), text.size()) || !WriteAll(file, binary.data(), binary.size()))
             return -1;
         headerWritten_ = true;

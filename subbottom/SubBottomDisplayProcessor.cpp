@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace subbottom {
@@ -20,6 +21,13 @@ namespace {
 constexpr int SourceDataLink = 2;
 constexpr int SourcePlayback = 5;
 constexpr int SourceSeven = 7;
+
+// a - b for a start depth b the sonar sent, saturated: the start depth is
+// outside input and may be any 32-bit value.
+int Below(int a, int b)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{a} - b, INT32_MIN, INT32_MAX));
+}
 
 int Trunc(double v)
 {
@@ -304,7 +312,7 @@ void SubBottomDisplayProcessor::ProcessPing(int i, const SonarDataHeader& header
     if (own)
         c.record->heaveShift = shift;
     if (tracks)
-        c.record->bottomSample = c.copy.UserUnitsToSample(std::fabs(c.copy.TVGStart)) - s0;
+        c.record->bottomSample = Below(c.copy.UserUnitsToSample(std::fabs(c.copy.TVGStart)), s0);
 
     // 12. Reflection coefficient at the tracked bottom.
     if (own) {
@@ -341,9 +349,9 @@ void SubBottomDisplayProcessor::Track(Channel& c, int part, int s0)
 {
     const GeneralSettingsFields g = GeneralSettings::Instance().Get();
     const DisplayProcessingParameters& r = c.copy;
-    const int holdoff = r.UserUnitsToSample(r.Holdoff) - s0;
-    const int maximum = r.UserUnitsToSample(r.MaxAltitude) - s0;
-    const int previous = r.UserUnitsToSample(std::fabs(r.TVGStart)) - s0;
+    const int holdoff = Below(r.UserUnitsToSample(r.Holdoff), s0);
+    const int maximum = Below(r.UserUnitsToSample(r.MaxAltitude), s0);
+    const int previous = Below(r.UserUnitsToSample(std::fabs(r.TVGStart)), s0);
     const int window = r.UserUnitsToSample(r.TrackRange);
     const double threshold = r.TrackThreshold * 0.01 * 255.0;
     bool publish = false;
@@ -363,7 +371,7 @@ void SubBottomDisplayProcessor::Track(Channel& c, int part, int s0)
     case 2:
     case 3:
         if (g.WaterSoundSpeed > 0) {
-            c.p = Trunc(c.record->header.Altitude * static_cast<double>(r.SampleRate) * 0.002 / g.WaterSoundSpeed) - s0;
+            c.p = Below(Trunc(c.record->header.Altitude * static_cast<double>(r.SampleRate) * 0.002 / g.WaterSoundSpeed), s0);
             publish = true;
         }
         break;
@@ -371,8 +379,8 @@ void SubBottomDisplayProcessor::Track(Channel& c, int part, int s0)
         if (window < 3 || threshold <= 0)
             break;
         const int n = static_cast<int>(c.line.size());
-        const int from = std::min(std::max(previous - window, 0), n);
-        const int to = std::max(std::min(previous + window, n - 1), 0);
+        const int from = static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(std::int64_t{previous} - window, 0), n));
+        const int to = static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(std::int64_t{previous} + window, n - 1), 0));
         int hit = -1;
         for (int j = from; j < to; ++j) {
             const float v = c.line[static_cast<std::size_t>(j)];
@@ -401,7 +409,7 @@ void SubBottomDisplayProcessor::Track(Channel& c, int part, int s0)
         break;
     }
     if (publish && c.p > 0 && Trunc(c.p) != previous) {
-        float value = static_cast<float>(r.SampleToUserUnits(s0 + Trunc(c.p)));
+        float value = static_cast<float>(r.SampleToUserUnits(static_cast<double>(s0) + Trunc(c.p)));
         if (part == 1)
             value = -value;
         store_.Modify(c.index, [value](DisplayProcessingParameters& rec) {
@@ -451,7 +459,7 @@ void SubBottomDisplayProcessor::TvgLine(Channel& c, int s0, std::uint8_t* out)
         if (x > 255)
             x = 255;
         out[i] = static_cast<std::uint8_t>(x);
-        if (i > start - s0 && budget >= 0) {
+        if (i > Below(start, s0) && budget >= 0) {
             factor *= b;
             budget -= step;
         }

@@ -26,7 +26,14 @@ void PutText(std::span<std::uint8_t> b, std::size_t at, std::size_t width, const
     std::memcpy(b.data() + at, text, std::min(width, std::strlen(text)));
 }
 
-std::uint16_t Sample(double v) { return static_cast<std::uint16_t>(std::clamp(v, 0.0, 32767.0)); }
+// The channel is declared bipolar: a sample keeps its sign, limited to the
+// 16-bit range.
+std::int16_t Sample(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0));
+}
 
 } // namespace
 
@@ -86,7 +93,6 @@ bool XtfSubBottomPing(const SonarDataHeader& d, std::span<const std::uint8_t> sa
     const std::span<std::uint8_t> ch = r.subspan(XtfPingHeaderSize, XtfChannelHeaderSize);
     const auto channel = XtfChannelHeader(d, c, n);
     std::copy(channel.begin(), channel.end(), ch.begin());
-    LeWrite16(ch, 0, static_cast<std::uint16_t>(d.ChannelNumber & 1));
     // The bandwidth of a sweep either way up.
     const double sweep = std::abs(static_cast<double>(d.StartFrequency10Hz()) - d.EndFrequency10Hz());
     LeWrite16(ch, 32, static_cast<std::uint16_t>(std::min(sweep * 0.01 + 0.5, 65535.0)));
@@ -106,7 +112,7 @@ bool XtfSubBottomPing(const SonarDataHeader& d, std::span<const std::uint8_t> sa
             else
                 v = d.WeightingFactor != 0 ? s * w * o.gain : s * 8;
         }
-        LeWrite16(out, 2 * i, Sample(v));
+        LeWriteI16(out, 2 * i, Sample(v));
     }
     return true;
 }

@@ -8,7 +8,7 @@ using namespace nerivade;
 
 namespace {
 
-// ddmmyy, two digits each.
+// ddmmyy, two digits each; the year pivots as every date field's does.
 bool ReadDate(std::string_view text, int& day, int& month, int& year)
 {
     if (text.size() != 6)
@@ -19,8 +19,8 @@ bool ReadDate(std::string_view text, int& day, int& month, int& year)
     auto two = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
     day = two(0);
     month = two(2);
-    year = two(4);
-    return DateInRange(2000 + year, month, day);
+    year = YearOfTwoDigits(two(4));
+    return DateInRange(year, month, day);
 }
 
 } // namespace

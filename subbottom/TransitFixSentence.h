@@ -13,7 +13,7 @@ namespace subbottom {
 struct TransitFix {
     char status = 0; // 'A' valid
     nerivade::SentenceTimeOfDay time;
-    int day = 0, month = 0, year = 0; // the two-digit year as written
+    int day = 0, month = 0, year = 0; // the full year (90..99 in the 1900s)
     std::int32_t latitudeUnits = 0, longitudeUnits = 0; // 1/10000 minute, unsigned
     char ns = 'N', ew = 'E';
 };

@@ -5,6 +5,7 @@
 #include "core/TimeSyncStatistics.h"
 #include "core/UtcCalendar.h"
 #include "navigation/SeaWater.h"
+#include "navigation/SentenceFields.h"
 #include "recording/clock/ClockKeeping.h"
 
 #include <algorithm>
@@ -122,8 +123,15 @@ CalendarTime NearestDate(std::int64_t reference, const SentenceTimeOfDay& t)
     return best;
 }
 
-void TakePosition(NavData& nav, double latitude, char ns, double longitude, char ew)
+template <typename Fix>
+void TakePosition(NavData& nav, const Fix& fix)
 {
+    const double latitude = fix.latitude;
+    const double longitude = fix.longitude;
+    const char ns = fix.ns;
+    const char ew = fix.ew;
+    nav.latitudeUnits = fix.latitudeUnits;
+    nav.longitudeUnits = fix.longitudeUnits;
     nav.latitudeDegrees = Trunc(latitude / 100);
     nav.latitudeMinutes = static_cast<float>(latitude - nav.latitudeDegrees * 100.0);
     nav.longitudeDegrees = Trunc(longitude / 100);
@@ -274,7 +282,7 @@ void SegyDataProcessor::UpdateFromNavRecord(int kind, std::uint32_t now)
     switch (kind) {
     case KindRMC:
         if (settings_.LatLonSource == NavigationSettings::PositionRMC) {
-            TakePosition(nav, s.rmc.latitude, s.rmc.ns, s.rmc.longitude, s.rmc.ew);
+            TakePosition(nav, s.rmc);
             fix();
         }
         if (settings_.TimeSource == NavigationSettings::TimeRMC) {
@@ -290,7 +298,7 @@ void SegyDataProcessor::UpdateFromNavRecord(int kind, std::uint32_t now)
         const int position = kind == KindGGA ? NavigationSettings::PositionGGA : NavigationSettings::PositionGLL;
         const int time = kind == KindGGA ? NavigationSettings::TimeGGA : NavigationSettings::TimeGLL;
         if (settings_.LatLonSource == position) {
-            TakePosition(nav, g.latitude, g.ns, g.longitude, g.ew);
+            TakePosition(nav, g);
             fix();
         }
         if (settings_.TimeSource == time) {
@@ -538,11 +546,13 @@ void SegyDataProcessor::Stamp(SonarMessage* message, int source, std::uint32_t n
             LeWriteI16(hd, NmeaYear, static_cast<std::int16_t>(nav.year));
             const int xSign = nav.longitudeHemisphere == 'W' ? -1 : 1;
             const int ySign = nav.latitudeHemisphere == 'S' ? -1 : 1;
-            LeWriteI32(hd, SourceCoordX, xSign * Trunc(nav.longitudeDegrees * 3600.0 + nav.longitudeMinutes * 60.0));
-            LeWriteI32(hd, SourceCoordY, ySign * Trunc(nav.latitudeDegrees * 3600.0 + nav.latitudeMinutes * 60.0));
-            LeWriteI32(hd, GroupCoordX,
-                       xSign * Trunc((nav.longitudeDegrees * 60.0 + nav.longitudeMinutes) * 10000.0));
-            LeWriteI32(hd, GroupCoordY, ySign * Trunc((nav.latitudeDegrees * 60.0 + nav.latitudeMinutes) * 10000.0));
+            // Exact from the sentence's digits: minutes in single precision
+            // are a unit (0.19 m) off at six decimals.
+            const std::int32_t seconds[2] = {ArcSecondsOfUnits(nav.longitudeUnits), ArcSecondsOfUnits(nav.latitudeUnits)};
+            LeWriteI32(hd, SourceCoordX, xSign * seconds[0]);
+            LeWriteI32(hd, SourceCoordY, ySign * seconds[1]);
+            LeWriteI32(hd, GroupCoordX, xSign * nav.longitudeUnits);
+            LeWriteI32(hd, GroupCoordY, ySign * nav.latitudeUnits);
             LeWriteI16(hd, CoordUnits, 2);
         }
     }

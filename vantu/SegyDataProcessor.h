@@ -42,6 +42,9 @@ struct NavData {
     float latitudeMinutes = 0;
     std::int32_t longitudeDegrees = 0;
     float longitudeMinutes = 0;
+    // The same angles in 1/10000 minute, exact from the sentence's digits
+    // (the headers take these; the float minutes are for showing).
+    std::int32_t latitudeUnits = 0, longitudeUnits = 0;
     char latitudeHemisphere = 'N', longitudeHemisphere = 'E';
     float psimsns = 0;
 };

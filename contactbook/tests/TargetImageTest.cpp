@@ -220,7 +220,9 @@ TEST_F(TargetImageTest, SubBottomColumnsStartAtTheSeafloor)
     EXPECT_EQ(display.Geometry().rowToLine[200], 20);
     EXPECT_EQ(display.Geometry().rowToLine[180], 0);
     EXPECT_EQ(display.Geometry().rowToLine[179], -1);
-    EXPECT_EQ(display.TargetPosition(), 300);
+    // The target's sample 300 is shown on row 249, where the mark goes.
+    EXPECT_EQ(display.TargetPosition(), 249);
+    EXPECT_EQ(m.At(190, 249), 300 & 0xFF);
 }
 
 TEST_F(TargetImageTest, StripShowsNearbyLinesWithBottomMarks)

@@ -4,6 +4,7 @@
 #include "contactbook/ContactbookSettings.h"
 #include "contactbook/Target.h"
 #include "contactbook/TargetGeometry.h"
+#include "contactbook/TargetImage.h"
 #include "contactbook/TargetOutputs.h"
 #include "contactbook/tests/ContactbookTestSupport.h"
 #include "navigation/SentenceFields.h"
@@ -126,6 +127,45 @@ protected:
     }
 };
 
+// Records of the comma-separated layout as spreadsheet programs read them: a
+// field that begins with a quote runs to the closing quote, doubled quotes
+// inside stand for one, and CR LF ends a record outside quotes.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false, fieldStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = rows.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+            fieldStart = true;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            rows.emplace_back(1);
+            fieldStart = true;
+        } else {
+            field += c;
+            fieldStart = false;
+        }
+    }
+    if (rows.back().size() == 1 && rows.back()[0].empty())
+        rows.pop_back();
+    return rows;
+}
+
 TEST_F(OutputsTest, AsciiLogHeaderOnlyOnCreationAndEveryColumn)
 {
     AllColumns();
@@ -136,7 +176,7 @@ TEST_F(OutputsTest, AsciiLogHeaderOnlyOnCreationAndEveryColumn)
     const std::string record =
         "     42,   2:03.4567 W,  60:01.2345 N,  2026045130" "5,    SideScan,"
         "      Port,     3.50,     1.25,     4.38,     0.75,     2.00,    44.00,     12.5,   -40.2,  270.25,"
-        "     4.5,    2:03.4567 W,  60:01.2345 N,   -42.0,  23456789,  1490,    1.0,   -2.0,"
+        "     4.5,    2:03.4567 W,  60:01.2345 N,   -42.0,  123456789,  1490,    1.0,   -2.0,"
         "   1.50,   0.00,   0.00,   10.00,   -2.50, run,7.xtf, tyre, \"old\" <b>&</b>,\r\n";
     const std::string header =
         "\r\n Tgt ID,    Target Lon,    Target Lat,  Date & Time, System Type,   Channel,   Length,    Width,"
@@ -171,7 +211,15 @@ TEST_F(OutputsTest, ExcelLogQuotesAndUsesDecimalDegrees)
     EXPECT_EQ(ReadText(folder / "TargetLog.txt.csv"),
               // The key line's angles are worked out in single precision.
               "     42,   -2.05761,   60.02058,  20260451305,    SideScan,   -2.05761,   60.02057,"
-              " \"run,7.xtf\", \"two\r\nlines, \"\"quoted\"\"\",\r\n");
+              "\"run,7.xtf\",\"two\r\nlines, \"\"quoted\"\"\",\r\n");
+    // A reader of the comma-separated layout finds one record whose last two
+    // fields are the file name and the remark as they are.
+    const std::vector<std::vector<std::string>> rows = ReadCsv(ReadText(folder / "TargetLog.txt.csv"));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 10u);
+    EXPECT_EQ(rows[0][7], "run,7.xtf");
+    EXPECT_EQ(rows[0][8], "two\r\nlines, \"quoted\"");
+    EXPECT_EQ(rows[0][9], "");
     // The ASCII log keeps one record to a line.
     outputs.WriteAsciiLog(*t, "x");
     EXPECT_NE(ReadText(folder / "TargetLog.txt.txt").find("two  lines"), std::string::npos);
@@ -258,21 +306,85 @@ TEST_F(OutputsTest, JpegDecodesBackWithTheMarkerOnACopy)
     EXPECT_NEAR(centre[2], 251, 8);
 }
 
-TEST(ExportWindowTable, MagnificationFromTheTargetColumn)
+// A sub-bottom target as the main image draws it (the key line in the middle
+// column, rows from the seafloor down): the saved JPEG's marker and the export
+// window are centred on the pixel that shows the target's sample.
+TEST(SubBottomTargetOutputs, MarkerAndExportWindowSitOnTheTarget)
+{
+    TempFolder folder("subbottom-outputs");
+    ContactbookSettings settings;
+    settings.targetPath = folder.Path().string();
+    settings.sorbaImageFilename = folder / "target.tiff";
+    TargetDisplay display(settings);
+    display.Layout(600, 700, true);  // main image 380 x 400
+    auto t = test::Synthetic(false, SubBottomDataKind);
+    display.RedrawTarget(*t);
+    ASSERT_TRUE(display.HasImage());
+    // Bottom sample 50 at 0.1 m a sample: row i shows sample 51 + i, so the
+    // target's sample 300 is on row 249 of the middle column 190.
+    const int x = 190, y = 249;
+    ASSERT_EQ(display.Main().At(x, y), 300 & 0xFF);
+    std::vector<std::uint8_t> rgb = display.ImageBuffer();
+    TargetOutputs outputs(settings, [&] {
+        PictureState p;
+        p.width = display.Main().width;
+        p.height = display.Main().height;
+        p.rgb = &rgb;
+        p.targetPosition = display.TargetPosition();
+        p.subBottom = display.SubBottomDrawn();
+        return p;
+    });
+
+    outputs.WriteTargetJpeg(*t, "Target-1-1");
+    platform::jpeg::Properties j;
+    platform::jpeg::Init(j);
+    j.jpegFile = folder / "Target-1-1.jpg";
+    std::vector<std::uint8_t> back(380 * 400 * 3);
+    j.dibBytes = back.data();
+    j.dibWidth = 380;
+    j.dibHeight = -400;
+    j.dibColour = platform::jpeg::ColourSpace::Rgb;
+    ASSERT_EQ(platform::jpeg::Read(j, platform::jpeg::ReadMode::Image), platform::jpeg::kOk);
+    platform::jpeg::Free(j);
+    auto red = [&](int px, int py) {
+        const std::size_t at = (static_cast<std::size_t>(py) * 380 + px) * 3;
+        return back[at] > 200 && back[at + 1] < 60 && back[at + 2] < 60;
+    };
+    // Arms left, right, above and below the target, its own pixel free.
+    for (auto [px, py] : {std::pair{x - 15, y - 1}, {x + 15, y + 1}, {x - 1, y - 15}, {x + 1, y + 15}})
+        EXPECT_TRUE(red(px, py)) << px << "," << py;
+    EXPECT_FALSE(red(x, y));
+    EXPECT_FALSE(red(x - 15, 199)) << "nothing on the middle row";
+
+    // The export window: its centre pixel shows the target's pixel.
+    outputs.WriteExportImage(*t);
+    ASSERT_EQ(outputs.ExportMagnification(), 1);
+    const auto tiff = test::ReadAll(folder / "target.tiff");
+    ASSERT_EQ(tiff.size(), 40158u + 1536u);
+    const std::uint8_t* centre = rgb.data() + (static_cast<std::size_t>(y) * 380 + x) * 3;
+    EXPECT_EQ(tiff[8 + 100 * 200 + 100], PaletteIndexOf(t->palette, centre));
+    const std::uint8_t* above = rgb.data() + (static_cast<std::size_t>(y - 100) * 380 + x - 100) * 3;
+    EXPECT_EQ(tiff[8], PaletteIndexOf(t->palette, above));
+}
+
+TEST(ExportWindowTable, MagnificationFromTheTargetPixel)
 {
     struct Case {
-        int x, w, h, factor;
+        int x, y, w, h, factor;
         bool make;
     };
     const Case cases[] = {
-        {300, 600, 400, 1, true}, {60, 600, 400, 2, true}, {30, 600, 400, 4, true},
-        {20, 600, 400, 8, true},  {10, 600, 400, 8, false}, {300, 600, 150, 2, true},
-        {590, 600, 400, 8, false},
+        // Side-scan: the target's column, on the middle row.
+        {300, 200, 600, 400, 1, true}, {60, 200, 600, 400, 2, true}, {30, 200, 600, 400, 4, true},
+        {20, 200, 600, 400, 8, true},  {10, 200, 600, 400, 8, false}, {300, 75, 600, 150, 2, true},
+        {590, 200, 600, 400, 8, false},
+        // Sub-bottom: the middle column, on the target's row.
+        {300, 30, 600, 400, 4, true}, {300, 388, 600, 400, 8, true}, {300, 5, 600, 400, 8, false},
     };
     for (const auto& c : cases) {
-        const ExportWindow w = ChooseExportWindow(c.x, c.w, c.h);
-        EXPECT_EQ(w.factor, c.factor) << c.x;
-        EXPECT_EQ(w.make, c.make) << c.x;
+        const ExportWindow w = ChooseExportWindow(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(w.factor, c.factor) << c.x << "," << c.y;
+        EXPECT_EQ(w.make, c.make) << c.x << "," << c.y;
     }
 }
 
@@ -303,8 +415,9 @@ TEST_F(OutputsTest, ExportTiffGolden)
         const int row = (220 - 100 + r) / 2, col = (120 - 100 + c) / 2;
         EXPECT_EQ(tiff[8 + static_cast<std::size_t>(r) * 200 + c], (row + col) & 0xFF) << r << "," << c;
     }
-    EXPECT_EQ(Be16(tiff, 40158 + 2 * 16), 256u);        // red 16 squared
-    EXPECT_EQ(Be16(tiff, 40158 + 512 + 2 * 255), 65025u);  // green 255
+    EXPECT_EQ(Be16(tiff, 40158 + 2 * 16), 4112u);        // red 16 x 257
+    EXPECT_EQ(Be16(tiff, 40158 + 2 * 128), 32896u);      // red 128: half of full scale
+    EXPECT_EQ(Be16(tiff, 40158 + 512 + 2 * 255), 65535u);  // green 255: full scale
     EXPECT_EQ(Be16(tiff, 40158 + 1024 + 2 * 255), 0u);     // blue 255 - 255
     // Ten pixels from the edge: no image, yet the factor is 8.
     std::filesystem::remove(folder / "target.tiff");

@@ -5,6 +5,7 @@
 #include "contactbook/windows/CAboutDlg.h"
 #include "contactbook/windows/ContactbookInfoWindows.h"
 #include "contactbook/windows/ContactbookSettingsDialogs.h"
+#include "contactbook/windows/PictureButtonFaces.h"
 #include "contactbook/windows/mensurationDisplay.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
@@ -30,7 +31,9 @@ constexpr std::array<int, 9> PictureButtons = {IDC_OPEN_PICTURE, IDC_SAVE_PICTUR
                                                IDC_LENGTH,       IDC_WIDTH,        IDC_AREA,
                                                IDC_HEIGHT,       IDC_ZOOM_OUT,     IDC_ZOOM_IN};
 constexpr int FirstPicture = 4000;  // four per button: up, down, focus, disabled
-constexpr int PictureSize = 24;
+// What hovering each picture button shows: the button's own text.
+constexpr std::array<const char*, 9> PictureTips = {"Open", "Save", "Delete", "Length", "Width",
+                                                    "Area", "Height", "Zoom Out", "Zoom In"};
 
 
 // A view window beside the main dialog: right by the dialog's client width
@@ -110,6 +113,7 @@ CContactbookDlg::CContactbookDlg(ContactbookSettings& settings, platform::ui::Wi
           p.height = display_.Main().height;
           p.rgb = display_.HasImage() ? &display_.ImageBuffer() : nullptr;
           p.targetPosition = display_.TargetPosition();
+          p.subBottom = display_.SubBottomDrawn();
           p.scale = reception_.Scale();
           return p;
       }),
@@ -167,28 +171,12 @@ CContactbookDlg::~CContactbookDlg()
 
 void CContactbookDlg::RegisterPictures()
 {
-    // Plain coloured faces: each button a hue of its own, darker when pressed,
-    // framed when it has the focus, grey when disabled.
-    for (std::size_t b = 0; b < PictureButtons.size(); ++b) {
-        const std::uint32_t hue = 0xFF000000u | (static_cast<std::uint32_t>(40 + 24 * b) << 16) |
-                                  (static_cast<std::uint32_t>(200 - 18 * b) << 8) | 0x60u;
-        for (int kind = 0; kind < 4; ++kind) {
-            std::vector<std::uint32_t> pixels(PictureSize * PictureSize);
-            for (int y = 0; y < PictureSize; ++y)
-                for (int x = 0; x < PictureSize; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == PictureSize - 1 || y == PictureSize - 1;
-                    std::uint32_t c = hue;
-                    if (kind == 1)
-                        c = 0xFF000000u | ((hue >> 1) & 0x7F7F7Fu);
-                    else if (kind == 3)
-                        c = 0xFFA0A0A0u;
-                    if (edge)
-                        c = kind == 2 ? 0xFF000000u : 0xFF606060u;
-                    pixels[static_cast<std::size_t>(y * PictureSize + x)] = c;
-                }
-            platform::ui::SetImage(FirstPicture + 4 * static_cast<int>(b) + kind, PictureSize, PictureSize, pixels);
-        }
-    }
+    // Each button's four pictures (up, pressed, with the focus, disabled),
+    // drawn for this program.
+    for (std::size_t b = 0; b < PictureButtons.size(); ++b)
+        for (int face = 0; face < 4; ++face)
+            platform::ui::SetImage(FirstPicture + 4 * static_cast<int>(b) + face, PictureButtonSize, PictureButtonSize,
+                                   PictureButtonFace(static_cast<PictureButton>(b), static_cast<PictureFace>(face)));
 }
 
 bool CContactbookDlg::OnInitDialog()
@@ -221,6 +209,7 @@ bool CContactbookDlg::OnInitDialog()
         const int first = FirstPicture + 4 * static_cast<int>(b);
         pictures_[b].AutoLoad(*this, PictureButtons[b], first, first + 1, first + 2, first + 3);
     }
+    EnableToolTips();
     TargetLinks::Instance().SetInbound(reception_.Inbound());
     if (placement_.HasNormalRect())
         MoveWindow({placement_.left, placement_.top, placement_.right, placement_.bottom});
@@ -229,6 +218,14 @@ bool CContactbookDlg::OnInitDialog()
     PlaceControls();
     SetTimer(ReceptionTimer, ReceptionPeriodMs);
     return true;
+}
+
+std::string CContactbookDlg::OnToolTipText(int controlId)
+{
+    for (std::size_t b = 0; b < PictureButtons.size(); ++b)
+        if (PictureButtons[b] == controlId)
+            return PictureTips[b];
+    return {};
 }
 
 void CContactbookDlg::DoDataExchange(platform::ui::DataExchange& dx)

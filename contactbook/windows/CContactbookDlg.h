@@ -75,6 +75,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    std::string OnToolTipText(int controlId) override;
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnTimer(unsigned id) override;
     void OnSize(int type, int cx, int cy) override;

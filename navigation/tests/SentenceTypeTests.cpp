@@ -119,6 +119,16 @@ TEST(SentenceTypeTest, Rmc) {
         {"GPRMC,101530.00,V,5250.5367,N,00542.3492,E,0.020,,070420,,,N", ParseNothing, {}},
         {"GPRMC,101530.00,V,,,,,,,070420,,,N", ParseNothing, {}},
         {"GPRMC,101530.00,v,0000.0000,N,00000.0000,E,0.0,0.0,070420,,", ParseNothing, {}},
+        // Two-digit years pivot at 90.
+        {"GPRMC,101530.00,A,5250.5367,N,00542.3492,E,0.020,,070494,,,A", ParsePositionTime,
+         {.latitude = kLat, .longitude = kLon, .timeMs = k101530, .timeDay = 8862, .speed = 0.02}},
+        {"GPRMC,101530.00,A,5250.5367,N,00542.3492,E,0.020,,070489,,,A", ParsePositionTime,
+         {.latitude = kLat, .longitude = kLon, .timeMs = k101530, .timeDay = 43561, .speed = 0.02}},
+        // Mode indicator N, data not valid, whatever the status says; other modes are fixes.
+        {"GPRMC,101530.00,A,5250.5367,N,00542.3492,E,0.020,,070420,,,N", ParseNothing, {}},
+        {"GPRMC,101530.00,A,5250.5367,N,00542.3492,E,0.020,,070420,,,n", ParseNothing, {}},
+        {"GPRMC,101530.00,A,5250.5367,N,00542.3492,E,0.020,,070420,,,D", ParsePositionTime,
+         {.latitude = kLat, .longitude = kLon, .timeMs = k101530, .timeDay = k2020_04_07, .speed = 0.02}},
         // Impossible values.
         {"GPRMC,999999,A,5250.5367,N,00542.3492,E,0.0,0.0,070420,,", ParseNothing, {}},
         {"GPRMC,1015-5,A,5250.5367,N,00542.3492,E,0.0,0.0,070420,,", ParseNothing, {}},
@@ -144,6 +154,9 @@ TEST(SentenceTypeTest, Gga) {
         // Fix quality 0: no fix.
         {"GPGGA,101530.00,5250.5367,N,00542.3492,E,0,00,99.9,,M,,M,,", ParseNothing, {}},
         {"GPGGA,101530.00,,,,,0,00,99.9,,M,,M,,", ParseNothing, {}},
+        // A fix quality left empty, or not a number, is no fix either.
+        {"GPGGA,101530.00,5250.5367,N,00542.3492,E,,00,99.9,,M,,M,,", ParseNothing, {}},
+        {"GPGGA,101530.00,5250.5367,N,00542.3492,E,X,00,99.9,,M,,M,,", ParseNothing, {}},
         // An impossible time gives the position but no time.
         {"GPGGA,996061,5250.5367,N,00542.3492,E,1", ParsePosition, {.latitude = kLat, .longitude = kLon}},
         {"GPGGA,1015" + kLong + ",5250.5367,N,00542.3492,E,1", ParseNothing, {}},
@@ -158,6 +171,14 @@ TEST(SentenceTypeTest, Gll) {
          {.latitude = kLat + 1, .longitude = -(kLon + 1), .timeMs = k101530_123}},
         {"GPGLL,9000.0000,S,18000.0000,E", ParsePosition, {.latitude = -54000000, .longitude = 108000000}},
         {"GPGLL,5250.5367,N,00542.3492,E,101530,V,N", ParseNothing, {}},
+        // Only status A is a fix; the older form without a status is taken.
+        {"GPGLL,5250.5367,N,00542.3492,E,101530,V", ParseNothing, {}},
+        {"GPGLL,5250.5367,N,00542.3492,E,101530,X", ParseNothing, {}},
+        {"GPGLL,5250.5367,N,00542.3492,E,101530,A,N", ParseNothing, {}},
+        {"GPGLL,5250.5367,N,00542.3492,E,101530,A,D", ParsePositionTime,
+         {.latitude = kLat, .longitude = kLon, .timeMs = k101530}},
+        {"GPGLL,5250.5367,N,00542.3492,E,101530", ParsePositionTime,
+         {.latitude = kLat, .longitude = kLon, .timeMs = k101530}},
         {"GPGLL,5250.5367,N,00542.3492,E,996061,A", ParsePosition, {.latitude = kLat, .longitude = kLon}},
         {"GPGLL,5250.5367,N,00542.3492,E," + kLong + ",A", ParsePosition, {.latitude = kLat, .longitude = kLon}},
         {"GPGLL,5250.5367,N,18000.0001,E,101530,A", ParseNothing, {}},

@@ -49,7 +49,7 @@ struct Style {
     DigitsOnly = 1u << 4,   // edits accept digits alone
     ReadOnly = 1u << 5,
     MultiLine = 1u << 6,
-    WantReturn = 1u << 7,   // multi-line edits take Enter as a line break
+    WantReturn = 1u << 7,   // multi-line edits take Enter as a line break; spin arrows swallow it
     AutoHScroll = 1u << 8,  // edits scroll sideways instead of reporting the box full
     AutoVScroll = 1u << 9,
     AutoCheck = 1u << 10,

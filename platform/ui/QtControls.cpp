@@ -393,6 +393,10 @@ void SpinWidget::keyPressEvent(QKeyEvent* e) {
     Step(upKey);
     return;
   }
+  if (swallowReturn && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    e->accept();
+    return;
+  }
   QWidget::keyPressEvent(e);
 }
 
@@ -728,6 +732,7 @@ QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area,
     }
     case ControlKind::Spin: {
       auto* spin = new SpinWidget((c.style & Style::Horizontal) != 0, area);
+      spin->swallowReturn = (c.style & Style::WantReturn) != 0;
       spin->onDelta = [&impl, id](int pos, int delta) {
         Notification n = Note(id, UDN_DELTAPOS);
         n.pos = pos;

@@ -96,6 +96,8 @@ class SpinWidget : public QWidget {
   QPointer<QLineEdit> buddy;
   // Asked before each step with the position and the delta; true refuses it.
   std::function<bool(int pos, int delta)> onDelta;
+  // Enter pressed on the arrows goes no further (Style::WantReturn).
+  bool swallowReturn = false;
   void Step(bool up);
 
  protected:

@@ -262,6 +262,18 @@ void ToolBar::SetBackgroundPainter(BackgroundPainter painter) {
   d_->bar->update();
 }
 
+void ToolBar::Invalidate() {
+  if (d_->bar) d_->bar->update();
+}
+
+bool ToolBar::IsHorizontal() const { return !d_->bar || d_->bar->orientation() == Qt::Horizontal; }
+
+void ToolBar::OnOrientationChanged(std::function<void(bool horizontal)> changed) {
+  if (!d_->bar) return;
+  QObject::connect(d_->bar.data(), &QToolBar::orientationChanged, d_->bar.data(),
+                   [changed = std::move(changed)](Qt::Orientation o) { changed(o == Qt::Horizontal); });
+}
+
 void ToolBar::UpdateButtons() {
   for (auto& item : items_) {
     if (item->command == nullptr) continue;

@@ -83,6 +83,13 @@ class ToolBar {
   using BackgroundPainter = std::function<void(platform::draw::DrawingContext& dc, platform::draw::Size size)>;
   void SetBackgroundPainter(BackgroundPainter painter);
 
+  // Paints the bar again (a background painter's texts changed).
+  void Invalidate();
+  // The bar lies horizontally (docked at the top or bottom, or floating as a
+  // row); `changed` is told each time it turns.
+  bool IsHorizontal() const;
+  void OnOrientationChanged(std::function<void(bool horizontal)> changed);
+
   // Framework use.
   QToolBar* Widget() const;
   void UpdateButtons();

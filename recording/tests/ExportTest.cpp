@@ -92,10 +92,13 @@ TEST(SegyHeaders, IntervalsFrequenciesAndTheDepthLayout) {
   d.DepthmM = 0x0102A3B4;
   const SegyAlignment a = SegyAlign(0, d.SampleIntervalInNS, 100);
   ASSERT_TRUE(a.usable);
-  const auto binary = SegyBinaryHeader(d, a, 1);
+  const auto binary = SegyBinaryHeader(d, a, 1, true);
   const Bytes b(binary.begin(), binary.end());
-  EXPECT_EQ(Be16(b, 16), 20);     // binary header: truncated
-  EXPECT_EQ(Be16(b, 18), 20);
+  EXPECT_EQ(Be16(b, 16), 21);     // binary header: rounded, as the traces
+  EXPECT_EQ(Be16(b, 18), 21);
+  EXPECT_EQ(Be16(b, 300), 0x0100);  // revision 1 with EBCDIC cards
+  const auto asciiBinary = SegyBinaryHeader(d, a, 1, false);
+  EXPECT_EQ(Be16(Bytes(asciiBinary.begin(), asciiBinary.end()), 300), 0x0200);  // revision 2 with ASCII
   EXPECT_EQ(Be16(b, 32), 32767);  // saturated, never negative
   EXPECT_EQ(Be16(b, 34), 32760);
   const auto trace = SegyTraceHeader(d, a, 1);
@@ -123,19 +126,24 @@ TEST(SegyHeaders, TextCardsInBothCodes) {
   SonarDataHeader d;
   d.Day = 45;
   d.Year = 2024;
-  const auto ascii = SegyTextHeader(d, 0);
+  const auto ascii = SegyTextHeader(d, false);
   auto card = [&](int n) { return std::string(ascii.begin() + (n - 1) * 80, ascii.begin() + n * 80); };
   EXPECT_EQ(card(3).substr(0, 30), "C 3 FILE NO:          DAY:  45");
   EXPECT_EQ(card(3).substr(44, 10), "YEAR: 2024");
   EXPECT_EQ(card(4).substr(31, 9), "MODEL: SB");
   EXPECT_EQ(card(30), "C30" + std::string(77, ' '));
   EXPECT_EQ(card(40).substr(0, 22), "C40 END TEXTUAL HEADER");
-  const auto ebcdic = SegyTextHeader(d, 1);
+  const auto ebcdic = SegyTextHeader(d, true);
   EXPECT_EQ(ebcdic[0], 0xC3);   // 'C'
   EXPECT_EQ(ebcdic[79], 0x40);  // ' '
   Bytes back(ebcdic.begin(), ebcdic.end());
   EbcdicToAscii(back.data(), back.data(), back.size());
-  EXPECT_EQ(back, Bytes(ascii.begin(), ascii.end()));
+  // The same cards, but for card 39, which names the revision of each coding.
+  EXPECT_EQ(card(39).substr(0, 16), "C39 SEG-Y_REV2.0");
+  EXPECT_EQ(std::string(back.begin() + 38 * 80, back.begin() + 38 * 80 + 16), "C39 SEG Y REV1  ");
+  Bytes same(ascii.begin(), ascii.end());
+  std::copy(back.begin() + 38 * 80, back.begin() + 39 * 80, same.begin() + 38 * 80);
+  EXPECT_EQ(back, same);
 }
 
 // SEG-Y export while recording on a sub-bottom system, then played back.

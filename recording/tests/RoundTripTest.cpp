@@ -14,6 +14,7 @@
 #include "recording/StorageDataProcessor.h"
 #include "recording/StoragePlayback.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "recording/tests/SegyLayoutReader.h"
 
 namespace nerivade {
 namespace {
@@ -99,12 +100,12 @@ class RoundTripTest : public ::testing::Test {
     Apply(s);
     return s;
   }
-  // Plays "<name>.qdx" back through the running hub (bounded wait) and gives
-  // the data messages played.
+  // Plays "<name>.qdx" (or the file named with its ending) back through the
+  // running hub (bounded wait) and gives the data messages played.
   std::vector<Bytes> PlayBack(StorageSettings& s, const std::string& name, std::size_t expected) {
     hub_.Start(4000);
     s.PlaybackDir = folder_.Path();
-    s.PlaybackFile = name + ".qdx";
+    s.PlaybackFile = name.find('.') == std::string::npos ? name + ".qdx" : name;
     s.PlaybackSpeed = 100000;
     s.MarkFileStart = 0;
     s.PlaybackMode = kPlay;
@@ -234,7 +235,7 @@ TEST_F(RoundTripTest, RecordedPingsPlayBackByteForByteAndExportFieldByField) {
   EXPECT_EQ(card(1).substr(0, 11), "C 1 CLIENT:");
   EXPECT_EQ(card(3).substr(22, 8), "DAY:  45");
   EXPECT_EQ(card(3).substr(44, 10), "YEAR: 2024");
-  EXPECT_EQ(card(39).substr(0, 14), "C39 SEG Y REV1");
+  EXPECT_EQ(card(39).substr(0, 16), "C39 SEG-Y_REV2.0");  // ASCII cards: revision 2
   EXPECT_EQ(card(40).substr(0, 22), "C40 END TEXTUAL HEADER");
   const std::span<const std::uint8_t> all(segy);
   EXPECT_EQ(Be32(all, 3204), 1);            // line number
@@ -293,6 +294,84 @@ TEST_F(RoundTripTest, PingsOfEveryRecordedLengthPlayBackByteForByte) {
   StorageSettings s = Record(pings, "short");
   EXPECT_EQ(PlayBack(s, "short", pings.size()), pings);
   EXPECT_EQ(processor_.Playback().SkippedRecords(), 0u) << processor_.Playback().Diagnostic();
+}
+
+// A standard reader takes the exported SEG-Y files as written in either text
+// coding: the revision matches the cards, the binary header and the traces
+// agree on a rounded interval of 6.51 us, and the values read back. The
+// program's own player then plays the file back.
+TEST_F(RoundTripTest, SegyFilesReadRightInAStandardReaderAndPlayBack) {
+  std::vector<Bytes> pings;
+  for (std::uint32_t p = 1; p <= kPings; ++p) {
+    SonarDataHeader d = SurveyHeader(p);
+    d.SampleIntervalInNS = 6510;
+    d.DepthmM = 12345;
+    pings.push_back(test::MakePing(p, 0, kSamples, d, FirstSample(p)));
+  }
+  struct Case {
+    std::int32_t sampleFormat;
+    std::int32_t textFormat;
+    int revision;
+    const char* card39;
+  };
+  for (const Case c : {Case{1, 1, 1, "C39 SEG Y REV1"}, Case{5, 0, 2, "C39 SEG-Y_REV2.0"}}) {
+    SCOPED_TRACE(c.textFormat);
+    const std::string name = "coded" + std::to_string(c.textFormat);
+    StorageSettings s;
+    s.RecordDir = folder_.Path();
+    s.RecordFileName = name;
+    s.SlotEnable[kSlotSegy] = 1;
+    s.SegyFormat = c.sampleFormat;
+    s.SegyTextFormat = c.textFormat;
+    s.RecordMode = kRecord;
+    Apply(s);
+    ASSERT_EQ(store_.GetFileStatus().RecordStatus, 0) << store_.GetFileStatus().StatusText;
+    for (const Bytes& m : pings) {
+      SonarMessage* block = test::Block(m);
+      processor_.OnMessage(block, MessageSourceDataLink, 0);
+      SonarMessageFree(block);
+    }
+    s.RecordMode = kRecordStopped;
+    Apply(s);
+
+    const Bytes file = test::ReadFile(folder_.File(name + ".sgy"));
+    const test::SegyLayout segy = test::ReadSegyLayout(file);
+    ASSERT_EQ(segy.error, "");
+    EXPECT_EQ(segy.revisionMajor, c.revision);
+    EXPECT_EQ(segy.revisionMinor, 0);
+    EXPECT_EQ(segy.Card(39).substr(0, std::string(c.card39).size()), c.card39);
+    EXPECT_EQ(segy.Card(3).substr(0, 30), "C 3 FILE NO:          DAY:  45");
+    EXPECT_EQ(segy.intervalUs, 7);  // 6.51 us rounded, in both headers
+    ASSERT_EQ(segy.traces.size(), kPings);
+    for (std::uint32_t p = 1; p <= kPings; ++p) {
+      const test::SegyLayoutTrace& t = segy.traces[p - 1];
+      EXPECT_EQ(t.fieldRecord, static_cast<std::int32_t>(p));
+      EXPECT_EQ(t.intervalUs, 7);
+      // The depth's split layout: a standard reader sees 959,447,040 for
+      // 12,345 mm; the decoding the README gives recovers the millimetres.
+      EXPECT_EQ(t.sourceDepth, 959447040);
+      const auto raw = static_cast<std::uint32_t>(t.sourceDepth);
+      EXPECT_EQ(((raw >> 24) | ((raw >> 8) & 0xFF00)) + ((raw & 0xFFFF) << 16), 12345u);
+      ASSERT_EQ(t.values.size(), kSamples);
+      for (std::uint32_t i = 0; i < kSamples; ++i)
+        ASSERT_EQ(t.values[i], FirstSample(p) + static_cast<double>(i)) << i;
+    }
+
+    // The program's own player reads the file it wrote.
+    const std::vector<Bytes> played = PlayBack(s, name + ".sgy", kPings);
+    ASSERT_EQ(played.size(), kPings);
+    for (std::uint32_t p = 1; p <= kPings; ++p) {
+      SonarDataHeader d;
+      const std::span<const std::uint8_t> payload(played[p - 1].data() + SonarMessageHeader::Size,
+                                                  played[p - 1].size() - SonarMessageHeader::Size);
+      ASSERT_TRUE(d.Read(payload));
+      EXPECT_EQ(d.PingNumber, p);
+      EXPECT_EQ(d.SampleIntervalInNS, 7000u);
+      EXPECT_EQ(LeReadFloat(payload, SonarDataHeader::Size + 4 * 5), FirstSample(p) + 5.0f);
+    }
+    s.PlaybackMode = kPlaybackStopped;
+    Apply(s);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,31 @@ TEST(SubBottomDisplay, FullScaleShowsAsFullWhiteWithoutGain)
     EXPECT_EQ(rig.store.PeekRecord(0).SampleRate, 25000.0f);
 }
 
+// Any start depth the sonar sends is processed without arithmetic beyond the
+// integer range (the sanitizer build aborts on it), whatever tracks the
+// bottom: the ping is shown and the tracked bottom stays within its line.
+TEST(SubBottomDisplay, ExtremeStartDepthsAreProcessed)
+{
+    const char* sources[] = {"0", "1", "4"};
+    const std::int32_t depths[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX};
+    for (const char* source : sources) {
+        for (const char* tvgStart : {"5", "-5"}) {
+            Rig rig(std::string("[General]\nAltitudeSource=") + source + "\nWaterSoundSpeed=1500\n",
+                    std::string("TVG=10\nTVGStart=") + tvgStart +
+                        "\nTrackRange=1\nTrackThreshold=10\nHoldoff=1\nMaxAltitude=50\nHeaveSource=1\nHeaveTimeConst=2\n");
+            rig.header.Altitude = 3000;
+            for (std::int32_t depth : depths) {
+                SCOPED_TRACE(testing::Message() << source << " " << tvgStart << " " << depth);
+                rig.header.StartDepth = depth;
+                const auto r = rig.Ping({0, 100, 32767, 100, 0, -32767, 200, 50});
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->firstSample, depth);
+                EXPECT_EQ(r->gained.size(), 8u);
+            }
+        }
+    }
+}
+
 // XTF takes each shown ping once, however many displays show its channel,
 // and no ping of a channel no display shows.
 TEST(SubBottomDisplay, XtfTakesEachShownPingOnce)

@@ -320,7 +320,8 @@ nerivade::SonarMessage* SensorMessage(std::uint16_t type, std::vector<std::uint8
 
 // A ping of the sub-bottom subsystem as the data link brings it, stamped by
 // the manager and read back.
-nerivade::SonarDataHeader StampedPing(NavigationManager& m, std::uint16_t validity, int source = 2)
+nerivade::SonarDataHeader StampedPing(NavigationManager& m, std::uint16_t validity, int source = 2,
+                                      const std::function<void(nerivade::SonarDataHeader&)>& adjust = {})
 {
     nerivade::SonarDataHeader h;
     h.ValidityFlags = validity;
@@ -329,6 +330,8 @@ nerivade::SonarDataHeader StampedPing(NavigationManager& m, std::uint16_t validi
     h.DepthmM = 4242;
     h.Altitude = 777;
     h.NMEAAntennaeR = 9;
+    if (adjust)
+        adjust(h);
     std::vector<std::uint8_t> payload(nerivade::SonarDataHeader::Size + 16);
     h.Write(payload);
     nerivade::SonarMessage* message = SensorMessage(80, payload);
@@ -337,6 +340,37 @@ nerivade::SonarDataHeader StampedPing(NavigationManager& m, std::uint16_t validi
     out.Read(nerivade::SonarMessagePayload(static_cast<const nerivade::SonarMessage*>(message)));
     nerivade::SonarMessageFree(message);
     return out;
+}
+
+// A ping without milliseconds of the day takes them from the sonar clock's
+// hour, minute and second, not from the fix time, within the day's bounds.
+TEST(SubBottomNavigation, MillisecondsOfTheDayComeFromTheSonarClock)
+{
+    TempProfile profile;
+    TestTime time;
+    NavigationManager m;
+    const struct {
+        int hour, minute, second;
+        std::uint32_t given, expected;
+    } cases[] = {
+        {10, 20, 30, 0, 37230000},
+        {10, 20, 30, 5, 5},        // the sonar's own value stays
+        {0, 0, 1, 0, 0},           // below 1008 ms
+        {23, 59, 59, 0, 0},        // beyond 86,398,999 ms
+        {23, 59, 58, 0, 86398000},
+    };
+    for (const auto& c : cases) {
+        const nerivade::SonarDataHeader h = StampedPing(m, 0, 2, [&](nerivade::SonarDataHeader& d) {
+            d.Hour = static_cast<std::uint16_t>(c.hour);
+            d.Minute = static_cast<std::uint16_t>(c.minute);
+            d.Second = static_cast<std::uint16_t>(c.second);
+            d.NMEAHour = 1;
+            d.NMEAMinute = 2;
+            d.NMEASecond = 3;
+            d.MillisecondsToday = c.given;
+        });
+        EXPECT_EQ(h.MillisecondsToday, c.expected) << c.hour << ":" << c.minute << ":" << c.second;
+    }
 }
 
 TEST(SubBottomNavigation, SensorMessagesAreStampedWhileFresh)
@@ -478,6 +512,12 @@ TEST(SubBottomNavigation, TransitAndLoranFixesGiveThePosition)
     EXPECT_EQ(h.GroupCoordY, 50 * 600000 + 15000);
     EXPECT_EQ(h.NMEASpeed, 85);
     EXPECT_EQ(h.NMEADay, 31 + 29);
+    // Two-digit years pivot at 90, as every date field's.
+    for (const auto& [date, year] : {std::pair{"010494", 1994}, std::pair{"311289", 2089}, std::pair{"010100", 2000}}) {
+        ASSERT_TRUE(m.Dispatch(std::string("$GPTRF,121314.5,") + date + ",4807.038,S,01131.000,W,45.0,3,12,1.5,12,A\r\n",
+                               now));
+        EXPECT_EQ(m.GetSummary().year, year) << date;
+    }
 }
 
 TEST(SubBottomNavigation, AMarkPulseRaisesTheEventMark)

@@ -7,6 +7,8 @@
 #include "subbottom/QdxFileFormat.h"
 #include "subbottom/SegyFileFormat.h"
 #include "subbottom/SubBottomXtf.h"
+#include "recording/tests/SegyLayoutReader.h"
+#include "recording/tests/XtfLayoutReader.h"
 #include "subbottom/tests/StorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -399,12 +401,12 @@ TEST(SubBottomRecordFormats, AnXtfPingOf1024SamplesIsA2432ByteRecord)
         EXPECT_EQ(LeReadI32(r, 24), 12);
         EXPECT_FLOAT_EQ(LeReadFloat(r, 32), 750.0f);
         EXPECT_FLOAT_EQ(LeReadFloat(r, 216), -0.25f) << "heave in millimetres";
-        EXPECT_EQ(LeRead16(r, 256), 1) << "channel bit 0";
+        EXPECT_EQ(LeRead16(r, 256), 0) << "the file's only channel";
         EXPECT_EQ(LeRead16(r, 256 + 32), 10) << "bandwidth of an up-sweep";
         EXPECT_EQ(LeRead32(r, 256 + 42), 1024u);
         EXPECT_EQ(LeReadI16(r, 256 + 58), rev18 ? 2 : 0);
         EXPECT_EQ(LeRead16(r, 320), rev18 ? 400 : 200) << "x 2^-2 x gain 2";
-        EXPECT_EQ(LeRead16(r, 330), 0) << "negatives are 0";
+        EXPECT_EQ(LeReadI16(r, 330), rev18 ? -40 : -20) << "a bipolar channel keeps the sign";
         EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + 2368, r.end()), std::vector<std::uint8_t>(64, 0));
     }
     const auto header = XtfSubBottomFileHeader(read, "/data/line.xtf");
@@ -415,6 +417,81 @@ TEST(SubBottomRecordFormats, AnXtfPingOf1024SamplesIsA2432ByteRecord)
     EXPECT_EQ(header[183], 200);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.data() + 256 + 12)), "subbottom");
     EXPECT_FLOAT_EQ(LeReadFloat(header, 256 + 32), 7.0f);
+}
+
+// Standard readers take the files as written: SEG-Y in either text coding
+// with its revision, one rounded interval and the depth as one big-endian
+// field; XTF with a channel-1 ping in the file's one described channel and
+// its samples signed. The program's own player reads the SEG-Y file back.
+TEST(SubBottomRecordFormats, SegyAndXtfReadRightInStandardReaders)
+{
+    SonarDataHeader d = TypicalHeader();
+    d.SampleIntervalInNS = 6510;
+    d.DepthmM = 12345;
+    const Message ping = Ping(d, 100, [](std::size_t i) { return static_cast<int>(i) - 50; });
+    struct Case {
+        std::int32_t floatOption;
+        std::int32_t asciiOption;
+        int revision;
+        const char* card39;
+    };
+    for (const Case c : {Case{3, 1, 2, "C39 SEG-Y_REV2.0"}, Case{2, 0, 1, "C39 SEG Y REV1"}}) {
+        SCOPED_TRACE(c.asciiOption);
+        SegyFile file;
+        SegyFileFormat writer;
+        writer.SetOptions({c.floatOption, c.asciiOption, 0});
+        writer.BeginFile(file.file);
+        ASSERT_GT(writer.WriteMessage(file.file, ping.get()), 0);
+        ASSERT_GT(writer.WriteMessage(file.file, ping.get()), 0);
+        const std::vector<std::uint8_t> bytes = file.Bytes();
+        const nerivade::test::SegyLayout segy = nerivade::test::ReadSegyLayout(bytes);
+        ASSERT_EQ(segy.error, "");
+        EXPECT_EQ(segy.revisionMajor, c.revision);
+        EXPECT_EQ(segy.Card(39).substr(0, std::string(c.card39).size()), c.card39);
+        EXPECT_EQ(segy.Card(38).substr(0, 15), "C38 NERIVADE SB");
+        EXPECT_EQ(segy.intervalUs, 7);
+        ASSERT_EQ(segy.traces.size(), 2u);
+        for (const auto& t : segy.traces) {
+            EXPECT_EQ(t.intervalUs, 7);
+            EXPECT_EQ(t.sourceDepth, 12345);
+            EXPECT_EQ(t.depthScalar, -1000);
+            ASSERT_EQ(t.values.size(), 100u);
+            EXPECT_EQ(t.values[0], -50.0);
+            EXPECT_EQ(t.values[99], 49.0);
+        }
+        SegyFileFormat reader;
+        MemoryFile f(bytes);
+        ASSERT_TRUE(reader.Identify(f.file));
+        std::int64_t count = 0;
+        Message back(reader.ReadMessage(f.file, count));
+        ASSERT_TRUE(back);
+        SonarDataHeader r;
+        ASSERT_TRUE(r.Read(SonarMessagePayload(back.get())));
+        EXPECT_EQ(r.SampleIntervalInNS, 7000u);
+        EXPECT_EQ(r.DepthmM, 12345);
+    }
+
+    SonarDataHeader x = TypicalHeader();
+    x.ChannelNumber = 1;
+    const Message xping = Ping(x, 64, [](std::size_t i) { return static_cast<int>(i) - 32; });
+    const auto payload = SonarMessagePayload(xping.get());
+    SonarDataHeader sent;
+    ASSERT_TRUE(sent.Read(payload));
+    std::vector<std::uint8_t> record;
+    ASSERT_TRUE(XtfSubBottomPing(sent, payload.subspan(240), XtfPingOptions{}, record));
+    const auto header = XtfSubBottomFileHeader(sent, "line.xtf");
+    std::vector<std::uint8_t> xtf(header.begin(), header.end());
+    xtf.insert(xtf.end(), record.begin(), record.end());
+    const nerivade::test::XtfLayout layout = nerivade::test::ReadXtfLayout(xtf);
+    ASSERT_EQ(layout.error, "");
+    ASSERT_EQ(layout.channels.size(), 1u);
+    EXPECT_EQ(LeRead16(header, 256 + 4), 0) << "declared bipolar";
+    ASSERT_EQ(layout.pings.size(), 1u);
+    ASSERT_EQ(layout.pings[0].channels.size(), 1u);
+    const auto& samples = layout.pings[0].channels[0].samples;
+    ASSERT_EQ(samples.size(), 64u);
+    EXPECT_EQ(static_cast<std::int16_t>(samples[0]), -32);
+    EXPECT_EQ(static_cast<std::int16_t>(samples[63]), 31);
 }
 
 } // namespace

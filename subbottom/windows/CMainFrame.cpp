@@ -8,6 +8,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
@@ -77,6 +78,22 @@ CMainFrame::CMainFrame(Services services) : services_(std::move(services))
         });
         On(NM_RCLICK, id, [this, id] { OnToolBarWndNotify(id, CSpinButtonWithLabel::Reset); });
     }
+    // A list of values in place of a spin button (a customised bar): its
+    // selection n sets channel 0's gain to 3n + 1 or its TVG to n; the third
+    // list (135) sets nothing.
+    for (const int id : {int{IDC_GAIN0}, int{IDC_TVG}, 135}) {
+        On(CBN_SELCHANGE, id, [this, id] { OnValueListChange(id, platform::ui::ComboBoxCtrl(this, id).GetCurSel()); });
+    }
+}
+
+void CMainFrame::OnValueListChange(int controlId, int index)
+{
+    if (index < 0)
+        return;
+    if (controlId == IDC_GAIN0)
+        SetGain(3 * index + 1, 0);
+    else if (controlId == IDC_TVG)
+        SetTvg(index, 0);
 }
 
 CMainFrame::~CMainFrame()
@@ -112,6 +129,8 @@ int CMainFrame::OnCreate()
         for (const auto& spin : spins_)
             spin->Paint(dc);
     });
+    // Docked along a side the labels are hidden; along the top they show.
+    toolBar_->OnOrientationChanged([this](bool horizontal) { SetToolBarHorizontal(horizontal); });
     LoadToolBarState();
     // The status lines start hidden until the status settings show some.
     RefreshStatusLineConfiguration();
@@ -165,6 +184,23 @@ void CMainFrame::BindCommands()
     OnCommand(ID_SHOW_SETUP, [] {});
     OnUpdateCommand(ID_SHOW_SETUP, [](CmdUI& ui) { ui.Enable(false); });
     OnCommand(ID_CUSTOMIZE, [this] { Customize(); });
+    // View: the tool bar and the status bar shown or hidden, checked while shown.
+    OnCommand(ID_VIEW_TOOLBAR, [this] {
+        if (toolBar_)
+            ShowControlBar(toolBar_, !toolBar_->IsVisible());
+    });
+    OnUpdateCommand(ID_VIEW_TOOLBAR, [this](CmdUI& ui) {
+        ui.Enable(toolBar_ != nullptr);
+        ui.SetCheck(toolBar_ && toolBar_->IsVisible());
+    });
+    OnCommand(ID_VIEW_STATUS_BAR, [this] {
+        if (statusBar_)
+            ShowControlBar(statusBar_, !statusBar_->IsVisible());
+    });
+    OnUpdateCommand(ID_VIEW_STATUS_BAR, [this](CmdUI& ui) {
+        ui.Enable(statusBar_ != nullptr);
+        ui.SetCheck(statusBar_ && statusBar_->IsVisible());
+    });
     OnCommand(ID_NEW_MARK, [] { GeneralSettings::Instance().NewEventMark(); });
     OnCommand(ID_RECORD, [] { Storage().ToggleRecord(); });
     OnUpdateCommand(ID_RECORD, [](CmdUI& ui) { ui.SetCheck(Storage().IsRecording()); });
@@ -198,6 +234,14 @@ void CMainFrame::BindCommands()
     });
 }
 
+void CMainFrame::SetToolBarHorizontal(bool horizontal)
+{
+    for (const auto& spin : spins_)
+        spin->SetHorizontal(horizontal);
+    if (toolBar_)
+        toolBar_->Invalidate();
+}
+
 void CMainFrame::CreateToolBarControls()
 {
     spins_.clear();
@@ -206,6 +250,8 @@ void CMainFrame::CreateToolBarControls()
         if (spin->Create(*this, *toolBar_))
             spins_.push_back(std::move(spin));
     }
+    for (const auto& spin : spins_)
+        spin->SetHorizontal(toolBar_->IsHorizontal());
     for (int command : TwoStateButtons) {
         const int index = toolBar_->CommandToIndex(command);
         if (index >= 0)
@@ -550,6 +596,7 @@ void CMainFrame::PeriodicUpdate()
             if (mode != 1 && mode != 2)
                 continue;
             if (nerivade::CStatusPaneInfo* info = statusBar_ ? statusBar_->GetStatusPaneInfo(i + 1) : nullptr) {
+                info->SetBackgroundFlag(1);
                 info->SetBackgroundColor(AlarmRed);
                 info->SetTextColor((blink_ & 2) || mode == 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
                 repaint = true;
@@ -578,9 +625,13 @@ void CMainFrame::SetPaneState(int index, int mode, int stringId, const std::stri
     const std::string shown = !text.empty() ? text : stringId != 0 ? LoadString(stringId) : std::string();
     nerivade::CStatusPaneInfo* info = statusBar_->GetStatusPaneInfo(index + 1);
     if (info) {
+        // The pane paints its own background, red in an alarm.
+        info->SetBackgroundFlag(1);
         info->SetBackgroundColor(mode == 1 || mode == 2 ? AlarmRed : platform::draw::GetSysColor(platform::draw::COLOR_BTNFACE));
         if (mode == 0)
             info->SetTextColor(RGB(0, 0, 0));
+        else if (mode == 2)
+            info->SetTextColor(RGB(255, 255, 255));
     }
     // Slots beyond the four state panes keep only their mode.
     if (index + 1 < PaneCount)
@@ -641,9 +692,12 @@ void CMainFrame::UpdatePanes()
     {
         const StorageState::FileStatus f = Storage().GetFileStatus();
         const int state = f.PaneState();
-        if (state != lastFile_ || f.fileNumber != lastFileNumber_) {
+        // The SEG-Y size flag is set by a long ping after the state was shown:
+        // its change is a change of the pane too.
+        if (state != lastFile_ || f.fileNumber != lastFileNumber_ || f.segySizeExceeded != lastSegySize_) {
             lastFile_ = lastFile_ == -1 ? -5 : state;
             lastFileNumber_ = f.fileNumber;
+            lastSegySize_ = f.segySizeExceeded;
             switch (state) {
             case 0: {
                 int mode = 0;

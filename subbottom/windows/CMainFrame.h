@@ -74,6 +74,8 @@ public:
     void SetPaneState(int index, int mode, int stringId, const std::string& text);
     // The spin buttons' notification: control id and code (513, 514, 515).
     void OnToolBarWndNotify(int controlId, int code);
+    // The selection change of a value list on the bar (controls 133, 134, 135).
+    void OnValueListChange(int controlId, int index);
 
     // The "Options" sheet (null before start-up phase 0).
     SetupSheet* GetSetupSheet() const { return setupSheet_.get(); }
@@ -117,6 +119,8 @@ private:
     void LayOutStatusLines(const std::string& text);
     void TogglePinging(int on);
     void CreateToolBarControls();
+    // Labels shown beside the spin buttons only while the bar lies horizontally.
+    void SetToolBarHorizontal(bool horizontal);
     void RefreshStatusLineConfiguration();
 
     Services services_;
@@ -142,6 +146,7 @@ private:
     std::uint32_t lastStatusText_ = 0;
     bool statusTextHeld_ = false;
     bool segyWarningShown_ = false;
+    bool lastSegySize_ = false;
     int lastGain_ = -100000;
     int lastTvg_ = -100000;
     bool closing_ = false;

@@ -71,15 +71,18 @@ bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow&, platform::ui::Tool
     const Rect r = bar.GetItemRect(index);
     const int spinWidth = layout_.valueWidth;
     const int top = r.top + std::max(0, (r.Height() - layout_.height) / 2);
+    // Enter on the arrows goes no further.
     return bar.CreateControl(platform::ui::ControlKind::Spin, layout_.controlId,
-                             {r.right - spinWidth, top, r.right, top + layout_.height});
+                             {r.right - spinWidth, top, r.right, top + layout_.height}, platform::ui::Style::WantReturn);
 }
 
 void CSpinButtonWithLabel::SetWindowText(const std::string& text)
 {
     value_ = text;
+    // The value is painted on the bar: paint it again now, not at the next
+    // resize.
     if (bar_)
-        bar_->UpdateButtons();
+        bar_->Invalidate();
 }
 
 void CSpinButtonWithLabel::Paint(DrawingContext& dc) const

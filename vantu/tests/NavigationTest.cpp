@@ -406,6 +406,31 @@ TEST_F(MergeTest, DatesSignsHeadingAndAntennaOffset)
     EXPECT_EQ(LeReadI32(Merged(Ping()), 84), 0) << "navigation older than 5 s is not stamped";
 }
 
+// Minutes with six decimals give the position exactly as the digits say, in
+// 1/10000 minute rounded and in whole seconds of arc, from GLL and RMC alike.
+TEST_F(MergeTest, SixDecimalMinutesAreTakenExactly)
+{
+    struct Case {
+        int source;
+        const char* sentence;
+        std::int32_t groupY, groupX, sourceY, sourceX;
+    } cases[] = {
+        {NavigationSettings::PositionGLL, "GPGLL,1211.123456,N,00405.999999,E,101500,A", 7311235, 2460000, 43867, 14760},
+        {NavigationSettings::PositionRMC, "GPRMC,101500,A,1211.123456,S,00405.999999,W,5.5,54.7,010324",
+         -7311235, -2460000, -43867, -14760},
+    };
+    for (const Case& c : cases) {
+        settings.LatLonSource = c.source;
+        merge->RequestReload();
+        Take(Line(WithChecksum(c.sentence)));
+        const auto h = Merged(Ping());
+        EXPECT_EQ(LeReadI32(h, 84), c.groupY) << c.sentence;
+        EXPECT_EQ(LeReadI32(h, 80), c.groupX) << c.sentence;
+        EXPECT_EQ(LeReadI32(h, 76), c.sourceY) << c.sentence;
+        EXPECT_EQ(LeReadI32(h, 72), c.sourceX) << c.sentence;
+    }
+}
+
 TEST_F(MergeTest, DepthFromPressureFollowsTheEos80Density)
 {
     // Published EOS-80 check values at salinity 35 and 1000 bar.

@@ -7,6 +7,7 @@
 
 #include "contactbook/windows/CContactbookApp.h"
 #include "contactbook/windows/CContactbookDlg.h"
+#include "contactbook/windows/PictureButtonFaces.h"
 #include "contactbook/windows/mensurationDisplay.h"
 #include "contactbook/windows/CIconCombobox.h"
 #include "platform/draw/Bitmap.h"
@@ -261,6 +262,48 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     DialogDriver(*view).Close();
     dialog_.Tick();
     EXPECT_EQ(dialog_.Measurements(), nullptr);
+}
+
+// The nine picture buttons each show a picture of their own in each of their
+// four states, say what they do when hovered, and are drawn on the dialog
+// (the screenshot goes to the build tree).
+TEST_F(MainDialog, PictureButtonsShowTheirOwnPicturesAndTips)
+{
+    const std::pair<int, const char*> buttons[] = {
+        {1057, "Open"},  {1058, "Save"},   {1059, "Delete"},   {1060, "Length"}, {1061, "Width"},
+        {1062, "Area"},  {1063, "Height"}, {1029, "Zoom Out"}, {1030, "Zoom In"},
+    };
+    DialogDriver driver(dialog_);
+    for (const auto& [id, tip] : buttons) {
+        EXPECT_EQ(driver.ToolTip(id), tip) << id;
+        EXPECT_TRUE(dialog_.GetButton(id).IsWindowEnabled()) << id;
+    }
+    std::vector<std::vector<std::uint32_t>> faces;
+    for (int b = 0; b < 9; ++b)
+        for (int face = 0; face < 4; ++face)
+            faces.push_back(PictureButtonFace(static_cast<PictureButton>(b), static_cast<PictureFace>(face)));
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        ASSERT_EQ(faces[i].size(), std::size_t{PictureButtonSize * PictureButtonSize});
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(faces[i], faces[j]) << "pictures " << i << " and " << j << " are alike";
+    }
+    EXPECT_STREQ(PictureButtonName(PictureButton::ZoomIn), "ZOOM_IN");
+
+    const std::string shots = CONTACTBOOK_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    const std::string shot = shots + "/contactbook-picture-buttons.png";
+    ASSERT_TRUE(driver.SaveScreenshot(shot));
+    // The Delete button's red cross and the Save button's blue disk are on
+    // the dialog as drawn.
+    const platform::draw::Bitmap picture = platform::draw::Bitmap::LoadImageFile(shot);
+    int cross = 0, disk = 0;
+    for (int y = 0; y < picture.GetSize().cy; ++y)
+        for (int x = 0; x < picture.GetSize().cx; ++x) {
+            cross += picture.GetPixel(x, y) == platform::draw::RGB(200, 24, 24) ? 1 : 0;
+            disk += picture.GetPixel(x, y) == platform::draw::RGB(40, 72, 160) ? 1 : 0;
+        }
+    EXPECT_GT(cross, 10);
+    EXPECT_GT(disk, 10);
 }
 
 // With a tag index in the working folder the tags are offered by name and

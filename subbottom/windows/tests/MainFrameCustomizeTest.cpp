@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 #include <QToolBar>
 
@@ -225,6 +226,63 @@ TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCe
         EXPECT_LT(labelTop, cell.bottom);
         EXPECT_LT(valueBottom, labelTop) << "the value stands above the label";
     }
+}
+
+// A new gain or TVG repaints the bar at once; docked along a side the
+// labels hide and come back along the top; the View menu shows and hides the
+// tool bar and the status bar; a value list on the bar sets the gain or TVG.
+TEST_F(MainFrameCustomize, BarValuesRepaintLabelsFollowTheDockingAndTheViewMenuWorks)
+{
+    ToolBar* bar = Frame().GainBar();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    bar->Widget()->installEventFilter(&counter);
+    Application::PumpMessages();
+    counter.paints = 0;
+    const int gain = DisplayParameterStore::Instance().PeekRecord(0).Gain - 3;
+    Frame().SendCommand(ID_GAIN_DOWN);
+    EXPECT_TRUE(Application::PumpUntil([&] { return counter.paints > 0; }, std::chrono::seconds(5)))
+        << "the bar is painted again with the new value";
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%02d Gain", gain);
+    EXPECT_EQ(Frame().SpinButton(IDC_GAIN0)->GetValueText(), shown);
+    bar->Widget()->removeEventFilter(&counter);
+
+    Frame().DockControlBar(bar, CBRS_LEFT);
+    Application::PumpMessages();
+    EXPECT_FALSE(bar->IsHorizontal());
+    EXPECT_FALSE(Frame().SpinButton(IDC_GAIN0)->LabelShown());
+    EXPECT_FALSE(Frame().SpinButton(IDC_TVG)->LabelShown());
+    Frame().DockControlBar(bar, CBRS_TOP);
+    Application::PumpMessages();
+    EXPECT_TRUE(Frame().SpinButton(IDC_GAIN0)->LabelShown());
+
+    CmdUI toolbar(ID_VIEW_TOOLBAR);
+    Frame().OnUpdateCmdMsg(toolbar);
+    EXPECT_TRUE(toolbar.Enabled());
+    EXPECT_TRUE(Frame().SendCommand(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(bar->IsVisible());
+    EXPECT_TRUE(Frame().SendCommand(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_TRUE(Frame().SendCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_FALSE(Frame().StatusBarPanes()->IsVisible());
+    EXPECT_TRUE(Frame().SendCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_TRUE(Frame().StatusBarPanes()->IsVisible());
+
+    Frame().OnValueListChange(IDC_GAIN0, 2);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).Gain, 7);
+    Frame().OnValueListChange(IDC_TVG, 5);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).TVG, 5);
+    Frame().OnValueListChange(135, 9);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).Gain, 7);
+    EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).TVG, 5);
 }
 
 TEST_F(MainFrameCustomize, SheetCommandsAreGreyedWithoutTheirSheet)

@@ -13,6 +13,7 @@
 #include "display/waterfall/windows/CWaterfallView.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/jpeg/Jpeg.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
@@ -270,6 +271,78 @@ TEST_F(SubBottomApp, ImageCaptureCollectsWhileTheOptionsSheetIsHidden)
         }
     fs::create_directories(SUBBOTTOM_SCREENSHOT_DIR);
     EXPECT_TRUE(picture.SavePng((fs::path(SUBBOTTOM_SCREENSHOT_DIR) / "ImageCapture.png").string()));
+
+    frame->SendCommand(ID_EXIT_NO_SAVE);
+    EXPECT_TRUE(p.app.ShutdownDone());
+}
+
+// Pings of 40,000 samples recorded to SEG-Y: the warning box comes once, the
+// file pane turns to a steady alarm, and the alarm panes are drawn red (the
+// picture goes beside the screenshots). The traces are halved to 20,000
+// samples.
+TEST_F(SubBottomApp, LongPingsRaiseTheSegySizeWarningOnceWithARedPane)
+{
+    SeafloorSonar::Options options = SubBottomPings();
+    options.pingsPerSecond = 5;
+    options.samples = 40000;
+    SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    const fs::path rec = dir_ / "rec";
+    fs::create_directories(rec);
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordDir=" + rec.string() +
+                                         "\nRecordFile=Long\nRecordMode=0\n");
+    platform::process::MessageBoxRecorder boxes;
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    CMainFrame* frame = p.app.MainFrame();
+    StorageManager* storage = p.app.Recorder();
+    ASSERT_NE(storage, nullptr);
+    // SEG-Y beside the QDX file, as the record page chooses it.
+    StorageSettings s = StorageSettingsStore::Instance().GetSettings();
+    s.StorageFormat = 3;
+    StorageSettingsStore::Instance().SetSettings(s);
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil(
+        [&] {
+            const auto all = boxes.Boxes();
+            return std::any_of(all.begin(), all.end(), [](const auto& b) { return b.caption == "SEG-Y Size Warning"; });
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneMode(2) == 2; }, std::chrono::seconds(5)));
+    // More long pings, and no second box.
+    const double after = storage->GetFileStatus().qdxBytes;
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > after + 3 * 80000; },
+                                       std::chrono::seconds(30)));
+    const auto all = boxes.Boxes();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& b) { return b.caption == "SEG-Y Size Warning"; }), 1);
+    EXPECT_EQ(frame->PaneText(3), "R:000");
+
+    const fs::path shots = SUBBOTTOM_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    const std::string shot = (shots / "subbottom-alarm-panes.png").string();
+    ASSERT_TRUE(platform::ui::DialogDriver(*frame).SaveScreenshot(shot));
+    const platform::draw::Bitmap picture = platform::draw::Bitmap::LoadImageFile(shot);
+    int red = 0;
+    for (int y = 0; y < picture.GetSize().cy; ++y)
+        for (int x = 0; x < picture.GetSize().cx; ++x)
+            red += picture.GetPixel(x, y) == platform::draw::RGB(200, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, 200) << "the alarm panes are painted red";
+
+    frame->SendCommand(ID_RECORD);
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    std::FILE* segyFile = std::fopen((rec / "Long.sgy").c_str(), "rb");
+    ASSERT_NE(segyFile, nullptr);
+    SegyFileFormat segy;
+    ASSERT_TRUE(segy.Identify(segyFile));
+    std::int64_t count = 0;
+    nerivade::SonarMessage* m = segy.ReadMessage(segyFile, count);
+    ASSERT_NE(m, nullptr);
+    nerivade::SonarDataHeader d;
+    ASSERT_TRUE(d.Read(nerivade::SonarMessagePayload(m)));
+    EXPECT_EQ(d.Samples, 20000);
+    nerivade::SonarMessageFree(m);
+    std::fclose(segyFile);
 
     frame->SendCommand(ID_EXIT_NO_SAVE);
     EXPECT_TRUE(p.app.ShutdownDone());
