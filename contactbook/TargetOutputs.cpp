@@ -362,8 +362,10 @@ void TargetOutputs::WriteLog(const target& t, bool excel)
         return;
     }
     std::string text;
-    if (!exists && settings_.LogHeaders == 1)
+    bool& headerDue = headerDue_[excel ? 1 : 0];
+    if ((!exists || headerDue) && settings_.LogHeaders == 1)
         text = FormatLogHeader(t);
+    headerDue = false;
     text += FormatLogRecord(t, excel);
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {

@@ -63,6 +63,9 @@ public:
 
     // The texts, built without writing.
     std::string FormatLogHeader(const target& t) const;
+    // The next record of each log starts with a header line (when LogHeaders
+    // is 1), as in a new file.
+    void StartNewLogs() { headerDue_ = {true, true}; }
     std::string FormatLogRecord(const target& t, bool excel) const;
     std::string HtmlReport(const target& t, const std::string& targetName, const PictureState& picture) const;
     std::string ExportRecord(const target& t, double currentScale) const;
@@ -76,6 +79,7 @@ private:
     ReportFn report_;
     PostFn post_;
     int magnification_ = 0;
+    std::array<bool, 2> headerDue_{};  // ASCII log, Excel log
 };
 
 // The magnification of the export image for a target at pixel (x, y) of a

@@ -45,6 +45,18 @@ void SubBottomLinkHandler::OnMessageReceived(int linkId)
             refused = true;
         }
     }
+    // With time synchronisation off a time reply still counts in the link's
+    // statistics; the peer's clock is left alone.
+    if (!GetTimeSync() && receiving_.size() >= SonarMessageHeader::Size + TimeSyncPayloadBytes) {
+        SonarMessageHeader h;
+        h.Read(receiving_);
+        if (h.messageType == MessageTypeTimeSync && h.commandType == CommandTypeReply) {
+            TimeValue peer;
+            peer.seconds = LeReadI32(receiving_, SonarMessageHeader::Size);
+            peer.milliseconds = LeReadI32(receiving_, SonarMessageHeader::Size + 4);
+            Answer(peer, false);
+        }
+    }
     if (refused)
         SetTimeSync(false);
     vantu::SonarSocketMessageHandler::OnMessageReceived(linkId);
@@ -53,7 +65,9 @@ void SubBottomLinkHandler::OnMessageReceived(int linkId)
     receiving_ = {};
 }
 
-void SubBottomLinkHandler::OnTimeAnswer(const TimeValue& peerTime)
+void SubBottomLinkHandler::OnTimeAnswer(const TimeValue& peerTime) { Answer(peerTime, true); }
+
+void SubBottomLinkHandler::Answer(const TimeValue& peerTime, bool synchronise)
 {
     // Offsets in 64 bits: a peer decades away must not wrap into a small one.
     const TimeValue own = ClockNow();
@@ -62,7 +76,7 @@ void SubBottomLinkHandler::OnTimeAnswer(const TimeValue& peerTime)
     const auto roundTrip = static_cast<std::int32_t>(ClockMilliseconds() - LastTimeRequest());
     if (statistics_)
         statistics_->replyDelay.store(roundTrip);
-    if (roundTrip >= 0 && roundTrip < RoundTripLimitMs) {
+    if (synchronise && roundTrip >= 0 && roundTrip < RoundTripLimitMs) {
         if (std::llabs(c) >= 2000) {
             auto m = ControlBytes(ClockSetBit);
             LeWriteI32(m, 16, own.seconds);

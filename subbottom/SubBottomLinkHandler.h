@@ -30,6 +30,8 @@ protected:
     void OnTimeAnswer(const nerivade::TimeValue& peerTime) override;
 
 private:
+    void Answer(const nerivade::TimeValue& peerTime, bool synchronise);
+
     vantu::LinkStatistics* statistics_;
     std::span<const std::uint8_t> receiving_;
 };

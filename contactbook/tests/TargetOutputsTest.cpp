@@ -184,6 +184,12 @@ TEST_F(OutputsTest, AsciiLogHeaderOnlyOnCreationAndEveryColumn)
         " S Range, Ping Num, W spd,  Pitch,   Roll, Hd Off,  P Off,  R Off, Aft Off, Stb Off,  File Name,  Remarks,\r\n";
     EXPECT_EQ(ReadText(folder / "TargetLog.txt.txt"), header + record + record);
     EXPECT_TRUE(reports.empty());
+    // After the logging settings changed, the next record of each log comes
+    // after a header line again, and only that one.
+    outputs.StartNewLogs();
+    outputs.WriteAsciiLog(*t, "Target-1-42");
+    outputs.WriteAsciiLog(*t, "Target-1-42");
+    EXPECT_EQ(ReadText(folder / "TargetLog.txt.txt"), header + record + record + header + record + record);
 }
 
 TEST_F(OutputsTest, WindowsFormNamesFromTheSettingsAreWhereTheMappingPutsThem)

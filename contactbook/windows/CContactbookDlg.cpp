@@ -14,6 +14,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FrameResources.h"
+#include "platform/ui/WorkArea.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMenu.h"
 
@@ -43,9 +44,17 @@ platform::ui::Rect PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog&
     const platform::ui::Rect outer = main.GetWindowRect();
     const platform::ui::Rect client = main.GetClientRect();
     const platform::ui::Rect own = view.GetWindowRect();
-    const int left = outer.left + client.right + 1;
-    const int top = outer.top + down;
-    view.MoveWindow({left, top, left + (own.right - own.left), top + (own.bottom - own.top)});
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    int left = outer.left + client.right + 1;
+    int top = outer.top + down;
+    // Wholly on the screen: beside the dialog where there is room, else
+    // moved back inside the work area's right and bottom edges.
+    const platform::ui::Rect work = platform::ui::WorkAreaOf(main);
+    if (!work.IsEmpty()) {
+        left = std::max(work.left, std::min(left, work.right - width));
+        top = std::max(work.top, std::min(top, work.bottom - height));
+    }
+    view.MoveWindow({left, top, left + width, top + height});
     return view.GetWindowRect();
 }
 
@@ -130,6 +139,7 @@ CContactbookDlg::CContactbookDlg(ContactbookSettings& settings, platform::ui::Wi
     On(platform::ui::BN_CLICKED, ID_VIEW_TARGET_INFORMATION, &CContactbookDlg::OnViewTargetInformation);
     On(platform::ui::BN_CLICKED, ID_VIEW_NAVIGATION_OFFSETS, &CContactbookDlg::OnViewNavigationOffsets);
     On(platform::ui::BN_CLICKED, ID_CONFIGURE_TARGET_SETTINGS, &CContactbookDlg::OnConfigureTargetSettings);
+    On(platform::ui::BN_CLICKED, ID_TARGET_SETTINGS_ALIAS, &CContactbookDlg::OnConfigureTargetSettings);
     On(platform::ui::BN_CLICKED, ID_CONFIGURE_ASCII_LOGGING, &CContactbookDlg::OnConfigureAsciiLogging);
     On(platform::ui::BN_CLICKED, ID_CONFIGURE_NAVIGATION_OVERRIDES, &CContactbookDlg::OnConfigureNavigationOverrides);
     On(platform::ui::BN_CLICKED, IDC_SAVE, &CContactbookDlg::OnSave);
@@ -190,12 +200,12 @@ bool CContactbookDlg::OnInitDialog()
         SetMenuResource(IDR_MAIN_MENU, {
             Popup("&File", {Item(ID_FILE_OPEN, "&Open"), Item(ID_FILE_CLOSE, "&Close"), Item(ID_FILE_SAVE, "&Save"),
                             Item(ID_FILE_DELETE, "&Delete"), Separator(), Item(ID_EXIT, "E&xit")}),
-            Popup("&View", {Item(ID_VIEW_MEASUREMENTS, "&Measurements"),
-                            Item(ID_VIEW_TARGET_INFORMATION, "&Target Information"),
-                            Item(ID_VIEW_NAVIGATION_OFFSETS, "&Navigation Offsets")}),
             Popup("&Configure", {Item(ID_CONFIGURE_TARGET_SETTINGS, "&Target Settings"),
                                  Item(ID_CONFIGURE_ASCII_LOGGING, "ASCII Logging"),
                                  Item(ID_CONFIGURE_NAVIGATION_OVERRIDES, "Navigation &Overrides")}),
+            Popup("&View", {Item(ID_VIEW_TARGET_INFORMATION, "&Target Information"),
+                            Item(ID_VIEW_MEASUREMENTS, "&Measurements"),
+                            Item(ID_VIEW_NAVIGATION_OFFSETS, "&Navigation Offsets")}),
         });
     }
     SetMenu(IDR_MAIN_MENU);
@@ -618,6 +628,9 @@ void CContactbookDlg::OnConfigureAsciiLogging()
 {
     ASCIILoggingConfiguration dialog(settings_, this);
     dialog.DoModal();
+    // The columns may have changed: the next record of each log starts with
+    // a header line.
+    outputs_.StartNewLogs();
 }
 
 void CContactbookDlg::OnConfigureNavigationOverrides()

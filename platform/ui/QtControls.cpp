@@ -732,6 +732,7 @@ QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area,
     }
     case ControlKind::Spin: {
       auto* spin = new SpinWidget((c.style & Style::Horizontal) != 0, area);
+      // WantReturn on the arrows: Enter pressed on them goes no further.
       spin->swallowReturn = (c.style & Style::WantReturn) != 0;
       spin->onDelta = [&impl, id](int pos, int delta) {
         Notification n = Note(id, UDN_DELTAPOS);

@@ -1,4 +1,5 @@
 #include "core/LittleEndian.h"
+#include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "core/acquisition/LinkStatistics.h"
 #include "platform/clock/Clock.h"
@@ -90,6 +91,26 @@ TEST(SubBottomTimeSync, ThePeersClockIsSetOrMovedOnlyWithinTheRoundTrip)
         }
         EXPECT_EQ(stats.replyDelay.load(), c.roundTripMs);
     }
+}
+
+// With time synchronisation off a time reply still counts in the link's
+// statistics (offset and delay), and the peer's clock is left alone.
+TEST(SubBottomTimeSync, AReplyWithoutSyncCountsOnlyInTheStatistics)
+{
+    Clock clock;
+    vantu::LinkStatistics stats;
+    Handler h(&stats);
+    h.SetTimeSync(false);
+    h.OnLinkUp(1);
+    const TimeValue peer = Minus(nerivade::ClockNow(), 3000);
+    std::vector<std::uint8_t> payload(8);
+    nerivade::LeWriteI32(payload, 0, peer.seconds);
+    nerivade::LeWriteI32(payload, 4, peer.milliseconds);
+    h.Receive(nerivade::MessageTypeTimeSync, nerivade::CommandTypeReply, payload);
+    EXPECT_EQ(stats.timeDifferenceWord.load(), 3000 * 8 + 1);
+    EXPECT_EQ(h.GetPendingControl() & (nerivade::SonarSocketMessageHandler::ClockSetBit |
+                                       nerivade::SonarSocketMessageHandler::ClockAdjustBit),
+              0);
 }
 
 TEST(SubBottomTimeSync, ThePeerSetsThisClockOnlyWhenAllowedAndNeverBefore1980)

@@ -23,6 +23,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/FrameResources.h"
+#include "platform/ui/WorkArea.h"
 #include "platform/ui/SystemMenu.h"
 
 #include <gtest/gtest.h>
@@ -245,9 +247,18 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     EXPECT_TRUE(view->IsWindowVisible());
     EXPECT_EQ(view->GetDlgItemText(1067), "NA");
     const platform::ui::Rect main = dialog_.GetWindowRect();
-    // Right of the dialog's client area (the frames may add a pixel or two).
-    EXPECT_NEAR(view->GetWindowRect().left, main.left + dialog_.GetClientRect().right + 1, 4);
-    EXPECT_NEAR(view->GetWindowRect().top, main.top + 50, 4);
+    const platform::ui::Rect at = view->GetWindowRect();
+    const platform::ui::Rect work = platform::ui::WorkAreaOf(dialog_);
+    ASSERT_FALSE(work.IsEmpty());
+    // Right of the dialog's client area (the frames may add a pixel or two)
+    // where the screen has room, else moved back onto it: never off it.
+    const int beside = main.left + dialog_.GetClientRect().right + 1;
+    if (beside + (at.right - at.left) <= work.right)
+        EXPECT_NEAR(at.left, beside, 4);
+    EXPECT_GE(at.left, work.left);
+    EXPECT_LE(at.right, work.right + 4);
+    EXPECT_GE(at.top, work.top);
+    EXPECT_LE(at.bottom, work.bottom + 4);
 
     SendSnippet(6);
     dialog_.Tick();
@@ -262,6 +273,51 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     DialogDriver(*view).Close();
     dialog_.Tick();
     EXPECT_EQ(dialog_.Measurements(), nullptr);
+}
+
+// The menu bar in the order and with the command ids the operator's
+// documents give; command 1025 opens the target settings as the menu does;
+// after the ASCII logging settings both logs begin again with a header line.
+TEST_F(MainDialog, MenusAndTheirCommands)
+{
+    const std::vector<platform::ui::MenuItemTemplate>* menu = platform::ui::MenuResource(IDR_MAIN_MENU);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    std::vector<int> ids;
+    for (const auto& popup : *menu) {
+        titles.push_back(popup.text);
+        for (const auto& item : popup.popup)
+            if (item.id > 0)
+                ids.push_back(item.id);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Configure", "&View"}));
+    EXPECT_EQ(ids, (std::vector<int>{57601, 57602, 32775, 32776, 32774, 32777, 32781, 32782, 32779, 32780, 32778}));
+
+    std::vector<std::string> shown;
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        shown.push_back(d.GetWindowText());
+        d.EndDialog(platform::ui::IDCANCEL);
+    });
+    EXPECT_TRUE(dialog_.Notify(1025, platform::ui::BN_CLICKED));
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(32777));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]) << "1025 opens the target settings as the menu does";
+
+    settings_.targetLogName = (dir_.Path() / "Log").string();
+    settings_.LogHeaders = 1;
+    settings_.ASCIILog = 1;
+    SendSnippet(6);
+    DialogDriver(dialog_).Click(IDC_SAVE);
+    const Bytes firstBytes = ReadAll(settings_.targetLogName + ".txt");
+    const std::string first(firstBytes.begin(), firstBytes.end());
+    ASSERT_NE(first.find("Tgt ID"), std::string::npos);
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(32781));
+    platform::ui::Dialog::SetModalHook(previous);
+    SendSnippet(6);
+    DialogDriver(dialog_).Click(IDC_SAVE);
+    const Bytes bothBytes = ReadAll(settings_.targetLogName + ".txt");
+    const std::string both(bothBytes.begin(), bothBytes.end());
+    EXPECT_EQ(both.find("Tgt ID", first.size()) != std::string::npos, true) << "a header line before the next record";
 }
 
 // The nine picture buttons each show a picture of their own in each of their
