@@ -601,6 +601,7 @@ std::vector<std::uint8_t> BuildExportTiff(const std::array<std::uint8_t, 768>& p
 
 void TargetOutputs::WriteExportImage(const target& t)
 {
+    exportImageWritten_ = false;
     const PictureState p = picture_ ? picture_() : PictureState{};
     if (!p.rgb || settings_.sorbaImageFilename.empty())
         return;
@@ -614,6 +615,8 @@ void TargetOutputs::WriteExportImage(const target& t)
     const std::vector<std::uint8_t> tiff = BuildExportTiff(t.palette, p, window.factor);
     if (!WriteWhole(path, std::string(tiff.begin(), tiff.end()), "wb"))
         std::filesystem::remove(path, ec);
+    else
+        exportImageWritten_ = true;
 }
 
 std::string TargetOutputs::ExportRecord(const target& t, double currentScale) const
@@ -632,10 +635,12 @@ std::string TargetOutputs::ExportRecord(const target& t, double currentScale) co
     const std::string heading = settings_.HeadingSource == 1 ? Format("%i,", static_cast<int>(k.course))
                                                               : Format("%.2f,", k.heading / 100.0);
     const auto& v = t.exportBlock.values;
-    return Format("%s,%d,%02i/%02i/%4i,%i:%i:%i,%s%.1f,%s%s,target.tiff,%.3f,%d,%s%.1f,%.1f,%.1f,%.1f,%s%.1f",
+    // The export image is named only when this save wrote one.
+    return Format("%s,%d,%02i/%02i/%4i,%i:%i:%i,%s%.1f,%s%s,%s,%.3f,%d,%s%.1f,%.1f,%.1f,%.1f,%s%.1f",
                   QuoteField(ExportName(t)).c_str(), t.targetNumber, d.day, d.month, d.year, k.fixHour, k.fixMinute,
                   k.fixSecond, TargetExportTexts(t, k.units).c_str(), std::fabs(t.groundRange),
-                  k.port ? "PORT," : "STARBOARD,", QuoteField(t.Remarks()).c_str(), static_cast<double>(exportScale),
+                  k.port ? "PORT," : "STARBOARD,", QuoteField(t.Remarks()).c_str(),
+                  exportImageWritten_ ? "target.tiff" : "", static_cast<double>(exportScale),
                   exportWidth, KeyExportTexts(k).c_str(), static_cast<double>(v[0]), static_cast<double>(v[1]),
                   static_cast<double>(v[2]), AltitudeOf(t), heading.c_str(), k.speed / 10.0) +
            "\r\n";

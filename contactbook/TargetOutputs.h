@@ -80,6 +80,7 @@ private:
     PostFn post_;
     int magnification_ = 0;
     std::array<bool, 2> headerDue_{};  // ASCII log, Excel log
+    bool exportImageWritten_ = false;  // by the last WriteExportImage
 };
 
 // The magnification of the export image for a target at pixel (x, y) of a

@@ -474,7 +474,8 @@ TEST_F(OutputsTest, ExportRecordWithoutSpeedOrDate)
     outputs.WriteExportRecord(*t);
     const std::string record = ReadText(folder / "target.data");
     EXPECT_NE(record.find(",00/00/   0,"), std::string::npos) << record;
-    EXPECT_NE(record.find(",target.tiff,0.000,0,7654.32,Y,1234.57,X,"), std::string::npos) << record;
+    // No export image was written: the record names none.
+    EXPECT_NE(record.find(",,0.000,0,7654.32,Y,1234.57,X,"), std::string::npos) << record;
     EXPECT_NE(record.find(",90,0.0\r\n"), std::string::npos) << record;
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].find(",90.0,0.0,000000.0,00,00,   0*"), std::string::npos) << posted[0];
