@@ -253,8 +253,9 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     // Right of the dialog's client area (the frames may add a pixel or two)
     // where the screen has room, else moved back onto it: never off it.
     const int beside = main.left + dialog_.GetClientRect().right + 1;
-    if (beside + (at.right - at.left) <= work.right)
+    if (beside + (at.right - at.left) <= work.right) {
         EXPECT_NEAR(at.left, beside, 4);
+    }
     EXPECT_GE(at.left, work.left);
     EXPECT_LE(at.right, work.right + 4);
     EXPECT_GE(at.top, work.top);
