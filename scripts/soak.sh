@@ -6,6 +6,7 @@
 # Nerivade-Sub-Bottom (against the fixture sonar as a sub-bottom profiler).
 #
 #   scripts/soak.sh [seconds] [pings per second] [samples]
+#   scripts/soak.sh --sweep [seconds per rate] [samples]
 #
 # seconds: how long the sonar streams (default 600); pings per second (default
 # 30); samples per side and frequency (default 16384). The program first runs
@@ -16,31 +17,56 @@
 # growth of resident memory per minute from the end of the first minute of
 # data on. Exits non-zero when the program ends early.
 #
+# The sweep runs each program (SOAK_PROGRAM, or all three) once: its idle share,
+# then the fixture sonar at 5, 30, 100 and 300 pings per second (SOAK_RATES),
+# each for [seconds per rate] (default 30) of 2 x [samples] (default 16384)
+# per frequency, printing per rate the processor share, resident memory and
+# the pings the sonar got out against the pings it was asked for. The sonar
+# sends on one TCP link that the program drains, so a program that cannot
+# keep up holds the sonar back: a rate is kept up with when at least 95 % of
+# its pings went out. At the end it prints the highest rate kept up with.
+#
 # Environment: SOAK_PROGRAM (default Nerivade), SOAK_BUILD_DIR (default
 # build-soak), SOAK_RUN_DIR (default run-soak), SOAK_COMMAND_PORT and
 # SOAK_DATA_PORT (default 16600 and 16601), SOAK_IDLE_SECONDS (default 20), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SECONDS_TO_RUN=${1:-600}
-RATE=${2:-30}
-SAMPLES=${3:-16384}
+SWEEP=0
+if [[ "${1:-}" == "--sweep" ]]; then
+  SWEEP=1
+  shift
+  SECONDS_TO_RUN=${1:-30}
+  RATE=0
+  SAMPLES=${2:-16384}
+  PROGRAMS=(${SOAK_PROGRAM:-Nerivade Vantu Nerivade-Sub-Bottom})
+else
+  SECONDS_TO_RUN=${1:-600}
+  RATE=${2:-30}
+  SAMPLES=${3:-16384}
+  PROGRAMS=("${SOAK_PROGRAM:-Nerivade}")
+fi
 IDLE_SECONDS=${SOAK_IDLE_SECONDS:-20}
 INTERVAL=10
-PROGRAM=${SOAK_PROGRAM:-Nerivade}
-case "$PROGRAM" in
-  Nerivade|Vantu|Nerivade-Sub-Bottom) ;;
-  *) echo "SOAK_PROGRAM: Nerivade, Vantu or Nerivade-Sub-Bottom"; exit 2 ;;
-esac
+for PROGRAM in "${PROGRAMS[@]}"; do
+  case "$PROGRAM" in
+    Nerivade|Vantu|Nerivade-Sub-Bottom) ;;
+    *) echo "SOAK_PROGRAM: Nerivade, Vantu or Nerivade-Sub-Bottom"; exit 2 ;;
+  esac
+done
 
 ./scripts/packages.sh
 BUILD=$(realpath -m "${SOAK_BUILD_DIR:-build-soak}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNERIVADE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "${PROGRAMS[@]}" fixture-sonar
 
 COMMAND_PORT=${SOAK_COMMAND_PORT:-16600}
 DATA_PORT=${SOAK_DATA_PORT:-16601}
 RUN=$(realpath -m "${SOAK_RUN_DIR:-run-soak}")
+TOP=$(pwd)
+
+# A fresh run folder with the settings that point $PROGRAM at the fixture sonar.
+prepare_run() {
 rm -rf "$RUN"
 mkdir -p "$RUN/registry"
 cd "$RUN"
@@ -71,6 +97,7 @@ else
     done
   } > NerivadeLastVorn.Qnf
 fi
+}
 
 SONAR=""
 NERIVADE=""
@@ -84,9 +111,11 @@ finish() {
 }
 trap finish EXIT
 
-NERIVADE_WINDOW_REGISTRY="$RUN/registry" QT_QPA_PLATFORM=offscreen \
-  "$BUILD/programs/$PROGRAM" > nerivade.log 2>&1 &
-NERIVADE=$!
+start_program() {
+  NERIVADE_WINDOW_REGISTRY="$RUN/registry" QT_QPA_PLATFORM=offscreen \
+    "$BUILD/programs/$PROGRAM" > nerivade.log 2>&1 &
+  NERIVADE=$!
+}
 
 TICKS=$(getconf CLK_TCK)
 # Resident memory in kB, and processor ticks used so far, of the program.
@@ -96,6 +125,67 @@ alive() { kill -0 "$NERIVADE" 2>/dev/null; }
 share() { awk -v d="$1" -v t="$TICKS" -v s="$2" 'BEGIN { printf "%.1f", 100 * d / (t * s) }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
+# The pings the fixture sonar has sent so far, from the log it writes once a
+# second with FIXTURE_SONAR_PROGRESS set.
+sent_so_far() { awk '/pings sent so far/ { n = $2 } END { print n + 0 }' "$1"; }
+
+if (( SWEEP )); then
+  RATES=(${SOAK_RATES:-5 30 100 300})
+  SUMMARY=()
+  echo "sweep: ${SECONDS_TO_RUN} s per rate, 2 x $SAMPLES samples per frequency; load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  for PROGRAM in "${PROGRAMS[@]}"; do
+    prepare_run
+    start_program
+    sleep 2
+    alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
+    before=$(cpu_ticks)
+    sleep "$IDLE_SECONDS"
+    alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
+    echo "$PROGRAM idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor $(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS") %"
+    printf '%-20s %10s %12s %12s %12s %10s %s\n' program "pings/s" "processor %" "resident MB" "sent/asked" "sent/s" "kept up"
+    best=0
+    for rate in "${RATES[@]}"; do
+      log="sonar-$rate.log"
+      FIXTURE_SONAR_PROGRESS=1 "$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 "$rate" "$SAMPLES" > "$log" 2>&1 &
+      SONAR=$!
+      # The program's links come back within their 10 s reconnect interval.
+      for _ in $(seq 1 30); do
+        sleep 1
+        (( $(sent_so_far "$log") > 0 )) && break
+      done
+      sleep 2
+      alive || { echo "$PROGRAM ended:"; tail -20 nerivade.log; exit 1; }
+      first=$(sent_so_far "$log")
+      before=$(cpu_ticks)
+      sleep "$SECONDS_TO_RUN"
+      alive || { echo "$PROGRAM ended at $rate pings/s:"; tail -20 nerivade.log; exit 1; }
+      used=$(( $(cpu_ticks) - before ))
+      sent=$(( $(sent_so_far "$log") - first ))
+      asked=$(( rate * SECONDS_TO_RUN ))
+      kept=$(awk -v s="$sent" -v a="$asked" 'BEGIN { print (s >= 0.95 * a) ? "yes" : "no" }')
+      [[ "$kept" == yes ]] && best=$rate
+      printf '%-20s %10d %12s %12s %12s %10s %s\n' "$PROGRAM" "$rate" "$(share "$used" "$SECONDS_TO_RUN")" "$(mb "$(rss_kb)")" \
+        "$sent/$asked" "$(awk -v s="$sent" -v t="$SECONDS_TO_RUN" 'BEGIN { printf "%.1f", s / t }')" "$kept"
+      kill "$SONAR" 2>/dev/null || true
+      wait "$SONAR" 2>/dev/null || true
+      SONAR=""
+    done
+    SUMMARY+=("$PROGRAM keeps up with $best pings/s")
+    # Ended within 10 s, or killed.
+    kill "$NERIVADE" 2>/dev/null || true
+    for _ in $(seq 1 20); do alive || break; sleep 0.5; done
+    kill -KILL "$NERIVADE" 2>/dev/null || true
+    wait "$NERIVADE" 2>/dev/null || true
+    NERIVADE=""
+    cd "$TOP"
+  done
+  echo "highest rate kept up with (load now $(cut -d' ' -f1-3 /proc/loadavg)):"
+  printf '  %s\n' "${SUMMARY[@]}"
+  exit 0
+fi
+
+prepare_run
+start_program
 sleep 2
 alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
 before=$(cpu_ticks)

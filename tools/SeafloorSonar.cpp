@@ -499,9 +499,15 @@ void SeafloorSonar::Serve(int listener, bool data)
                 client = -1;
             }
         }
-        if (client < 0)
-            next = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto now = std::chrono::steady_clock::now();
+        // A sonar a second behind its schedule (a reader too slow) picks the
+        // schedule up from now rather than sending the backlog in a burst.
+        if (client < 0 || now - next > std::chrono::seconds(1))
+            next = now;
+        // Behind the schedule (above about 150 pings a second) the next ping
+        // goes out at once.
+        if (!data || client < 0 || options_.pingsPerSecond <= 0 || now < next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (client >= 0)
         net::Close(client);

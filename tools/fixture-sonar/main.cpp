@@ -9,6 +9,8 @@
 // With --bathymetric it is a bathymetric sonar: its pings come as subsystem 40
 // (port and starboard), the subsystem the bathymetry processor takes. With
 // --sub-bottom it is a sub-bottom profiler alone: subsystem 0, no side scan.
+// With FIXTURE_SONAR_PROGRESS set it prints the pings sent so far once a
+// second (the soak script's sweep reads it).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,9 +63,18 @@ int main(int argc, char** argv)
     else
         std::printf("fixture-sonar: UDP port %d taken, no device search answers\n", options.searchPort);
     std::fflush(stdout);
+    const bool progress = std::getenv("FIXTURE_SONAR_PROGRESS") != nullptr;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until))
+    auto nextProgress = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!ended && (seconds <= 0 || std::chrono::steady_clock::now() < until)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (progress && std::chrono::steady_clock::now() >= nextProgress) {
+            nextProgress += std::chrono::seconds(1);
+            std::printf("fixture-sonar: %llu pings sent so far\n",
+                        static_cast<unsigned long long>(sonar.PingsSent()));
+            std::fflush(stdout);
+        }
+    }
     std::printf("fixture-sonar: %llu pings sent\n", static_cast<unsigned long long>(sonar.PingsSent()));
     std::printf("fixture-sonar: commands received:\n%s", sonar.CommandSummary().c_str());
     return 0;
