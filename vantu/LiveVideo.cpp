@@ -165,6 +165,8 @@ bool VideoFrameDecoder::Submit(std::vector<std::uint8_t> frame)
     marked_ = true;
     if (!thread_.joinable())
         thread_ = std::thread([this] { Run(); });
+    else
+        wake_.notify_one();
     return true;
 }
 
@@ -174,8 +176,10 @@ void VideoFrameDecoder::Run()
     codec.SetPixelLimit(JpegCodec::VideoPixelLimit);
     std::unique_lock lock(lock_);
     while (!stop_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
-        if (stop_ || !marked_.load())
+        // Sleeps until a frame is submitted (marked under the lock) or the
+        // decoder ends.
+        wake_.wait(lock, [this] { return stop_ || marked_.load(); });
+        if (stop_)
             continue;
         std::vector<std::uint8_t> frame = std::move(slot_);
         lock.unlock();

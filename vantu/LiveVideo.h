@@ -97,8 +97,9 @@ private:
     std::atomic<bool> paint_{false};
 };
 
-// Decodes JPEG frames on its own thread (lowest priority, 50 ms passes) into
-// the display record; one frame at a time through a one-slot hand-over.
+// Decodes JPEG frames on its own thread (lowest priority) into the display
+// record; one frame at a time through a one-slot hand-over. The thread sleeps
+// until a frame is handed over rather than looking every 50 ms.
 class VideoFrameDecoder {
 public:
     VideoFrameDecoder(VideoDisplayRecord& display, std::function<void(int decodeMs)> decoded = {});
