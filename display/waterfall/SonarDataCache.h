@@ -25,6 +25,9 @@ struct SonarDataCacheElement {
     std::int32_t heaveSamples = 0;
     float reflectionCoefficient = 0;
     float levelScale = 0;
+    // Distance run by the vessel up to this ping, metres (for the distance
+    // indicator); 0 where the program keeps none.
+    double distanceRun = 0;
     // Sample of the seabed (0) and internal layer (1) mark an extension put
     // on this ping; 0 none.
     std::array<std::int16_t, 2> layerMarks{};

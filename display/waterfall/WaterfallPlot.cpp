@@ -178,8 +178,10 @@ void WaterfallPlot::DrawColumn(const SonarDataCache& cache, int k)
     column.resize(static_cast<std::size_t>(image_.Height()), column.empty() ? 0 : column.back());
     DrawingContext dc(image_);
     dc.DrawIndexedColumn(x, 0, column.data(), static_cast<int>(column.size()), palette_);
-    if (line)
+    if (line) {
         DrawMarks(*line, x, rows);
+        DrawIndicators(*line, cache.GetRecent(k / zoomFactor + 1), x, rows);
+    }
     if (hook_)
         hook_->DrawPingOverlay(dc, k / zoomFactor, offset_ - (line ? DepthShift(*line) : 0), x, 0, rows, display_);
 }
@@ -216,6 +218,42 @@ void WaterfallPlot::DrawMarks(const SonarDataCacheElement& line, int x, int rows
     mark(d, colours_.BottomTrack);
     if (record_.HeaveSource > 0)
         mark(e, colours_.Heave);
+}
+
+void WaterfallPlot::DrawIndicators(const SonarDataCacheElement& line, const SonarDataCacheElement* older, int x,
+                                   int rows)
+{
+    constexpr platform::draw::COLORREF Indicator = platform::draw::RGB(255, 255, 0);
+    rows = std::min(rows, image_.Height());
+    // Depth: a dotted line across at every multiple of the spacing, from the
+    // depth of each row's sample below the sonar.
+    const double metresPerSample = record_.SampleRate > 0 && colours_.WaterSoundSpeed > 0
+                                       ? colours_.WaterSoundSpeed * 0.5 / record_.SampleRate
+                                       : 0.0;
+    if (record_.DepthGridMetres > 0 && metresPerSample > 0 && !line.dual && x % 4 < 2) {
+        const double first = static_cast<double>(line.startSample) + static_cast<double>(offset_ - DepthShift(line));
+        std::int64_t previous = 0;
+        for (int r = 0; r < rows; ++r) {
+            const double depth = (first + r / zoom_) * metresPerSample;
+            const auto step = static_cast<std::int64_t>(std::floor(std::clamp(depth / record_.DepthGridMetres, -1e12, 1e12)));
+            if (r > 0 && step != previous && depth > 0)
+                image_.SetPixel(x, r, Indicator);
+            previous = step;
+        }
+    }
+    // Distance: a dotted line down the column where the distance run passes
+    // a multiple of the spacing since the ping before.
+    if (record_.DistanceGridMetres > 0 && older) {
+        const auto step = [&](double run) {
+            return static_cast<std::int64_t>(std::floor(std::clamp(run / record_.DistanceGridMetres, -1e12, 1e12)));
+        };
+        if (step(line.distanceRun) != step(older->distanceRun))
+            for (int r = 0; r < rows; r += 4) {
+                image_.SetPixel(x, r, Indicator);
+                if (r + 1 < rows)
+                    image_.SetPixel(x, r + 1, Indicator);
+            }
+    }
 }
 
 int WaterfallPlot::Update(const SonarDataCache& cache)

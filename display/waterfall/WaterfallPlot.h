@@ -175,6 +175,8 @@ public:
 private:
     int ToSample(double value) const;
     void DrawMarks(const SonarDataCacheElement& line, int x, int rows);
+    // The depth and distance indicator lines of the display record.
+    void DrawIndicators(const SonarDataCacheElement& line, const SonarDataCacheElement* older, int x, int rows);
     int DepthShift(const SonarDataCacheElement& line) const;
 
     platform::draw::Bitmap image_;

@@ -23,6 +23,10 @@ struct WaterfallRecord {
     std::int32_t PalInvert = 0;
     std::int32_t EventMarkWidth = 20;
     std::int32_t MaxDepth = 0;
+    // Indicator lines: across the picture every DepthGridMetres of depth,
+    // along it every DistanceGridMetres of distance run; 0 draws none.
+    double DepthGridMetres = 0;
+    double DistanceGridMetres = 0;
     std::int32_t ChangeCount = 0;
 };
 

@@ -43,6 +43,7 @@ vantu::SonarDataCacheElement ToCacheLine(const DisplayRecord& record)
     line.heaveSamples = record.heaveShift;
     line.reflectionCoefficient = record.reflectionCoefDb;
     line.levelScale = record.displayScale;
+    line.distanceRun = static_cast<double>(record.distanceMetres);
     return line;
 }
 
@@ -60,6 +61,9 @@ vantu::WaterfallRecord ToWaterfallRecord(const DisplayProcessingParameters& r)
     w.PalInvert = r.PalInvert;
     w.EventMarkWidth = r.EventMarkWidth;
     w.MaxDepth = r.MaxDepth;
+    // The Display page's indicators: bit 0 of Flags depth, bit 1 distance.
+    w.DepthGridMetres = (r.Flags & 1) != 0 ? r.HorizontalGridSpacing : 0;
+    w.DistanceGridMetres = (r.Flags & 2) != 0 ? r.VerticalGridSpacing : 0;
     w.ChangeCount = r.ChangeCount;
     return w;
 }

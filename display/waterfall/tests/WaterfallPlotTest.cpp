@@ -121,6 +121,58 @@ TEST(WaterfallPlotTest, ABrightTargetLandsOnItsPixelAndNewPingsScrollByOneColumn
     EXPECT_EQ(plot.Image().GetPixel(18, 25), bright);
 }
 
+// Depth indicators: dotted lines across every 3 m of depth (0.75 m a
+// sample); distance indicators: a dotted line down the column of the ping
+// whose distance run passed a multiple of 10 m.
+TEST(WaterfallPlotTest, DepthAndDistanceIndicatorsAreDrawn)
+{
+    WaterfallPlot plot;
+    WaterfallRecord r;
+    r.PalInvert = 1;
+    r.SampleRate = 1000;
+    r.DepthGridMetres = 3;
+    r.DistanceGridMetres = 10;
+    plot.SetRecord(r);
+    WaterfallColours colours;
+    colours.WaterSoundSpeed = 1500;
+    plot.SetColours(colours);
+    plot.Resize(18, 30);
+    SonarDataCache cache(50);
+    SonarDataCacheElement first = Line(30);
+    first.distanceRun = 4;
+    SonarDataCacheElement second = Line(30);
+    second.distanceRun = 11;
+    cache.Add(first);
+    plot.Update(cache);
+    cache.Add(second);
+    plot.Update(cache);
+    const COLORREF yellow = RGB(255, 255, 0);
+    const COLORREF dark = FromQuad(plot.Palette()[0]);
+    // The newest ping (column 17) passed 10 m: dots down its column, and
+    // the depth dots at rows 4, 8, ...
+    EXPECT_EQ(plot.Image().GetPixel(17, 0), yellow);
+    EXPECT_EQ(plot.Image().GetPixel(17, 1), yellow);
+    EXPECT_EQ(plot.Image().GetPixel(17, 2), dark);
+    EXPECT_EQ(plot.Image().GetPixel(17, 4), yellow);
+    // The ping before (column 16): depth dots only.
+    EXPECT_EQ(plot.Image().GetPixel(16, 1), dark);
+    EXPECT_EQ(plot.Image().GetPixel(16, 4), yellow);
+    EXPECT_EQ(plot.Image().GetPixel(16, 5), dark);
+    EXPECT_EQ(plot.Image().GetPixel(16, 8), yellow);
+    // Columns 14 and 15 leave the gaps of the dotted line.
+    EXPECT_NE(plot.Image().GetPixel(15, 4), yellow);
+
+    // Switched off, nothing is drawn.
+    r.DepthGridMetres = 0;
+    r.DistanceGridMetres = 0;
+    plot.SetRecord(r);
+    plot.BeginRepaint();
+    while (plot.Continue(cache, 3)) {
+    }
+    EXPECT_EQ(plot.Image().GetPixel(17, 0), dark);
+    EXPECT_EQ(plot.Image().GetPixel(16, 4), dark);
+}
+
 // The colours of a palette, entry by entry.
 std::vector<COLORREF> Colours(const platform::draw::ColourTable& t)
 {

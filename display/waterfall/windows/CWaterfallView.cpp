@@ -112,7 +112,8 @@ bool DrawnAlike(const WaterfallRecord& a, const WaterfallRecord& b)
 {
     return a.Zoom == b.Zoom && a.TraceZoomFactor == b.TraceZoomFactor && a.ZoomAverage == b.ZoomAverage
         && a.SampleRate == b.SampleRate && a.MaxDepth == b.MaxDepth && a.PalInvert == b.PalInvert
-        && a.EventMarkWidth == b.EventMarkWidth && a.HeaveSource == b.HeaveSource && a.Pal == b.Pal;
+        && a.EventMarkWidth == b.EventMarkWidth && a.HeaveSource == b.HeaveSource && a.Pal == b.Pal
+        && a.DepthGridMetres == b.DepthGridMetres && a.DistanceGridMetres == b.DistanceGridMetres;
 }
 
 } // namespace

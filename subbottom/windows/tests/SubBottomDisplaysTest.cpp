@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace subbottom::test {
 namespace {
 
@@ -33,6 +35,7 @@ TEST(SubBottomDisplays, ARecordBecomesTheWaterfallsLine)
         r.displayScale = 0.25f;
         r.gained = {1, 2, 3, 4, 5};
         r.ungained = {9, 8, 7, 6, 5};
+        r.distanceMetres = 1234;
         const vantu::SonarDataCacheElement line = ToCacheLine(r);
         nerivade::SonarDataHeader back;
         ASSERT_TRUE(back.Read(line.header)) << c.name;
@@ -48,6 +51,7 @@ TEST(SubBottomDisplays, ARecordBecomesTheWaterfallsLine)
         EXPECT_EQ(line.heaveSamples, -4) << c.name;
         EXPECT_FLOAT_EQ(line.reflectionCoefficient, -12.5f) << c.name;
         EXPECT_FLOAT_EQ(line.levelScale, 0.25f) << c.name;
+        EXPECT_EQ(line.distanceRun, 1234.0) << c.name;
     }
 }
 
@@ -79,6 +83,17 @@ TEST(SubBottomDisplays, TheWaterfallReadsTheChannelsDrawingFields)
     EXPECT_EQ(w.EventMarkWidth, 7);
     EXPECT_EQ(w.MaxDepth, 30);
     EXPECT_EQ(w.ChangeCount, 42);
+    // The Display page's indicators, each only while its box is checked.
+    EXPECT_EQ(w.DepthGridMetres, 0.0);
+    EXPECT_EQ(w.DistanceGridMetres, 0.0);
+    p.HorizontalGridSpacing = 5;
+    p.VerticalGridSpacing = 20;
+    for (const auto& [flags, depth, distance] :
+         {std::tuple{0, 0.0, 0.0}, std::tuple{1, 5.0, 0.0}, std::tuple{2, 0.0, 20.0}, std::tuple{3, 5.0, 20.0}}) {
+        p.Flags = flags;
+        EXPECT_EQ(ToWaterfallRecord(p).DepthGridMetres, depth) << flags;
+        EXPECT_EQ(ToWaterfallRecord(p).DistanceGridMetres, distance) << flags;
+    }
 }
 
 } // namespace
