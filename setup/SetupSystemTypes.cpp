@@ -65,9 +65,19 @@ int ReadSystemTypeFile(const std::string& path)
     if (!in) return 0;
     char text[64] = {};
     in.read(text, sizeof text - 1);
-    int type = -1;
-    if (std::sscanf(text, "%d", &type) != 1) return 0;
-    return static_cast<unsigned>(type) <= static_cast<unsigned>(kMaxSystemType) ? type : 0;
+    // The leading decimal number as "%d" takes it (blanks, a sign, digits),
+    // read without overflow: anything outside 0..32 is type 0.
+    const char* p = text;
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+    long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        if (value <= kMaxSystemType) value = value * 10 + (*p - '0');  // past 32 it stays past
+    }
+    if (negative && value != 0) return 0;
+    return value <= kMaxSystemType ? static_cast<int>(value) : 0;
 }
 
 std::optional<SystemTypeFiles> LookUpSystemType(int type)

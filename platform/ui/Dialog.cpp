@@ -11,6 +11,7 @@
 #include <QRegion>
 
 #include <utility>
+#include <vector>
 
 #include "platform/draw/BitmapImage.h"
 #include "platform/ui/QtControls.h"
@@ -24,6 +25,12 @@ namespace draw = platform::draw;
 Dialog::ModalHook& TestHook() {
   static Dialog::ModalHook hook;
   return hook;
+}
+
+// Dialogs whose modal loops run, outermost first (user-interface thread only).
+std::vector<Dialog*>& RunningModals() {
+  static std::vector<Dialog*> running;
+  return running;
 }
 
 unsigned KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -105,19 +112,21 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
   impl.ready = true;
   ended_ = false;
   result_ = 0;
-  if (OnInitDialog()) {
-    // As the system does: the first control that takes the keyboard gets the focus.
-    for (const ControlEntry& c : impl.controls) {
-      QWidget* cw = c.widget.data();
-      if (cw != nullptr && cw->isEnabled() && !cw->isHidden() && (cw->focusPolicy() & Qt::TabFocus) != 0) {
-        cw->setFocus(Qt::TabFocusReason);
-        if (auto* line = qobject_cast<QLineEdit*>(cw)) line->selectAll();
-        break;
-      }
-    }
-  }
+  if (OnInitDialog()) FocusFirstControl();
   if (!child && (t.style & DS_CENTER) != 0) CenterInWorkArea();
   return true;
+}
+
+void Dialog::FocusFirstControl() {
+  // As the system does: the first control that takes the keyboard gets the focus.
+  for (const ControlEntry& c : Impl().controls) {
+    QWidget* cw = c.widget.data();
+    if (cw != nullptr && cw->isEnabled() && !cw->isHidden() && (cw->focusPolicy() & Qt::TabFocus) != 0) {
+      cw->setFocus(Qt::TabFocusReason);
+      if (auto* line = qobject_cast<QLineEdit*>(cw)) line->selectAll();
+      break;
+    }
+  }
 }
 
 bool Dialog::Create(Window* parent) {
@@ -137,11 +146,29 @@ int Dialog::DoModal() {
     modal_ = false;
     return -1;
   }
+  RunningModals().push_back(this);
   RunModal(static_cast<QDialog*>(Widget()), TestHook(), *this, ended_);
+  std::erase(RunningModals(), this);
   const int result = result_;
   modal_ = false;
   DestroyWindow();
   return result;
+}
+
+Dialog* Dialog::RunningModal() { return RunningModals().empty() ? nullptr : RunningModals().back(); }
+
+bool Dialog::CreateInside(Dialog& host) {
+  QWidget* area = host.Widget();
+  if (area == nullptr) return false;
+  SetOwner(&host);
+  modal_ = false;
+  if (!Build(area, true)) return false;
+  QWidget* w = Widget();
+  w->move(0, 0);
+  w->show();
+  w->raise();
+  FocusFirstControl();  // the controls could not take it while hidden
+  return true;
 }
 
 void Dialog::EndDialog(int result) {

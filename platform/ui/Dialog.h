@@ -84,6 +84,14 @@ class Dialog : public Window {
   // Modal: builds, shows and runs the dialog until EndDialog; returns its code
   // (-1 when the window could not be built).
   int DoModal();
+  // Builds the window inside another dialog's area, at its top left and over
+  // its controls, and shows it (a wizard's page inside its one frame). Ending
+  // it hides it; the host destroys it. False when it exists already or the
+  // host has no window.
+  bool CreateInside(Dialog& host);
+  // The innermost dialog whose modal loop is running now; null when none
+  // (what the system calls the active modal window).
+  static Dialog* RunningModal();
   void EndDialog(int result);
   bool IsModal() const { return modal_; }
   int GetResult() const { return result_; }
@@ -186,6 +194,7 @@ class Dialog : public Window {
   friend class PropertySheet;
   bool Build(QWidget* parentWidget, bool child);
   void HandleKey(int virtualKey, bool& handled);
+  void FocusFirstControl();
   // The toolkit's events on the dialog's own widget; nothing reaches the hooks
   // once the window is gone or going, and painting and the mouse only while
   // it is shown. RouteMouse is true when the event was the dialog's to take.

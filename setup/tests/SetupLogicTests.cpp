@@ -24,6 +24,8 @@ TEST_F(SetupFiles, SystemTypeFile)
     } const cases[] = {
         {nullptr, 0}, {"11", 11}, {"29\r\n", 29}, {"  7 trailing words", 7}, {"33", 0},
         {"-1", 0},    {"text", 0}, {"", 0},      {"32", 32},                {"99999999999", 0},
+        // Past the range of an int: out of range, never wrapped round into it.
+        {"4294967297", 0}, {"-4294967295", 0}, {"+5", 5}, {"0x1F", 0}, {"-", 0},
     };
     for (const Case& c : cases) {
         fs::remove("systemType.ncf");

@@ -5,6 +5,9 @@
 
 #include "platform/ui/SystemMenu.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace setup {
 
 using namespace platform::ui::tmpl;
@@ -31,6 +34,16 @@ CNerivadeSetupDlg::CNerivadeSetupDlg(SetupState& state, ui::Window* parent)
         CAboutDlg about(this);
         about.DoModal();
     });
+    // A page ends inside its own button's handler: it is taken down later.
+    for (SetupPage* page : {static_cast<SetupPage*>(&dataFolder_), static_cast<SetupPage*>(&targetFolder_),
+                            static_cast<SetupPage*>(&navigation_), static_cast<SetupPage*>(&singleNavigation_),
+                            static_cast<SetupPage*>(&auxiliary_), static_cast<SetupPage*>(&multiplexer_)}) {
+        page->OnClosed([this](int closedWith) { PostMessage(kPageClosed, static_cast<std::uintptr_t>(closedWith)); });
+    }
+    OnMessage(kPageClosed, [this](std::uintptr_t closedWith, std::intptr_t) {
+        PageClosed(static_cast<int>(closedWith));
+        return std::intptr_t{0};
+    });
 }
 
 bool CNerivadeSetupDlg::OnInitDialog()
@@ -54,23 +67,65 @@ void CNerivadeSetupDlg::OnNext()
     state_.currentStep = FrameNextStep(state_.systemType);
 }
 
+void CNerivadeSetupDlg::OnCancel()
+{
+    if (open_ != nullptr) {
+        open_->Cancel();
+        return;
+    }
+    Dialog::OnCancel();
+}
+
 void CNerivadeSetupDlg::OnTimer(unsigned id)
 {
     if (id == kSequencerTimer) Sequence();
 }
 
-int CNerivadeSetupDlg::RunPage(int step)
+SetupPage* CNerivadeSetupDlg::PageFor(int step)
 {
     switch (PageForStep(step, state_.systemType)) {
-    case WizardPage::DataFolder: return dataFolder_.DoModal();
-    case WizardPage::TargetFolder: return targetFolder_.DoModal();
-    case WizardPage::Navigation: return navigation_.DoModal();
-    case WizardPage::SingleNavigation: return singleNavigation_.DoModal();
-    case WizardPage::Auxiliary: return auxiliary_.DoModal();
-    case WizardPage::Multiplexer: return multiplexer_.DoModal();
+    case WizardPage::DataFolder: return &dataFolder_;
+    case WizardPage::TargetFolder: return &targetFolder_;
+    case WizardPage::Navigation: return &navigation_;
+    case WizardPage::SingleNavigation: return &singleNavigation_;
+    case WizardPage::Auxiliary: return &auxiliary_;
+    case WizardPage::Multiplexer: return &multiplexer_;
     case WizardPage::None: break;
     }
-    return ui::IDCANCEL;
+    return nullptr;
+}
+
+void CNerivadeSetupDlg::ShowFrameControls(bool shown)
+{
+    for (int id : {IDC_TEXT, IDC_NEXT, static_cast<int>(ui::IDCANCEL)}) {
+        GetDlgItem(id).ShowWindow(shown ? ui::SW_SHOW : ui::SW_HIDE);
+    }
+    SetWindowText(shown ? Template.caption : open_->Template().caption);
+    if (shown) GotoDlgCtrl(IDC_NEXT);
+}
+
+void CNerivadeSetupDlg::OpenPageOf(int step)
+{
+    SetupPage* page = PageFor(step);
+    if (page == nullptr) return;
+    state_.pageResult = kResultNone;
+    open_ = page;
+    openStep_ = step;
+    ShowFrameControls(false);
+    if (!page->CreateInside(*this)) PageClosed(ui::IDCANCEL);
+}
+
+void CNerivadeSetupDlg::PageClosed(int closedWith)
+{
+    if (open_ == nullptr) return;
+    std::exchange(open_, nullptr)->DestroyWindow();
+    const StepMove move = AfterPage(openStep_, state_.pageResult, closedWith == ui::IDOK, state_.systemType);
+    state_.currentStep = move.step;
+    if (move.shown) ShowFrameControls(true);
+    // The new step at once: neither an empty frame nor an old text until the
+    // next tick, and a Next pressed before that tick cannot find its step
+    // taken for handled already.
+    Sequence();
 }
 
 void CNerivadeSetupDlg::Sequence()
@@ -98,13 +153,7 @@ void CNerivadeSetupDlg::Sequence()
     default:
         break;
     }
-    if (PageForStep(step, state_.systemType) == WizardPage::None) return;
-    ShowWindow(ui::SW_HIDE);
-    state_.pageResult = kResultNone;
-    const int closed = RunPage(step);
-    const StepMove move = AfterPage(step, state_.pageResult, closed == ui::IDOK, state_.systemType);
-    state_.currentStep = move.step;
-    if (move.shown) ShowWindow(ui::SW_SHOW);
+    OpenPageOf(step);
 }
 
 }  // namespace setup

@@ -1,8 +1,10 @@
 #pragma once
 // The wizard's frame: the welcome, summary, cancelled and failure texts, its
 // Next (Finish at the summary) and Cancel, and the 100 ms sequencer that
-// hides the frame, runs the page of the current step and moves on by the
-// page's result (SetupSequence).
+// shows the page of the current step inside the frame, in place of the
+// frame's own text and buttons, and moves on by the page's result
+// (SetupSequence). The frame stays shown for the whole run: hiding a dialog
+// would end its modal loop.
 
 #include "setup/SetupState.h"
 #include "setup/windows/SetupPages.h"
@@ -24,16 +26,26 @@ public:
 
     // One tick of the sequencer (the timer's work).
     void Sequence();
+    // The page shown now; null while the frame shows its own text.
+    SetupPage* OpenPage() const { return open_; }
 
 protected:
     bool OnInitDialog() override;
     void OnOK() override {}
+    // Escape and the close box cancel the page shown, else the run.
+    void OnCancel() override;
     void OnTimer(unsigned id) override;
 
 private:
+    static constexpr unsigned kPageClosed = platform::ui::WM_USER + 1;
+
     void OnNext();
     void ShowText(const std::string& text);
-    int RunPage(int step);
+    SetupPage* PageFor(int step);
+    void OpenPageOf(int step);
+    void PageClosed(int closedWith);
+    // The frame's own text and buttons, hidden while a page is shown.
+    void ShowFrameControls(bool shown);
 
     SetupState& state_;
     setupDialogs dataFolder_;
@@ -42,6 +54,8 @@ private:
     NavigationInputSetup1 singleNavigation_;
     MagnetometerOutputSetup auxiliary_;
     PallantMonitoring multiplexer_;
+    SetupPage* open_ = nullptr;
+    int openStep_ = 0;
 };
 
 }  // namespace setup

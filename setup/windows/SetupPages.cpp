@@ -55,13 +55,19 @@ SetupPage::SetupPage(const ui::DialogTemplate& t, SetupState& state, ui::Window*
 void SetupPage::OnCancel()
 {
     state_.pageResult = -1;
-    Dialog::OnCancel();
+    Ended(ui::IDCANCEL);
 }
 
 void SetupPage::Close(int result)
 {
     state_.pageResult = result;
-    EndDialog(ui::IDOK);
+    Ended(ui::IDOK);
+}
+
+void SetupPage::Ended(int closedWith)
+{
+    EndDialog(closedWith);
+    if (closed_) closed_(closedWith);
 }
 
 // ---- folder pages ----

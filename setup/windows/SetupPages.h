@@ -1,10 +1,11 @@
 #pragma once
-// The wizard's pages. Each runs modally over the hidden frame, edits the
-// wizard state and closes with a result for the sequencer: "< Back" gives 2,
-// "Cancel" and Escape give -1 (closing with Cancel), "Next >" checks the
-// page and gives 1 (or -2 for a failure). Enter closes nothing: the pages
-// have no default button, and a page closing without a result would leave
-// the sequencer without a move.
+// The wizard's pages. The frame shows each inside itself in place of its own
+// text and buttons; a page edits the wizard state and closes with a result
+// for the sequencer: "< Back" gives 2, "Cancel" and Escape give -1 (closing
+// with Cancel), "Next >" checks the page and gives 1 (or -2 for a failure).
+// Enter closes nothing: the pages have no default button, and a page closing
+// without a result would leave the sequencer without a move. A page also
+// runs as a modal dialog of its own.
 
 #include "setup/SetupState.h"
 
@@ -22,6 +23,12 @@ public:
 
     SetupPage(const platform::ui::DialogTemplate& dialogTemplate, SetupState& state, platform::ui::Window* parent);
 
+    // Told when the page has closed, with IDOK or IDCANCEL; the page's own
+    // handler is still running then.
+    void OnClosed(std::function<void(int closedWith)> closed) { closed_ = std::move(closed); }
+    // Cancel, Escape or the close box of the window it is shown in.
+    void Cancel() { OnCancel(); }
+
 protected:
     void OnOK() override {}
     void OnCancel() override;
@@ -33,6 +40,9 @@ protected:
 
 private:
     void OnBack() { Close(2); }
+    void Ended(int closedWith);
+
+    std::function<void(int)> closed_;
 };
 
 // The data folder page (103) and the target folder page (104).
