@@ -128,9 +128,12 @@ void ApplyTriggerItem(SubsystemSettings& s, std::int32_t itemValue)
     }
 }
 
-bool CouplingNeedsRepair(const SubsystemSettings& s)
+bool CouplingNeedsRepair(const SubsystemSettings& s, int subsystemIndex)
 {
-    return s.Trigger == 2 && !InList(s.CouplingSystem, {0, 20, 21});
+    if (s.Trigger != 2)
+        return false;
+    const std::int32_t own = subsystemIndex == 1 ? 20 : subsystemIndex == 2 ? 21 : -1;
+    return !InList(s.CouplingSystem, {0, 20, 21}) || s.CouplingSystem == own;
 }
 
 bool ExternalTriggerOffered(int systemType) { return systemType != 28; }

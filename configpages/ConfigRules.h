@@ -59,9 +59,10 @@ int LoneSubsystemIndex(int systemType);
 std::optional<std::int32_t> TriggerItemValue(std::int32_t trigger, std::int32_t couplingSystem);
 // The trigger fields an item value stands for.
 void ApplyTriggerItem(SubsystemSettings& s, std::int32_t itemValue);
-// True when the coupled subsystem is none of 0, 20 and 21: the list repairs
-// it to 0 (coupled to the sub-bottom).
-bool CouplingNeedsRepair(const SubsystemSettings& s);
+// True when the subsystem of that index is coupled to none of 0, 20 and 21,
+// or a side-scan subsystem to itself (no list offers that and it would
+// never ping): the list repairs it to 0 (coupled to the sub-bottom).
+bool CouplingNeedsRepair(const SubsystemSettings& s, int subsystemIndex);
 
 // The trigger master list of the side-scan pair: the external trigger is
 // offered on every type but 28.

@@ -251,6 +251,8 @@ void CoverageLinkTable::CoverageLinkThread(int index)
     CoverageRecordFilter filter;
     LinkSupervisor supervisor;
     supervisor.Start(TickCount());
+    ReconnectBackOff backOff;
+    reconnectWaits_[index].store(backOff.Coming());
     std::uint32_t counter = 0;
 
     ESocket socket;
@@ -271,12 +273,23 @@ void CoverageLinkTable::CoverageLinkThread(int index)
         Reopen(socket);
         reopens_[index].fetch_add(1);
     };
+    // Every reopen after a failure waits by the back-off, so a peer that is
+    // not there is tried less and less often; traffic starts it again.
+    auto waitBeforeReopen = [&] {
+        const int wait = backOff.Next();
+        reconnectWaits_[index].store(backOff.Coming());
+        return SleepUnlessStopped(wait);
+    };
     sendKeepAlive();
 
     while (!stop_.load()) {
         const int got = getSonarMessage(&socket, buffer.data(), kReceiveBuffer);
         if (got > 0) {
             supervisor.Traffic(TickCount());
+            if (backOff.Coming() != ReconnectBackOff::kFirstMs) {
+                backOff.Reset();
+                reconnectWaits_[index].store(backOff.Coming());
+            }
             SonarMessageHeader h;
             h.Read(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
             const std::span<const std::uint8_t> payload(buffer.data() + SonarMessageHeader::Size,
@@ -328,7 +341,7 @@ void CoverageLinkTable::CoverageLinkThread(int index)
         if (got < 0) {
             socket.Close(false);
             supervisor.HoldOff(TickCount(), 60000);
-            if (!SleepUnlessStopped(100))
+            if (!waitBeforeReopen())
                 break;
             socket.Open();
             reopens_[index].fetch_add(1);
@@ -342,7 +355,7 @@ void CoverageLinkTable::CoverageLinkThread(int index)
                 const int sent = putSonarMessage(&socket, message, kSendTimeoutMs);
                 if (sent <= 0 || sent != e->value) {
                     socket.Close(false);
-                    SleepUnlessStopped(100);
+                    waitBeforeReopen();
                     socket.Open();
                     reopens_[index].fetch_add(1);
                 } else {
@@ -358,7 +371,7 @@ void CoverageLinkTable::CoverageLinkThread(int index)
             break;
         case LinkSupervisor::Action::CheckLink:
             if (socket.CheckLink() != 0) {
-                SleepUnlessStopped(100);
+                waitBeforeReopen();
                 reopen();
                 supervisor.HoldOff(TickCount(), 2000);
             }
@@ -368,27 +381,27 @@ void CoverageLinkTable::CoverageLinkThread(int index)
                 supervisor.SetProbe(true);
             } else {
                 socket.Close(false);
-                SleepUnlessStopped(100);
+                waitBeforeReopen();
                 socket.Open();
                 reopens_[index].fetch_add(1);
             }
             break;
         case LinkSupervisor::Action::Reopen:
-            SleepUnlessStopped(100);
+            waitBeforeReopen();
             supervisor.HoldOff(TickCount(), 30000);
             reopen();
             supervisor.SetProbe(false);
             break;
         case LinkSupervisor::Action::CheckThenKeepAlive:
             if (socket.CheckLink() != 0) {
-                SleepUnlessStopped(100);
+                waitBeforeReopen();
                 reopen();
                 supervisor.HoldOff(TickCount(), 30000);
             } else {
                 supervisor.Start(TickCount());
                 if (!sendKeepAlive()) {
                     socket.Close(false);
-                    SleepUnlessStopped(100);
+                    waitBeforeReopen();
                     socket.Open();
                     reopens_[index].fetch_add(1);
                 }

@@ -78,6 +78,29 @@ private:
     std::int32_t idlePasses_ = -10;
 };
 
+// The wait before a link opens again after a failure (a read error, a failed
+// send or keep-alive, a broken link): 100 ms after a connection that carried
+// traffic, then twice as long after each further failure up to 10 s, so a
+// peer that is not there is tried every 10 s (as the topside's own links
+// retry) rather than several times a second.
+class ReconnectBackOff {
+public:
+    static constexpr int kFirstMs = 100;
+    static constexpr int kLongestMs = 10000;
+    // The wait before this attempt; the next one waits longer.
+    int Next()
+    {
+        const int wait = next_;
+        next_ = next_ >= kLongestMs / 2 ? kLongestMs : next_ * 2;
+        return wait;
+    }
+    void Reset() { next_ = kFirstMs; }
+    int Coming() const { return next_; }
+
+private:
+    int next_ = kFirstMs;
+};
+
 class CoverageLinkTable {
 public:
     static constexpr int kLinks = 3;
@@ -109,6 +132,8 @@ public:
     std::uint32_t KeepAlivesSent(int index) const { return keepAlives_[index].load(); }
     // Connections opened by a link after the first.
     std::uint32_t Reopens(int index) const { return reopens_[index].load(); }
+    // The wait before the link's next reopen after a failure.
+    int ReconnectWaitMs(int index) const { return reconnectWaits_[index].load(); }
 
 private:
     // The body of each link's thread.
@@ -121,6 +146,7 @@ private:
     std::array<std::thread, kLinks> threads_;
     std::array<std::atomic<std::uint32_t>, kLinks> keepAlives_{};
     std::array<std::atomic<std::uint32_t>, kLinks> reopens_{};
+    std::array<std::atomic<int>, kLinks> reconnectWaits_{};
     std::atomic<bool> stop_{false};
     std::mutex stopLock_;
     std::condition_variable stopWake_;

@@ -55,9 +55,20 @@ TEST(ConfigRules, TriggerItemsAndRepairs)
     ApplyTriggerItem(s, kTriggerExternal);
     EXPECT_EQ(s.Trigger, 1);
     EXPECT_EQ(s.CouplingSystem, 20);
-    s.Trigger = 2;
-    s.CouplingSystem = 5;
-    EXPECT_TRUE(CouplingNeedsRepair(s));
+    // Couplings repaired, by the subsystem index they belong to.
+    struct Repair {
+        std::int32_t trigger, system;
+        int index;
+        bool repaired;
+    } const repairs[] = {
+        {2, 5, 1, true},   {2, 0, 1, false},  {2, 21, 1, false}, {2, 20, 1, true},  // low side-scan to itself
+        {2, 21, 2, true},  {2, 20, 2, false}, {2, 0, 0, false},  {1, 21, 2, false}, // not coupled: left
+    };
+    for (const Repair& r : repairs) {
+        s.Trigger = r.trigger;
+        s.CouplingSystem = r.system;
+        EXPECT_EQ(CouplingNeedsRepair(s, r.index), r.repaired) << r.trigger << " " << r.system << " " << r.index;
+    }
     EXPECT_EQ(LoneTriggerEntries(5).size(), 2u);
     EXPECT_EQ(LoneTriggerEntries(49).size(), 4u);
     EXPECT_EQ(LoneSubsystemIndex(30), 1);

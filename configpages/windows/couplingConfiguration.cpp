@@ -127,8 +127,9 @@ void couplingConfiguration::FillTriggerLists()
 {
     for (int row = 0; row < 2; ++row) {
         const int slot = CouplingRowSubsystem(row);
-        // A coupling the list cannot show is repaired to the sub-bottom.
-        if (CouplingNeedsRepair(Sonar().GetSettings(slot)))
+        // A coupling the list cannot show (or to the row's own subsystem) is
+        // repaired to the sub-bottom.
+        if (CouplingNeedsRepair(Sonar().GetSettings(slot), slot))
             Store(slot, [](SubsystemSettings& s) { s.CouplingSystem = 0; });
         const SubsystemSettings s = Sonar().GetSettings(slot);
         FillList(kRowIds[row].list, CouplingRowEntries(row), TriggerItemValue(s.Trigger, s.CouplingSystem));
@@ -212,7 +213,7 @@ void loneCouplingConfiguration::LoadFromSettings()
 
 void loneCouplingConfiguration::FillTriggerList()
 {
-    if (CouplingNeedsRepair(Sonar().GetSettings(Slot())))
+    if (CouplingNeedsRepair(Sonar().GetSettings(Slot()), Slot()))
         Store(Slot(), [](SubsystemSettings& s) { s.CouplingSystem = 0; });
     const SubsystemSettings s = Sonar().GetSettings(Slot());
     FillList(1098, LoneTriggerEntries(SystemType()), TriggerItemValue(s.Trigger, s.CouplingSystem));

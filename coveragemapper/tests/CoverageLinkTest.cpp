@@ -132,6 +132,17 @@ TEST(LinkSupervisor, ChecksProbesAndReopensByTheTimeSinceTheLastTraffic)
     EXPECT_EQ(s.Pass(platform::clock::TickCount()), A::SendProbe);
 }
 
+TEST(ReconnectBackOff, DoublesUpToTenSecondsAndStartsAgainAfterTraffic)
+{
+    ReconnectBackOff b;
+    std::vector<int> waits;
+    for (int i = 0; i < 10; ++i)
+        waits.push_back(b.Next());
+    EXPECT_EQ(waits, (std::vector<int>{100, 200, 400, 800, 1600, 3200, 6400, 10000, 10000, 10000}));
+    b.Reset();
+    EXPECT_EQ(b.Next(), 100);
+}
+
 TEST(CoverageLinks, KeepAliveIsVersion13WithZeroReservedBytes)
 {
     const auto m = MakeKeepAlive(7);
@@ -232,6 +243,18 @@ TEST_F(TopsideCoverage, RecordsFromTheTopsideReachTheQueueByTheFilterAndALinkRes
     }));
     links.StopThreads();
     topside->Stop();
+}
+
+TEST_F(TopsideCoverage, AnAbsentPeerIsTriedLessAndLessOften)
+{
+    Inbound inbound;
+    CoverageLinkTable links(inbound.queue);
+    PointLinks(links, UnusedPort());  // no second topside and no target server
+    ASSERT_EQ(links.StartThreads(), 0);
+    ASSERT_TRUE(WaitFor([&] { return links.Reopens(1) >= 3; }, 20000));
+    // Three failed attempts waited 100, 200 and 400 ms: the next waits at least 800.
+    EXPECT_GE(links.ReconnectWaitMs(1), 800);
+    links.StopThreads();
 }
 
 TEST_F(TopsideCoverage, TargetSummariesArriveWholeAndADoubleClickSendsAnOpenRequest)

@@ -231,6 +231,21 @@ void CMainFrame::SetStatusText(const std::string& text)
         status_->SetPaneText(0, text);
 }
 
+void CMainFrame::ShowNotice(const std::string& text)
+{
+    SetStatusText(text);
+    noticeShown_ = true;
+    noticeSince_ = platform::clock::TickCount();
+}
+
+void CMainFrame::ShowChartStatus(const std::string& text)
+{
+    if (noticeShown_ && platform::clock::TickCount() - noticeSince_ < kNoticeMs)
+        return;
+    noticeShown_ = false;
+    SetStatusText(text);
+}
+
 std::string CMainFrame::StatusText() const
 {
     return status_ != nullptr ? status_->GetPaneText(0) : std::string();
@@ -304,7 +319,7 @@ void CMainFrame::OpenFile(const std::string& extension, const std::string& filte
     if (result == 0) {
         c.ShowFromStart();
         if (report.truncated)
-            SetStatusText("  " + path + " ends inside a record; what came before it is shown");
+            ShowNotice("  " + path + " ends inside a record; what came before it is shown");
         return;
     }
     // Nothing was read: show the empty chart rather than the old picture.

@@ -9,6 +9,7 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/WindowPlacement.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     void ShowAtStart();
     void SetStatusText(const std::string& text);
     std::string StatusText() const;
+    // A notice for the operator in the text pane: the chart's readout, which
+    // the chart's timer writes every 100 ms, waits kNoticeMs before it takes
+    // the pane back.
+    static constexpr std::uint32_t kNoticeMs = 10000;
+    void ShowNotice(const std::string& text);
+    // The chart's own status text (each tick); held back while a notice shows.
+    void ShowChartStatus(const std::string& text);
     platform::ui::StatusBar* Status() const { return status_; }
     platform::ui::ToolBar* Tools() const { return toolBar_; }
     const platform::ui::WindowPlacement& StoredPlacement() const { return placement_; }
@@ -50,6 +58,8 @@ protected:
 
 private:
     void Toggle(int& value);
+    bool noticeShown_ = false;
+    std::uint32_t noticeSince_ = 0;
     void ChooseColour(ColourSlot slot);
     void OpenFile(const std::string& extension, const std::string& filter);
     void SelectFolder();

@@ -60,7 +60,7 @@ void CMainWindow::Tick()
 {
     const CoverageChart::TickResult r = chart_.Tick(inbound_);
     if (frame_ != nullptr)
-        frame_->SetStatusText(r.status);
+        frame_->ShowChartStatus(r.status);
     if (r.repaint && HasWindow())
         Invalidate(false);
 }

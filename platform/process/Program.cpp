@@ -63,17 +63,34 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-std::optional<std::string> FindProgram(std::string_view fileName) {
-  std::string name = WithoutExe(fileName);
-  for (char& c : name) {
+namespace {
+
+// Why a path names no program we can start: 0 when it can be started.
+int ProgramPathError(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return errno != 0 ? errno : ENOENT;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) return EACCES;
+  return 0;
+}
+
+// A name with a folder in it is used as given (relative to the current
+// folder), with or without its ".exe"; only a bare name is searched for.
+std::optional<std::string> Locate(std::string_view fileName, int& error) {
+  std::string given(fileName);
+  for (char& c : given) {
     if (c == '\\') c = '/';
   }
+  error = ENOENT;
+  const std::string name = WithoutExe(given);
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) {
-    if (IsExecutableFile(name)) return name;
-    // A Windows-style relative path names a program beside ours.
-    const std::string beside = ProgramFolder() + "/" + name.substr(name.rfind('/') + 1);
-    if (IsExecutableFile(beside)) return beside;
+    error = ProgramPathError(given);
+    if (error == 0) return given;
+    if (name != given && error == ENOENT) {
+      error = ProgramPathError(name);
+      if (error == 0) return name;
+    }
     return std::nullopt;
   }
   if (std::string beside = ProgramFolder() + "/" + name; IsExecutableFile(beside)) return beside;
@@ -89,11 +106,19 @@ std::optional<std::string> FindProgram(std::string_view fileName) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> FindProgram(std::string_view fileName) {
+  int error = 0;
+  return Locate(fileName, error);
+}
+
 std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args, int* error) {
   if (error) *error = 0;
-  const std::optional<std::string> path = FindProgram(fileName);
+  int why = 0;
+  const std::optional<std::string> path = Locate(fileName, why);
   if (!path) {
-    if (error) *error = ENOENT;
+    if (error) *error = why;
     return std::nullopt;
   }
   std::vector<std::string> words;

@@ -1,8 +1,10 @@
 #pragma once
 // Starting companion programs by file name, as the system names them
-// ("SwathForge.exe"): the name without ".exe" is looked for beside the running
-// program first, then on PATH. Started programs run on their own; the parent
-// does not wait for them unless it asks to.
+// ("SwathForge.exe"): a bare name without ".exe" is looked for beside the
+// running program first, then on PATH; a name with a folder in it, absolute
+// or relative, is used as given (with or without its ".exe") and never
+// searched for. Started programs run on their own; the parent does not wait
+// for them unless it asks to.
 
 #include <chrono>
 #include <optional>
@@ -21,8 +23,9 @@ std::string ProgramFolder();
 std::optional<std::string> FindProgram(std::string_view fileName);
 
 // Starts the program with the arguments; nothing when it cannot be found or
-// started, with the system's error number in *error when asked (ENOENT when
-// it was not found).
+// started, with the system's error number in *error when asked: ENOENT when
+// it was not found, EISDIR for a folder, EACCES for a file that is not
+// executable.
 std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args = {},
                                       int* error = nullptr);
 

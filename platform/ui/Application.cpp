@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <mutex>
@@ -162,6 +163,14 @@ Application::~Application() {
 }
 
 Application* Application::Instance() { return current; }
+
+bool Application::DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
 
 int Application::Run() {
   closing = false;

@@ -22,6 +22,12 @@ class Application {
 
   static Application* Instance();
 
+  // Whether windows can be shown at all: a display to draw on, or a platform
+  // chosen for the toolkit (such as offscreen). Without one, building the
+  // application object ends the process; a program that can do its work
+  // without windows asks first (started from a boot script, ssh, a service).
+  static bool DisplayAvailable();
+
   // Runs the message loop until Quit; returns the code given to Quit.
   int Run();
   // Ends the message loop (the system's "post quit message"); any thread.

@@ -1,7 +1,10 @@
 // WaitLaunch: starts a program after a delay ("WaitLaunch 10 survey file.txt").
-// The window framework is built only so that its boxes show; the arguments
-// are joined back into one command line (quoting where needed) and read by
-// the launcher's own rules.
+// The window framework is built only so that its boxes show, and only when
+// there is a display: started from a boot script, over ssh or as a service
+// the launcher still launches, and its usage text and errors go to the
+// standard error stream. The arguments are joined back into one command line
+// (quoting where needed) and read by the launcher's own rules.
+#include <optional>
 #include <string>
 
 #include "platform/ui/Application.h"
@@ -9,7 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    platform::ui::Application framework(argc, argv, "WaitLaunch");
+    std::optional<platform::ui::Application> framework;
+    if (platform::ui::Application::DisplayAvailable()) framework.emplace(argc, argv, "WaitLaunch");
     std::string line = utilities::QuoteCommandWord(argc > 0 ? argv[0] : "WaitLaunch");
     for (int i = 1; i < argc; ++i) line += " " + utilities::QuoteCommandWord(argv[i]);
     return utilities::DelayedLaunchMain(line);

@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/Program.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,76 @@ TEST_F(LaunchFixture, MissingProgramGivesTheErrorBoxAndFails)
     EXPECT_EQ(shown[0].caption, "WaitLaunch error !");
     EXPECT_EQ(shown[0].flags & pp::MB_ICONMASK, pp::MB_ICONERROR);
     EXPECT_EQ(shown[0].text, "Error creating process:\n" + missing + " arg\n\n: No such file or directory");
+}
+
+TEST_F(LaunchFixture, PathsAreUsedAsGivenAndFailuresSayWhy)
+{
+    const fs::path notExecutable = folder_ / "notes.txt";
+    std::ofstream(notExecutable) << "not a program\n";
+    const fs::path out = folder_ / "started.txt";
+    // The probe's own name in a folder that does not exist: never the probe
+    // that lies beside the running program.
+    const std::string elsewhere = "/nonexistent/dir/" + fs::path(UTILITIES_LAUNCH_PROBE).filename().string();
+    struct Case {
+        std::string program;
+        const char* reason;
+    } const cases[] = {
+        {elsewhere, "No such file or directory"},
+        {elsewhere + ".exe", "No such file or directory"},
+        {folder_.string(), "Is a directory"},
+        {notExecutable.string(), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        pp::MessageBoxRecorder boxes;
+        const std::string command = QuoteCommandWord(c.program) + " " + QuoteCommandWord(out.string());
+        EXPECT_EQ(DelayedLaunchMain("waitlaunch 0 " + command), 1) << c.program;
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 1u) << c.program;
+        EXPECT_EQ(shown[0].text, "Error creating process:\n" + command + "\n\n: " + c.reason);
+    }
+    EXPECT_FALSE(fs::exists(out));
+    // A path with a folder in it, the probe's own, still starts.
+    pp::MessageBoxRecorder boxes;
+    EXPECT_EQ(DelayedLaunchMain("waitlaunch 0 " + QuoteCommandWord(UTILITIES_LAUNCH_PROBE) + " " +
+                                QuoteCommandWord(out.string()) + " given"),
+              0);
+    EXPECT_EQ(WaitForOutput(out), "given\n");
+}
+
+// The program itself, started as a boot script or ssh would start it: no
+// display and no toolkit platform in its environment.
+TEST_F(LaunchFixture, RunsWithoutADisplay)
+{
+    const fs::path script = folder_ / "job.sh";
+    const fs::path marker = folder_ / "ran";
+    std::ofstream(script) << "#!/bin/sh\necho ran > '" << marker.string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const fs::path errors = folder_ / "stderr.txt";
+    auto run = [&](const std::string& args) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                    std::string(UTILITIES_WAITLAUNCH) + "' " + args + " 2>'" + errors.string() + "'";
+        const auto child = pp::StartProgram("/bin/sh", {"-c", command});
+        EXPECT_TRUE(child.has_value());
+        const std::optional<int> code = child ? pp::WaitForProgram(*child, std::chrono::seconds(60)) : std::nullopt;
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::make_pair(code.value_or(-1000), text.str());
+    };
+
+    const auto [launched, launchErrors] = run("0 '" + script.string() + "'");
+    EXPECT_EQ(launched, 0) << launchErrors;
+    EXPECT_EQ(WaitForOutput(marker), "ran\n");
+    EXPECT_EQ(launchErrors, "");
+
+    const auto [usage, usageText] = run("");
+    EXPECT_EQ(usage, 255);  // -1
+    EXPECT_EQ(usageText, "[Pemro WaitLaunch, Ver 4.02.950] " + std::string(utilities::kLaunchUsageText) + "\n");
+
+    const auto [failed, failure] = run("0 /nonexistent/program");
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(failure, "[WaitLaunch error !] Error creating process:\n/nonexistent/program\n\n: No such file or "
+                       "directory\n");
 }
 
 }  // namespace

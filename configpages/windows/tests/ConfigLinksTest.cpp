@@ -113,6 +113,27 @@ TEST(couplingConfiguration, EntriesAndRepairsSendTheTriggerAndCoupling)
     EXPECT_TRUE(rig.NoBoxes());
 }
 
+// A side-scan row coupled to its own subsystem (no entry shows it, and the
+// subsystem would wait for its own ping) is repaired to the sub-bottom.
+TEST(couplingConfiguration, ARowCoupledToItselfIsRepaired)
+{
+    for (const int slot : {2, 1}) {
+        ConfigRig rig(4);
+        const std::int32_t own = rig.Live(slot).SubSystem;
+        rig.panels.Change(slot, [&](SubsystemSettings& s) {
+            s.Trigger = 2;
+            s.CouplingSystem = own;
+            s.CouplingDelay = 0;
+            s.couplingDecimator = 1;
+        });
+        rig.panels.sonar.link.Take();
+        auto d = OpenDialog<couplingConfiguration>(rig.services);
+        EXPECT_EQ(Watched(rig.panels.sonar.link.Take()), (std::vector<Command>{Coupling(own, 0, 1, 0)})) << slot;
+        EXPECT_EQ(rig.Live(slot).CouplingSystem, 0) << slot;
+        EXPECT_EQ(d->GetComboBox(slot == 2 ? 1097 : 1098).GetCurSel(), 2) << slot;  // " Coupled to Sub-Bottom"
+    }
+}
+
 TEST(loneCouplingConfiguration, ListOfTheTypeAndFieldsFollowTheTrigger)
 {
     ConfigRig rig(5);

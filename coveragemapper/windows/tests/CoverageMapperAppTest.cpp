@@ -190,6 +190,24 @@ TEST_F(MapperApp, OpenShowsAFileAndAFailedOpenIsReportedOverAnEmptyChart)
     EXPECT_FALSE(app.Chart()->Chart().Waiting());
     EXPECT_TRUE(boxes_.Boxes().empty());
 
+    // A file cut inside a record: what came before is shown, and the notice
+    // stays readable through the chart's ticks until its time is up.
+    fs::copy_file(folder_ / "old.enl", folder_ / "cut.enl");
+    fs::resize_file(folder_ / "cut.enl", fs::file_size(folder_ / "cut.enl") - 1);
+    chooser_->file = (folder_ / "cut.enl").string();
+    EXPECT_TRUE(frame.SendCommand(ID_FILE_OPEN));
+    const std::string notice = "  " + (folder_ / "cut.enl").string() + " ends inside a record; what came before it is shown";
+    EXPECT_EQ(frame.StatusText(), notice);
+    for (int tick = 0; tick < 20; ++tick) {
+        clock_.AdvanceMs(100);
+        app.Chart()->Tick();
+    }
+    EXPECT_EQ(frame.StatusText(), notice);
+    clock_.AdvanceMs(CMainFrame::kNoticeMs);
+    app.Chart()->Tick();
+    EXPECT_NE(frame.StatusText(), notice);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+
     chooser_->file = (folder_ / "bad.enl").string();
     EXPECT_TRUE(frame.SendCommand(ID_IMPORT_MARKS));
     EXPECT_EQ(chooser_->lastFile.defaultExtension, "txt");
