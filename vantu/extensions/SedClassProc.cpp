@@ -1,5 +1,6 @@
 #include "vantu/extensions/SedClassProc.h"
 
+#include "core/MessageDiagnostics.h"
 #include "core/MessageTypes.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
@@ -17,6 +18,7 @@
 #include <istream>
 #include <numbers>
 #include <sstream>
+#include <string>
 
 namespace vantu {
 
@@ -99,6 +101,14 @@ SedClassProc::FilterFile ParseFilter(std::istream& in)
     return f;
 }
 
+// A count of whole samples from a product of rates that is meant to land on
+// a whole number: a value a rounding error below one counts as that one.
+double Whole(double x) { return std::floor(x + 1e-6); }
+double WholeUp(double x) { return std::ceil(x - 1e-6); }
+
+// The longest transform the signal-processing library performs.
+constexpr std::int64_t MaxTransform = std::int64_t{1} << 21;
+
 int Log2Ceil(int n)
 {
     int k = 1;
@@ -129,6 +139,14 @@ SedClassProc::FilterFile SedClassProc::ParseFilterText(const char* text, std::si
     return ParseFilter(in);
 }
 
+int SedClassProc::Refuse(int status, const std::string& reason)
+{
+    status_ = status;
+    reason_ = reason;
+    MessageDiagnostic("Sediment classification not configured: %s", reason.c_str());
+    return status_;
+}
+
 int SedClassProc::BandCount() const { return std::clamp(processing_.Bands, 0, SedClassProcessingSettings::MaxBands); }
 
 void SedClassProc::ResetBuffers()
@@ -147,6 +165,7 @@ void SedClassProc::RefreshSettings()
         processing_ = extension_.GetProcessingSettings();
         processingCount_ = processing;
         status_ = ToConfigure;
+        reason_.clear();
         ResetBuffers();
     }
     const int display = extension_.GetDisplayChangeCount();
@@ -169,45 +188,56 @@ void SedClassProc::OnMessage(SonarMessage* message, int source, int /*value*/)
 int SedClassProc::Configure(double interval)
 {
     interval_ = interval;
+    reason_.clear();
     if (!(interval > 0))
-        return status_ = BadInterval;
-    fs_ = 1.0 / (interval * 1e-9);
+        return Refuse(BadInterval, "the sample interval is 0");
+    // Exactly the rate of a whole number of nanoseconds (1 / (40000 * 1e-9)
+    // would be 24999.999...).
+    fs_ = 1e9 / interval;
     const int bands = BandCount();
     const bool bandsOn = bands > 1 && processing_.Freqn > processing_.Freq0 && processing_.BandWidth > 0;
 
     const FilterFile file = ReadFilterFile(processing_.PreFilter);
     const int k = static_cast<int>(file.values.size());
     gain_ = file.gain;
-    double length = 0, offset = 0;
+    double length = 0, offset = 0, fraction = 0;
     if (k > 0) {
-        length = std::ceil(k * fs_ / file.rate) + 1;
-        offset = file.offset * fs_ / file.rate;
+        length = WholeUp(k * fs_ / file.rate) + 1;
+        // The peak's offset at the data rate: whole samples are skipped in
+        // time, what is left of a sample is taken off in the filter's phase.
+        const double exact = file.offset * fs_ / file.rate;
+        offset = Whole(exact);
+        fraction = std::max(0.0, exact - offset);
     }
     if (length > 32768 || offset > 32768)
-        return status_ = BadLength;
+        return Refuse(BadLength, "the filter is longer than 32768 samples at the data rate");
     const int filterLength = static_cast<int>(length);
     s0_ = e0_ = filterLength;
     if (offset >= 0 && static_cast<int>(offset) <= filterLength)
         e0_ = filterLength + static_cast<int>(offset);
     double n = filterLength + static_cast<int>(offset);
     if (bandsOn) {
-        const double w = std::floor(10 * fs_ / processing_.BandWidth);
+        const double w = Whole(10 * fs_ / processing_.BandWidth);
         if (w > 0) {
             if (n + w > 32768)
-                return status_ = BadLength;
+                return Refuse(BadLength, "the filter and band length is above 32768 samples");
             n += w;
             s0_ += static_cast<int>(w) / 2;
             e0_ += static_cast<int>(w) / 2;
         }
     }
     if (n < 2 || n > 32768)
-        return status_ = BadLength;
+        return Refuse(BadLength, "no compensation filter and no bands to process");
     n_ = static_cast<int>(n);
     const int k0 = Log2Ceil(n_);
     if (k0 >= 18)
-        return status_ = TransformTooLong;
+        return Refuse(TransformTooLong, "the transform would need 2^18 points or more");
     l0_ = k0 + 1;
     const int m0 = 1 << l0_;
+    const int oversampling = std::clamp(processing_.InterpolationFactor, 1, 32);
+    if (std::int64_t{oversampling} * m0 > MaxTransform)
+        return Refuse(TransformFailed, "the oversampled transform of " + std::to_string(std::int64_t{oversampling} * m0)
+                                           + " points is longer than the library's 2^21");
 
     int e = 0;
     if (k > 0) {
@@ -218,21 +248,25 @@ int SedClassProc::Configure(double interval)
                 break;
             }
         if (e < 0)
-            return status_ = NoTransformFitsFile;
+            return Refuse(NoTransformFitsFile, "no transform size fits the filter file");
     }
     const int m = 1 << (l0_ + e);
     if (m / 2 < k)
-        return status_ = FileTooLong;
+        return Refuse(FileTooLong, "the filter file is longer than half the transform");
     if (!dsp_)
         dsp_ = DSPLibIF::Create(0);
     if (!dsp_)
-        return status_ = NoLibrary;
+        return Refuse(NoLibrary, "no signal-processing library");
 
     filter_.clear();
     if (k > 0) {
+        if (m > MaxTransform)
+            return Refuse(TransformFailed, "the filter file needs a transform of " + std::to_string(m)
+                                               + " points, longer than the library's 2^21");
         std::vector<float> block(static_cast<std::size_t>(m) + 2, 0.0f);
         std::copy(file.values.begin(), file.values.end(), block.begin());
-        dsp_->RealFftForwardFloat(block.data(), block.data(), m);
+        if (!dsp_->RealFftForwardFloat(block.data(), block.data(), m))
+            return Refuse(TransformFailed, "the transform of the filter file failed");
         filter_.assign(static_cast<std::size_t>(m0), {});
         const double rho = (fs_ / m0) / (file.rate / m);
         for (int j = 0; j < m0; ++j) {
@@ -241,6 +275,11 @@ int SedClassProc::Configure(double interval)
                 break;
             filter_[static_cast<std::size_t>(j)] = {block[2 * static_cast<std::size_t>(i)],
                                                     block[2 * static_cast<std::size_t>(i) + 1]};
+        }
+        if (fraction > 1e-6) {
+            for (int j = 0; j < m0; ++j)
+                filter_[static_cast<std::size_t>(j)] *=
+                    std::polar(1.0f, static_cast<float>(2 * std::numbers::pi * j * fraction / m0));
         }
     }
 
@@ -256,7 +295,10 @@ int SedClassProc::Configure(double interval)
         std::vector<std::complex<float>> block(4 * static_cast<std::size_t>(m0));
         for (int i = 0; i < nb_; ++i)
             block[static_cast<std::size_t>(i)] = taper_[static_cast<std::size_t>(i)];
-        dsp_->ComplexFftInverseFloat(Floats(block), Floats(block), 4 * m0);
+        if (!dsp_->ComplexFftInverseFloat(Floats(block), Floats(block), 4 * m0)) {
+            taper_.clear();
+            return Refuse(TransformFailed, "the transform of the band taper failed");
+        }
         float p = 0;
         for (const auto& v : block)
             p = std::max(p, std::abs(v));
@@ -288,6 +330,8 @@ void SedClassProc::ProcessPing(const SonarMessage* message)
     if (status_ != Configured)
         return;
     ProcessBlocks(h, payload.subspan(SonarDataHeader::Size));
+    if (status_ != Configured)
+        return;
     TrackSeabed();
     BuildBlendedTrace();
 
@@ -303,7 +347,7 @@ void SedClassProc::ProcessPing(const SonarMessage* message)
         if (entry) {
             (*entry)[SedClassTrace::PingWord] = static_cast<std::int32_t>(h.PingNumber);
             // The rate of the emitted samples: the ping's, oversampled.
-            entry->SetRate(static_cast<float>(p_ / (interval * 1e-9)));
+            entry->SetRate(static_cast<float>(p_ * 1e9 / interval));
             (*entry)[SedClassTrace::StartDepthWord] = h.StartDepth;
             (*entry)[SedClassTrace::GroupXWord] = h.GroupCoordX;
             (*entry)[SedClassTrace::GroupYWord] = h.GroupCoordY;
@@ -330,16 +374,18 @@ void SedClassProc::ProcessPing(const SonarMessage* message)
         hub.Dispatch(m, SedClassSource, 0);
 }
 
-void SedClassProc::InverseInto(int k, int written, int count)
+bool SedClassProc::InverseInto(int k, int written, int count)
 {
     const int m0 = 1 << l0_;
-    dsp_->ComplexFftInverseFloat(Floats(inverse_), Floats(inverse_), p_ * m0);
+    if (!dsp_->ComplexFftInverseFloat(Floats(inverse_), Floats(inverse_), p_ * m0))
+        return false;
     float* out = Floats(traces_[static_cast<std::size_t>(k)]);
     const float* in = Floats(inverse_);
     const std::size_t from = static_cast<std::size_t>(e0_) * p_ * 2;
     const std::size_t available = 2 * static_cast<std::size_t>(p_) * m0;
     for (int i = 0; i < count; ++i)
         out[written + i] = from + i < available ? in[from + i] : 0.0f;
+    return true;
 }
 
 void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::uint8_t> samples)
@@ -362,24 +408,26 @@ void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::
     };
     const double w = std::ldexp(1.0, -h.WeightingFactor) * std::pow(10.0, processing_.CalibrationCoefDB / 20.0);
     p_ = std::clamp(processing_.InterpolationFactor, 1, 32);
-    int start = static_cast<int>(std::clamp(processing_.ProcessedDataWindow0 * fs_ / 750, 0.0, 1e9));
-    const double endValue = processing_.ProcessedDataWindow1 * fs_ / 750;
-    const int end = endValue >= MaxWindowSamples ? MaxWindowSamples : static_cast<int>(endValue);
+    // Samples at fs: for real data (format 2) fs is half the rate of its
+    // values, a sample being a pair of them, as for complex data.
+    int start = static_cast<int>(std::clamp(Whole(processing_.ProcessedDataWindow0 * fs_ / 750), 0.0, 1e9));
+    const double endValue = Whole(processing_.ProcessedDataWindow1 * fs_ / 750);
+    const int end = endValue >= MaxWindowSamples ? MaxWindowSamples : static_cast<int>(std::max(endValue, 0.0));
     if (end <= start)
         return;
     int window = end - start;
     window += window & 1;
-    const double startSample = processing_.ProcessedDataWindow0 * static_cast<double>(processing_.InterpolationFactor)
-                                   * fs_ / 750
-                               + static_cast<double>(h.StartDepth) * processing_.InterpolationFactor;
+    // The ping's start depth counts its own samples: real values for format 2.
+    const double startDepth = complexData ? static_cast<double>(h.StartDepth) : h.StartDepth / 2.0;
+    const double startSample = Whole(processing_.ProcessedDataWindow0 * static_cast<double>(p_) * fs_ / 750)
+                               + startDepth * p_;
     windowStart_ = static_cast<int>(std::clamp(startSample, -2e9, 2e9));
     if (processing_.PressureTimeConstant > 0)
         start = static_cast<int>(std::clamp(start - depth_ / 1000.0 * fs_ / 750, 0.0,
                                             static_cast<double>(MaxWindowSamples)));
-    if (complexData) {
-        window *= 2;
-        start *= 2;
-    }
+    // In values from here on: two per sample for every format.
+    window *= 2;
+    start *= 2;
     const bool bands = !taper_.empty();
     const int nbands = bands ? BandCount() : 0;
     const std::size_t outLength = static_cast<std::size_t>(window) * p_ / 2;
@@ -407,13 +455,15 @@ void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::
             }
         } else {
             for (int c = 0; c < m0; ++c)
-                if (read / 2 - s0_ + c + start == processing_.ImpulseTestOffset)
+                if ((read + start) / 2 - s0_ + c == processing_.ImpulseTestOffset)
                     forward_[static_cast<std::size_t>(c)] = impulse;
         }
-        if (complexData)
-            dsp_->ComplexFftForwardFloat(f, f, m0);
-        else
-            dsp_->RealFftForwardFloat(f, f, 2 * m0);
+        const bool transformed =
+            complexData ? dsp_->ComplexFftForwardFloat(f, f, m0) : dsp_->RealFftForwardFloat(f, f, 2 * m0);
+        if (!transformed) {
+            Refuse(TransformFailed, "the transform of a ping block failed");
+            break;
+        }
         for (int c = 0; c < m0; ++c) {
             std::complex<float> bin = forward_[static_cast<std::size_t>(c)];
             if (!filter_.empty())
@@ -430,8 +480,8 @@ void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::
 
         std::fill(inverse_.begin(), inverse_.end(), std::complex<float>{});
         std::copy(spectrum_.begin(), spectrum_.end(), inverse_.begin());
-        InverseInto(1, written, count);
-        if (nbands > 1) {
+        bool inverted = InverseInto(1, written, count);
+        if (inverted && nbands > 1) {
             const int step = (processing_.Freqn - processing_.Freq0) / (nbands - 1);
             for (int j = 0; j < nbands; ++j) {
                 std::fill(inverse_.begin(), inverse_.end(), std::complex<float>{});
@@ -441,11 +491,20 @@ void SedClassProc::ProcessBlocks(const SonarDataHeader& h, std::span<const std::
                     for (int i = 0; i < nb_; ++i)
                         inverse_[static_cast<std::size_t>(first + i)] =
                             spectrum_[static_cast<std::size_t>(first + i)] * taper_[static_cast<std::size_t>(i)];
-                InverseInto(j + 2, written, count);
+                if (!(inverted = InverseInto(j + 2, written, count)))
+                    break;
             }
+        }
+        if (!inverted) {
+            Refuse(TransformFailed, "the inverse transform of a ping block failed");
+            break;
         }
         written += count;
         read += count / p_;
+    }
+    if (status_ != Configured) {
+        for (auto& t : traces_)
+            t.clear();
     }
 }
 

@@ -45,6 +45,7 @@ public:
         NoTransformFitsFile = -6,
         FileTooLong = -7,
         NoLibrary = -8,
+        TransformFailed = -9,
     };
     static constexpr int MaxFileValues = 1000001;
     static constexpr int MaxWindowSamples = 10000;
@@ -76,6 +77,8 @@ public:
     static FilterFile ParseFilterText(const char* text, std::size_t size);
 
     int GetStatus() const { return status_; }
+    // Why the processor is not configured ("" while it is, or not yet tried).
+    const std::string& StatusReason() const { return reason_; }
     int TransformExponent() const { return l0_; }
     int FilterLength() const { return n_; }
     // Output trace k (0 blended, 1 full band, 2 .. bands), complex.
@@ -96,14 +99,17 @@ private:
     nerivade::SonarMessage* EmitBandMessage(const nerivade::SonarMessage* source, int channel, int k,
                                             const SedClassTrace* entry);
     // The P x M0 block in inverse_ back to time; `count` floats from e0 x P
-    // x 2 on go to trace k at float `written`.
-    void InverseInto(int k, int written, int count);
+    // x 2 on go to trace k at float `written`. False when the transform failed.
+    bool InverseInto(int k, int written, int count);
     void ResetBuffers();
     int BandCount() const;
+    // Refuses the configuration: the status, its reason, one diagnostic.
+    int Refuse(int status, const std::string& reason);
 
     SedClassIF& extension_;
     std::unique_ptr<DSPLibIF> dsp_;
     int status_ = ToConfigure;
+    std::string reason_;
     int l0_ = 0;
     int n_ = 0;
     double gain_ = 1;

@@ -1,5 +1,8 @@
 #include "vantu/extensions/SedClassSettings.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace vantu {
@@ -8,39 +11,43 @@ using namespace nerivade;
 
 namespace {
 
+// Each key with the range the settings page keeps it in; a stored value
+// outside it is brought back in when loaded (colours and bit sets take any).
 template <class Block>
 struct IntKey {
     const char* key;
     std::int32_t Block::*field;
+    std::int32_t low = INT32_MIN;
+    std::int32_t high = INT32_MAX;
 };
 
 constexpr IntKey<SedClassProcessingSettings> ProcessingKeys[] = {
-    {"Freq0", &SedClassProcessingSettings::Freq0},
-    {"Freqn", &SedClassProcessingSettings::Freqn},
-    {"BandWidth", &SedClassProcessingSettings::BandWidth},
-    {"Bands", &SedClassProcessingSettings::Bands},
-    {"ExtraGainDB", &SedClassProcessingSettings::ExtraGainDB},
-    {"CalibrationCoefDB", &SedClassProcessingSettings::CalibrationCoefDB},
-    {"Channel", &SedClassProcessingSettings::Channel},
-    {"ImpulseTestOffset", &SedClassProcessingSettings::ImpulseTestOffset},
-    {"TraceCacheSize", &SedClassProcessingSettings::TraceCacheSize},
-    {"SwellTimeConstant", &SedClassProcessingSettings::SwellTimeConstant},
-    {"PressureTimeConstant", &SedClassProcessingSettings::PressureTimeConstant},
-    {"InterpolationFactor", &SedClassProcessingSettings::InterpolationFactor},
-    {"ProcessedDataWindow0", &SedClassProcessingSettings::ProcessedDataWindow0},
-    {"ProcessedDataWindow1", &SedClassProcessingSettings::ProcessedDataWindow1},
+    {"Freq0", &SedClassProcessingSettings::Freq0, 0, 1000000},
+    {"Freqn", &SedClassProcessingSettings::Freqn, 0, 1000000},
+    {"BandWidth", &SedClassProcessingSettings::BandWidth, 0, 1000000},
+    {"Bands", &SedClassProcessingSettings::Bands, 0, SedClassProcessingSettings::MaxBands},
+    {"ExtraGainDB", &SedClassProcessingSettings::ExtraGainDB, -500, 500},
+    {"CalibrationCoefDB", &SedClassProcessingSettings::CalibrationCoefDB, -500, 500},
+    {"Channel", &SedClassProcessingSettings::Channel, 0, 16},
+    {"ImpulseTestOffset", &SedClassProcessingSettings::ImpulseTestOffset, -1, 100000},
+    {"TraceCacheSize", &SedClassProcessingSettings::TraceCacheSize, 1, 100000},
+    {"SwellTimeConstant", &SedClassProcessingSettings::SwellTimeConstant, 0, 1000},
+    {"PressureTimeConstant", &SedClassProcessingSettings::PressureTimeConstant, 0, 1000},
+    {"InterpolationFactor", &SedClassProcessingSettings::InterpolationFactor, 1, 32},
+    {"ProcessedDataWindow0", &SedClassProcessingSettings::ProcessedDataWindow0, 0, 100000},
+    {"ProcessedDataWindow1", &SedClassProcessingSettings::ProcessedDataWindow1, 0, 100000},
 };
 
 constexpr IntKey<SedClassDisplaySettings> DisplayKeys[] = {
-    {"SearchRange", &SedClassDisplaySettings::SearchRange},
-    {"DispersionSearchRange", &SedClassDisplaySettings::DispersionSearchRange},
+    {"SearchRange", &SedClassDisplaySettings::SearchRange, 0, 1000},
+    {"DispersionSearchRange", &SedClassDisplaySettings::DispersionSearchRange, 0, 1000},
     {"LayerColor0", &SedClassDisplaySettings::LayerColor0},
     {"LayerColor1", &SedClassDisplaySettings::LayerColor1},
     {"LayerShow", &SedClassDisplaySettings::LayerShow},
     {"BlendedWaterfallEnable", &SedClassDisplaySettings::BlendedWaterfallEnable},
     {"SeparateWaterfallEnable", &SedClassDisplaySettings::SeparateWaterfallEnable},
-    {"MouseClickLayerMode", &SedClassDisplaySettings::MouseClickLayerMode},
-    {"SedimentSoundSpeed", &SedClassDisplaySettings::SedimentSoundSpeed},
+    {"MouseClickLayerMode", &SedClassDisplaySettings::MouseClickLayerMode, 0, 2},
+    {"SedimentSoundSpeed", &SedClassDisplaySettings::SedimentSoundSpeed, 1, 10000},
 };
 
 template <class Block, std::size_t N>
@@ -48,7 +55,7 @@ void LoadInts(SettingsSection& s, Block& block, const IntKey<Block> (&keys)[N])
 {
     const Block defaults;
     for (const auto& k : keys)
-        block.*k.field = SettingsReadInt(s, k.key, defaults.*k.field);
+        block.*k.field = std::clamp(SettingsReadInt(s, k.key, defaults.*k.field), k.low, k.high);
 }
 
 template <class Block, std::size_t N>
@@ -85,6 +92,11 @@ std::string PlotShowKey(int layer)
 void SedClassProcessingSettings::Load(SettingsSection& section)
 {
     LoadInts(section, *this, ProcessingKeys);
+    // The oversampling is a power of two: the one at or below the stored value.
+    int factor = 1;
+    while (factor * 2 <= InterpolationFactor)
+        factor *= 2;
+    InterpolationFactor = factor;
     PreFilter = ReadText(section, "PreFilter", "", PreFilterChars);
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include <cmath>
 #include <fstream>
 
@@ -214,6 +217,44 @@ TEST(SedClassIF, SettingsSectionLoadsAndSaves)
     EXPECT_EQ(again.GetProcessingSettings(), p);
     EXPECT_TRUE(again.GetPlotRecord(0, record));
     EXPECT_EQ(record[83], 1);
+}
+
+// Values no page would store are brought into the page's ranges on load.
+TEST(SedClassIF, LoadedSettingsKeepThePagesRanges)
+{
+    TempProfile profile;
+    struct Case {
+        const char* key;
+        int stored;
+        int loaded;
+    } const cases[] = {
+        {"ProcessedDataWindow0", -50, 0},   {"ProcessedDataWindow1", 2000000, 100000},
+        {"Bands", 99, 20},                  {"Bands", -3, 0},
+        {"InterpolationFactor", 0, 1},      {"InterpolationFactor", 12, 8},
+        {"InterpolationFactor", 1000, 32},  {"Channel", -1, 0},
+        {"ImpulseTestOffset", -7, -1},      {"TraceCacheSize", 0, 1},
+        {"SwellTimeConstant", -1, 0},       {"ExtraGainDB", 9999, 500},
+        {"SedimentSoundSpeed", 0, 1},       {"SearchRange", -2, 0},
+    };
+    for (const Case& c : cases) {
+        {
+            SettingsSection s;
+            nerivade::SettingsOpenSection(s, "SedClass");
+            nerivade::SettingsWriteInt(s, c.key, c.stored);
+        }
+        SedClassIF ext;
+        ext.LoadSettings();
+        const SedClassProcessingSettings p = ext.GetProcessingSettings();
+        const SedClassDisplaySettings d = ext.GetDisplaySettings();
+        const std::map<std::string, int> got = {
+            {"ProcessedDataWindow0", p.ProcessedDataWindow0}, {"ProcessedDataWindow1", p.ProcessedDataWindow1},
+            {"Bands", p.Bands}, {"InterpolationFactor", p.InterpolationFactor}, {"Channel", p.Channel},
+            {"ImpulseTestOffset", p.ImpulseTestOffset}, {"TraceCacheSize", p.TraceCacheSize},
+            {"SwellTimeConstant", p.SwellTimeConstant}, {"ExtraGainDB", p.ExtraGainDB},
+            {"SedimentSoundSpeed", d.SedimentSoundSpeed}, {"SearchRange", d.SearchRange},
+        };
+        EXPECT_EQ(got.at(c.key), c.loaded) << c.key << " " << c.stored;
+    }
 }
 
 } // namespace

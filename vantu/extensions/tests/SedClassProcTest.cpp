@@ -7,6 +7,9 @@
 #include "core/SonarMessageHeader.h"
 #include "core/acquisition/MessageProcessor.h"
 #include "vantu/DisplayParameterStore.h"
+#include "core/LittleEndian.h"
+#include "core/MessageDiagnostics.h"
+#include "vantu/extensions/CompFilterGenerator.h"
 #include "vantu/extensions/SedClassIF.h"
 #include "vantu/extensions/SedClassProc.h"
 #include "vantu/extensions/tests/SedClassPings.h"
@@ -332,9 +335,109 @@ TEST(SedClassProc, RealSamplesComeOutComplex)
     s.Run(ping);
     ASSERT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
     const auto& full = s.proc.Trace(1);
-    ASSERT_EQ(full.size(), 500u);
-    for (int q = 300; q < 480; ++q)
+    ASSERT_EQ(full.size(), 1000u); // 30 m at 25 kHz, as for complex samples
+    for (int q = 300; q < 960; ++q)
         ASSERT_NEAR(std::abs(full[q]), 7000, 2) << q;
+}
+
+// Real samples in a window that does not start at 0: echoes at 12 m and
+// 25 m in a 10 .. 30 m window come out at their own ranges.
+TEST(SedClassProc, RealSamplesKeepTheirRangesInAWindow)
+{
+    SedClassProcessingSettings p = FourBands();
+    p.ProcessedDataWindow0 = 10;
+    p.ProcessedDataWindow1 = 30;
+    Stand s(p);
+    Ping ping;
+    ping.format = 2;
+    ping.interval = 20000; // 25 kHz once paired: 33.3 samples a metre
+    ping.values.assign(2400, 0);
+    const double metresPerSample = 750.0 / 25000;
+    for (const double range : {12.0, 25.0}) {
+        const int at = static_cast<int>(std::lround(2 * range / metresPerSample)); // in real values
+        for (int n = -16; n < 16; ++n) {
+            const double envelope = 0.5 + 0.5 * std::cos(std::numbers::pi * n / 16);
+            ping.values[static_cast<std::size_t>(at + n)] =
+                static_cast<std::int16_t>(std::lround(8000 * envelope * std::cos(2 * std::numbers::pi * n / 8)));
+        }
+    }
+    s.Run(ping);
+    ASSERT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
+    const auto& full = s.proc.Trace(1);
+    ASSERT_EQ(full.size(), 668u); // 20 m, made even
+    EXPECT_EQ(s.proc.WindowStartSample(), 333);
+    const auto louder = [](auto x, auto y) { return std::abs(x) < std::abs(y); };
+    const auto first = std::max_element(full.begin(), full.begin() + 330, louder);
+    const auto second = std::max_element(full.begin() + 330, full.end(), louder);
+    EXPECT_GT(std::abs(*first), 1000);
+    EXPECT_GT(std::abs(*second), 1000);
+    EXPECT_NEAR((s.proc.WindowStartSample() + (first - full.begin())) * metresPerSample, 12.0, 0.05);
+    EXPECT_NEAR((s.proc.WindowStartSample() + (second - full.begin())) * metresPerSample, 25.0, 0.05);
+}
+
+// The generator's filter from a unit impulse at 40 us is zero-phase: an
+// impulse ping comes out at its own sample.
+TEST(SedClassProc, AGeneratedFilterKeepsAnImpulseAtItsSample)
+{
+    const fs::path folder = fs::temp_directory_path() / (std::to_string(::getpid()) + "-sedclass-impulse");
+    fs::create_directories(folder);
+    {
+        std::vector<std::uint8_t> ir(12 + 4 * 64, 0);
+        nerivade::LeWriteI32(ir, 0, 40000);
+        nerivade::LeWriteFloat(ir, 12, 1.0f);
+        std::ofstream((folder / "ir.dat").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(ir.data()), static_cast<std::streamsize>(ir.size()));
+    }
+    CompFilterGenerator g;
+    g.settings.IRFile = (folder / "ir.dat").string();
+    g.settings.CompFile = (folder / "comp.dat").string();
+    g.settings.Freq0 = 1000;
+    g.settings.Freq1 = 2000;
+    g.settings.Freq2 = 8000;
+    g.settings.Freq3 = 10000;
+    ASSERT_EQ(g.Generate(), CompFilterGenerator::Result::Ok);
+
+    SedClassProcessingSettings p;
+    p.PreFilter = g.settings.CompFile;
+    Stand s(p);
+    Ping ping;
+    ping.interval = 40000;
+    ping.values.assign(2 * 1200, 0);
+    ping.values[2 * 500] = 10000;
+    s.Run(ping);
+    fs::remove_all(folder);
+    ASSERT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
+    const auto& full = s.proc.Trace(1);
+    ASSERT_EQ(full.size(), 1000u);
+    const auto peak = std::max_element(full.begin(), full.end(),
+                                       [](auto x, auto y) { return std::abs(x) < std::abs(y); });
+    EXPECT_EQ(peak - full.begin(), 500);
+}
+
+// A filter file whose transform the library cannot make: the configuration
+// is refused with its reason, and nothing is processed.
+TEST(SedClassProc, AFailedTransformRefusesTheConfiguration)
+{
+    // 6 values at 123 Hz: 2^23 points to reach ten times the data rate.
+    const fs::path file = WriteFile("slow6.dat", "123 0 1\n1 0 0 0 0 0\n");
+    SedClassProcessingSettings p;
+    p.PreFilter = file.string();
+    Stand s(p);
+    Ping ping;
+    ping.values = Tones(1200, {{5000, 1}}, 16);
+    s.Run(ping);
+    fs::remove(file);
+    EXPECT_EQ(s.proc.GetStatus(), SedClassProc::TransformFailed);
+    EXPECT_NE(s.proc.StatusReason().find("8388608 points"), std::string::npos) << s.proc.StatusReason();
+    EXPECT_NE(nerivade::MessageDiagnosticLast().find("Sediment classification not configured: "), std::string::npos);
+    EXPECT_TRUE(s.proc.Trace(1).empty());
+    // Refused until the settings change.
+    s.Run(ping);
+    EXPECT_TRUE(s.proc.Trace(1).empty());
+    s.Set(FourBands());
+    s.Run(ping);
+    EXPECT_EQ(s.proc.GetStatus(), SedClassProc::Configured);
+    EXPECT_EQ(s.proc.StatusReason(), "");
 }
 
 // A new block takes effect at the next ping; bands that are off leave the
