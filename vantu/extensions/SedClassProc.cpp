@@ -570,10 +570,8 @@ void SedClassProc::BuildBlendedTrace()
 {
     auto& blended = traces_[0];
     blended.clear();
-    const int bands = BandCount();
-    const int enable = displaySettings_.BlendedWaterfallEnable;
-    const int chosen = enable >> 1 & ((1 << (bands + 1)) - 1);
-    if (!(enable & 1) || chosen == 0 || traces_[1].empty())
+    const std::vector<int> blocks = BlendedBlocks(processing_, displaySettings_);
+    if (blocks.empty() || traces_[1].empty())
         return;
     if (display_ < 0)
         display_ = extension_.Displays().GetDisplayCount() - 2;
@@ -590,10 +588,10 @@ void SedClassProc::BuildBlendedTrace()
         limit = r.TVGLimit;
     }
     const int n = static_cast<int>(traces_[1].size());
-    blended.reserve(static_cast<std::size_t>(n + 1) * (bands + 1));
-    for (int j = 0; j <= bands; ++j) {
+    blended.reserve(static_cast<std::size_t>(n + 1) * blocks.size());
+    for (const int j : blocks) {
         const auto& band = traces_[static_cast<std::size_t>(j) + 1];
-        if (!(chosen >> j & 1) || band.empty())
+        if (band.empty())
             continue;
         const bool gained = sb > 0 && sb < n && d != 0;
         double g = std::min(1.0, std::pow(10.0, limit / 20.0));

@@ -135,4 +135,17 @@ void SedClassDisplaySettings::Save(SettingsSection& section) const
     SettingsWriteString(section, "MatlabFile", MatlabFile);
 }
 
+std::vector<int> BlendedBlocks(const SedClassProcessingSettings& p, const SedClassDisplaySettings& d)
+{
+    std::vector<int> blocks;
+    if ((d.BlendedWaterfallEnable & 1) == 0)
+        return blocks;
+    const bool bandsOn = p.Bands > 1 && p.Freqn > p.Freq0 && p.BandWidth > 0;
+    const int last = bandsOn ? std::min<int>(p.Bands, SedClassProcessingSettings::MaxBands) : 0;
+    for (int c = 0; c <= last; ++c)
+        if (d.BlendedWaterfallEnable >> (c + 1) & 1)
+            blocks.push_back(c);
+    return blocks;
+}
+
 } // namespace vantu

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantu {
 
@@ -73,5 +74,12 @@ private:
         return a;
     }
 };
+
+// The blocks the blended trace holds, in its order: 0 the full band, then
+// bands 1 .. Bands, each when BlendedWaterfallEnable chooses it (bit c + 1
+// for block c; bit 0 builds the trace at all); the bands only while they are
+// on (at least two, Freqn above Freq0 and a band width). The processor, the
+// scale panel and the separators between segments all follow it.
+std::vector<int> BlendedBlocks(const SedClassProcessingSettings& p, const SedClassDisplaySettings& d);
 
 } // namespace vantu

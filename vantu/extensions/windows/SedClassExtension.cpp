@@ -245,9 +245,8 @@ int SedClassExtension::DrawPingOverlay(platform::draw::DrawingContext& dc, int a
         if (l <= 0)
             return 1;
         int o = l;
-        for (int bit = 1; bit <= 21; ++bit) {
-            if ((settings_.BlendedWaterfallEnable & (1 << bit)) == 0)
-                continue;
+        const std::size_t segments = BlendedBlocks(processing_, settings_).size();
+        for (std::size_t segment = 0; segment < segments; ++segment) {
             // Rows counted from the plot top, as the marks are.
             const int y = static_cast<int>(o * z - firstSample * z);
             if (y > 0 && y + 1 < bottom - top) {
@@ -302,9 +301,7 @@ int SedClassExtension::DrawScalePanel(platform::draw::DrawingContext& dc, const 
     const double z = Zoom(display);
     const int l = SegmentLength();
     int a = 0;
-    for (int c = 0; c <= 20 && l > 0; ++c) {
-        if ((settings_.BlendedWaterfallEnable & (1 << (c + 1))) == 0)
-            continue;
+    for (const int c : l > 0 ? BlendedBlocks(processing_, settings_) : std::vector<int>{}) {
         const int f = sedclass::BlockFrequency(c, processing_.Bands, processing_.Freq0, processing_.Freqn);
         const std::string label = c == 0 ? std::string("Full BW") : Format("%4.2f kHz", f / 1000.0);
         dc.TextOut(panel.left + 1, panel.top + static_cast<int>((a + l / 2) * z), label);

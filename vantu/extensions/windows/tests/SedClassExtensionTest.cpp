@@ -39,6 +39,7 @@ struct Rig {
         p.Bands = bands;
         p.Freq0 = 2000;
         p.Freqn = 6000;
+        p.BandWidth = 1000;
         p.ProcessedDataWindow0 = 0;
         p.ProcessedDataWindow1 = 3; // 3 m at 1000 samples/s: 4-sample segments
         extension.SetProcessingSettings(p);
@@ -127,20 +128,24 @@ TEST(SedClassExtension, MarksDrawnAsBlocksBelowThePlotTop)
 
 TEST(SedClassExtension, BandSeparatorsFromThePlotTop)
 {
-    Rig rig;
-    Bitmap image(20, 60);
-    DrawingContext dc(image);
-    dc.FillSolidRect({0, 0, 20, 60}, 0x808080);
-    const int top = 7;
     // 4-sample segments at zoom 2 from sample 0: separators at rows 8 and 16
-    // below the top (two bands enabled).
-    EXPECT_EQ(rig.hook.DrawPingOverlay(dc, 0, 0, 3, top, 40, Blended), 1);
-    for (int row : {8, 16}) {
-        EXPECT_EQ(dc.GetPixel(3, top + row), 0x000000u) << row;
-        EXPECT_EQ(dc.GetPixel(3, top + row + 1), 0xFFFFFFu) << row;
+    // below the top with the full band and band 1 in the blended trace; with
+    // a single band there are no bands, so only the full band's separator.
+    for (int bands : {2, 1}) {
+        Rig rig(bands);
+        Bitmap image(20, 60);
+        DrawingContext dc(image);
+        dc.FillSolidRect({0, 0, 20, 60}, 0x808080);
+        const int top = 7;
+        EXPECT_EQ(rig.hook.DrawPingOverlay(dc, 0, 0, 3, top, 40, Blended), 1);
+        for (int row : {8, 16}) {
+            const bool drawn = row == 8 || bands == 2;
+            EXPECT_EQ(dc.GetPixel(3, top + row), drawn ? 0x000000u : 0x808080u) << bands << " " << row;
+            EXPECT_EQ(dc.GetPixel(3, top + row + 1), drawn ? 0xFFFFFFu : 0x808080u) << bands << " " << row;
+        }
+        EXPECT_EQ(dc.GetPixel(3, top + 24), 0x808080u);
+        EXPECT_EQ(dc.GetPixel(3, 8), 0x808080u);
     }
-    EXPECT_EQ(dc.GetPixel(3, top + 24), 0x808080u);
-    EXPECT_EQ(dc.GetPixel(3, 8), 0x808080u);
 }
 
 TEST(SedClassExtension, ChannelsOfThePairAreCorrected)
@@ -168,7 +173,8 @@ TEST(SedClassExtension, ScalePanelAndLegendText)
         EXPECT_EQ(dc.GetPixel(40, 2), 0xFFFFFFu);
         EXPECT_EQ(dc.GetPixel(10, 2), 0x000000u) << "left edge";
         EXPECT_EQ(dc.GetPixel(40, 8), 0x000000u) << "line after the first segment";
-        EXPECT_EQ(dc.GetPixel(40, 16), 0x000000u);
+        // A second segment only where the bands are on.
+        EXPECT_EQ(dc.GetPixel(40, 16), bands == 2 ? 0x000000u : 0xFFFFFFu) << bands;
         dc.FillSolidRect({0, 0, 80, 80}, 0xFFFFFF);
         rig.hook.DrawGraph(dc, nullptr);
         // Full band of both layers, band 1 of the seabed only.
