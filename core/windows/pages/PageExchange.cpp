@@ -435,6 +435,28 @@ int PageExchangeText(ExchangeContext& cx, int toControls, int id, std::string& v
     return 1;
 }
 
+int PageExchangeListedName(ExchangeContext& cx, int toControls, int id, std::string& name, int emptyEntries)
+{
+    if (BadDirection(toControls) || !cx.page || !cx.page->GetDlgItem(id).Exists())
+        return 0;
+    platform::ui::ComboBoxCtrl list = cx.page->GetComboBox(id);
+    if (toControls == 1) {
+        const int at = name.empty() && emptyEntries > 0 ? 0 : list.FindStringExact(emptyEntries - 1, name);
+        if (list.GetCurSel() != at)
+            list.SetCurSel(at);
+        return 0;
+    }
+    const int sel = list.GetCurSel();
+    if (sel < 0)
+        return 0;
+    std::string chosen = sel < emptyEntries ? std::string() : list.GetLBText(sel);
+    if (chosen == name)
+        return 0;
+    name = std::move(chosen);
+    ++cx.changeCount;
+    return 1;
+}
+
 int PageExchangeValue(ExchangeContext& cx, int toControls, int id, std::span<const PageChoice> table,
                       std::int32_t* value)
 {

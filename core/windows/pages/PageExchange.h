@@ -75,6 +75,14 @@ int PageExchangeString(ExchangeContext& cx, int toControls, int id, std::string&
 // Text without a length of its own.
 int PageExchangeText(ExchangeContext& cx, int toControls, int id, std::string& value);
 
+// A list of names the sonar reports (its pulses) with the stored name chosen
+// in it; the first `emptyEntries` entries stand for an empty name
+// ("Disabled"). Writing selects the stored name, nothing when the list does
+// not hold it; reading takes the chosen entry and leaves the name alone
+// while nothing is chosen, so a name the sonar has not listed (yet) is kept
+// rather than blanked and sent to it.
+int PageExchangeListedName(ExchangeContext& cx, int toControls, int id, std::string& name, int emptyEntries = 0);
+
 // Combo boxes of a table (item data = value). Writing refills the list when
 // the entry count or any label differs (the basic form: when the count
 // differs) and selects the entry of the variable's value (none when absent).

@@ -167,23 +167,9 @@ int CfgSonar::ExchangeData(int toControls)
         && toControls == 0)
         std::fill(s.ADCGain.begin(), s.ADCGain.begin() + (plinx ? kPlinxChannels : 1), static_cast<float>(gain));
 
-    ComboBoxCtrl pulses = GetComboBox(IdPulse);
-    if (toControls == 1) {
-        const int at = pulses.FindStringExact(-1, s.Pulse);
-        if (pulses.GetCurSel() != at)
-            pulses.SetCurSel(at);
-    } else if (toControls == 0) {
-        // No selection (the sonar no longer reports the stored pulse) leaves
-        // the name alone rather than commanding an empty pulse.
-        const int sel = pulses.GetCurSel();
-        if (sel >= 0) {
-            const std::string name = pulses.GetLBText(sel);
-            if (name != s.Pulse) {
-                s.Pulse = name;
-                ++cx.changeCount;
-            }
-        }
-    }
+    // A pulse the sonar does not list leaves the list without a choice and
+    // the name as stored.
+    PageExchangeListedName(cx, toControls, IdPulse, s.Pulse);
 
     if (cx.changeCount) {
         sonar.SetSettings(s, sonarIndex_);

@@ -87,13 +87,11 @@ void SetupSonar::FillSecondPulses()
     ComboBoxCtrl list = GetComboBox(IdSecondPulse);
     list.ResetContent();
     list.InsertString(-1, "Disabled");
-    int selected = 0;
-    for (const std::string& name : names) {
-        const int at = list.InsertString(-1, name);
-        if (name == s.SecondPulse && !name.empty() && selected == 0)
-            selected = at;
-    }
-    list.SetCurSel(selected);
+    for (const std::string& name : names)
+        list.InsertString(-1, name);
+    ExchangeContext cx{0, this};
+    std::string name = s.SecondPulse;
+    PageExchangeListedName(cx, 1, IdSecondPulse, name, 1);
     pulseListCount_ = services_.sonar->GetReplyCount();
 }
 
@@ -147,19 +145,9 @@ int SetupSonar::Exchange(int toControls)
         PageExchangeCheckBool(cx, toControls, ids.agc, &s.AGC[k]);
         PageExchangeCheckBool(cx, toControls, ids.enable, &s.Enable[k]);
     }
-    ComboBoxCtrl second = GetComboBox(IdSecondPulse);
-    if (toControls == 0) {
-        const int sel = second.GetCurSel();
-        const std::string name = sel <= 0 ? std::string() : second.GetLBText(sel);
-        if (name != s.SecondPulse) {
-            s.SecondPulse = name;
-            ++cx.changeCount;
-        }
-    } else if (toControls == 1) {
-        const int at = s.SecondPulse.empty() ? 0 : second.FindStringExact(0, s.SecondPulse);
-        if (second.GetCurSel() != at)
-            second.SetCurSel(at);
-    }
+    // "Disabled" first; a second pulse the sonar has not listed (yet) is
+    // shown as no choice and kept, whatever else is edited.
+    PageExchangeListedName(cx, toControls, IdSecondPulse, s.SecondPulse, 1);
     if (cx.changeCount) {
         sonar.SetSettings(s, sonarIndex_);
         Exchange(1);

@@ -395,6 +395,21 @@ TEST(SetupSonar, ChannelsFollowTheCountsAndAFrequencyShiftIsSentOnce)
     driver.ChooseComboItem(SetupSonar::IdSecondPulse, 0);
     EXPECT_EQ(stand.sonar().GetSettings(0).SecondPulse, "");
     EXPECT_TRUE(stand.Arrives(121, s.SubSystem, 0, 1000)) << "power 100 % of 100 %";
+
+    // A stored second pulse the sonar has not listed: no choice shown, and
+    // an unrelated edit keeps it.
+    s = stand.sonar().GetSettings(0);
+    s.SecondPulse = "LFM 20 ms";
+    stand.sonar().SetSettings(s, 0);
+    dialog->Refresh();
+    EXPECT_EQ(second.GetCurSel(), -1);
+    driver.Retype(SetupSonar::IdMux, "2");
+    driver.Focus(SetupSonar::IdWindowStart);
+    EXPECT_EQ(stand.sonar().GetSettings(0).SpecialOptions, 2);
+    EXPECT_EQ(stand.sonar().GetSettings(0).SecondPulse, "LFM 20 ms");
+    stand.ReportPulses(s.SubSystem, {"CW 2 ms", "LFM 20 ms"});
+    dialog->Refresh();
+    EXPECT_EQ(second.GetCurSel(), 2) << "listed once the sonar reports it";
 }
 
 // The "Misc" tab and its devices dialog: general settings edited in place,
