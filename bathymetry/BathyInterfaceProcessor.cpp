@@ -273,54 +273,60 @@ int BathyInterfaceProcessor::QueueForProcessor(std::span<const std::uint8_t> mes
 
 void BathyInterfaceProcessor::ApplyTvg(std::span<const std::uint8_t> payload, bool modeChanged)
 {
-    BathyParameters p = store_.GetParameters();
+    const BathyParameters now = store_.GetParameters();
     const float c = CentreFrequency(payload);
-    if (c * 1.1f < p.ArrayFrequency || p.ArrayFrequency < c * 0.9f || modeChanged) {
+    if (c * 1.1f < now.ArrayFrequency || now.ArrayFrequency < c * 0.9f || modeChanged) {
         store_.SetArrayFrequency(c);
         highFrequency_ = c > 400.0f ? 1 : 0;
     }
-    BathyProcessingBlock& b = p.Block;
-    switch (p.TVGType) {
-    case 1: {
-        const std::uint8_t target = highFrequency_ != 0 ? 36 : 20;
-        if (b.EffectiveTVG != target || b.EffectiveTVGMax != p.TVGMax) {
+    // The display's TVG is read outside the store's lock.
+    bool haveDisplay = false;
+    int tvg = 0, limit = 0;
+    if (now.TVGType == 2) {
+        host_.DisplayTvg(tvg, limit);
+        haveDisplay = true;
+    }
+    const int high = highFrequency_;
+    // Only the TVG fields change, on the record in force: an operator's edit
+    // made meanwhile stays.
+    store_.Edit([&](BathyParameters& p) {
+        BathyProcessingBlock& b = p.Block;
+        switch (p.TVGType) {
+        case 1: {
+            const std::uint8_t target = high != 0 ? 36 : 20;
+            if (b.EffectiveTVG == target && b.EffectiveTVGMax == p.TVGMax)
+                return false;
             p.TVG = target;
             b.EffectiveTVG = target;
             b.EffectiveTVGMax = p.TVGMax;
-            store_.SetParameters(p);
+            return true;
         }
-        break;
-    }
-    case 2: {
-        int tvg = 0, limit = 0;
-        host_.DisplayTvg(tvg, limit);
-        const auto t = static_cast<std::uint8_t>(std::clamp(tvg, 0, 255));
-        const auto l = static_cast<std::uint8_t>(std::clamp(limit, 0, 255));
-        if (b.EffectiveTVG != t || b.EffectiveTVGMax != l) {
+        case 2: {
+            const auto t = static_cast<std::uint8_t>(std::clamp(tvg, 0, 255));
+            const auto l = static_cast<std::uint8_t>(std::clamp(limit, 0, 255));
+            if (!haveDisplay || (b.EffectiveTVG == t && b.EffectiveTVGMax == l))
+                return false;
             p.TVG = t;
             b.EffectiveTVG = t;
             p.TVGMax = l;
             b.EffectiveTVGMax = l;
-            store_.SetParameters(p);
+            return true;
         }
-        break;
-    }
-    case 3:
-        if (b.EffectiveTVG != p.TVG || b.EffectiveTVGMax != p.TVGMax) {
+        case 3:
+            if (b.EffectiveTVG == p.TVG && b.EffectiveTVGMax == p.TVGMax)
+                return false;
             b.EffectiveTVG = p.TVG;
             b.EffectiveTVGMax = p.TVGMax;
-            store_.SetProcessingBlock(b);
-        }
-        break;
-    default:
-        if (b.EffectiveTVG != 0 || b.EffectiveTVGMax != p.TVGMax) {
+            return true;
+        default:
+            if (b.EffectiveTVG == 0 && b.EffectiveTVGMax == p.TVGMax)
+                return false;
             p.TVG = 0;
             b.EffectiveTVG = 0;
             b.EffectiveTVGMax = p.TVGMax;
-            store_.SetParameters(p);
+            return true;
         }
-        break;
-    }
+    });
 }
 
 void BathyInterfaceProcessor::OnMessage(SonarMessage* message, int source, int /*value*/)

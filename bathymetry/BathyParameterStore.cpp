@@ -355,6 +355,22 @@ void BathyParameterStore::SetParameters(const BathyParameters& parameters)
     AfterChange(false);
 }
 
+bool BathyParameterStore::Edit(const std::function<bool(BathyParameters&)>& edit, bool gates)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!edit(parameters_)) {
+            return false;
+        }
+        ++parametersCount_;
+        if (gates) {
+            UpdateSwathGateLocked(parameters_.MaxSwath, parameters_.Block.MaxAltitude);
+        }
+    }
+    AfterChange(gates);
+    return true;
+}
+
 void BathyParameterStore::SetProcessingBlock(const BathyProcessingBlock& block)
 {
     {

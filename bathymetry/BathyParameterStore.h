@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -54,7 +55,16 @@ public:
     std::uint32_t ClientBlock3032Count() const;
     std::uint32_t CalibrationChangeCount(int side) const;
 
+    // Replaces the whole record (settings loaded, tests); writers that change
+    // a field use Edit instead.
     void SetParameters(const BathyParameters& parameters);
+    // Changes fields of the record in force under the store's lock, so that
+    // a change made meanwhile on another thread (the data thread's TVG, an
+    // operator's edit, a client's limits) is never written back over. The
+    // edit returns whether it changed anything; only then is the change
+    // counted and passed on (blanking, and with gates the swath gates).
+    // The edit must not call the store.
+    bool Edit(const std::function<bool(BathyParameters&)>& edit, bool gates = false);
     void SetProcessingBlock(const BathyProcessingBlock& block);
     void SetAuxSensorBlock(const BathyAuxSensorBlock& block);
     void SetClientBlock3030(std::span<const std::uint8_t> block);

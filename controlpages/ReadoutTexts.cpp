@@ -74,7 +74,7 @@ PitchRollText PitchRollReadout(std::int16_t pitch, std::int16_t roll, const Aler
     return r;
 }
 
-ReadoutText TemperatureReadout(std::int16_t temperature, const AlertSettings& alerts)
+ReadoutText TemperatureReadout(std::int32_t temperature, const AlertSettings& alerts)
 {
     ReadoutText r{"Temperature: NA", false, {}};
     const double t = temperature / 1000.0;

@@ -31,7 +31,7 @@ ReadoutText AltitudeReadout(std::int32_t altitudeMm, float arrayOffset, const Al
 ReadoutText DepthReadout(float depth, float pressureSensorOffset, const AlertSettings& alerts, int systemType);
 ReadoutText IceDraftReadout(std::int32_t altitudeMm, float depth, float arrayOffset, float pressureSensorOffset);
 PitchRollText PitchRollReadout(std::int16_t pitch, std::int16_t roll, const AlertSettings& alerts);
-ReadoutText TemperatureReadout(std::int16_t temperature, const AlertSettings& alerts);
+ReadoutText TemperatureReadout(std::int32_t temperature, const AlertSettings& alerts);
 ReadoutText WaterDepthReadout(std::int32_t altitudeMm, float depth);
 
 }  // namespace nerivade

@@ -43,7 +43,6 @@ public:
 
     PendingHalfLine pending;
 
-    std::int32_t PrintEnable = 0;
     std::int32_t CaptureEnable = 0;
     std::int32_t ExportSuppress = 0;
     std::int32_t PairingMode = 0;

@@ -54,7 +54,10 @@ void GeneralSettings::Load() {
     WaterSoundSpeed = std::clamp(SettingsReadFloat(s, "WaterSoundSpeed", 1500.0f), 1400.0f, 1700.0f);
     SedimentSoundSpeed = SettingsReadFloat(s, "SedimentSoundSpeed", 1500.0f);
     SoundSpeed = SettingsReadFloat(s, "SoundSpeed", 1500.0f);
-    TrackSource = SettingsReadInt(s, "TrackSource", 0);
+    {
+        std::lock_guard<std::mutex> hold(trackLock_);
+        TrackSource = SettingsReadInt(s, "TrackSource", 0);
+    }
     SpeedOverride = SettingsReadInt(s, "SpeedOverride", 0);
     ManualSpeed = SettingsReadFloat(s, "ManualSpeed", 0.0f);
     AltitudeOverride = SettingsReadInt(s, "AltitudeOverride", 0);
@@ -186,7 +189,7 @@ void GeneralSettings::Save() {
     SettingsWriteInt(s, "KPPort", KPPort);
     SettingsWriteInt(s, "KPParser", KPParser);
     SettingsWriteInt(s, "RemoteDiagnostic", RemoteDiagnostic);
-    SettingsWriteInt(s, "TrackSource", TrackSource);
+    SettingsWriteInt(s, "TrackSource", GetTrackSource());
     SettingsWriteInt(s, "SpeedOverride", SpeedOverride);
     SettingsWriteInt(s, "AltitudeOverride", AltitudeOverride);
     SettingsWriteFloat(s, "ManualBottom", ManualBottom);
@@ -235,12 +238,21 @@ std::uint32_t GeneralSettings::MarkChanged() {
 
 int GeneralSettings::GetTrackSource() {
     LoadIfNeeded();
+    std::lock_guard<std::mutex> hold(trackLock_);
     return TrackSource;
 }
 
 int GeneralSettings::GetTrackFrequency() {
     LoadIfNeeded();
+    std::lock_guard<std::mutex> hold(trackLock_);
     return TrackFrequency;
+}
+
+void GeneralSettings::GetTrack(int& source, int& frequency) {
+    LoadIfNeeded();
+    std::lock_guard<std::mutex> hold(trackLock_);
+    source = TrackSource;
+    frequency = TrackFrequency;
 }
 
 float GeneralSettings::GetWaterSoundSpeed() {
@@ -255,12 +267,14 @@ float GeneralSettings::GetSedimentSoundSpeed() {
 
 void GeneralSettings::SetTrackSource(int v) {
     if (v == 0 || v == 1) {
+        std::lock_guard<std::mutex> hold(trackLock_);
         TrackSource = v;
     }
 }
 
 void GeneralSettings::SetTrackFrequency(int v) {
     if (v == 0 || v == 1) {
+        std::lock_guard<std::mutex> hold(trackLock_);
         TrackFrequency = v;
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace nerivade {
 
@@ -29,6 +30,9 @@ public:
 
     int GetTrackSource();
     int GetTrackFrequency();
+    // Both bottom-track choices together, as one page change left them (the
+    // display thread reads what the user-interface thread sets).
+    void GetTrack(int& source, int& frequency);
     float GetWaterSoundSpeed();
     float GetSedimentSoundSpeed();
     void SetTrackSource(int v);
@@ -53,8 +57,6 @@ public:
     float WaterSoundSpeed = 1500.0f;
     float SedimentSoundSpeed = 1500.0f;
     float SoundSpeed = 1500.0f;
-    std::int32_t TrackSource = 0;
-    std::int32_t TrackFrequency = 0;
     std::int32_t SpeedOverride = 0;
     float ManualSpeed = 0.0f;
     std::int32_t AltitudeOverride = 0;
@@ -113,6 +115,9 @@ private:
     int SystemType() const;
 
     DisplayHost* host_ = nullptr;
+    mutable std::mutex trackLock_;
+    std::int32_t TrackSource = 0;
+    std::int32_t TrackFrequency = 0;
 };
 
 } // namespace nerivade

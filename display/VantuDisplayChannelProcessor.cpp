@@ -1025,8 +1025,10 @@ void VantuDisplayChannelProcessor::ProcessDualLine(int displayChannel, SonarData
     } else if (line0->header.ValidityFlags & ValidityAltitude) {
         a = static_cast<float>(line0->header.Altitude) / 1000.0f;
     } else if (a >= 0.0f && parameters_.TrackEnable) {
-        if (general.GetTrackFrequency() == displayChannel / 3) {
-            const int side = general.GetTrackSource() == 1 ? 1 : 0;
+        int source = 0, frequency = 0;
+        general.GetTrack(source, frequency);
+        if (frequency == displayChannel / 3) {
+            const int side = source == 1 ? 1 : 0;
             TrackBottomPaired(side == 0 ? *line0 : *line1, displayChannel, side);
             a = parameters_.TVGStart;
             general.SharedAltitude = a;
@@ -1205,7 +1207,7 @@ void VantuDisplayChannelProcessor::Print(int displayChannel, DisplayMessage* fir
     LineOutputs* outputs = store_.Services().outputs;
     int type = -1;
     int replication = 1;
-    if (parameters_.PrintEnable != 1 || outputs == nullptr || !outputs->PrintSettings(type, replication) ||
+    if (parameters_.PrinterOn != 1 || outputs == nullptr || !outputs->PrintSettings(type, replication) ||
         type < 0 || type > 12) {
         return;
     }
@@ -1228,10 +1230,10 @@ void VantuDisplayChannelProcessor::Print(int displayChannel, DisplayMessage* fir
     };
     auto switchOff = [&](bool inStore) {
         outputs->PrinterOff();
-        parameters_.PrintEnable = 0;
+        parameters_.PrinterOn = 0;
         if (inStore) {
             DisplayProcessingParameters& r = store_.LockChannelParameters(displayChannel);
-            r.PrintEnable = 0;
+            r.PrinterOn = 0;
             store_.MarkChannelChanged(r);
             store_.UnlockChannelParameters(displayChannel);
         }

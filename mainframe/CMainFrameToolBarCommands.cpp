@@ -67,6 +67,18 @@ void StopDiskPlayback(CSubBottomWindow* window)
             disk->OnStop();
 }
 
+// The display window's print page (one of the three printer slots) clears
+// the printer flag of the channel it prints: the sonar was switched.
+void ClearPrinterFlag(CSubBottomWindow* window)
+{
+    constexpr int kPrintSlots[] = {37, 38, 40};
+    if (window == nullptr)
+        return;
+    for (int slot : kPrintSlots)
+        if (DisplayControlPage* print = window->Page(slot))
+            print->PrinterOnFlagClear();
+}
+
 }  // namespace
 
 void CMainFrame::StoreSubsystem(int index, const SubsystemSettings& copy) { SonarIF::Instance().SetSettings(copy, index); }
@@ -164,6 +176,8 @@ void CMainFrame::OnSonarOff1()
         copy.SonarOn = 0;
         ShowSonarOffToolbars();
         StoreSubsystem(index, copy);
+        if (ToolBarSubBottomType(t))
+            ClearPrinterFlag(m_pDisplayWindow);
     } else if (ToolBarDualType(t) && t != 13 && t != 22) {  // the dual record bars have no sonar buttons
         SubsystemSettings copy = sonar.GetSettings(1);
         copy.SonarOn = 0;
@@ -213,9 +227,9 @@ void CMainFrame::OnSonarOn1()
     host_.State().SideScanOnMask.fetch_or(1);
     sonar.Update();
     ShowSonarOnToolbars();
-    // A transmitting sonar ends playback. (The print page's printer flag is
-    // its page's to clear once it exists.)
+    // A transmitting sonar ends playback and the printing of what was shown.
     StopDiskPlayback(m_pDisplayWindow);
+    ClearPrinterFlag(m_pDisplayWindow);
 }
 
 void CMainFrame::OnSonarOn2()

@@ -17,6 +17,7 @@
 #include "display/GeneralSettings.h"
 #include "display/SystemConfiguration.h"
 #include "navigation/NavigationInput.h"
+#include "navigation/NavigationRecord.h"
 #include "recording/CoverageMapperLink.h"
 #include "recording/EventMarkInput.h"
 #include "recording/ImageCaptureHandler.h"
@@ -256,6 +257,69 @@ float ModuleServices::CableOut() const { return general_.CurrentCableOut.load();
 void ModuleServices::SetCableOut(float metres) { general_.CurrentCableOut.store(metres); }
 void ModuleServices::SetCableSpeed(float speed) { general_.CurrentCableSpeed.store(speed); }
 
+CableCounterConfiguration ModuleServices::CableCounterSettings() const
+{
+    CableCounterConfiguration c;
+    c.port = general_.CableCounterPort;
+    c.baud = general_.CableCounterBaud;
+    c.parser = general_.CableCounterParser;
+    return c;
+}
+
+namespace {
+
+template <class Sentence>
+GpsTimeSources::Source TimeSource(const Sentence& s)
+{
+    GpsTimeSources::Source out;
+    out.stamp = s.receipt;
+    out.hour = s.time.hour;
+    out.minute = s.time.minute;
+    out.seconds = s.time.second;
+    return out;
+}
+
+// The eight time-bearing sentences of a record in the clock keeping's order:
+// ZDA, RMC, GLL, GGA, the time-only sentence, QVC, GXY, GGU.
+GpsTimeSources TimeSources(const SensorBlock& b)
+{
+    GpsTimeSources port;
+    auto& s = port.sources;
+    s[0] = TimeSource(b.zda);
+    s[0].day = b.zda.day;
+    s[0].month = b.zda.month;
+    s[0].year = b.zda.year;
+    s[1] = TimeSource(b.rmc);
+    s[1].day = b.rmc.day;
+    s[1].month = b.rmc.month;
+    s[1].year = b.rmc.year - 2000;  // the clock keeping takes the sentence's two digits
+    s[2] = TimeSource(b.gll);
+    s[3] = TimeSource(b.gga);
+    s[4] = TimeSource(b.time);
+    s[5] = TimeSource(b.qvc);
+    s[5].day = b.qvc.day;
+    s[5].month = b.qvc.month;
+    s[5].year = b.qvc.year;
+    s[5].dateValid = b.qvc.day != 0 && b.qvc.month != 0 && b.qvc.year != 0;
+    s[6] = TimeSource(b.gxy);
+    s[7] = TimeSource(b.ggu);
+    return port;
+}
+
+}  // namespace
+
+void ModuleServices::CheckGpsTime(bool fromLocalSerial, const NavigationRecord& record,
+                                  std::span<const std::uint8_t> payload)
+{
+    if (payload.size() < 8)
+        return;
+    // The sentence's message carries the time it was received.
+    TimeValue reception;
+    reception.seconds = LeReadI32(payload, 0);
+    reception.milliseconds = static_cast<std::int32_t>(LeRead32(payload, 4));
+    TimeSyncStatistics::Instance().CheckGpsTime(fromLocalSerial, TimeSources(record.SensorBlock()), reception);
+}
+
 NavigationInstallation ModuleServices::Installation() const
 {
     NavigationInstallation n;
@@ -454,6 +518,23 @@ void ModuleServices::SetSonarSettings(int slot, const SubsystemSettings& setting
 
 void ModuleServices::UpdateSonar() { SonarIF::Instance().Update(); }
 
+void ModuleServices::SetTransmitBits(int bits, bool on)
+{
+    if (on)
+        state_.SideScanOnMask.fetch_or(bits);
+    else
+        state_.SideScanOnMask.fetch_and(~bits);
+}
+
+bool ModuleServices::ConfigurationKind(int& kind) const
+{
+    std::vector<std::uint8_t> payload;
+    if (!configuration_.GetCurrent(payload) || payload.size() < 4)
+        return false;
+    kind = LeReadI32(payload, 0);
+    return true;
+}
+
 // The bathymetric parameter store, for every module that uses it.
 
 bool ModuleServices::BathyProcessingOn() const
@@ -510,6 +591,8 @@ TopsideBathyOutput ModuleServices::BathyOutput() const
     const BathyParameters p = BathyParameterStore::Instance().GetParameters();
     return {p.Block.Processing, p.OutputFilters, p.Block.ProcessingFlags};
 }
+
+std::int32_t ModuleServices::BinningFirstWord() const { return display_.GetBinning().binningMethod; }
 
 void ModuleServices::SetClientBlock3030(std::span<const std::uint8_t> block)
 {

@@ -105,6 +105,10 @@ public:
     float CableOut() const override;
     void SetCableOut(float metres) override;
     void SetCableSpeed(float speed) override;
+    CableCounterConfiguration CableCounterSettings() const override;
+    // The navigation time sentences of a record set or slew the program's clock.
+    void CheckGpsTime(bool fromLocalSerial, const NavigationRecord& record,
+                      std::span<const std::uint8_t> payload) override;
 
     // StorageDataServices
     bool SonarOn(int settingsIndex) const override;
@@ -151,7 +155,11 @@ public:
     bool GetSonarSettings(int slot, SubsystemSettings& out) override;
     void SetSonarSettings(int slot, const SubsystemSettings& settings) override;
     void UpdateSonar() override;
+    // A client's sonar on or off is the program's side-scan-on state too.
+    void SetTransmitBits(int bits, bool on) override;
+    bool ConfigurationKind(int& kind) const override;
     TopsideBathyOutput BathyOutput() const override;
+    std::int32_t BinningFirstWord() const override;
     void SetClientBlock3030(std::span<const std::uint8_t> block) override;
     void SetClientBlock3032(std::span<const std::uint8_t> block) override;
 

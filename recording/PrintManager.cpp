@@ -230,7 +230,7 @@ void PrintManager::SwitchPrintingOff()
     if (DisplayParameterStore* store = host_->DisplayStore()) {
         const int record = host_->SystemType() == 17 ? 0 : 2;
         DisplayProcessingParameters& channel = store->LockChannelParameters(record);
-        channel.PrintEnable = 0;
+        channel.PrinterOn = 0;
         store->MarkChannelChanged(channel);
         store->UnlockChannelParameters(record);
     }

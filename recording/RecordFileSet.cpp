@@ -241,6 +241,8 @@ void RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, b
       CloseAll();
       NextFileSet();
       if (!IsOpen(slot)) return;
+      owner_.WriteStartRecords();
+      if (!IsOpen(slot)) return;
     }
   } else if (bytesWritten_[slot] - bytesAtReopen_[slot] > kReopenBytes) {
     bytesAtReopen_[slot] = bytesWritten_[slot];

@@ -31,6 +31,9 @@ class RecordFileSet {
     virtual std::string MatchedName() const = 0;
     // A new file set is opening: its start records are due again.
     virtual void OnFileSetOpening() = 0;
+    // A size split opened the next file set before a message: its start
+    // records go first, so that every file begins with them.
+    virtual void WriteStartRecords() {}
     virtual void DiskCheck() = 0;
   };
 

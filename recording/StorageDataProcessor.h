@@ -69,6 +69,11 @@ class StorageDataProcessor : public MessageObserver,
  private:
   std::string MatchedName() const override;
   void OnFileSetOpening() override;
+  // Only a recording after processing has start records; a raw one keeps
+  // the messages alone.
+  void WriteStartRecords() override {
+    if (settings_.SegyOnly >= 1) WritePendingStartRecords(true);
+  }
   void SettingsChangeCheck();
   void RecordAfterProcessing(const SonarMessage* message, int source);
   void RecordBathymetric(SonarMessage* message, int source);

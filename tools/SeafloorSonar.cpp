@@ -188,6 +188,7 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     SonarDataHeader h;
     const std::int64_t ms = platform::clock::WallTimeMilliseconds();
     h.TimeSince1970 = static_cast<std::int32_t>(ms / 1000);
+    h.MillisecondsToday = static_cast<std::uint32_t>(ms % 86400000);
     h.PingNumber = ping;
     // The channel within the subsystem (0 port, 1 starboard); the program adds
     // the subsystem's channel offset to make the display-channel key.
@@ -251,6 +252,7 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
     SonarDataHeader h;
     const std::int64_t ms = platform::clock::WallTimeMilliseconds();
     h.TimeSince1970 = static_cast<std::int32_t>(ms / 1000);
+    h.MillisecondsToday = static_cast<std::uint32_t>(ms % 86400000);
     h.PingNumber = ping;
     h.ChannelNumber = 0;
     h.DataFormat = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,59 @@ TEST(BathyLink, TimeoutsCentreFrequencyAndSoundSpeed)
     EXPECT_EQ(m[16 + 8], 3);
     EXPECT_EQ(LeRead32(m, 16 + 24), 16u);
     EXPECT_EQ(LeReadI32(m, 16 + 32), 1485250);
+}
+
+std::vector<std::uint8_t> PingAt(int tenthsOfKHz)
+{
+    auto m = Ping(40);
+    LeWrite16(m, 16 + 126, static_cast<std::uint16_t>(tenthsOfKHz));
+    LeWrite16(m, 16 + 128, static_cast<std::uint16_t>(tenthsOfKHz));
+    return m;
+}
+
+// The data thread sets the TVG on every ping that changes the frequency
+// (20 at the low, 36 at the high one) while a client's limits are applied on
+// another thread: no applied limit is ever reverted by the TVG's update.
+TEST(BathyParameters, LimitsAppliedWhileTheDataThreadSetsTheTvgAreKept)
+{
+    BathyParameterStore store;
+    BathyParameters p = store.GetParameters();
+    p.TVGType = 1;
+    store.SetParameters(p);
+    Host host;
+    host.sonarOn = true;
+    BathyInterfaceProcessor link(store, host, nullptr);
+    const auto low = PingAt(20000), high = PingAt(50000);
+    std::atomic<bool> stop{false};
+    std::atomic<int> pings{0};
+    std::thread data([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            Feed(link, i % 2 == 0 ? low : high, MessageSourceDataLink);
+            pings.fetch_add(1);
+        }
+    });
+    int lost = 0;
+    float expected = store.GetParameters().Block.MaxAltitude;
+    std::array<std::uint8_t, 128> block{};
+    for (int k = 0; k < 4000; ++k) {
+        if (store.GetParameters().Block.MaxAltitude != expected)
+            ++lost;
+        expected = static_cast<float>(10 + k % 400);
+        LeWriteFloat(block, 4, expected);  // the client's deepest altitude
+        LeWriteFloat(block, 8, 100.0f);
+        store.SetClientBlock3032(block);
+        store.ApplyExternalLimits3032();
+        // The data thread keeps pace: each limit meets TVG updates.
+        const int seen = pings.load();
+        while (pings.load() < seen + 2) std::this_thread::yield();
+    }
+    stop = true;
+    data.join();
+    if (store.GetParameters().Block.MaxAltitude != expected)
+        ++lost;
+    EXPECT_EQ(lost, 0);
+    const int tvg = store.GetParameters().TVG;
+    EXPECT_TRUE(tvg == 20 || tvg == 36) << tvg;
 }
 
 // The link started on loopback ports with its settings from a profile of

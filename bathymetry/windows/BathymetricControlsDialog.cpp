@@ -228,37 +228,32 @@ double BathymetricControlsDialog::RowValue(int row, const BathyParameters& p) co
 double BathymetricControlsDialog::ApplyRow(int row, double shown)
 {
     BathyParameterStore& store = *services_.parameters;
-    BathyParameters p = store.GetParameters();
-    BathyProcessingBlock& b = p.Block;
     const Row& r = kRows[row];
     const double v = std::clamp(r.integer ? static_cast<double>(static_cast<int>(shown)) : shown, r.low, r.high);
     const float f = static_cast<float>(v);
-    bool changed = false;
-    auto set = [&changed](auto& field, auto value) {
-        if (field != value) {
-            field = value;
-            changed = true;
+    // The row's one field changes on the record in force; a new depth or
+    // swath limit moves the gates back to the swath's.
+    store.Edit([&](BathyParameters& p) {
+        BathyProcessingBlock& b = p.Block;
+        bool changed = false;
+        auto set = [&changed](auto& field, auto value) {
+            if (field != value) {
+                field = value;
+                changed = true;
+            }
+        };
+        switch (row) {
+        case 0: set(b.MinAltitude, f); break;
+        case 1: set(b.MaxAltitude, f); break;
+        case 2: set(b.MinProcessingRange, f); break;
+        case 3: set(p.MaxSwath, f); break;
+        case 4: set(b.AutoAmplitudeSensitivity, f); break;
+        case 5: set(b.AmplitudeThreshold, static_cast<std::int32_t>(v) * 32); break;
+        case 6: set(b.SNRThreshold, static_cast<std::uint8_t>(v)); break;
+        default: set(b.MinQualityFactor, std::clamp(static_cast<float>(v / 100.0), 0.0f, 1.0f)); break;
         }
-    };
-    switch (row) {
-    case 0: set(b.MinAltitude, f); break;
-    case 1: set(b.MaxAltitude, f); break;
-    case 2: set(b.MinProcessingRange, f); break;
-    case 3: set(p.MaxSwath, f); break;
-    case 4: set(b.AutoAmplitudeSensitivity, f); break;
-    case 5: set(b.AmplitudeThreshold, static_cast<std::int32_t>(v) * 32); break;
-    case 6: set(b.SNRThreshold, static_cast<std::uint8_t>(v)); break;
-    default: set(b.MinQualityFactor, std::clamp(static_cast<float>(v / 100.0), 0.0f, 1.0f)); break;
-    }
-    if (changed) {
-        if (row == 3)
-            store.SetParameters(p);
-        else
-            store.SetProcessingBlock(b);
-        // A new depth or swath limit moves the gates back to the swath's.
-        if (row == 1 || row == 3)
-            store.UpdateSwathGate();
-    }
+        return changed;
+    }, row == 1 || row == 3);
     return RowValue(row, store.GetParameters());
 }
 
@@ -395,20 +390,23 @@ void BathymetricControlsDialog::OnAngleBinSize()
 void BathymetricControlsDialog::OnProcessing()
 {
     UpdateData(true);
-    BathyParameters p = services_.parameters->GetParameters();
-    if ((processing_ == 0 || processing_ == 1) && processing_ != p.Block.Processing) {
-        p.Block.Processing = static_cast<std::int16_t>(processing_);
-        services_.parameters->SetProcessingBlock(p.Block);
-    }
+    if (processing_ == 0 || processing_ == 1)
+        services_.parameters->Edit([this](BathyParameters& p) {
+            if (processing_ == p.Block.Processing)
+                return false;
+            p.Block.Processing = static_cast<std::int16_t>(processing_);
+            return true;
+        });
     UpdateData(false);
 }
 
 void BathymetricControlsDialog::OnExternalLimits()
 {
     UpdateData(true);
-    BathyParameters p = services_.parameters->GetParameters();
-    p.ExternalLimits = externalLimits_ ? 1 : 0;
-    services_.parameters->SetParameters(p);
+    services_.parameters->Edit([this](BathyParameters& p) {
+        p.ExternalLimits = externalLimits_ ? 1 : 0;
+        return true;
+    });
     UpdateData(false);
 }
 
@@ -431,13 +429,15 @@ void BathymetricControlsDialog::OnWaterColumn()
 void BathymetricControlsDialog::OnAutoEcho()
 {
     UpdateData(true);
-    BathyParameters p = services_.parameters->GetParameters();
-    const int stored = (p.Block.ProcessingFlags & kAutoEchoBit) ? 1 : 0;
-    if ((autoEcho_ == 0 || autoEcho_ == 1) && autoEcho_ != stored) {
-        p.Block.ProcessingFlags = static_cast<std::uint16_t>(autoEcho_ ? p.Block.ProcessingFlags | kAutoEchoBit
-                                                                       : p.Block.ProcessingFlags & ~kAutoEchoBit);
-        services_.parameters->SetProcessingBlock(p.Block);
-    }
+    if (autoEcho_ == 0 || autoEcho_ == 1)
+        services_.parameters->Edit([this](BathyParameters& p) {
+            const int stored = (p.Block.ProcessingFlags & kAutoEchoBit) ? 1 : 0;
+            if (autoEcho_ == stored)
+                return false;
+            p.Block.ProcessingFlags = static_cast<std::uint16_t>(autoEcho_ ? p.Block.ProcessingFlags | kAutoEchoBit
+                                                                           : p.Block.ProcessingFlags & ~kAutoEchoBit);
+            return true;
+        });
     UpdateData(false);
 }
 
@@ -445,13 +445,14 @@ void BathymetricControlsDialog::OnOutputFilter(int id)
 {
     UpdateData(true);
     const auto i = static_cast<std::size_t>(std::find(std::begin(kOutputIds), std::end(kOutputIds), id) - kOutputIds);
-    BathyParameters p = services_.parameters->GetParameters();
-    const bool stored = (p.OutputFilters & kOutputBits[i]) != 0;
-    if ((outputs_[i] != 0) != stored) {
+    services_.parameters->Edit([&](BathyParameters& p) {
+        const bool stored = (p.OutputFilters & kOutputBits[i]) != 0;
+        if ((outputs_[i] != 0) == stored)
+            return false;
         p.OutputFilters = static_cast<std::uint8_t>(outputs_[i] ? p.OutputFilters | kOutputBits[i]
                                                                  : p.OutputFilters & ~kOutputBits[i]);
-        services_.parameters->SetParameters(p);
-    }
+        return true;
+    });
     UpdateData(false);
 }
 

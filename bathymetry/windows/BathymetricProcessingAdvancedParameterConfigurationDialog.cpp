@@ -110,17 +110,19 @@ void BathymetricProcessingAdvancedParameterConfigurationDialog::OnEdit(int id)
 {
     UpdateData(true);
     BathyParameterStore& store = *services_.parameters;
-    BathyParameters p = store.GetParameters();
     const std::string& text = texts_[id];
+    // Each edit changes its one field on the record in force.
+    auto set = [](auto& field, auto value) {
+        if (field == value)
+            return false;
+        field = value;
+        return true;
+    };
     if (id == 1474 || id == 1475) {
         int v = 0;
         if (std::sscanf(text.c_str(), "%i", &v) == 1) {
             const auto value = static_cast<std::uint8_t>(id == 1474 ? ClampTvg(v) : ClampTvgMax(v));
-            std::uint8_t& field = id == 1474 ? p.TVG : p.TVGMax;
-            if (field != value) {
-                field = value;
-                store.SetParameters(p);
-            }
+            store.Edit([&](BathyParameters& p) { return set(id == 1474 ? p.TVG : p.TVGMax, value); });
         }
         const BathyParameters now = store.GetParameters();
         SetText(id, "%3i", id == 1474 ? now.TVG : now.TVGMax);
@@ -128,16 +130,13 @@ void BathymetricProcessingAdvancedParameterConfigurationDialog::OnEdit(int id)
         float v = 0;
         const bool parsed = std::sscanf(text.c_str(), "%f", &v) == 1;
         if (id == 1455) {
-            if (parsed && std::clamp(v, 0.0f, 500.0f) != p.Block.ManualAltitude) {
-                p.Block.ManualAltitude = std::clamp(v, 0.0f, 500.0f);
-                store.SetParameters(p);
-            }
+            if (parsed)
+                store.Edit([&](BathyParameters& p) { return set(p.Block.ManualAltitude, std::clamp(v, 0.0f, 500.0f)); });
             SetText(id, "%7.3f", store.GetParameters().Block.ManualAltitude);
         } else {
-            if (parsed && std::clamp(v, 0.0f, 10.0f) != p.Block.MaxCrossTrackAverage) {
-                p.Block.MaxCrossTrackAverage = std::clamp(v, 0.0f, 10.0f);
-                store.SetProcessingBlock(p.Block);
-            }
+            if (parsed)
+                store.Edit(
+                    [&](BathyParameters& p) { return set(p.Block.MaxCrossTrackAverage, std::clamp(v, 0.0f, 10.0f)); });
             SetText(id, "%5.2f", store.GetParameters().Block.MaxCrossTrackAverage);
         }
     }
@@ -152,21 +151,26 @@ void BathymetricProcessingAdvancedParameterConfigurationDialog::OnCombo(int id)
         return;
     const int data = static_cast<int>(box.GetItemData(selected));
     BathyParameterStore& store = *services_.parameters;
-    BathyParameters p = store.GetParameters();
     switch (id) {
     case 1451:
-        p.Block.SNRImprovementLevels = data;
-        store.SetProcessingBlock(p.Block);
+        store.Edit([&](BathyParameters& p) {
+            p.Block.SNRImprovementLevels = data;
+            return true;
+        });
         filledLevels_ = data;
         break;
     case 1460:
-        p.Block.AltitudeDataSource = static_cast<std::uint8_t>(data);
-        store.SetProcessingBlock(p.Block);
+        store.Edit([&](BathyParameters& p) {
+            p.Block.AltitudeDataSource = static_cast<std::uint8_t>(data);
+            return true;
+        });
         filledSource_ = data;
         break;
     default:
-        p.TVGType = data;
-        store.SetParameters(p);
+        store.Edit([&](BathyParameters& p) {
+            p.TVGType = data;
+            return true;
+        });
         filledTvgType_ = data;
         GetDlgItem(1474).EnableWindow(data == 3);
         GetDlgItem(1475).EnableWindow(data != 2);
@@ -177,10 +181,11 @@ void BathymetricProcessingAdvancedParameterConfigurationDialog::OnCombo(int id)
 void BathymetricProcessingAdvancedParameterConfigurationDialog::OnAutoDetect()
 {
     UpdateData(true);
-    BathyParameters p = services_.parameters->GetParameters();
-    p.Block.ProcessingFlags = static_cast<std::uint16_t>(autoDetect_ ? p.Block.ProcessingFlags & ~kManualAltitudeBit
-                                                                     : p.Block.ProcessingFlags | kManualAltitudeBit);
-    services_.parameters->SetParameters(p);
+    services_.parameters->Edit([this](BathyParameters& p) {
+        p.Block.ProcessingFlags = static_cast<std::uint16_t>(autoDetect_ ? p.Block.ProcessingFlags & ~kManualAltitudeBit
+                                                                         : p.Block.ProcessingFlags | kManualAltitudeBit);
+        return true;
+    });
 }
 
 void BathymetricProcessingAdvancedParameterConfigurationDialog::OnManualOverride()
@@ -197,9 +202,10 @@ void BathymetricProcessingAdvancedParameterConfigurationDialog::OnManualOverride
         manualOverride_ = 0;
         texts_[1489] = "Array Information Not Found";
     }
-    BathyParameters p = store.GetParameters();
-    p.ArrayInfoOverride = override;
-    store.SetParameters(p);
+    store.Edit([override](BathyParameters& p) {
+        p.ArrayInfoOverride = override;
+        return true;
+    });
     UpdateData(false);
 }
 

@@ -51,7 +51,7 @@ bool FloatingReadout::ReadInputs(Inputs& in) const
     in.depth = data->depth;
     in.pitch = static_cast<std::int16_t>(data->pitch);
     in.roll = static_cast<std::int16_t>(data->roll);
-    in.temperature = static_cast<std::int16_t>(data->temperature);
+    in.temperature = data->temperature;
     if (const GeneralSettings* g = Services().general ? Services().general() : nullptr) {
         in.arrayOffset = g->arrayOffset;
         in.pressureSensorOffset = g->pressureSensorOffset;

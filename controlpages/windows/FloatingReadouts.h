@@ -26,7 +26,8 @@ protected:
     struct Inputs {
         std::int32_t altitude = -1;  // mm
         float depth = 0;
-        std::int16_t pitch = 0, roll = 0, temperature = 0;
+        std::int16_t pitch = 0, roll = 0;
+        std::int32_t temperature = 0;
         float arrayOffset = 0, pressureSensorOffset = 0;
     };
     FloatingReadout(const platform::ui::DialogTemplate& dialogTemplate, const ControlPanelServices& services);

@@ -130,20 +130,27 @@ void advancedSSControls::RefreshIfChanged()
     if (state != lastLinkState_) {
         lastLinkState_ = state;
         reload = true;
+        statusEnable_ = -1;
         if (state != 0) {
-            // A block of zeros is no answer yet: the enabled states stay.
-            const bool answered = std::any_of(std::begin(status), std::end(status), [](std::uint8_t b) { return b != 0; });
-            const bool fishOff = answered && LeReadI32(std::span<const std::uint8_t>(status, sizeof status), 4) < 0;
-            if (fishOff)
-                Link().SetFishPower(0);
-            for (int id : {1219, 1220, 1221, 1222}) {
-                Control c = GetDlgItem(id);
-                if (answered)
-                    c.EnableWindow(!fishOff);
-                c.ShowWindow(SW_SHOW);
-            }
+            for (int id : {1219, 1220, 1221, 1222})
+                GetDlgItem(id).ShowWindow(SW_SHOW);
         } else {
             ShowDiagnosticControls(false, false);
+        }
+    }
+    // The enabled states follow the status as it arrives: a block of zeros is
+    // no answer yet, so they stay until the first answer and change with it.
+    const bool answered = std::any_of(std::begin(status), std::end(status), [](std::uint8_t b) { return b != 0; });
+    if (state != 0 && answered) {
+        const bool fishOff = LeReadI32(std::span<const std::uint8_t>(status, sizeof status), 4) < 0;
+        const int enable = fishOff ? 0 : 1;
+        if (enable != statusEnable_) {
+            statusEnable_ = enable;
+            if (fishOff)
+                Link().SetFishPower(0);
+            for (int id : {1219, 1220, 1221, 1222})
+                GetDlgItem(id).EnableWindow(!fishOff);
+            reload = true;
         }
     }
     if (reload || keptLow_ != Sonar().GetSettings(1).PulsePower[0] || keptHigh_ != Sonar().GetSettings(2).PulsePower[0])

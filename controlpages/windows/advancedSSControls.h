@@ -37,6 +37,8 @@ private:
     float keptLow_ = -1.0f, keptHigh_ = -1.0f;
     DeferredPowerLevel ownLow_, ownHigh_;
     std::int32_t lastLinkState_ = -1;
+    // The enabled state last taken from an answered status block (-1: none yet).
+    int statusEnable_ = -1;
 };
 
 }  // namespace nerivade

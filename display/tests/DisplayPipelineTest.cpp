@@ -378,7 +378,7 @@ TEST_F(Pipeline, LastMatchingSubsystemGivesTheKey) {
 TEST_F(Pipeline, PrinterFollowsItsLineIntervalAndGivesUpAfterFiveRefusals) {
     SingleSide();
     DisplayProcessingParameters& p = rig.Edit(0);
-    p.PrintEnable = 1;
+    p.PrinterOn = 1;
     rig.Done(0);
     rig.outputs.printType = 10;  // 750 ms of data time per printed line
     for (std::uint32_t ping = 1; ping <= 17; ++ping) {
@@ -397,7 +397,7 @@ TEST_F(Pipeline, PrinterFollowsItsLineIntervalAndGivesUpAfterFiveRefusals) {
     EXPECT_EQ(rig.outputs.printerOff, 0) << "four refusals leave printing on";
     rig.Feed(MakeData(DataHeader(24, 200), Int16Samples(std::vector<int>(200, 1))));
     EXPECT_EQ(rig.outputs.printerOff, 1);
-    EXPECT_EQ(rig.store.GetChannelParameters(0).PrintEnable, 0);
+    EXPECT_EQ(rig.store.GetChannelParameters(0).PrinterOn, 0);
     rig.Lines();
 }
 

@@ -287,7 +287,7 @@ void CSubBottomData::Annotate(DisplayMessage& line, int key) {
     heading = h.Heading100Degrees;
     pitch = static_cast<std::uint16_t>(h.Pitch);
     roll = static_cast<std::uint16_t>(h.Roll);
-    temperature = static_cast<std::uint16_t>(h.Temperature10DegC);
+    temperature = h.Temperature10DegC * 100;  // the header carries tenths
     waterTemperature = h.WaterTemperature;
     year = h.Year;
     day = h.Day;

@@ -113,7 +113,7 @@ public:
     std::uint8_t validityBit0 = 0;
     std::int32_t coordinateUnits = 2;
     std::uint16_t heading = 36001, pitch = 0, roll = 0;
-    std::uint16_t temperature = 0;
+    std::int32_t temperature = 0;  // thousandths of a degree Celsius
     std::int16_t waterTemperature = 0;
     std::uint16_t year = 0xFFFF, day = 0xFFFF, hour = 0xFFFF, minute = 0xFFFF, second = 0xFFFF;
     float course = 0, speed = 0;

@@ -177,6 +177,33 @@ TEST_F(StorageRecordingTest, SizeSplitOpensTheNextSetBetweenWholeMessages) {
   EXPECT_EQ(joined, all);
 }
 
+TEST_F(StorageRecordingTest, EveryFileOfASplitRecordingBeginsWithItsStartRecords) {
+  services_.configuration = test::MakeMessage(MessageTypeSystemConfiguration, 0, 0, Bytes(20, 3));
+  StorageSettings s = Recording(folder_.Path(), 1);
+  s.MaxRecordSize = 1;
+  Apply(s);
+  for (std::uint32_t i = 0; i < 40; ++i)
+    Pass(test::MakeMessage(MessageTypeSonarData, 0, 0, Bytes(65536, static_cast<std::uint8_t>(i))),
+         MessageSourceDataLink);
+  StopRecording(s);
+  int files = 0;
+  for (const char* name : {"survey.qdx", "survey.001.qdx", "survey.002.qdx"}) {
+    const Bytes file = test::ReadFile(folder_.File(name));
+    if (file.empty()) continue;
+    ++files;
+    std::vector<std::uint16_t> types;
+    for (std::size_t at = 0; at + SonarMessageHeader::Size <= file.size() && types.size() < 3;) {
+      SonarMessageHeader h;
+      ASSERT_TRUE(h.Read(std::span<const std::uint8_t>(file).subspan(at)));
+      types.push_back(h.messageType);
+      at += SonarMessageHeader::Size + h.payloadBytes;
+    }
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{MessageTypeSystemConfiguration, 181, MessageTypeSonarData}))
+        << name;
+  }
+  EXPECT_EQ(files, 3);
+}
+
 TEST_F(StorageRecordingTest, FailedWriteStopsRecordingAndKeepsWholeMessages) {
   // A file size limit makes the system refuse writes past it, as a full disk does.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -269,22 +269,33 @@ TEST(ControlPanels, FishPowerAndPolarityReachTheDiagnosticProcessor)
     rig.diagnostics.SetHost(&host);
     rig.diagnostics.Start();
     ASSERT_TRUE(rig.diagnostics.IsRunning());
-    // The processor answers the first status request: fish power on.
+    // The panel is open while the link comes up: before the processor's
+    // first answer the controls show greyed.
+    auto panel = OpenPanel<advancedSSControls>(rig.services);
     ASSERT_FALSE(processor.ReceiveType(MessageTypeDiagnosticStatus, 5000).empty());
-    tt::Bytes block(DiagInterfaceLink::StatusBytes);
-    block[0] = 1;
-    LeWriteI32(block, 4, 1);
-    ASSERT_TRUE(processor.Send(tt::Message(MessageTypeDiagnosticStatus, 2, block)));
     ASSERT_TRUE(tt::WaitFor([&] {
-        std::uint8_t status[DiagInterfaceLink::StatusBytes] = {};
-        rig.diagnostics.GetStatus(status);
         std::int32_t state = 0, failures = 0;
         rig.diagnostics.GetLinkState(state, failures);
-        return status[0] == 1 && state != 0;
+        return state != 0;
     }));
-
-    auto panel = OpenPanel<advancedSSControls>(rig.services);
     panel->RefreshIfChanged();
+    EXPECT_TRUE(panel->GetDlgItem(1219).IsWindowVisible());
+    EXPECT_FALSE(panel->GetDlgItem(1219).IsWindowEnabled());
+    // The status as it arrives decides: fish power on enables them, off greys
+    // them again (and switches the fish power off).
+    const auto answer = [&](std::int32_t fishPower) {
+        tt::Bytes block(DiagInterfaceLink::StatusBytes);
+        block[0] = 1;
+        LeWriteI32(block, 4, fishPower);
+        ASSERT_TRUE(processor.Send(tt::Message(MessageTypeDiagnosticStatus, 2, block)));
+        ASSERT_TRUE(tt::WaitFor([&] {
+            std::uint8_t status[DiagInterfaceLink::StatusBytes] = {};
+            rig.diagnostics.GetStatus(status);
+            return status[0] == 1 && LeReadI32(std::span<const std::uint8_t>(status, sizeof status), 4) == fishPower;
+        }));
+        panel->RefreshIfChanged();
+    };
+    answer(1);
     ASSERT_TRUE(panel->GetDlgItem(1219).IsWindowEnabled());
     // Each click is sent (the link also sends the values in force once it
     // has its answer, and status requests come between).
@@ -307,6 +318,9 @@ TEST(ControlPanels, FishPowerAndPolarityReachTheDiagnosticProcessor)
         }
         EXPECT_TRUE(sent) << c.id;
     }
+    answer(-1);
+    EXPECT_FALSE(panel->GetDlgItem(1219).IsWindowEnabled());
+    EXPECT_FALSE(panel->GetDlgItem(1220).IsWindowEnabled());
     rig.diagnostics.Stop();
 }
 

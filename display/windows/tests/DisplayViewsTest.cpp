@@ -120,6 +120,7 @@ TEST(DisplayDocument, AnnotationKeepsTheLastLineAndTheDistancePerPing) {
         m->header.NMEASpeed = speed;
         m->header.Heading100Degrees = 9000;
         m->header.DepthmM = 12500;
+        m->header.Temperature10DegC = 215;
         return m;
     };
     EXPECT_EQ(doc.AddDisplayMessage(line(1000, 100)), 1);
@@ -130,6 +131,7 @@ TEST(DisplayDocument, AnnotationKeepsTheLastLineAndTheDistancePerPing) {
     EXPECT_NEAR(doc.distancePerPing, 10 * 0.514444 * 19.999, 1e-3);
     EXPECT_EQ(doc.heading, 9000);
     EXPECT_FLOAT_EQ(doc.depth, 12.5f);
+    EXPECT_EQ(doc.temperature, 21500);  // thousandths of a degree, as the readouts take it
     EXPECT_FLOAT_EQ(doc.WaterSoundSpeed, 1500.0f);  // a line's sound speed never replaces the setting
     EXPECT_EQ(doc.AddDisplayMessage(nullptr), 0);
 }

@@ -3,8 +3,12 @@
 // type per child process (the link manager and its hubs are process-wide and
 // start once). A side-scan run checks the recording's start records and the
 // export's sonar identity, playback of the recorded offsets, an event mark
-// reaching the next ping, and the offsets of coverage records and marked
-// targets; a bathymetric run checks which topside clients are admitted.
+// reaching the next ping, the offsets of coverage records and marked
+// targets, a cable counter's lines in the recording, the GPS time check,
+// printing switched on from the printer page and off by Sonar On, and a
+// client's sonar on under the coupling rules of the configuration in force;
+// a bathymetric run checks which topside clients are admitted and that an
+// admitted kind-1 client gets binned results.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <unistd.h>
 
 #include "core/LittleEndian.h"
@@ -52,12 +57,22 @@
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogDriver.h"
+#include "platform/ui/PropertySheet.h"
+#include "bathymetry/BathyParameterStore.h"
+#include "core/TimeSyncStatistics.h"
+#include "display/DisplayParameterStore.h"
+#include "display/windows/DisplayControlPage.h"
 #include "recording/CoverageMapperLink.h"
+#include "recording/PrintManager.h"
 #include "recording/EventMarkInput.h"
 #include "recording/StorageSettingsStore.h"
 #include "recording/TopsideAdmission.h"
 #include "recording/TopsideServer.h"
+#include "recording/tests/PrintTestSupport.h"
 #include "recording/tests/TopsideTestSupport.h"
+#include "tools/BathyProcessorPeer.h"
 #include "tools/SeafloorSonar.h"
 
 namespace nerivade {
@@ -75,6 +90,7 @@ constexpr const char* kScenario = "NERIVADE_RUN_SCENARIO";
 constexpr int kMarkPort = 7;
 constexpr int kGpsPort = 8;
 constexpr int kMuxPort = 9;
+constexpr int kCablePort = 6;
 
 // The configured navigation offsets, in the order of the settings keys below.
 struct Offsets {
@@ -95,7 +111,7 @@ std::array<float, 16> OffsetBlock(const Offsets& o)
 // the sonar's ports and servers on ports of this run, the fixture sonar.
 class ProgramRun {
 public:
-    explicit ProgramRun(int type) : type_(type)
+    explicit ProgramRun(int type, int bathymetricSubsystem = 0) : type_(type)
     {
         folder_ = fs::temp_directory_path() / ("nerivade-run-" + std::to_string(::getpid()));
         fs::create_directories(folder_ / "base");
@@ -108,6 +124,7 @@ public:
         tools::SeafloorSonar::Options options;
         options.pingsPerSecond = 20;
         options.samples = 500;
+        options.bathymetricSubsystem = bathymetricSubsystem;
         sonar_ = std::make_unique<tools::SeafloorSonar>(options);
         std::ofstream("QuorvaneNerivade.ini") << "[QuorvaneNerivade]\nBaseFolder=" << Base() << "\n";
         std::ofstream(folder_ / "base" / "systemType.ncf") << type << "\n";
@@ -177,22 +194,52 @@ std::string WithChecksum(const std::string& body)
     return "$" + body + tail;
 }
 
-// A GPS on a pseudo-terminal: a fix moving north and a fixed heading, ten a second.
+// A GPS on a pseudo-terminal: a fix moving north at the time of day and a
+// fixed heading, ten a second.
 class Gps {
 public:
     Gps()
     {
         thread_ = std::thread([this] {
             for (int i = 0; !stop_.load(); ++i) {
+                const std::time_t now = std::time(nullptr);
+                std::tm utc{};
+                ::gmtime_r(&now, &utc);
                 char gga[128];
-                std::snprintf(gga, sizeof gga, "GPGGA,120000,%09.4f,N,01015.5000,E,1,08,0.9,5.0,M,46.9,M,,",
-                              5930.5 + 0.001 * i);
+                std::snprintf(gga, sizeof gga,
+                              "GPGGA,%02d%02d%02d.00,%09.4f,N,01015.5000,E,1,08,0.9,5.0,M,46.9,M,,", utc.tm_hour,
+                              utc.tm_min, utc.tm_sec, 5930.5 + 0.001 * i);
                 pty_.Write(WithChecksum(gga) + WithChecksum("HEHDT,90.00,T"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
     }
     ~Gps()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    const std::string& Device() const { return pty_.SlavePath(); }
+
+private:
+    serialtest::PtyPair pty_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A cable counter on a pseudo-terminal: cable out 123.4 m (line format 0), ten a second.
+class CableCounter {
+public:
+    CableCounter()
+    {
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                pty_.Write("L=123.4\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~CableCounter()
     {
         stop_ = true;
         thread_.join();
@@ -228,12 +275,12 @@ private:
     MessageProcessor& hub_;
 };
 
-// A sonar's configuration report: identifier 2, serial number 4711, the two
-// side-scan subsystems transmitting with pulses 77 (low) and 78 (high).
-Bytes ConfigurationReport()
+// A sonar's configuration report: identifier 2 (the kind), serial number
+// 4711, the two side-scan subsystems transmitting with pulses 77 (low) and 78 (high).
+Bytes ConfigurationReport(std::uint32_t kind = 2)
 {
     Bytes payload(SystemConfiguration::kHeadBytes + 2 * SystemConfiguration::kEntryBytes, 0);
-    LeWrite32(payload, 0, 2);
+    LeWrite32(payload, 0, kind);
     LeWrite32(payload, 12, 2);
     LeWrite32(payload, 20, 4711);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -295,6 +342,11 @@ void SideScanRun()
     // The serial multiplexer's terminal.
     serialtest::PtyPair mux;
     platform::serial::SetComPortDevice(kMuxPort, mux.SlavePath());
+    // The cable counter's terminal, and a network printer.
+    CableCounter cable;
+    platform::serial::SetComPortDevice(kCablePort, cable.Device());
+    test::LoopbackPrinter printer;
+    ASSERT_NE(printer.BasePort(), 0);
     // A pseudo-terminal has no ring-indicator line; the event mark pulses
     // come through the fake line behind the same COM port interface.
     auto markLine = std::make_shared<platform::serial::FakeLine>("mark");
@@ -305,6 +357,7 @@ void SideScanRun()
     {
         std::ostringstream extra;
         extra << "[General]\nMarkPort=" << kMarkPort << "\nPallantPort=" << kMuxPort << "\nTargetLogging=1\nTargetWindow=41\nCoverageMapping=1\n"
+              << "CableCounterPort=" << kCablePort << "\nCableCounterParser=0\nTimeSetAllowed=0\n"
               << "CoverageHeadingSource=0\nLaybackSource=0\nManualLayback=0\n"
               << "[Nav]\nXOffset=" << configured.x << "\nYOffset=" << configured.y << "\nLatOffset=" << configured.lat
               << "\nLonOffset=" << configured.lon << "\nDepthOffset=" << configured.depth
@@ -312,11 +365,15 @@ void SideScanRun()
               << "\nRollOffset=" << configured.roll << "\nAftOffset=" << configured.aft
               << "\nStarboardOffset=" << configured.starboard << "\n"
               << "[Nav0]\nPort=" << kGpsPort << "\nEnable=1\nBaud=4800\n"
-              << "[Storage]\nRecordDir=" << run.DataFolder() << "\nPlaybackDir=" << run.DataFolder() << "\n";
+              << "[Storage]\nRecordDir=" << run.DataFolder() << "\nPlaybackDir=" << run.DataFolder() << "\n"
+              << "[Print0]\nMethod=2\nHostName=127.0.0.1\nBasePort=" << printer.BasePort() << "\nType=5\n";
         run.WriteSettings(extra.str());
     }
 
     platform::process::MessageBoxRecorder boxes;
+    // The operator goes on with a sonar the system-type check asks about.
+    std::atomic<int> verifications{0};
+    const auto previousHook = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog&) { ++verifications; });
     {
         CVantu2App app;
         ASSERT_TRUE(app.InitInstance());
@@ -341,13 +398,73 @@ void SideScanRun()
             EXPECT_EQ(values, (PallantLinkStatus {23.5f, 21.25f, -3.5f, 4.0f, 19200, 9600}));
         }
 
-        // The sonar reports its configuration; its low-frequency side-scan transmits.
+        // "Printer On" on the printer page: the low frequency's lines reach
+        // the printer; Sonar On switches the printing of that channel off.
         {
-            const Bytes report = ConfigurationReport();
-            ASSERT_EQ(hub.Post(topsidetest::Block(report), MessageSourceDataLink, 0), 0);
+            CSubBottomWindow* window = app.DisplayWindow();
+            DisplayControlPage* page = window->Page(38);
+            ASSERT_NE(page, nullptr);
+            window->Sheet()->SetActivePage(page);
+            PrintManager& print = PrintManager::Instance();
+            const auto rows = print.RowsPrinted();
+            platform::ui::DialogDriver(*page).Click(1106);
+            EXPECT_EQ(workers.Display().GetChannelParameters(2).PrinterOn, 1);
+            EXPECT_TRUE(Application::PumpUntil([&] { return print.RowsPrinted() > rows + 5; },
+                                               std::chrono::seconds(30)))
+                << "rows " << print.RowsPrinted() << " open " << print.PrinterIsOpen();
+            EXPECT_GT(printer.Data().size(), 0u);
+            app.MainFrame()->SendCommand(32786);
+            EXPECT_EQ(workers.Display().GetChannelParameters(2).PrinterOn, 0);
         }
-        ASSERT_TRUE(Application::PumpUntil([&] { return workers.Configuration().GetReceiveCount() > 0; },
-                                           std::chrono::seconds(10)));
+
+        // The sonar reports its configuration; its low-frequency side-scan transmits.
+        const auto reportKind = [&](std::uint32_t kind) {
+            const int before = workers.Configuration().GetReceiveCount();
+            ASSERT_EQ(hub.Post(topsidetest::Block(ConfigurationReport(kind)), MessageSourceDataLink, 0), 0);
+            ASSERT_TRUE(Application::PumpUntil([&] { return workers.Configuration().GetReceiveCount() > before; },
+                                               std::chrono::seconds(10)));
+        };
+
+        // A client's sonar on for the low frequency while the high frequency
+        // transmits and the low one is set to multi-pulse: a configuration of
+        // kind 17 couples them and refuses it; another kind takes it and
+        // switches the high frequency off.
+        {
+            SonarIF& sonar = SonarIF::Instance();
+            SubsystemSettings low = sonar.GetSettings(1), high = sonar.GetSettings(2);
+            low.SonarOn = 0;
+            low.PulseMode = 1;
+            high.SonarOn = 1;
+            high.PulseMode = 0;
+            sonar.SetSettings(low, 1);
+            sonar.SetSettings(high, 2);
+            Client client(run.Port("TopsideCommand"));
+            ASSERT_TRUE(client.Connect());
+            const Bytes on = Message(120, CommandTypeSet, Words({1}), 20);
+            // A type-4 program asks the operator to verify a kind-17 sonar;
+            // the operator goes on with it. (A report also sets the
+            // side-scan-on state from its entries.)
+            const int before = verifications.load();
+            reportKind(17);
+            EXPECT_TRUE(Application::PumpUntil([&] { return verifications.load() > before; },
+                                               std::chrono::seconds(10)));
+            app.State().SideScanOnMask = 2;
+            const Bytes refused = client.Ask(on, 10000);
+            EXPECT_EQ(topsidetest::HeaderOf(refused).messageType, 120);
+            EXPECT_EQ(sonar.GetSettings(1).SonarOn, 0);
+            EXPECT_EQ(app.State().SideScanOnMask.load(), 2);
+            reportKind(2);
+            app.State().SideScanOnMask = 2;
+            ASSERT_TRUE(client.Send(on));
+            EXPECT_TRUE(Application::PumpUntil([&] { return sonar.GetSettings(1).SonarOn == 1; },
+                                               std::chrono::seconds(10)));
+            EXPECT_EQ(sonar.GetSettings(2).SonarOn, 0);
+            EXPECT_EQ(app.State().SideScanOnMask.load(), 1);
+            low = sonar.GetSettings(1);
+            low.PulseMode = 0;
+            sonar.SetSettings(low, 1);
+            client.Close();
+        }
         SubsystemSettings low = SonarIF::Instance().GetSettings(1);
         low.SonarOn = 1;
         SonarIF::Instance().SetSettings(low, 1);
@@ -439,6 +556,11 @@ void SideScanRun()
         EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](const Bytes& m) {
             return topsidetest::HeaderOf(m).messageType == MessageTypeSonarData;
         }));
+        // The cable counter's lines on COM6, with their cable out.
+        EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](const Bytes& m) {
+            return topsidetest::HeaderOf(m).messageType == 2100 && FloatAt(m, 12) == 123.4f &&
+                   LeRead16(m, SonarMessageHeader::Size + 20) == 1;
+        })) << "no cable counter line recorded";
         {
             std::ifstream f(xtf, std::ios::binary);
             const Bytes header((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -480,8 +602,13 @@ void SideScanRun()
         });
         Application::PumpUntil([&] { return store.GetFileStatus().PlaybackStatus == 5; }, std::chrono::seconds(10));
 
+        // The GPS's time sentences went through the time check (GGA, source 3).
+        EXPECT_EQ(TimeSyncStatistics::Instance().GetCounters().gpsLastSource, 3);
+
         ProgramRun::Close(app);
     }
+    platform::ui::Dialog::SetModalHook(previousHook);
+    platform::serial::SetComPortDevice(kCablePort, "");
     platform::serial::RemoveFakeComPort(kMarkPort);
     platform::serial::SetComPortDevice(kGpsPort, "");
     platform::serial::SetComPortDevice(kMuxPort, "");
@@ -508,10 +635,16 @@ bool Echoes(Client& client)
 
 void BathymetricRun()
 {
-    ProgramRun run(33);
+    ProgramRun run(33, 40);
     ASSERT_TRUE(run.Sonar().Running());
-    constexpr std::uint32_t kClient = 0x5A17C0DE, kOther = 0x0BADF00D;
-    run.WriteSettings("[TopsideAdmission]\nClientId3=5A17C0DE\nClientKey3=swath shared key\n");
+    constexpr std::uint32_t kClient = 0x5A17C0DE, kOther = 0x0BADF00D, kSurvey = 0x5E1F0001;
+    run.WriteSettings("[TopsideAdmission]\nClientId3=5A17C0DE\nClientKey3=swath shared key\n"
+                      "ClientId1=5E1F0001\nClientKey1=survey key\n");
+    // The bathymetry processing program's stand-in answers every ping with a
+    // few soundings a side; it counts as running, so none is started.
+    BathyProcessorPeer processor({run.Port("BathyCommand"), run.Port("BathyDataIn"), run.Port("BathyDataOut")}, 200,
+                                 true);
+    auto processorWindow = platform::process::WindowTitleRegistry::Register("Swath Forge");
     // The same installation later names another client.
     const std::string later =
         run.WriteSettings("[TopsideAdmission]\nClientId2=0BADF00D\nClientKey2=another key\n", "later.Qnf");
@@ -545,6 +678,36 @@ void BathymetricRun()
         for (const Attempt& a : {Attempt{kOther, "another key", false}, Attempt{kClient, "wrong key", false},
                                  Attempt{kClient, "swath shared key", true}})
             attempt(a);
+
+        // A kind-1 client with a binning method set gets the binned results
+        // alone: every result on its data link has the binning's bin count.
+        {
+            const BathyBinningParameters binning = app.Workers()->Display().GetBinning();
+            ASSERT_NE(binning.binningMethod, 0);
+            Client client(run.Port("TopsideCommand"));
+            ASSERT_TRUE(client.Connect());
+            Admit(client, kSurvey, "survey key");
+            ASSERT_TRUE(Echoes(client));
+            EXPECT_EQ(server.ClientKind(), 1);
+            Client data(run.Port("TopsideData"));
+            ASSERT_TRUE(data.Connect());
+            SubsystemSettings on = SonarIF::Instance().GetSettings(1);
+            on.SonarOn = 1;
+            SonarIF::Instance().SetSettings(on, 1);
+            int results = 0;
+            for (int i = 0; i < 6; ++i) {
+                const Bytes result = data.ReceiveType(3000, 20000);
+                ASSERT_FALSE(result.empty()) << "no result after " << results << "; processor got "
+                                             << processor.Types(BathyProcessorPeer::DataOut).size();
+                EXPECT_EQ(LeRead16(result, SonarMessageHeader::Size + 12), binning.numberOfBins);
+                ++results;
+            }
+            on.SonarOn = 0;
+            SonarIF::Instance().SetSettings(on, 1);
+            data.Close();
+            client.Close();
+            EXPECT_TRUE(dropped());
+        }
 
         // Loading another configuration reads its clients.
         app.LoadConfigurationFile(later);

@@ -227,7 +227,7 @@ TEST_F(PrintManagerTest, RepeatedFailuresSwitchPrintingOff)
     host.systemType = 20;
     {
         auto& record = store.LockChannelParameters(2);
-        record.PrintEnable = 1;
+        record.PrinterOn = 1;
         store.UnlockChannelParameters(2);
     }
     test::RefusingPorts nobody;
@@ -251,7 +251,7 @@ TEST_F(PrintManagerTest, RepeatedFailuresSwitchPrintingOff)
     ASSERT_EQ(pm.PostMessage(test::Pair(2, 100, 1, 1), true), 0);
     EXPECT_FALSE(pm.PrinterIsOpen()) << "the third failure in a row switches printing off";
     EXPECT_EQ(pm.GetParameters().PrinterOn, 0);
-    EXPECT_EQ(store.GetChannelParameters(2).PrintEnable, 0);
+    EXPECT_EQ(store.GetChannelParameters(2).PrinterOn, 0);
     pm.Stop();
 }
 
