@@ -190,7 +190,7 @@ void CMainFrame::ForceRelayout()
         return;
     const int type = m_lastSizeType, cx = m_lastSizeCx, cy = m_lastSizeCy;
     OnSize(type, cx - 1, cy);
-    OnSize(type, cx + 1, cy);
+    OnSize(type, cx, cy);
 }
 
 int CMainFrame::PeriodicUpdate()

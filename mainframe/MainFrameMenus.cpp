@@ -146,8 +146,10 @@ std::vector<MenuItemTemplate> MainFrameMenuFor(int type)
         Item(1031, "&Load Configuration ..."), Item(1032, "&Save Configuration"), Separator(),
         Item(57665, "E&xit / Save Settings"), Item(1033, "Exit / &Don't Save Settings"),
     };
-    std::vector<MenuItemTemplate> view = {Item(32834, "&Reset"), Item(32854, "&Toolbar"),
-                                          Item(32852, "&Control dialogs"), Separator()};
+    // The tool bars and the control dialogs show from the start: their items start checked.
+    constexpr unsigned checked = platform::ui::MF_STRING | platform::ui::MF_CHECKED;
+    std::vector<MenuItemTemplate> view = {Item(32834, "&Reset"), Item(32854, "&Toolbar", checked),
+                                          Item(32852, "&Control dialogs", checked), Separator()};
     for (MenuItemTemplate& item : Items(kViewItems, type)) {
         if (item.id == 32865 && FrameOf(type) == 334)
             item.text = "Ice Clearance Display";

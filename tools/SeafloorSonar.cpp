@@ -59,6 +59,48 @@ void SetAttitude(SonarDataHeader& h, std::uint32_t ping)
     h.Roll = static_cast<std::int16_t>(std::lround(3.0f * std::sin(t * 0.031f + 1.0f) * UnitsPerDegree));
 }
 
+// What every ping's header tells of the transmission and the moment: the
+// pulse's sweep, one pulse per ping, full power, the sound speed, the water
+// temperature, the date and time of day.
+void SetTransmission(SonarDataHeader& h, std::int64_t ms, std::uint32_t startHz, std::uint32_t endHz, int sweepMs)
+{
+    h.StartFreq10Hz = static_cast<std::uint16_t>(startHz / 10 & 0xFFFF);
+    h.EndFreq10Hz = static_cast<std::uint16_t>(endHz / 10 & 0xFFFF);
+    h.MSB1 = static_cast<std::uint16_t>((h.MSB1 & 0xFF00) | ((startHz / 10 >> 16) & 0x0F) | (((endHz / 10 >> 16) & 0x0F) << 4));
+    h.SweepLengthMS = static_cast<std::uint16_t>(sweepMs);
+    h.NumOfPulses = 1;
+    h.PulsePower = 100;
+    h.SoundSpeed = 1500.0f;
+    h.Temperature10DegC = 112;
+    const std::int64_t seconds = ms / 1000;
+    const std::int64_t days = seconds / 86400;
+    const std::int64_t today = seconds % 86400;
+    // The calendar year and the day of the year (days since 1970, civil calendar).
+    std::int64_t year = 1970, left = days;
+    for (;;) {
+        const int length = (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 366 : 365;
+        if (left < length)
+            break;
+        left -= length;
+        ++year;
+    }
+    h.Year = static_cast<std::uint16_t>(year);
+    h.Day = static_cast<std::uint16_t>(left + 1);
+    h.Hour = static_cast<std::uint16_t>(today / 3600);
+    h.Minute = static_cast<std::uint16_t>(today / 60 % 60);
+    h.Second = static_cast<std::uint16_t>(today % 60);
+    h.MillisecondsToday = static_cast<std::uint32_t>(today * 1000 + ms % 1000);
+}
+
+// The strongest sample of a ping: the signal level the sonar reports.
+std::uint16_t Peak(const std::vector<std::uint8_t>& payload)
+{
+    int peak = 0;
+    for (std::size_t at = SonarDataHeader::Size; at + 1 < payload.size(); at += 2)
+        peak = std::max(peak, static_cast<int>(static_cast<std::int16_t>(payload[at] | payload[at + 1] << 8)));
+    return static_cast<std::uint16_t>(peak);
+}
+
 bool SendAll(int s, const std::vector<std::uint8_t>& bytes, const std::atomic<bool>& stop)
 {
     std::size_t sent = 0;
@@ -177,7 +219,7 @@ SeafloorSonar::~SeafloorSonar()
     }
 }
 
-std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int channel) const
+std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int channel, int subsystem) const
 {
     const int n = std::max(16, options_.samples);
     const bool high = channel >= 4;
@@ -197,10 +239,16 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     h.SetSampleCount(static_cast<std::uint32_t>(n));
     h.SampleIntervalInNS = static_cast<std::uint32_t>(metresPerSample * 2.0f / 1500.0f * 1e9f);
     h.DepthmM = 20000;
+    h.Altitude = static_cast<std::int32_t>(std::lround(options_.altitude * 1000.0f));
+    h.ValidityFlags = ValidityAltitude | ValidityDepth;
     SetAttitude(h, ping);
+    // A chirp around 100 kHz at the low frequency, around 400 kHz at the high.
+    if (high)
+        SetTransmission(h, ms, 380000, 420000, 2);
+    else
+        SetTransmission(h, ms, 75000, 125000, 5);
 
     std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
-    h.Write(payload);
 
     // A few targets: along-track ping bands and across-track samples, with a
     // shadow behind each one (further out on the same side).
@@ -236,7 +284,10 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
         payload[at] = static_cast<std::uint8_t>(v & 0xFF);
         payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
-    const int subsystem = options_.bathymetricSubsystem != 0 ? options_.bathymetricSubsystem : high ? 21 : 20;
+    h.ADCMax = Peak(payload);
+    h.Write(payload);
+    if (subsystem < 0)
+        subsystem = high ? 21 : 20;
     return Message(MessageTypeSonarData, CommandTypeSet, static_cast<std::uint8_t>(subsystem), starboard ? 1 : 0,
                    payload);
 }
@@ -261,13 +312,14 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
     h.DepthmM = 20000;
     h.HeaveCompensationSamples = 0;
     SetAttitude(h, ping);
+    // A 2 to 12 kHz chirp.
+    SetTransmission(h, ms, 2000, 12000, 20);
     const float swell = std::sin(static_cast<float>(ping) * 0.05f);
     const float seabed = options_.altitude + 0.3f * swell;
     // The profiler's altimeter sees the seabed below it.
     h.Altitude = static_cast<std::int32_t>(std::lround(seabed * 1000.0f));
 
     std::vector<std::uint8_t> payload(SonarDataHeader::Size + static_cast<std::size_t>(n) * 2);
-    h.Write(payload);
     // Depth below the seabed and strength of each reflector.
     struct Layer { float depth, strength, undulation; };
     static constexpr Layer layers[] = {{0.0f, 28000.0f, 0.0f}, {2.5f, 14000.0f, 0.4f}, {6.0f, 9000.0f, 0.8f},
@@ -296,6 +348,8 @@ std::vector<std::uint8_t> SeafloorSonar::SubBottomMessage(std::uint32_t ping) co
         payload[at] = static_cast<std::uint8_t>(v & 0xFF);
         payload[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
     }
+    h.ADCMax = Peak(payload);
+    h.Write(payload);
     return Message(MessageTypeSonarData, CommandTypeSet, SubBottomSubsystem, 0, payload);
 }
 
@@ -376,10 +430,30 @@ std::vector<std::uint8_t> SeafloorSonar::Reply(const Command& query) const
         payload[0] = 1; // pinging
         break;
     case 122: {
-        static constexpr const char* names[] = {"CW 100 kHz 0.1 ms", "FM 75-125 kHz 5 ms", "FM 2-12 kHz 20 ms"};
-        for (const char* name : names) {
+        // Three pulses of the subsystem asked about, each with its class
+        // (code >> 4), repetition rate, length and the description the
+        // program's pulse lists show.
+        struct Pulse { const char* name; const char* text; int code; int rate; int length; };
+        static constexpr Pulse lowPulses[] = {{"CW 100 kHz 0.1 ms", "100 kHz CW, 0.1 ms: short range, sharpest", 0x10, 20, 1},
+                                              {"FM 75-125 kHz 5 ms", "75 to 125 kHz chirp, 5 ms: survey", 0x20, 10, 5},
+                                              {"FM 75-125 kHz 10 ms", "75 to 125 kHz chirp, 10 ms: long range", 0x30, 5, 10}};
+        static constexpr Pulse highPulses[] = {{"CW 400 kHz 0.05 ms", "400 kHz CW, 0.05 ms: short range, sharpest", 0x10, 30, 1},
+                                               {"FM 380-420 kHz 2 ms", "380 to 420 kHz chirp, 2 ms: survey", 0x20, 20, 2},
+                                               {"FM 380-420 kHz 4 ms", "380 to 420 kHz chirp, 4 ms: long range", 0x30, 10, 4}};
+        static constexpr Pulse subBottomPulses[] = {{"FM 2-12 kHz 20 ms", "2 to 12 kHz chirp, 20 ms: fine layers", 0x10, 8, 20},
+                                                    {"FM 2-8 kHz 30 ms", "2 to 8 kHz chirp, 30 ms: deeper", 0x20, 6, 30},
+                                                    {"FM 1-5 kHz 40 ms", "1 to 5 kHz chirp, 40 ms: deepest", 0x30, 4, 40}};
+        const Pulse* pulses = query.subsystem == SubBottomSubsystem ? subBottomPulses
+                              : query.subsystem == 21               ? highPulses
+                                                                    : lowPulses;
+        for (int i = 0; i < 3; ++i) {
+            const Pulse& p = pulses[i];
             std::vector<std::uint8_t> entry(360, 0);
-            std::copy(name, name + std::strlen(name), entry.begin());
+            std::copy(p.name, p.name + std::strlen(p.name), entry.begin());
+            entry[80] = static_cast<std::uint8_t>(p.code);
+            entry[82] = static_cast<std::uint8_t>(p.rate);
+            entry[92] = static_cast<std::uint8_t>(p.length);
+            std::copy(p.text, p.text + std::strlen(p.text), entry.begin() + 100);
             payload.insert(payload.end(), entry.begin(), entry.end());
         }
         break;
@@ -489,9 +563,13 @@ void SeafloorSonar::Serve(int listener, bool data)
             next += period;
             bool ok = true;
             const int bathymetric = options_.bathymetricSubsystem;
-            for (int channel = 2; channel <= (bathymetric ? 3 : 5) && ok && (bathymetric || options_.sideScan); ++channel)
-                if (SubsystemOn(bathymetric ? bathymetric : channel >= 4 ? 21 : 20))
+            for (int channel = 2; channel <= 5 && ok && options_.sideScan; ++channel)
+                if (SubsystemOn(channel >= 4 ? 21 : 20))
                     ok = SendAll(client, PingMessage(ping, channel), stop_);
+            // The bathymetric subsystem's port and starboard, from the low frequency's picture.
+            for (int channel = 2; channel <= 3 && ok && bathymetric; ++channel)
+                if (SubsystemOn(bathymetric))
+                    ok = SendAll(client, PingMessage(ping, channel, bathymetric), stop_);
             if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
                 ok = SendAll(client, SubBottomMessage(ping), stop_);
             ++ping;

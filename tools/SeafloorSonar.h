@@ -11,8 +11,11 @@
 // layers beneath it, gently undulating from ping to ping, and a buried
 // point reflector whose hyperbola passes every 300 pings. The towfish
 // pitches and rolls a few degrees with the swell; heave compensation (data
-// header offset 180) is always 0. In bathymetric mode the same
-// picture comes as one subsystem's port and starboard channels instead.
+// header offset 180) is always 0. Each header tells the pulse's sweep
+// (around 100 and 400 kHz, 2 to 12 kHz for the profiler), one pulse, the
+// ping's strongest sample as its signal level, the date and time. In
+// bathymetric mode the side-scan pings are followed by the same picture as
+// the bathymetric subsystem's port and starboard channels.
 //
 // Switching subsystems on and off (message 120) is obeyed only when a test
 // asks for it; otherwise every subsystem streams all the time. On request it
@@ -52,9 +55,10 @@ public:
         bool sideScan = true;    // false: a sub-bottom profiler alone
         bool obeySonarOn = false;  // message 120 starts and stops a subsystem
         int searchPort = 0;      // UDP device search port; 0: no search answers
-        // A bathymetric sonar: each ping is port and starboard of this
-        // subsystem (40: the one the bathymetry processor takes), with no
-        // side-scan or sub-bottom subsystems. 0: the side-scan sonar above.
+        // A bathymetric sonar with side-scan imagery: each ping is the
+        // side-scan subsystems' four channels, then port and starboard of
+        // this subsystem (40: the one the bathymetry processor takes); no
+        // sub-bottom. 0: the side-scan sonar above.
         int bathymetricSubsystem = 0;
     };
     static constexpr int SubBottomSubsystem = 0;
@@ -100,8 +104,9 @@ public:
     std::vector<std::uint8_t> Reply(const Command& query) const;
 
     // One ping's message for a display channel (2, 3 low frequency port and
-    // starboard; 4, 5 high frequency): header and samples.
-    std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel) const;
+    // starboard; 4, 5 high frequency): header and samples, as subsystem 20
+    // or 21, or as `subsystem` when one is given.
+    std::vector<std::uint8_t> PingMessage(std::uint32_t ping, int channel, int subsystem = -1) const;
     // One ping's sub-bottom profile (subsystem 0, channel 0).
     std::vector<std::uint8_t> SubBottomMessage(std::uint32_t ping) const;
 

@@ -44,14 +44,16 @@ std::array<float, 5> FractionsFromPaneSizes(const ApplicationState& app) {
     const auto& ww = app.waterfallWidths;
     const float m = static_cast<float>(th[2] + wh[2]);
     const float l = static_cast<float>(th[0] + wh[0]);
-    std::array<float, 5> f{};
-    f[0] = l + m < 1 ? 0.0f : m / (l + m);
-    f[1] = m < 1 ? 0.0f : static_cast<float>(th[2]) / m;
-    f[2] = l < 1 ? 0.0f : static_cast<float>(th[0]) / l;
+    // A fraction whose panes have no recorded size (not shown, or never
+    // sized) keeps its value: taking 0 for it would hide the panes for good.
+    std::array<float, 5> f = app.splitFraction;
+    if (l >= 1 && m >= 1) f[0] = m / (l + m);
+    if (m >= 1) f[1] = static_cast<float>(th[2]) / m;
+    if (l >= 1) f[2] = static_cast<float>(th[0]) / l;
     const float upper = static_cast<float>(ww[2] + ww[3]);
     const float lower = static_cast<float>(ww[0] + ww[1]);
-    f[3] = upper < 1 ? 0.0f : static_cast<float>(ww[2]) / upper;
-    f[4] = lower < 1 ? 0.0f : static_cast<float>(ww[0]) / lower;
+    if (upper >= 1) f[3] = static_cast<float>(ww[2]) / upper;
+    if (lower >= 1) f[4] = static_cast<float>(ww[0]) / lower;
     return f;
 }
 
@@ -274,6 +276,10 @@ bool CSplitterFrame::Create(QWidget* parent, CSubBottomData& document) {
         for (int i = 7; i >= 0; --i) splitters_[static_cast<std::size_t>(i)].reset();
         return false;
     }
+    // The operator's drags of the side-scan bars set the fractions.
+    if (layout != DisplayLayout::A && layout != DisplayLayout::C)
+        for (int i : {0, 1, 3})
+            if (auto* sp = Splitter(i)) sp->SetDragHandler([this] { OnBarDragged(); });
     created_ = 1;
     return true;
 }
@@ -288,13 +294,33 @@ void CSplitterFrame::OnSize(int type, int width, int height) {
     if (type != 0 && type != 2) return;
     lastWidth_ = width;
     lastHeight_ = height;
+    // The fractions stay as the operator last dragged them (OnBarDragged)
+    // or as the layout commands set them: the frame's own sizing never
+    // changes them, however late the window's size messages come.
     ApplicationState& app = host_.App();
-    if (app.ratioFreeze.load() == 0) {
-        app.layoutInProgress = 1;
-        app.splitFraction = FractionsFromPaneSizes(app);
-    }
+    app.layoutInProgress = 1;
     Relayout();
     app.layoutInProgress = 0;
+}
+
+void CSplitterFrame::OnBarDragged() {
+    ApplicationState& app = host_.App();
+    // Every side-scan pane's size as it is now, in one go (the panes a drag
+    // did not touch keep theirs): the upper section holds the high
+    // frequency (indexes 2 and 3), the lower the low frequency (0 and 1).
+    auto shown = [](const platform::ui::Window* view, bool width) {
+        if (view == nullptr || !view->IsWindowVisible()) return 0;
+        const platform::ui::Rect r = view->GetClientRect();
+        return width ? r.right - r.left : r.bottom - r.top;
+    };
+    for (std::size_t i = 0; i < 4 && i < traces_.size() && i < waterfalls_.size(); ++i) {
+        const std::size_t index = i < 2 ? i + 2 : i - 2;
+        app.traceWidths[index] = shown(traces_[i].get(), true);
+        app.traceHeights[index] = shown(traces_[i].get(), false);
+        app.waterfallWidths[index] = shown(waterfalls_[i].get(), true);
+        app.waterfallHeights[index] = shown(waterfalls_[i].get(), false);
+    }
+    if (app.ratioFreeze.load() == 0 && app.layoutReset.load() == 0) app.splitFraction = FractionsFromPaneSizes(app);
 }
 
 void CSplitterFrame::Relayout() {

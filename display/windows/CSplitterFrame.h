@@ -5,7 +5,10 @@
 // system type: side-scan types get one or two sections, each a 2 x 2 grid of
 // trace views over waterfall views (port left, starboard right). The frame
 // sizes the panes on every size message and on Relayout, keeping the
-// proportions the operator last gave the panes by dragging the bars.
+// proportions the operator last gave the panes by dragging the bars: a drag
+// records the panes' sizes and takes the fractions from them; the frame's
+// own sizing never does, so the layout survives size messages that come late
+// or before any view had a size.
 
 #include <array>
 #include <memory>
@@ -60,7 +63,8 @@ struct SizingInputs {
 SplitterSizes ComputeSplitterSizes(const SizingInputs& in);
 
 // The five fractions from the recorded pane sizes (indexes: low port, low
-// starboard, high port, high starboard).
+// starboard, high port, high starboard); a fraction whose panes have no
+// recorded size keeps the application's current value.
 std::array<float, 5> FractionsFromPaneSizes(const ApplicationState& app);
 
 class CSplitterFrame {
@@ -80,6 +84,10 @@ public:
     // Size types: 0 restored, 1 minimised (ignored), 2 maximised.
     void OnSize(int type, int width, int height);
     void Relayout();
+    // After the operator dragged a bar of the side-scan sections: records
+    // the side-scan panes' sizes and, unless the layout is frozen or being
+    // reset, takes the five fractions from them.
+    void OnBarDragged();
     platform::ui::Window* Outer() const;
 
     CWaterFallView* Waterfall(int i) const { return i >= 0 && i < static_cast<int>(waterfalls_.size()) ? waterfalls_[static_cast<std::size_t>(i)].get() : nullptr; }

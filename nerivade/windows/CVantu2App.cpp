@@ -283,10 +283,17 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
     if (!CreateDisplayWindow())
         return false;
     RestoreWindowPositions();
-    const platform::ui::Rect r = frame_->GetWindowRect();
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    frame_->MoveWindow({1, 1, 1 + w - 1, 1 + h - 1});
-    frame_->MoveWindow({0, 0, w, h});
+    // Two size messages lay the display window out. Moving a maximised
+    // window would give it back its restored rectangle, so it is laid out
+    // again where it stands instead.
+    if (frame_->IsZoomed()) {
+        frame_->ForceRelayout();
+    } else {
+        const platform::ui::Rect r = frame_->GetWindowRect();
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        frame_->MoveWindow({1, 1, 1 + w - 1, 1 + h - 1});
+        frame_->MoveWindow({0, 0, w, h});
+    }
 
     // 23, 24
     NetworkLinks::Instance().Start();

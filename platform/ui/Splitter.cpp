@@ -221,6 +221,7 @@ void Splitter::DragBar(bool rowBar, int index, int position) {
     if (tracks[i].current > 0) start += tracks[i].current + kBarSize;
   tracks[index].ideal = std::max(0, position - start);
   RecalcLayout();
+  if (onDrag_) onDrag_();
 }
 
 }  // namespace platform::ui

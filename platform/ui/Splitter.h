@@ -15,7 +15,9 @@
 //   section.SetRowInfo(0, 80, 10);
 //   outer.RecalcLayout();
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Window.h"
@@ -55,6 +57,8 @@ class Splitter : public Window {
 
   // Framework use: a bar drag, in splitter pixels.
   void DragBar(bool rowBar, int index, int position);
+  // Called after each bar drag has laid the panes out again.
+  void SetDragHandler(std::function<void()> handler) { onDrag_ = std::move(handler); }
 
  private:
   struct Track {
@@ -65,6 +69,7 @@ class Splitter : public Window {
   static void Lay(std::vector<Track>& tracks, int total);
   std::vector<Track> rows_, cols_;
   unsigned style_ = 0;
+  std::function<void()> onDrag_;
   struct Private;
   std::unique_ptr<Private> d_;
 };

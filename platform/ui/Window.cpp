@@ -192,7 +192,15 @@ void Window::ShowWindow(int showCommand) {
     case SW_HIDE: w->hide(); break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE: w->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMAXIMIZED:
+      // A window shown for the first time takes the screen's working area
+      // first, so that it fills the screen even where no window manager
+      // maximises it (a bare X server).
+      if (w->isWindow() && !w->isVisible())
+        if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
+          w->setGeometry(screen->availableGeometry());
+      w->showMaximized();
+      break;
     case SW_RESTORE:
     case SW_SHOWNORMAL: w->showNormal(); break;
     case SW_SHOWNOACTIVATE:

@@ -6,8 +6,9 @@
 //   fixture-sonar [--bathymetric | --sub-bottom] [command port] [data port] [seconds, 0 = until ended]
 //                 [pings per second, 0 = none: links only] [samples per side and frequency]
 //
-// With --bathymetric it is a bathymetric sonar: its pings come as subsystem 40
-// (port and starboard), the subsystem the bathymetry processor takes. With
+// With --bathymetric it is a bathymetric sonar with side-scan imagery: each
+// ping is the side-scan subsystems 20 and 21, then subsystem 40 (port and
+// starboard), the subsystem the bathymetry processor takes. With
 // --sub-bottom it is a sub-bottom profiler alone: subsystem 0, no side scan.
 // With FIXTURE_SONAR_PROGRESS set it prints the pings sent so far once a
 // second (the soak script's sweep reads it).

@@ -169,13 +169,22 @@ TEST(SeafloorSonar, AnswersTheProgramsQueriesAsTheSonarDoes)
             EXPECT_EQ(reply[at] | reply[at + 1] << 8 | reply[at + 2] << 16 | reply[at + 3] << 24, c.firstWord) << c.type;
         }
     }
-    // Pulse names end within their entry.
+    // Pulse names end within their entry; each pulse has a class and a
+    // description (at byte 100), the text the program's pulse lists show.
     SeafloorSonar::Command pulses;
     pulses.type = 122;
     pulses.commandType = 1;
-    const auto list = sonar.Reply(pulses);
-    for (std::size_t e = 0; e < 3; ++e)
-        EXPECT_EQ(list[SonarMessageHeader::Size + e * 360 + 359], 0u);
+    for (int subsystem : {0, 20, 21}) {
+        pulses.subsystem = static_cast<std::uint8_t>(subsystem);
+        const auto list = sonar.Reply(pulses);
+        for (std::size_t e = 0; e < 3; ++e) {
+            const std::size_t at = SonarMessageHeader::Size + e * 360;
+            EXPECT_EQ(list[at + 359], 0u);
+            EXPECT_NE(list[at], 0u) << subsystem << " " << e;
+            EXPECT_NE(list[at + 80] >> 4, 0) << subsystem << " " << e;
+            EXPECT_NE(list[at + 100], 0u) << subsystem << " " << e;
+        }
+    }
 }
 
 }  // namespace
@@ -290,7 +299,7 @@ TEST(SeafloorSonar, SwitchingOffIsObeyedOnlyWhenAsked)
 namespace nerivade::tools {
 namespace {
 
-TEST(SeafloorSonar, BathymetricModeStreamsOneSubsystemPortAndStarboard)
+TEST(SeafloorSonar, BathymetricModeStreamsSideScanAndTheBathymetricSubsystem)
 {
     SeafloorSonar::Options o;
     o.samples = 100;
@@ -303,19 +312,30 @@ TEST(SeafloorSonar, BathymetricModeStreamsOneSubsystemPortAndStarboard)
     const std::size_t message = SonarMessageHeader::Size + SonarDataHeader::Size + 200;
     std::vector<std::uint8_t> in(4096), stream;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (stream.size() < 4 * message && std::chrono::steady_clock::now() < until) {
+    while (stream.size() < 12 * message && std::chrono::steady_clock::now() < until) {
         const int n = net::Receive(data, in.data(), static_cast<int>(in.size()));
         ASSERT_GT(n, 0);
         stream.insert(stream.end(), in.begin(), in.begin() + n);
     }
-    ASSERT_GE(stream.size(), 4 * message);
-    // Two pings: port then starboard of subsystem 40, nothing else.
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_GE(stream.size(), 12 * message);
+    // Two pings: the side-scan imagery (20 and 21), then port and starboard
+    // of subsystem 40; no sub-bottom.
+    static constexpr int subsystems[] = {20, 20, 21, 21, 40, 40};
+    for (int i = 0; i < 12; ++i) {
         SonarMessageHeader h;
-        ASSERT_TRUE(h.Read(std::span(stream).subspan(static_cast<std::size_t>(i) * message)));
+        const auto at = std::span(stream).subspan(static_cast<std::size_t>(i) * message);
+        ASSERT_TRUE(h.Read(at));
         EXPECT_EQ(h.messageType, MessageTypeSonarData);
-        EXPECT_EQ(h.subsystem, 40);
-        EXPECT_EQ(h.channel, i % 2);
+        EXPECT_EQ(h.subsystem, subsystems[i % 6]) << i;
+        EXPECT_EQ(h.channel, i % 2) << i;
+        // Every ping tells its sweep, its pulse count and its signal level.
+        SonarDataHeader d;
+        ASSERT_TRUE(d.Read(at.subspan(SonarMessageHeader::Size)));
+        EXPECT_GT(d.StartFrequency10Hz(), 0u) << i;
+        EXPECT_GT(d.EndFrequency10Hz(), d.StartFrequency10Hz()) << i;
+        EXPECT_EQ(d.NumOfPulses, 1) << i;
+        EXPECT_GT(d.ADCMax, 0) << i;
+        EXPECT_GE(d.Year, 2020) << i;
     }
     net::Close(data);
 }

@@ -89,7 +89,17 @@ TEST(SplitterLayout, SubBottomSectionsShareTheirHeight) {
 
 TEST(SplitterLayout, FractionsFollowTheRecordedPaneSizes) {
     ApplicationState app;
-    EXPECT_EQ(FractionsFromPaneSizes(app), (std::array<float, 5>{}));
+    // No pane sized yet, or one section hidden: its fractions stay as they are.
+    EXPECT_EQ(FractionsFromPaneSizes(app), app.splitFraction);
+    app.traceHeights = {50, 50, 0, 0};
+    app.waterfallHeights = {250, 250, 0, 0};
+    app.waterfallWidths = {300, 700, 0, 0};
+    const std::array<float, 5> lowerOnly = FractionsFromPaneSizes(app);
+    EXPECT_FLOAT_EQ(lowerOnly[0], app.splitFraction[0]);
+    EXPECT_FLOAT_EQ(lowerOnly[1], app.splitFraction[1]);
+    EXPECT_FLOAT_EQ(lowerOnly[2], 50.0f / 300.0f);
+    EXPECT_FLOAT_EQ(lowerOnly[3], app.splitFraction[3]);
+    EXPECT_FLOAT_EQ(lowerOnly[4], 0.3f);
     app.traceHeights = {50, 50, 100, 100};
     app.waterfallHeights = {250, 250, 300, 300};
     app.waterfallWidths = {300, 700, 400, 400};
