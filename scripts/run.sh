@@ -84,8 +84,9 @@ elif [[ -n "$BATHYMETRIC" ]]; then
   SETTINGS="NerivadeLast${BATHY_FILES[$SYSTEM_TYPE]}.Qnf"
   if [[ ! -f "$SETTINGS" ]]; then
     printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > "$SETTINGS"
-    # Beside the main window, so that a screenshot shows both.
-    printf '[InterferometryPosition]\nvisible=1\nstatus=1\nleft=640\ntop=0\nright=1270\nbottom=420\n' >> "$SETTINGS"
+    # Over the lower right corner of the maximised main window, so that a
+    # screenshot shows both.
+    printf '[InterferometryPosition]\nvisible=1\nstatus=1\nleft=840\ntop=560\nright=1270\nbottom=960\n' >> "$SETTINGS"
   fi
   SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
   SCREENSHOT=nerivade-type-$SYSTEM_TYPE.png
@@ -135,7 +136,10 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
 else
   echo "No display: $PROGRAM runs under a virtual X display."
   rm -f "$SCREENSHOT"
-  SCREEN_VARIABLE="${SCREENSHOT_VARIABLE}_SCREEN=${BATHYMETRIC:-0}"
+  # Nerivade: the whole screen, its maximised window and any window beside it.
+  WHOLE_SCREEN=0
+  [[ "$PROGRAM" == "Nerivade" ]] && WHOLE_SCREEN=1
+  SCREEN_VARIABLE="${SCREENSHOT_VARIABLE}_SCREEN=$WHOLE_SCREEN"
   env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
   if [[ "$PROGRAM" != "Nerivade" ]]; then
@@ -145,6 +149,8 @@ else
   if [[ -f "$SCREENSHOT" ]]; then
     if [[ -n "$BATHYMETRIC" ]]; then
       echo "Screenshot of the screen (main window and results window): $PWD/$SCREENSHOT"
+    elif [[ "$PROGRAM" == "Nerivade" ]]; then
+      echo "Screenshot of the screen: $PWD/$SCREENSHOT"
     else
       echo "Screenshot of the main window: $PWD/$SCREENSHOT"
     fi

@@ -54,11 +54,17 @@ void CSBWaterFallView::SetPaletteName(const std::string& name) {
     relayoutPending_ = true;
 }
 
-int CSBWaterFallView::AbsoluteShift(const WaterfallLine& line) const {
+int AbsoluteDepthShift(std::int32_t depthmM, std::uint32_t intervalNs, double soundSpeed) {
     // The line's own sound speed, so that a line without one never divides by zero.
-    const double speed = line.header.SoundSpeed > 0 ? line.header.SoundSpeed : 1500.0;
-    if (absolute_ != 1 || line.header.DepthmM <= 0 || line.interval == 0) return 0;
-    return static_cast<int>(line.header.DepthmM * 2000000.0 / (line.interval * speed));
+    const double speed = soundSpeed > 0 ? soundSpeed : 1500.0;
+    if (depthmM <= 0 || intervalNs == 0) return 0;
+    // Bounded: a bad header (a great depth over a tiny interval) would
+    // overflow the sample arithmetic of the views.
+    return static_cast<int>(std::min(depthmM * 2000000.0 / (intervalNs * speed), static_cast<double>(kMaxSampleOffset)));
+}
+
+int CSBWaterFallView::AbsoluteShift(const WaterfallLine& line) const {
+    return absolute_ == 1 ? AbsoluteDepthShift(line.header.DepthmM, line.interval, line.header.SoundSpeed) : 0;
 }
 
 bool CSBWaterFallView::SyncSettings() {
@@ -125,7 +131,7 @@ void CSBWaterFallView::DocumentUpdate(int hint) {
             line->newSegment = 1;
         }
     }
-    line->firstSample = m->header.StartDepth;
+    line->firstSample = std::clamp(m->header.StartDepth, -kMaxSampleOffset, kMaxSampleOffset);
     line->interval = m->header.SampleIntervalInNS;
     line->mark = m->mark;
     if (line->firstSample != lastScaleStart_) {
@@ -234,8 +240,9 @@ int CSBWaterFallView::DrawLine(const WaterfallLine& line, int x, bool live) {
     }
     int bottomRow = -1;
     if (line.bottomIndicator != 0) {
-        const int rel = line.bottomSample - start_ + shift;
-        bottomRow = zoom_ < 100 ? (zoom_ < 1 ? -1 : rel / zoom_ - line.bottomOffset) : rel * zoom_ / 100 - line.bottomOffset;
+        const std::int64_t rel = static_cast<std::int64_t>(line.bottomSample) - start_ + shift;
+        const std::int64_t row = zoom_ < 100 ? (zoom_ < 1 ? -1 : rel / zoom_ - line.bottomOffset) : rel * zoom_ / 100 - line.bottomOffset;
+        bottomRow = static_cast<int>(std::clamp<std::int64_t>(row, -1, h));
     }
     for (int c = 0; c < std::max(1, lines_); ++c) {
         if (lastData >= 0) dc.DrawIndexedColumn(x, 0, column_.data(), lastData + 1, palette_);
@@ -365,7 +372,10 @@ void CSBWaterFallView::DrawScale() {
 void CSBWaterFallView::UpdateScrollBar() {
     if (!HasWindow() || image_.IsNull()) return;
     const int h = image_.Height();
-    auto pixels = [this](int samples) { return zoom_ < 100 ? samples / std::max(1, zoom_) : samples * zoom_ / 100; };
+    auto pixels = [this](int samples) {
+        const std::int64_t p = zoom_ < 100 ? samples / std::max(1, zoom_) : static_cast<std::int64_t>(samples) * zoom_ / 100;
+        return static_cast<int>(std::clamp<std::int64_t>(p, 0, 1 << 30));
+    };
     platform::ui::ScrollInfo info;
     info.nPage = static_cast<unsigned>(h);
     if (newest_ < 0) {

@@ -5,6 +5,7 @@
 
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
+#include "display/windows/CSBWaterFallView.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
 
@@ -61,12 +62,10 @@ void CSBWaveFormView::DocumentUpdate(int hint) {
             m->rawDisplayBytes.clear();
         }
         count_ = static_cast<int>(std::min<std::size_t>(n, samples_.size()));
-        startDepth_ = m->header.StartDepth;
+        startDepth_ = std::clamp(m->header.StartDepth, -kMaxSampleOffset, kMaxSampleOffset);
         track_ = document_->trackEnable != 0 && (m->header.ValidityFlags & 0x40) == 0;
         soundSpeed_ = m->header.SoundSpeed > 0 ? m->header.SoundSpeed : 1500.0;
-        shift_ = absolute_ == 1 && m->header.DepthmM > 0 && m->header.SampleIntervalInNS != 0
-                     ? static_cast<int>(m->header.DepthmM * 2000000.0 / (m->header.SampleIntervalInNS * soundSpeed_))
-                     : 0;
+        shift_ = absolute_ == 1 ? AbsoluteDepthShift(m->header.DepthmM, m->header.SampleIntervalInNS, soundSpeed_) : 0;
         bottomIndicator_ = document_->bottomIndicator != 0;
         bottom_ = m->bottomSample;
         threshold_ = document_->trackThreshold;

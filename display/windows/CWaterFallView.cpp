@@ -437,8 +437,11 @@ int CWaterFallView::ComposeRow(const WaterfallLine& line) {
     int previous = -1;
     for (int x = 0; x < w; ++x) {
         const double range = groundStart_ + (x + 1) * metresPerPixel_;
-        const int i = static_cast<int>(std::sqrt(range * range + height * height) / mps + 0.9);
-        if (i >= n) break;
+        // Compared as a double: a tiny sample interval under a large altitude
+        // gives an index far beyond any int, and beyond the line.
+        const double index = std::sqrt(range * range + height * height) / mps + 0.9;
+        if (!(index < n)) break;
+        const int i = static_cast<int>(index);
         const int advance = previous < 0 ? 0 : i - previous;
         if (advance >= 2 && pixelMode_ != 0) {
             const int from = std::max(0, i - advance / 2);
@@ -698,13 +701,16 @@ void CWaterFallView::DrawAnnotation() {
     }
 }
 
+double CWaterFallView::GroundRangeMetres(const WaterfallLine& line) const {
+    const double n = line.sampleCount, b = line.bottomSample;
+    return std::sqrt(std::max(0.0, n * n - b * b)) * MetresPerSample(line);
+}
+
 void CWaterFallView::ResetView() {
     const WaterfallLine* latest = newest_ >= 0 ? history_[static_cast<std::size_t>(newest_)].get() : nullptr;
     if (latest != nullptr && latest->sampleCount > 0 && Width() > 0) {
         zoom_ = DisplayLineRateFromPercent(static_cast<int>(static_cast<std::int64_t>(Width()) * 100 / latest->sampleCount));
-        const double mps = MetresPerSample(*latest);
-        const double n = latest->sampleCount, b = latest->bottomSample;
-        metresPerPixel_ = std::max(1e-3, std::sqrt(std::max(0.0, n * n - b * b)) * mps / Width());
+        metresPerPixel_ = std::max(1e-3, GroundRangeMetres(*latest) / Width());
     } else {
         zoom_ = 100;
     }
@@ -715,14 +721,28 @@ void CWaterFallView::ResetView() {
     annotationWanted_ = true;
 }
 
+int CWaterFallView::GroundRangePixels() const {
+    const WaterfallLine* latest = newest_ >= 0 ? history_[static_cast<std::size_t>(newest_)].get() : nullptr;
+    if (latest == nullptr || metresPerPixel_ <= 0) return 0;
+    // Bounded: a bad header must not make the bar's range overflow.
+    return static_cast<int>(std::clamp(GroundRangeMetres(*latest) / metresPerPixel_, 0.0, 1e9));
+}
+
 void CWaterFallView::UpdateScrollBar() {
     if (!HasWindow()) return;
     platform::ui::ScrollInfo info;
     info.nMin = 0;
     info.nPage = static_cast<unsigned>(Width());
+    const int page = Width();
     if (layoutWidth_ == 0) {
         info.nMax = Width() + 1;
         info.nPos = 0;
+    } else if (groundRange_ != 0) {
+        // The whole ground range in pixels; the start in metres.
+        const int whole = GroundRangePixels();
+        const int at = static_cast<int>(std::clamp(groundStart_ / metresPerPixel_, 0.0, 1e9));
+        info.nMax = std::max(whole, page);
+        info.nPos = Port() ? std::max(0, whole - at - (page - 1)) : at;
     } else {
         const int n = static_cast<int>(layoutWidth_);
         const int total = zoom_ >= 100 ? n * (zoom_ / 100) : n / std::max(1, zoom_);
@@ -734,7 +754,7 @@ void CWaterFallView::UpdateScrollBar() {
 }
 
 void CWaterFallView::OnHScroll(int code, int pos) {
-    if (document_ == nullptr || groundRange_ != 0) return;
+    if (document_ == nullptr) return;
     const platform::ui::ScrollInfo info = GetScrollInfo(platform::ui::SB_HORZ);
     const int page = static_cast<int>(info.nPage);
     int at = info.nPos;
@@ -748,9 +768,20 @@ void CWaterFallView::OnHScroll(int code, int pos) {
     default: return;
     }
     at = std::clamp(at, 0, std::max(0, info.nMax));
-    if (Port()) at = std::max(0, info.nMax - page - at + 1);
-    start_ = std::max(0, zoom_ >= 100 ? at / (zoom_ / 100) : at * zoom_);
-    startLocal_ = true;
+    if (groundRange_ != 0) {
+        // The start in metres; a move too small to change it moves it by a
+        // metre the way the bar went (port counts from the far end).
+        const int before = groundStart_;
+        const double metres = Port() ? (info.nMax - page - at + 1) * metresPerPixel_ : std::trunc(at * metresPerPixel_ + 0.5);
+        int start = static_cast<int>(std::clamp(metres, 0.0, 1e9));
+        if (start == before && at != info.nPos) start += (at > info.nPos) != Port() ? 1 : -1;
+        groundStart_ = std::max(0, start);
+        groundLocal_ = true;
+    } else {
+        if (Port()) at = std::max(0, info.nMax - page - at + 1);
+        start_ = std::max(0, zoom_ >= 100 ? at / (zoom_ / 100) : at * zoom_);
+        startLocal_ = true;
+    }
     SyncSettings();
     Relayout();
 }
@@ -816,9 +847,7 @@ void CWaterFallView::OnLButtonUp(unsigned, Point p) {
         start_ = std::max(0, start);
         zoomLocal_ = startLocal_ = true;
     } else if (x2 > x1) {
-        const double maxRange = std::trunc(std::sqrt(std::max(0.0, double(latest.sampleCount) * latest.sampleCount -
-                                                                  double(latest.bottomSample) * latest.bottomSample)) *
-                                           MetresPerSample(latest) + 0.9);
+        const double maxRange = std::trunc(GroundRangeMetres(latest) + 0.9);
         double s = groundStart_ + std::trunc(metresPerPixel_ * x1 + 0.9);
         double e = groundStart_ + metresPerPixel_ * x2 + 0.9;
         s = std::min(s, maxRange - 5);

@@ -107,6 +107,9 @@ public:
     const WaterfallHistory& History() const { return historyBudget_; }
     int Zoom() const { return zoom_; }
     int StartSample() const { return start_; }
+    // Ground-range mode: the range at the nadir edge and the scale.
+    int GroundStart() const { return groundStart_; }
+    double MetresPerPixel() const { return metresPerPixel_; }
 
     // Window messages (public so the framework, the owner and tests drive them).
     void OnSize(int type, int cx, int cy) override;
@@ -126,6 +129,10 @@ private:
     int DrawRows(const WaterfallLine& line, int y, int rows);
     int ComposeRow(const WaterfallLine& line);
     void Relayout();
+    // The ground range a line covers (m), and the newest line's in pixels
+    // at the present scale (0 without a line).
+    double GroundRangeMetres(const WaterfallLine& line) const;
+    int GroundRangePixels() const;
     void RedrawFromHistory();
     void DrawAnnotation();
     void ResetView();

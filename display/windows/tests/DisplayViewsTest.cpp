@@ -363,6 +363,32 @@ TEST(SideScanWaterfall, HorizontalGridRowsFollowTheDistanceRun) {
     EXPECT_EQ(dots, (std::vector<int>{0, 100}));
 }
 
+// Ground range: each pixel takes the sample at its slant range over the
+// altitude; a header whose altitude is far beyond its samples (a tiny sample
+// interval, a huge altitude) leaves the row empty instead of reading outside
+// the line.
+TEST(SideScanWaterfall, GroundRangeRowsStayWithinTheLine) {
+    WaterfallRig r;
+    r.doc.slantRangeHigh = 1;
+    r.doc.UpdateAllViews();
+    struct Case {
+        std::uint32_t interval;  // ns per sample
+        std::int32_t altitude;   // mm
+        bool drawn;
+    };
+    const Case cases[] = {{40000, 1000, true}, {1, 2000000000, false}, {1, -2000000000, false}};
+    std::uint32_t ping = 1;
+    for (const Case& c : cases) {
+        DisplayMessage* m = SideLine(5, ping++, Bytes(64, 90));
+        m->header.SampleIntervalInNS = c.interval;
+        m->header.ValidityFlags = ValidityGroundRangeAltitude;
+        m->header.Altitude = c.altitude;
+        r.doc.AddDisplayMessage(m);
+        const bool drawn = r.starboard.Image().GetPixel(0, CWaterFallView::kStrip) == Grey(90);
+        EXPECT_EQ(drawn, c.drawn) << c.interval << " ns, " << c.altitude << " mm";
+    }
+}
+
 TEST(SideScanTrace, TraceFollowsTheNewestLine) {
     WindowHost host(0);
     CSubBottomData doc(host);

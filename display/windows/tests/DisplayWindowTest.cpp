@@ -163,6 +163,41 @@ TEST(DisplayWindow, SubBottomScrollBarMovesTheStartSample) {
     EXPECT_EQ(r.window.Document()->startSample[CSubBottomData::SB], view->StartSample());
 }
 
+// Ground range: the shared bar spans the whole ground range at the present
+// scale and moves the range at the nadir edge.
+TEST(DisplayWindow, GroundRangeScrollBarMovesTheStart) {
+    WindowRig r(4);
+    CSubBottomData* doc = r.window.Document();
+    CWaterFallView* view = doc->Waterfall(CSubBottomData::HighStarboard);
+    ASSERT_NE(view, nullptr);
+    doc->slantRangeHigh = 1;
+    doc->settingsTimeStamp -= 1000;
+    auto feed = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t p = from; p <= to; ++p) {
+            DisplayMessage* m = SideLine(5, p, std::vector<std::uint8_t>(2000, 80));
+            m->bottomSample = 100;
+            r.Post(m);
+        }
+        r.window.Tick();
+    };
+    feed(1, 8);
+    // Zoom in to a tenth of the width by a drag: the ground range is ten pages.
+    const int width = view->Image().Width();
+    ASSERT_GT(width, 100);
+    view->OnLButtonDown(0, Point{0, 40});
+    view->OnLButtonUp(0, Point{width / 10, 40});
+    feed(9, 9);
+    const platform::ui::ScrollInfo info = view->GetScrollInfo(platform::ui::SB_HORZ);
+    EXPECT_GT(info.nMax, 5 * static_cast<int>(info.nPage));
+    EXPECT_EQ(view->GroundStart(), 0);
+    view->OnHScroll(platform::ui::SB_PAGERIGHT, 0);
+    const int paged = view->GroundStart();
+    EXPECT_NEAR(paged, static_cast<int>(info.nPage) * view->MetresPerPixel(), 1.0);
+    view->OnHScroll(platform::ui::SB_LINELEFT, 0);
+    EXPECT_LT(view->GroundStart(), paged);
+    EXPECT_GT(view->GroundStart(), 0);
+}
+
 TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
     WindowRig r(0);
     r.host.rig.general.depthOutput = 1;

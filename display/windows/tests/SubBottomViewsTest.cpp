@@ -83,6 +83,41 @@ TEST(SubBottomWaterfall, AbsoluteDepthMovesTheImageDown) {
     EXPECT_EQ(r.waterfall.Image().GetPixel(r.waterfall.RightColumn(), 50), CSBWaterFallView::kNoData);
 }
 
+// Bad headers in absolute-depth display: a great depth over a tiny interval,
+// start depths at the ends of their range. Both views draw them (the line
+// far below, nothing in the window) without overflowing their arithmetic.
+TEST(SubBottomWaterfall, AbsoluteDepthOfABadHeaderStaysBounded) {
+    SubBottomRig r;
+    r.doc.absoluteDepthDisplaySB = 1;
+    r.doc.absoluteDepthDisplaySBC1 = 1;
+    r.doc.bottomIndicator = 1;
+    r.doc.zoom[CSubBottomData::SB] = 800;
+    r.doc.UpdateAllViews();
+    struct Case {
+        std::int32_t depth;
+        std::uint32_t interval;
+        std::int32_t startDepth;
+    };
+    const Case cases[] = {{2147483647, 1, 0}, {2147483647, 1, 2147483647}, {1, 1, -2147483647 - 1},
+                          {100000, 40000, 2147483647}};
+    std::uint32_t ping = 1;
+    for (const Case& c : cases) {
+        DisplayMessage* m = SubBottomLine(0, ping++, Ramp(240));
+        m->header.DepthmM = c.depth;
+        m->header.SampleIntervalInNS = c.interval;
+        m->header.StartDepth = c.startDepth;
+        m->bottomSample = 120;
+        r.doc.AddDisplayMessage(m);
+        const WaterfallLine* line = r.waterfall.LineAtColumn(r.waterfall.RightColumn());
+        ASSERT_NE(line, nullptr);
+        EXPECT_GE(r.waterfall.AbsoluteShift(*line), 0) << c.depth;
+        EXPECT_LE(r.waterfall.AbsoluteShift(*line), kMaxSampleOffset) << c.depth;
+    }
+    // A double click fits the view to the newest line, far down.
+    r.waterfall.OnLButtonDblClk(0, Point{10, 10});
+    r.doc.AddDisplayMessage(SubBottomLine(0, ping, Ramp(240)));
+}
+
 TEST(SubBottomTrace, PlotsOneRowPerStepOfTheZoom) {
     SubBottomRig r;
     r.doc.zoom[CSubBottomData::SB] = 300;
