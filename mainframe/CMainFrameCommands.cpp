@@ -310,9 +310,16 @@ void CMainFrame::OnDiagnosticInformation()
     const std::string className = DiagnosticPage(Type(), General());
     if (className.empty())
         return;
+    // A page the operator asked for stays until the operator hides it: the
+    // hold keeps the diagnostic watch from hiding it on a healthy system.
+    auto hold = [this](std::uint8_t on) {
+        if (GeneralSettings* general = General())
+            general->diagnosticsHold = on;
+    };
     FrameDialog* page = dialogs_->Get(className);
     if (!page) {
-        dialogs_->Open(className);
+        if (dialogs_->Open(className))
+            hold(1);
         return;
     }
     platform::ui::Dialog& window = page->Window();
@@ -320,10 +327,10 @@ void CMainFrame::OnDiagnosticInformation()
         return;
     if (window.IsWindowVisible()) {
         window.ShowWindow(platform::ui::SW_HIDE);
-        if (GeneralSettings* general = General())
-            general->diagnosticsHold = 0;
+        hold(0);
     } else {
         window.ShowWindow(platform::ui::SW_SHOW);
+        hold(1);
     }
 }
 

@@ -318,8 +318,10 @@ void CMainFrame::DiagnosticWatch()
             if (auto* p = dynamic_cast<DiagnosticPage*>(warning))
                 p->SetOwner(this);
     }
+    // The towfish went back below its minimum depth: the warning goes, but
+    // unanswered, so that it comes again the next time.
     if (act.closeDepthWarning)
-        dialogs_->Close("fishOutOfWater");
+        dialogs_->Close("fishOutOfWater", 0, false);
     if (act.setHold && general)
         general->diagnosticsHold = 1;
     if (act.page != DiagnosticPageKind::None && (act.show || act.hide))

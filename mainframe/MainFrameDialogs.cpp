@@ -161,10 +161,10 @@ FrameDialog* MainFrameDialogs::Open(const std::string& className, int index, con
     return dialog;
 }
 
-void MainFrameDialogs::Close(const std::string& className, int index)
+void MainFrameDialogs::Close(const std::string& className, int index, bool finish)
 {
     if (Slot* slot = Find(className, index))
-        Destroy(*slot, className, true);
+        Destroy(*slot, className, finish);
 }
 
 FrameDialog* MainFrameDialogs::Toggle(const std::string& className, int index, const std::string& title)

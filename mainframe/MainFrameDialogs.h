@@ -52,7 +52,9 @@ public:
     FrameDialog* Toggle(const std::string& className, int index = 0, const std::string& title = {});
     // The two halves of the toggle.
     FrameDialog* Open(const std::string& className, int index = 0, const std::string& title = {});
-    void Close(const std::string& className, int index = 0);
+    // `finish` false: the dialog goes without its Finish step, as when the
+    // program itself takes it away (the operator did not answer it).
+    void Close(const std::string& className, int index = 0, bool finish = true);
 
     FrameDialog* Get(const std::string& className, int index = 0) const;
     State GetState(const std::string& className, int index = 0) const;

@@ -24,8 +24,11 @@ StatusReadings ReadingsOf(const CSubBottomData& d, const GeneralSettings* genera
 {
     StatusReadings r;
     r.coordinateMode = d.coordinateUnits;
-    r.northFine = d.sourceY;
-    r.eastFine = d.sourceX;
+    // The fine position: the group coordinates (grid millimetres or
+    // decimetres, or ten-thousandths of a minute of arc); the source
+    // coordinates hold the coarse seconds of arc.
+    r.northFine = d.groupY;
+    r.eastFine = d.groupX;
     r.positionValid = d.validityBit0;
     r.course = d.course;
     r.speed = d.speed;

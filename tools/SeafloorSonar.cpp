@@ -51,6 +51,22 @@ std::uint32_t Hash(std::uint32_t x)
 float Uniform(std::uint32_t seed) { return static_cast<float>(Hash(seed) & 0xFFFFFF) / 16777216.0f; }
 
 // The towfish pitches (2 degrees) and rolls (3 degrees) gently with the swell.
+// Where the towfish is: heading north at four knots from 59 deg 30.5' N,
+// 10 deg 15.5' E (a fix in ten-thousandths of a minute, about a fifth of a
+// metre a ping at ten pings a second).
+void SetNavigation(SonarDataHeader& h, std::uint32_t ping)
+{
+    h.CoordUnits = 2;
+    h.GroupCoordY = 35705000 + static_cast<std::int32_t>(ping % 1000000);
+    h.GroupCoordX = 6155000;
+    h.SourceCoordY = static_cast<std::int32_t>(h.GroupCoordY * 0.006);
+    h.SourceCoordX = static_cast<std::int32_t>(h.GroupCoordX * 0.006);
+    h.NMEASpeed = 40;
+    h.NMEACourse = 0;
+    h.Heading100Degrees = 0;
+    h.ValidityFlags |= ValidityPosition | ValiditySpeed;
+}
+
 void SetAttitude(SonarDataHeader& h, std::uint32_t ping)
 {
     constexpr float UnitsPerDegree = 32768.0f / 180.0f;
@@ -242,6 +258,7 @@ std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int cha
     h.Altitude = static_cast<std::int32_t>(std::lround(options_.altitude * 1000.0f));
     h.ValidityFlags = ValidityAltitude | ValidityDepth;
     SetAttitude(h, ping);
+    SetNavigation(h, ping);
     // A chirp around 100 kHz at the low frequency, around 400 kHz at the high.
     if (high)
         SetTransmission(h, ms, 380000, 420000, 2);
@@ -440,9 +457,9 @@ std::vector<std::uint8_t> SeafloorSonar::Reply(const Command& query) const
         static constexpr Pulse highPulses[] = {{"CW 400 kHz 0.05 ms", "400 kHz CW, 0.05 ms: short range, sharpest", 0x10, 30, 1},
                                                {"FM 380-420 kHz 2 ms", "380 to 420 kHz chirp, 2 ms: survey", 0x20, 20, 2},
                                                {"FM 380-420 kHz 4 ms", "380 to 420 kHz chirp, 4 ms: long range", 0x30, 10, 4}};
-        static constexpr Pulse subBottomPulses[] = {{"FM 2-12 kHz 20 ms", "2 to 12 kHz chirp, 20 ms: fine layers", 0x10, 8, 20},
-                                                    {"FM 2-8 kHz 30 ms", "2 to 8 kHz chirp, 30 ms: deeper", 0x20, 6, 30},
-                                                    {"FM 1-5 kHz 40 ms", "1 to 5 kHz chirp, 40 ms: deepest", 0x30, 4, 40}};
+        static constexpr Pulse subBottomPulses[] = {{"FM 2-8 kHz 30 ms", "2 to 8 kHz chirp, 30 ms: deeper", 0x20, 6, 30},
+                                                    {"FM 1-5 kHz 40 ms", "1 to 5 kHz chirp, 40 ms: deepest", 0x30, 4, 40},
+                                                    {"FM 2-12 kHz 20 ms", "2 to 12 kHz chirp, 20 ms: fine layers", 0x10, 8, 20}};
         const Pulse* pulses = query.subsystem == SubBottomSubsystem ? subBottomPulses
                               : query.subsystem == 21               ? highPulses
                                                                     : lowPulses;

@@ -13,9 +13,11 @@
 // pitches and rolls a few degrees with the swell; heave compensation (data
 // header offset 180) is always 0. Each header tells the pulse's sweep
 // (around 100 and 400 kHz, 2 to 12 kHz for the profiler), one pulse, the
-// ping's strongest sample as its signal level, the date and time. In
-// bathymetric mode the side-scan pings are followed by the same picture as
-// the bathymetric subsystem's port and starboard channels.
+// ping's strongest sample as its signal level, the date and time. The
+// side-scan pings also tell where the towfish is (going north at four knots
+// from 59 deg 30.5' N, 10 deg 15.5' E). In bathymetric mode the side-scan
+// pings are followed by the same picture as the bathymetric subsystem's port
+// and starboard channels.
 //
 // Switching subsystems on and off (message 120) is obeyed only when a test
 // asks for it; otherwise every subsystem streams all the time. On request it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "display/DisplayMessage.h"
 #include "display/GeneralSettings.h"
@@ -94,8 +95,64 @@ bool CSBWaterFallView::SyncSettings() {
     absolute_ = absolute;
     units_ = d.UserUnitsSB;
     soundSpeed_ = d.WaterSoundSpeed;
+    // The grids: a switch counts as a change, a spacing only while its grid is on.
+    auto grid = [&changed](bool& on, int& spacing, std::uint8_t docOn, std::int32_t docSpacing) {
+        if (on != (docOn != 0)) {
+            on = docOn != 0;
+            changed = true;
+        }
+        if (spacing != docSpacing) {
+            spacing = docSpacing;
+            if (on) changed = true;
+        }
+    };
+    grid(horizontalGridOn_, horizontalSpacing_, d.horizontalGridOnSB, d.horizontalGridSB);
+    grid(verticalGridOn_, verticalSpacing_, d.verticalGridOnSB, d.verticalGridSB);
     if (scale) annotationWanted_ = true;
     return changed || scale;
+}
+
+bool CSBWaterFallView::GridColumnDue(const WaterfallLine& line, GridMark& last) const {
+    if (!verticalGridOn_) return false;
+    const std::int64_t ms = line.header.MillisecondsToday;
+    if (ms == last.ms) return false;
+    double interval = 0;
+    if (units_ == 1) {
+        interval = verticalSpacing_ * 1000.0;
+    } else if (line.header.NMEASpeed > 0) {
+        const double knots = line.header.NMEASpeed / 10.0 + (line.header.LSB2 & 0xF) / 100.0;
+        const double k = units_ == 2 ? 0.16878 : units_ == 4 ? 0.05626 : 0.05144;
+        interval = std::trunc(verticalSpacing_ / (knots * k) * 1000.0);
+    } else {
+        return false;
+    }
+    // Walking back through the history in a redraw the times go down: the
+    // distance either way counts.
+    if (static_cast<double>(std::llabs(ms - last.ms)) <= interval) return false;
+    last.ms = ms;
+    const std::int64_t ping = line.header.PingNumber;
+    if (std::llabs(ping - last.ping) < 6) return false;
+    last.ping = ping;
+    return true;
+}
+
+void CSBWaterFallView::DrawHorizontalGrid(DrawingContext& dc, const WaterfallLine& line, int x, int h) const {
+    if (!horizontalGridOn_ || horizontalSpacing_ <= 0 || line.interval == 0) return;
+    const double speed = line.header.SoundSpeed > 0 ? line.header.SoundSpeed : 1500.0;
+    const double intervalMs = line.interval / 1e6;
+    // One grid step and the start sample's place, in the units' own measure.
+    double step = horizontalSpacing_, perSample = (speed / 2000.0) * intervalMs;
+    if (units_ == 1) perSample = intervalMs;
+    else if (units_ == 2) step *= 0.3048;
+    else if (units_ == 4) step *= 0.9144;
+    if (perSample <= 0) return;
+    const double position = start_ * perSample;
+    const double within = position - step * std::floor(position / step);
+    const double rowsPerSample = zoom_ < 100 ? 1.0 / std::max(1, zoom_) : zoom_ / 100.0;
+    const double rows = step / perSample * rowsPerSample;
+    if (!(rows > 10)) return;
+    for (double y = (step - within) / perSample * rowsPerSample; y < h; y += rows)
+        if (y >= 0) dc.SetPixel(x, static_cast<int>(y), kYellow);
 }
 
 void CSBWaterFallView::DocumentUpdate(int hint) {
@@ -192,6 +249,13 @@ int CSBWaterFallView::DrawLine(const WaterfallLine& line, int x, bool live) {
             dc.ScrollRect(area, -1, 0);
             dc.FillSolidRect(Rect{x, 0, x + 1, h}, kYellow);
             ++count;
+            liveGrid_.ms = line.header.MillisecondsToday;
+            liveGrid_.ping = line.header.PingNumber;
+        }
+        if (GridColumnDue(line, liveGrid_)) {
+            dc.ScrollRect(area, -1, 0);
+            dc.FillSolidRect(Rect{x, 0, x + 1, h}, kYellow);
+            ++count;
         }
         dc.ScrollRect(area, -std::max(1, lines_), 0);
     }
@@ -248,6 +312,7 @@ int CSBWaterFallView::DrawLine(const WaterfallLine& line, int x, bool live) {
         if (lastData >= 0) dc.DrawIndexedColumn(x, 0, column_.data(), lastData + 1, palette_);
         if (lastBefore >= 0) dc.DrawIndexedColumn(x, 0, column_.data(), lastBefore + 1, noData_);
         if (lastData + 1 < h) dc.FillSolidRect(Rect{x, lastData + 1, x + 1, h}, kNoData);
+        DrawHorizontalGrid(dc, line, x, h);
         if (bottomRow >= 0 && bottomRow < h) dc.SetPixel(x, bottomRow, line.track != 0 ? RGB(255, 64, 64) : kSegment);
         ++count;
         if (x <= 0) break;
@@ -262,7 +327,17 @@ int CSBWaterFallView::DrawLine(const WaterfallLine& line, int x, bool live) {
     }
     if (line.newSegment != 0 && x >= 0) {
         dc.FillSolidRect(Rect{x, 0, x + 1, h}, kSegment);
-        if (!live) ++count;
+        if (!live) {
+            ++count;
+            --x;
+        }
+    }
+    // A redraw puts the grid columns where the live drawing did: on the
+    // older side of the line whose time called for one (the history is
+    // walked from the newest line, so the test runs backwards in time).
+    if (!live && x >= 0 && GridColumnDue(line, redrawGrid_)) {
+        dc.FillSolidRect(Rect{x, 0, x + 1, h}, kYellow);
+        ++count;
     }
     return count;
 }
@@ -290,17 +365,34 @@ void CSBWaterFallView::RedrawFromHistory() {
     const int right = RightColumn();
     if (newest_ < 0 || right < 0) return;
     std::vector<int> drawnColumns;  // history index per column, newest (rightmost) first
+    // Marked lines are drawn again at the end, oldest last, so that their
+    // labels stay on top of the neighbouring columns.
+    struct Marked {
+        int index, x;
+        GridMark grid;
+    };
+    std::vector<Marked> marked;
+    redrawGrid_ = liveGrid_;
     int x = right;
     int index = newest_;
     for (int lines = 0; x >= std::max(1, lines_) && lines <= right; ++lines) {
         const WaterfallLine* line = history_[static_cast<std::size_t>(index)].get();
         if (line == nullptr) break;
+        if (line->mark != 0 && line->mark < GeneralSettings::kMarkLimit && marked.size() < 50)
+            marked.push_back({index, x, redrawGrid_});
         const int drawn = DrawLine(*line, x, false);
         drawnColumns.insert(drawnColumns.end(), static_cast<std::size_t>(drawn), index);
         x -= drawn;
         if (drawn == 0) break;
         index = (index - 1 + kHistory) % kHistory;
     }
+    const GridMark grid = redrawGrid_;
+    for (auto m = marked.rbegin(); m != marked.rend(); ++m) {
+        lastMark_ = 0;
+        redrawGrid_ = m->grid;
+        DrawLine(*history_[static_cast<std::size_t>(m->index)], m->x, false);
+    }
+    redrawGrid_ = grid;
     const int count = std::min<int>(static_cast<int>(drawnColumns.size()), kHistory);
     nextColumn_ = count % kHistory;
     for (int k = 0; k < count; ++k)
@@ -331,6 +423,8 @@ void CSBWaterFallView::DrawScale() {
     switch (units_) {
     case 0: u = soundSpeed_ * 0.5 * interval; break;
     case 1: u = interval * 1000; break;
+    // 39.37 inches to the metre (exactly 39.3701), as the grid's 0.3048 m
+    // to the foot: the scale and the grid agree.
     case 2: u = soundSpeed_ * 0.5 * interval * 39.37 / 12; break;
     case 4: u = soundSpeed_ * 0.5 * interval * 39.37 / 36; break;
     default: break;

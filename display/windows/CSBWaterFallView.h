@@ -70,6 +70,14 @@ private:
     bool SyncSettings();
     void AddLine(std::unique_ptr<WaterfallLine> line);
     int DrawLine(const WaterfallLine& line, int x, bool live);
+    // The vertical grid's time test against a last grid time and ping (the
+    // live ones, or the redraw's own): true when a grid column is due.
+    struct GridMark {
+        std::int64_t ms = 0;
+        std::int64_t ping = 0;
+    };
+    bool GridColumnDue(const WaterfallLine& line, GridMark& last) const;
+    void DrawHorizontalGrid(platform::draw::DrawingContext& dc, const WaterfallLine& line, int x, int h) const;
     void Relayout();
     void RedrawFromHistory();
     void DrawScale();
@@ -102,6 +110,9 @@ private:
     std::uint32_t layoutSamples_ = 0, candidate_ = 0;
     int candidateCount_ = 0;
     int lastMark_ = 0;
+    bool horizontalGridOn_ = false, verticalGridOn_ = false;
+    int horizontalSpacing_ = 25, verticalSpacing_ = 25;
+    GridMark liveGrid_, redrawGrid_;
     platform::draw::Point press_{-1, -1}, mouse_{-1, -1};
     platform::draw::COLORREF stripColour_ = platform::draw::RGB(223, 223, 223);
     platform::draw::COLORREF textColour_ = platform::draw::RGB(0, 0, 0);

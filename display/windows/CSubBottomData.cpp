@@ -19,6 +19,9 @@ namespace nerivade {
 
 namespace {
 
+// The mark number a sonar sends on its first ping after a restart.
+constexpr int kRestartMark = 0xFFFFF;
+
 bool In(int t, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), t) != set.end(); }
 
 bool NoLayout(int t) {
@@ -230,6 +233,24 @@ void CSubBottomData::PassReadouts(const DisplayMessage& line, int key) {
     }
 }
 
+// The sonar restarted (the restart mark): the meters, frequencies and pulse
+// counts of the page that shows them start again from 0.
+void CSubBottomData::ClearReadouts() {
+    const int t = SystemType();
+    auto clear = [](DisplayControlPage* p, int meters, int bands, bool pulses) {
+        if (p == nullptr) return;
+        for (int i = 0; i < meters; ++i) p->SetSignalLevel(0, i);
+        for (int i = 0; i < bands; ++i) {
+            p->SetFrequencies(0, 0, i);
+            if (pulses) p->SetPulseCount(0, i);
+        }
+    };
+    if (In(t, {0, 4, 13, 14, 15})) clear(ReadoutPage(14), 4, 2, true);
+    else if (In(t, {20, 28, 32}) || (t >= 37 && t <= 40)) clear(ReadoutPage(6), 4, 2, false);
+    else if (In(t, {22, 26, 34, 47})) clear(ReadoutPage(8), 4, 2, true);
+    else if (t == 29) clear(ReadoutPage(15), 5, 3, true);
+}
+
 void CSubBottomData::TouchSettings() { settingsTimeStamp = platform::clock::TickCount(); }
 
 int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
@@ -251,6 +272,7 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     trackThreshold = static_cast<std::int32_t>(p.TrackThreshold);
     trackWindowStart = line->trackWindowStart;
     trackWindowEnd = line->trackWindowEnd;
+    if (line->mark == kRestartMark && key % 2 == 0) ClearReadouts();
     if (key >= 0 && key < 64) signalLevels[static_cast<std::size_t>(key)] = line->header.ADCMax;
     PassReadouts(*line, key);
     if (!NoLayout(t) && t != 6) Annotate(*line, key);

@@ -142,6 +142,7 @@ private:
     std::array<CSBWaveFormView*, 2> sbTraces_{};
     CReflectionView* reflection_ = nullptr;
     std::array<DisplayControlPage*, kReadoutPageSlots + 1> readoutPages_{};  // [0] unused
+    void ClearReadouts();
     void PassReadouts(const DisplayMessage& line, int key);
 };
 

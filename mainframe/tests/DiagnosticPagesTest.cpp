@@ -342,8 +342,8 @@ TEST(DiagnosticPages, Gallery)
 
     test::WindowHost display(4);
     CSubBottomData data(display);
-    data.sourceY = 34567890;
-    data.sourceX = -7234567;
+    data.groupY = 34567890;
+    data.groupX = -7234567;
     data.course = 87.25f;
     data.speed = 4.5f;
     data.year = 2024;

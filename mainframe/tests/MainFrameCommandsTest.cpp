@@ -6,6 +6,7 @@
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/DisplayControlPage.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "mainframe/DiagnosticPages.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandTarget.h"
@@ -180,18 +181,42 @@ TEST(MainFrameCommands, DiagnosticPagesAreShownAndHiddenNeverDestroyed)
     test::FakeDialog* page = Fake(*f.frame, "diagnosticInfoJorv");
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->IsWindowVisible());
-    f.host.general.diagnosticsHold = 1;
+    // Held, so that the diagnostic watch leaves the page the operator asked for.
+    EXPECT_EQ(f.host.general.diagnosticsHold.load(), 1);
     f.frame->SendCommand(32840);
     EXPECT_FALSE(page->IsWindowVisible());
     EXPECT_EQ(f.host.general.diagnosticsHold.load(), 0);
     f.frame->SendCommand(32840);
     EXPECT_TRUE(page->IsWindowVisible());
+    EXPECT_EQ(f.host.general.diagnosticsHold.load(), 1);
     EXPECT_EQ(Fake(*f.frame, "diagnosticInfoJorv"), page);
     f.frame->SendCommand(1031);
     EXPECT_EQ(Fake(*f.frame, "diagnosticInfoJorv"), page);
     f.host.general.PallantPort = 3;  // the multiplexer's page from now on
     f.frame->SendCommand(32840);
     EXPECT_NE(Fake(*f.frame, "diagnosticInfoDYL"), nullptr);
+}
+
+// The depth warning counts as answered only by its "Done": the program
+// taking it away (the towfish went back below its minimum depth) leaves it
+// unanswered, so that the watch raises it again.
+TEST(MainFrameCommands, DepthWarningTakenAwayIsNotAnswered)
+{
+    FrameOfType f(4);
+    f.frame->Dialogs().Register("fishOutOfWater", [&f](int) -> std::unique_ptr<FrameDialog> {
+        auto warning = std::make_unique<fishOutOfWater>();
+        warning->SetOwner(f.frame.get());
+        return warning;
+    });
+    std::atomic<std::uint8_t>& answered = f.host.state.fishOutOfWaterAcknowledged;
+    ASSERT_NE(f.frame->Dialogs().Open("fishOutOfWater"), nullptr);
+    f.frame->Dialogs().Close("fishOutOfWater", 0, false);
+    EXPECT_EQ(f.frame->Dialogs().Get("fishOutOfWater"), nullptr);
+    EXPECT_EQ(answered.load(), 0);
+    FrameDialog* warning = f.frame->Dialogs().Open("fishOutOfWater");
+    ASSERT_NE(warning, nullptr);
+    platform::ui::DialogDriver(warning->Window()).Click(platform::ui::IDOK);
+    EXPECT_EQ(answered.load(), 1);
 }
 
 TEST(MainFrameCommands, MultiPulseCalibrationOnType34)

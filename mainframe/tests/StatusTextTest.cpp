@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "display/windows/CSubBottomData.h"
+#include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "mainframe/StatusReadings.h"
 #include "mainframe/StatusText.h"
 
 namespace nerivade {
@@ -62,6 +65,40 @@ TEST(StatusText, Items)
     EXPECT_EQ(item::Depth(27, r), "Depth: NA");
     r.pressureSource = 0;
     EXPECT_EQ(item::Depth(4, r), "");
+}
+
+// The position a ping's header carries, as the status readings show it.
+TEST(StatusText, PositionFromThePingHeader)
+{
+    struct Case {
+        std::int16_t units;
+        std::int32_t groupY, groupX, sourceY, sourceX;
+        const char* north;
+        const char* east;
+    };
+    const Case cases[] = {
+        // 59 deg 30.5' N, 10 deg 15.5' W as the navigation merge writes it.
+        {2, 35705000, -6155000, 214230, -36930, "Lat:   59 : 30.5000 N", "Lon:   10 : 15.5000 W"},
+        {2, -30000000, 1234567, -180000, 7407, "Lat:   50 : 00.0000 S", "Lon:    2 : 03.4567 E"},
+        {1, 6543210, 123456789, 6543, 123457, "Y: 6543210 mm", "X: 123456789 mm"},
+        {3, 65432, 1234567, 6543, 123457, "Y: 6543.2 M", "X: 123456.7 M"},
+    };
+    test::WindowHost host(4);
+    CSubBottomData data(host);
+    std::uint32_t ping = 1;
+    for (const Case& c : cases) {
+        DisplayMessage* m = test::SideLine(2, ping++, std::vector<std::uint8_t>(16, 10));
+        m->header.CoordUnits = c.units;
+        m->header.GroupCoordY = c.groupY;
+        m->header.GroupCoordX = c.groupX;
+        m->header.SourceCoordY = c.sourceY;
+        m->header.SourceCoordX = c.sourceX;
+        data.AddDisplayMessage(m);
+        bool grid = false;
+        const auto [north, east] = status_item::NorthEast(ReadingsOf(data, nullptr), grid);
+        EXPECT_EQ(north, c.north) << c.groupY;
+        EXPECT_EQ(east, c.east) << c.groupX;
+    }
 }
 
 TEST(StatusText, LinesByLayout)

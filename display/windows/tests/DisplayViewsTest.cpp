@@ -12,6 +12,7 @@
 #include "core/MessageTypes.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CWaterFallView.h"
+#include "display/windows/DisplayControlPage.h"
 #include "display/windows/CWaveFormView.h"
 #include "display/Palette.h"
 #include "display/windows/TargetMarking.h"
@@ -134,6 +135,43 @@ TEST(DisplayDocument, AnnotationKeepsTheLastLineAndTheDistancePerPing) {
     EXPECT_EQ(doc.temperature, 21500);  // thousandths of a degree, as the readouts take it
     EXPECT_FLOAT_EQ(doc.WaterSoundSpeed, 1500.0f);  // a line's sound speed never replaces the setting
     EXPECT_EQ(doc.AddDisplayMessage(nullptr), 0);
+}
+
+// The readouts a receive page shows: the last value of each meter and band.
+struct ReadoutPage : DisplayControlPage {
+    ReadoutPage() : DisplayControlPage(platform::ui::DialogTemplate{}) {}
+    void SetSignalLevel(int value, int meter) override { levels[static_cast<std::size_t>(meter)] = value; }
+    void SetFrequencies(float start, float, int band) override { starts[static_cast<std::size_t>(band)] = start; }
+    void SetPulseCount(int count, int band) override { pulses[static_cast<std::size_t>(band)] = count; }
+    std::array<int, 4> levels{-1, -1, -1, -1};
+    std::array<float, 2> starts{-1, -1};
+    std::array<int, 2> pulses{-1, -1};
+};
+
+// The restart mark on a line of an even key clears every meter and band of
+// the page first; the line's own values follow.
+TEST(DisplayDocument, RestartMarkClearsTheReadouts) {
+    WindowHost host(4);
+    CSubBottomData doc(host);
+    ReadoutPage page;
+    doc.RegisterReadoutPage(14, &page);
+    auto line = [](int key, int mark) {
+        DisplayMessage* m = SideLine(key, 1, std::vector<std::uint8_t>(16, 10));
+        m->header.ADCMax = 900;
+        m->header.NumOfPulses = 1;
+        m->startFrequency = 75.0f;
+        m->mark = mark;
+        return m;
+    };
+    for (int key : {2, 3, 4, 5}) doc.AddDisplayMessage(line(key, 0));
+    EXPECT_EQ(page.levels, (std::array<int, 4>{900, 900, 900, 900}));
+    doc.AddDisplayMessage(line(3, 0xFFFFF));  // odd key: nothing cleared
+    EXPECT_EQ(page.levels, (std::array<int, 4>{900, 900, 900, 900}));
+    doc.AddDisplayMessage(line(2, 0xFFFFF));
+    EXPECT_EQ(page.levels, (std::array<int, 4>{900, 0, 0, 0}));
+    EXPECT_EQ(page.starts, (std::array<float, 2>{75.0f, 0.0f}));
+    EXPECT_EQ(page.pulses, (std::array<int, 2>{1, 0}));
+    doc.RegisterReadoutPage(14, nullptr);
 }
 
 // Two high-frequency waterfalls (port then starboard) of a dual-frequency type.

@@ -118,6 +118,62 @@ TEST(SubBottomWaterfall, AbsoluteDepthOfABadHeaderStaysBounded) {
     r.doc.AddDisplayMessage(SubBottomLine(0, ping, Ramp(240)));
 }
 
+// Grids: dots every metre down the column, a column every second along the
+// track; a new segment's separator. A redraw from the history draws them all
+// again where the live drawing put them.
+TEST(SubBottomWaterfall, GridsAndSeparatorsSurviveARedraw) {
+    SubBottomRig r;
+    r.doc.verticalGridOnSB = 1;
+    r.doc.verticalGridSB = 1;    // seconds, with units in milliseconds
+    r.doc.UserUnitsSB = 1;
+    r.doc.UpdateAllViews();
+    const Bitmap& image = r.waterfall.Image();
+    auto yellowColumns = [&] {
+        std::vector<int> xs;
+        for (int x = 0; x <= r.waterfall.RightColumn(); ++x)
+            if (image.GetPixel(x, 5) == CSBWaterFallView::kYellow && image.GetPixel(x, 60) == CSBWaterFallView::kYellow)
+                xs.push_back(x);
+        return xs;
+    };
+    std::uint32_t ping = 1;
+    for (; ping <= 40; ++ping) r.doc.AddDisplayMessage(SubBottomLine(0, ping, Ramp(240)));
+    // A ping number going back starts a segment.
+    r.doc.AddDisplayMessage(SubBottomLine(0, 3, Ramp(240)));
+    for (std::uint32_t p = 4; p <= 8; ++p) r.doc.AddDisplayMessage(SubBottomLine(0, p, Ramp(240)));
+    // A grid column after every eleven lines: a second (ten pings 100 ms
+    // apart) has to have passed.
+    auto spacings = [](const std::vector<int>& xs) {
+        std::vector<int> d;
+        for (std::size_t i = 1; i < xs.size(); ++i) d.push_back(xs[i] - xs[i - 1]);
+        return d;
+    };
+    const std::vector<int> live = yellowColumns();
+    EXPECT_EQ(spacings(live), (std::vector<int>{12, 12})) << live.size();
+    // The segment's separator, on the older side of its first line.
+    const int segment = r.waterfall.RightColumn() - 6;  // five lines after it, and its own column
+    EXPECT_EQ(image.GetPixel(segment, 60), CSBWaterFallView::kSegment);
+    r.waterfall.OnSize(0, 155, 121);  // a relayout redraws from the history
+    const std::vector<int> redrawn = yellowColumns();
+    ASSERT_GE(redrawn.size(), 3u);
+    EXPECT_EQ(spacings(redrawn), std::vector<int>(redrawn.size() - 1, 12));
+    EXPECT_EQ(image.GetPixel(segment, 60), CSBWaterFallView::kSegment);
+
+    // The horizontal grid, in metres now: 33.3 samples at two samples per
+    // row, a dot every 16.7 rows.
+    r.doc.UserUnitsSB = 0;
+    r.doc.verticalGridOnSB = 0;
+    r.doc.horizontalGridOnSB = 1;
+    r.doc.horizontalGridSB = 1;
+    r.doc.settingsTimeStamp -= 1000;
+    r.doc.UpdateAllViews();
+    ASSERT_EQ(r.waterfall.Zoom(), 2);
+    r.doc.AddDisplayMessage(SubBottomLine(0, 9, Ramp(240)));
+    const int x = r.waterfall.RightColumn();
+    EXPECT_EQ(image.GetPixel(x, 16), CSBWaterFallView::kYellow);
+    EXPECT_EQ(image.GetPixel(x, 33), CSBWaterFallView::kYellow);
+    EXPECT_NE(image.GetPixel(x, 25), CSBWaterFallView::kYellow);
+}
+
 TEST(SubBottomTrace, PlotsOneRowPerStepOfTheZoom) {
     SubBottomRig r;
     r.doc.zoom[CSubBottomData::SB] = 300;

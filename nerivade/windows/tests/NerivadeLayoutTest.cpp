@@ -25,11 +25,13 @@
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/CWaterFallView.h"
 #include "display/windows/CWaveFormView.h"
+#include "display/windows/DisplayControlPage.h"
 #include "mainframe/CMainFrame.h"
 #include "nerivade/windows/CVantu2App.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "tools/SeafloorSonar.h"
 
@@ -139,6 +141,18 @@ void LayoutRun(int type)
         platform::ui::Menu view = main->GetMenu().GetSubMenu(1);
         EXPECT_TRUE(view.GetMenuState(1, platform::ui::MF_BYPOSITION) & platform::ui::MF_CHECKED);
         EXPECT_TRUE(view.GetMenuState(2, platform::ui::MF_BYPOSITION) & platform::ui::MF_CHECKED);
+
+        // The transmit page's pulse lists name the sonar's pulses.
+        if (type == 4) {
+            auto* transmit = dynamic_cast<platform::ui::Dialog*>(app.DisplayWindow()->Page(1));
+            ASSERT_NE(transmit, nullptr);
+            for (int combo : {272, 273}) {
+                EXPECT_TRUE(Application::PumpUntil([&] { return transmit->GetComboBox(combo).GetCount() == 3; },
+                                                   std::chrono::seconds(30)))
+                    << "pulse list " << combo << " holds " << transmit->GetComboBox(combo).GetCount();
+                EXPECT_FALSE(transmit->GetComboBox(combo).GetLBText(0).empty()) << combo;
+            }
+        }
 
         // "Reset Displays" gives the views back their start proportions.
         main->SendCommand(kResetDisplays);
