@@ -49,6 +49,8 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar 
 COMMAND_PORT=${SONAR_COMMAND_PORT:-1700}
 DATA_PORT=${SONAR_DATA_PORT:-1701}
 LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
+# Nerivade's side-scan subsystems start with one of the fixture sonar's pulses chosen.
+PULSES='[SBSonar1]\nPulse=FM 75-125 kHz 5 ms\n[SBSonar2]\nPulse=FM 380-420 kHz 2 ms\n'
 
 # Nerivade: run/ gets a base settings file, system type 4 and its settings.
 # Vantu: run/vantu/ gets the system configuration (a three-subsystem
@@ -83,7 +85,7 @@ elif [[ -n "$BATHYMETRIC" ]]; then
   echo "$SYSTEM_TYPE" > systemType.ncf
   SETTINGS="NerivadeLast${BATHY_FILES[$SYSTEM_TYPE]}.Qnf"
   if [[ ! -f "$SETTINGS" ]]; then
-    printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > "$SETTINGS"
+    printf "$LINKS$PULSES" "$COMMAND_PORT" "$DATA_PORT" > "$SETTINGS"
     # Over the lower right corner of the maximised main window, so that a
     # screenshot shows both.
     printf '[InterferometryPosition]\nvisible=1\nstatus=1\nleft=840\ntop=560\nright=1270\nbottom=960\n' >> "$SETTINGS"
@@ -96,7 +98,7 @@ else
   printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
   echo 4 > systemType.ncf
   if [[ ! -f NerivadeLastVorn.Qnf ]]; then
-    printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeLastVorn.Qnf
+    printf "$LINKS$PULSES" "$COMMAND_PORT" "$DATA_PORT" > NerivadeLastVorn.Qnf
   else
     # A folder from before the sonar moved off 1600/1601: point its sonar links
     # at the fixture sonar's ports, leaving every other setting as it is.
@@ -140,7 +142,11 @@ else
   WHOLE_SCREEN=0
   [[ "$PROGRAM" == "Nerivade" ]] && WHOLE_SCREEN=1
   SCREEN_VARIABLE="${SCREENSHOT_VARIABLE}_SCREEN=$WHOLE_SCREEN"
-  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" QT_QPA_PLATFORM=xcb \
+  # Nerivade's waterfalls fill at the sonar's ten pings a second: half a
+  # minute shows a screenful of seafloor.
+  WAIT=()
+  [[ "$PROGRAM" == "Nerivade" ]] && WAIT=("NERIVADE_SCREENSHOT_AFTER=${NERIVADE_SCREENSHOT_AFTER:-30}")
+  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" "${WAIT[@]}" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
   if [[ "$PROGRAM" != "Nerivade" ]]; then
     kill "$SONAR" 2>/dev/null || true
