@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +28,7 @@
 #include "nerivade/windows/CVantu2App.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
+#include "platform/testing/TestFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
@@ -109,11 +108,7 @@ void LayoutRun(int type)
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
           << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
-        int port = 20000 + static_cast<int>(::getpid() % 2000) * 20;
-        for (const char* link : {"TopsideCommand", "TopsideData", "SituationData", "NMEAData", "SBTopsideCommand",
-                                  "SBTopsideData", "OMBUTopsideCommand", "OMBUTopsideData", "TargetData",
-                                  "CoverageMap", "BathyCommand", "BathyDataOut", "BathyDataIn"})
-            f << "[Message" << link << "]\nPort=" << port++ << "\n";
+        test::WriteServerPorts(f);
     }
 
     platform::process::MessageBoxRecorder boxes;
@@ -186,7 +181,7 @@ TEST(NerivadeLayout, EveryViewShownOnAWholeScreen)
     if (std::getenv(kChild) != nullptr)
         GTEST_SKIP();
     // The offscreen platform's screen, from a configuration file of this test.
-    const fs::path config = fs::temp_directory_path() / ("nerivade-layout-screen-" + std::to_string(::getpid()) + ".json");
+    const fs::path config = platform::testing::MakeUniqueFolder("nerivade-layout-screen") / "screen.json";
     std::ofstream(config) << "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " << kScreenWidth
                           << ", \"height\": " << kScreenHeight << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
     const std::string platform = std::string("offscreen:configfile=") + config.string();
@@ -207,7 +202,7 @@ TEST(NerivadeLayout, EveryViewShownOnAWholeScreen)
         EXPECT_EQ(*status, 0) << "type " << type;
     }
     std::error_code error;
-    fs::remove(config, error);
+    fs::remove_all(config.parent_path(), error);
 }
 
 }  // namespace
