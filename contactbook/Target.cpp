@@ -181,6 +181,7 @@ void target::Reset()
     positionX = positionY = groundRange = slantRange = 0;
     measurements = MeasurementBlock{};
     lines_.clear();
+    sampleBytes_ = 0;
     keyIndex_ = -1;
     ownKey_.reset();
 }
@@ -194,6 +195,14 @@ bool target::AddLine(int index, std::span<const std::uint8_t> m)
         h.messageType != MessageTypeSonarData || h.payloadBytes <= SonarLine::DataHeaderSize ||
         m.size() < SonarMessageHeader::Size + std::size_t{h.payloadBytes})
         return false;
+    const std::size_t start = SonarLine::HeaderSize + SonarLine::DataHeaderSize;
+    const std::size_t bytes =
+        std::min<std::size_t>(SonarMessageHeader::Size + std::size_t{h.payloadBytes} - start, MaxLineSampleBytes);
+    const std::size_t replaced = static_cast<std::size_t>(index) < lines_.size() && lines_[static_cast<std::size_t>(index)]
+                                     ? lines_[static_cast<std::size_t>(index)]->samples.size()
+                                     : 0;
+    if (sampleBytes_ - replaced + bytes > MaxSampleBytes)
+        return false;
     if (lines_.size() <= static_cast<std::size_t>(index))
         lines_.resize(static_cast<std::size_t>(index) + 1);
     auto& line = lines_[static_cast<std::size_t>(index)];
@@ -201,9 +210,10 @@ bool target::AddLine(int index, std::span<const std::uint8_t> m)
         line = std::make_unique<SonarLine>();
     std::memcpy(line->header.data(), m.data(), SonarLine::HeaderSize);
     std::memcpy(line->dataHeader.data(), m.data() + SonarLine::HeaderSize, SonarLine::DataHeaderSize);
-    const std::size_t start = SonarLine::HeaderSize + SonarLine::DataHeaderSize;
     line->samples.assign(m.begin() + static_cast<std::ptrdiff_t>(start),
-                         m.begin() + static_cast<std::ptrdiff_t>(SonarMessageHeader::Size + h.payloadBytes));
+                         m.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    line->samples.shrink_to_fit();
+    sampleBytes_ = sampleBytes_ - replaced + bytes;
     if (line->PingNumber() == markedPing) {
         keyIndex_ = index;
         ownKey_.reset();
@@ -460,6 +470,10 @@ int target::ReadFile()
     exportBlock = read.exportBlock;
     tag = read.tag;
     lines_ = std::move(read.lines_);
+    sampleBytes_ = 0;
+    for (const auto& line : lines_)
+        if (line)
+            sampleBytes_ += line->samples.size();
     keyIndex_ = -1;
     ownKey_ = std::move(read.ownKey_);
     return 0;

@@ -100,6 +100,12 @@ public:
     static constexpr std::size_t HeaderBlockSize = 1560;
     static constexpr std::size_t TagBlockSize = 64;
     static constexpr int MaxLines = 1000;
+    // What one target keeps of its lines' samples: a line's samples past
+    // the most a file takes (65535 two-byte samples) are not kept, and a
+    // line past the target's budget is refused, so a peer that sends huge
+    // lines cannot make a target (or the recent targets) grow without end.
+    static constexpr std::size_t MaxLineSampleBytes = 2 * 65535;
+    static constexpr std::size_t MaxSampleBytes = 32u << 20;
     static constexpr std::size_t RemarksSize = 128;
     static constexpr std::size_t DataFileNameSize = 512;
 
@@ -115,8 +121,8 @@ public:
     // remarks, palette, data file name, data kind and navigation offsets),
     // measurements to theirs, every line deleted, no key line.
     void Reset();
-    // Stores a type-80 message as line `index` (0 … 999); refuses others.
-    // True when the line was stored.
+    // Stores a type-80 message as line `index` (0 … 999); refuses others
+    // and a line past MaxSampleBytes. True when the line was stored.
     bool AddLine(int index, std::span<const std::uint8_t> message);
     // Takes a name of at least 2 characters; shorter ones leave the old name.
     void SetFileName(const std::string& name);
@@ -133,6 +139,8 @@ public:
     int PostSummary(std::int32_t sequenceNumber);
     void ClearExportBlock();
 
+    // The bytes of samples the stored lines hold.
+    std::size_t SampleBytes() const { return sampleBytes_; }
     // The stored line of an index, or null.
     const SonarLine* Line(int index) const;
     // The line whose ping number is the given one (the last such), or -1.
@@ -183,6 +191,7 @@ private:
 
     std::string fileName_;
     std::vector<std::unique_ptr<SonarLine>> lines_;
+    std::size_t sampleBytes_ = 0;
     int keyIndex_ = -1;                   // a stored line, or
     std::unique_ptr<SonarLine> ownKey_;   // a record of its own (after a read)
 };

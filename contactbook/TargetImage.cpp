@@ -667,6 +667,7 @@ void TargetDisplay::AddRecentTarget(std::unique_ptr<target> old)
         }
     if (place == visible)
         place = 0;  // full: the lowest goes
+    const target* added = old.get();
     recent_[place] = std::move(old);
     std::stable_sort(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(visible),
                      [](const std::unique_ptr<target>& a, const std::unique_ptr<target>& b) {
@@ -674,6 +675,20 @@ void TargetDisplay::AddRecentTarget(std::unique_ptr<target> old)
                              return a && !b;
                          return RecentNumber(*a) < RecentNumber(*b);
                      });
+    // Past the budget the lowest others go, so the recent targets together
+    // keep no more than a few targets' worth, however large each is.
+    std::size_t total = 0;
+    for (const auto& r : recent_)
+        if (r)
+            total += r->SampleBytes();
+    for (auto& r : recent_) {
+        if (total <= MaxRecentSampleBytes)
+            break;
+        if (r && r.get() != added) {
+            total -= r->SampleBytes();
+            r.reset();
+        }
+    }
 }
 
 bool TargetDisplay::SwapThumbnail(PixelPoint p)

@@ -31,6 +31,8 @@ struct ContactbookSettings;
 class TargetReception;
 
 inline constexpr int MaxThumbnails = 6;
+// The most the recent targets keep of their lines' samples together.
+inline constexpr std::size_t MaxRecentSampleBytes = 64u << 20;
 
 struct ImageLayout {
     PixelRect main;

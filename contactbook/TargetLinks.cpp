@@ -1,6 +1,7 @@
 #include "contactbook/TargetLinks.h"
 
 #include "core/ESocket.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
@@ -40,6 +41,40 @@ EndpointSettings ReadEndpoint(const char* section, const char* hostDefault, int 
     e.input = SettingsReadInt(h, "InputBuffer", inputDefault);
     e.output = SettingsReadInt(h, "OutputBuffer", 0x4000);
     return e;
+}
+
+// The topside link of an index: link 0 on "TOPSIDE" and "Port", link 1 on
+// "TOPSIDE2" (the first link's host when missing) and "Port2", so each can be
+// moved on its own. A port out of range is reported and the default kept; a
+// second link on the first one's host and port is reported and not opened
+// (two clients of one server would knock each other off for ever).
+EndpointSettings ReadTopsideEndpoint(int index, bool* clash)
+{
+    EndpointSettings first = ReadEndpoint("MAIN", "127.0.0.1", 1671, 0x7e000);
+    const auto checkPort = [](EndpointSettings& e, const char* key, int fallback) {
+        if (e.port < ESocket::MinPort || e.port > ESocket::MaxPort) {
+            LinkLogReport(std::string("target link [MAIN] ") + key + " " + std::to_string(e.port)
+                          + " out of range (" + std::to_string(ESocket::MinPort) + " to "
+                          + std::to_string(ESocket::MaxPort) + "); " + std::to_string(fallback) + " used");
+            e.port = fallback;
+        }
+    };
+    checkPort(first, "Port", 1671);
+    *clash = false;
+    if (index == 0)
+        return first;
+    SettingsSection h;
+    SettingsOpenSection(h, "MAIN");
+    EndpointSettings second = first;
+    second.host = SettingsReadString(h, "TOPSIDE2", first.host.c_str());
+    second.port = SettingsReadInt(h, "Port2", 1672);
+    checkPort(second, "Port2", 1672);
+    if (second.host == first.host && second.port == first.port) {
+        LinkLogReport("target links 1 and 2 both connect to " + first.host + ":" + std::to_string(first.port)
+                      + "; link 2 not opened (set [MAIN] Port2)");
+        *clash = true;
+    }
+    return second;
 }
 
 void SetUp(ESocket& socket, const EndpointSettings& e, int handlerType)
@@ -173,7 +208,13 @@ void TargetLinks::TopsideTargetLinkThread(int index)
 {
     SocketStats& stats = topsideStats_[static_cast<std::size_t>(index)];
     std::atomic<bool>& shownConnected = topsideConnected_[static_cast<std::size_t>(index)];
-    const EndpointSettings settings = ReadEndpoint("MAIN", "127.0.0.1", 1671 + index, 0x7e000);
+    bool clash = false;
+    const EndpointSettings settings = ReadTopsideEndpoint(index, &clash);
+    if (clash) {
+        while (!topsideStop_.load())
+            Nap(topsideStop_, 1000);
+        return;
+    }
     std::vector<std::uint8_t> buffer(TopsideReceiveBuffer);
     ESocket socket;
     SetUp(socket, settings, ESocket::TcpClient);

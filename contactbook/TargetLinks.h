@@ -2,7 +2,8 @@
 // The target logger's three links, each run by a thread of its own:
 //
 // - two topside target links (index 0 and 1), TCP clients of the topside's
-//   target output ([MAIN] TOPSIDE, Port 1671 and 1672), which hand every
+//   target output ([MAIN] TOPSIDE and Port 1671; TOPSIDE2 and Port2 1672),
+//   which hand every
 //   message they receive, as one heap block, to the inbound queue;
 // - the coverage server, listening on [COVERAGE] Port 1665 for the coverage
 //   mapper: it sends the summaries of saved targets (1263) queued with

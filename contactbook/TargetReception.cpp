@@ -56,6 +56,12 @@ bool Inside(const std::filesystem::path& file, const std::string& windowsFolder)
 
 } // namespace
 
+int NextNumber(int number, int step)
+{
+    const std::int64_t next = std::int64_t{number} + step;
+    return next > INT32_MAX || next < INT32_MIN ? 1 : static_cast<int>(next);
+}
+
 std::string JoinWindowsPath(const std::string& folder, const std::string& name)
 {
     return folder + "\\" + name;
@@ -175,7 +181,8 @@ void TargetReception::Finish(std::span<const std::uint8_t> payload)
     std::string name;
     for (int i = 0; i < kNameTries; ++i) {
         name = JoinWindowsPath(settings_.candidatePath, "Candidate" + std::to_string(settings_.NextCandidate) + ".cdt");
-        t.candidateNumber = settings_.NextCandidate++;
+        t.candidateNumber = settings_.NextCandidate;
+        settings_.NextCandidate = NextNumber(settings_.NextCandidate, 1);
         if (!TargetFileExists(name))
             break;
     }
@@ -232,7 +239,7 @@ bool TargetReception::Save()
             name = Format("Target-%d-%d-%d", seq, number, revision);
         } else {
             if (i > 0)
-                number += std::max(settings_.NextTargetOffset, 1);
+                number = NextNumber(number, std::max(settings_.NextTargetOffset, 1));
             name = Format("Target-%d-%d", seq, number);
         }
         path = JoinWindowsPath(settings_.targetPath, name + ".tgt");
@@ -276,7 +283,7 @@ bool TargetReception::Save()
         return false;
     }
     if (!resave)
-        settings_.NextTarget = number + settings_.NextTargetOffset;
+        settings_.NextTarget = NextNumber(number, settings_.NextTargetOffset);
     if (t.PostSummary(settings_.SequenceNumber) != 0)
         Diagnose("The summary of \"" + path + "\" could not be queued for the coverage mapper.");
     if (!resave && candidateFile.size() >= 2 && candidateFile != path) {

@@ -36,6 +36,10 @@ namespace contactbook {
 class TargetView;
 class TargetWriter;
 
+// The candidate or target number after `number`, `step` on: numbering
+// starts again at 1 where it would leave the 32-bit range.
+int NextNumber(int number, int step);
+
 class TargetReception {
 public:
     static constexpr std::uint32_t InboundSize = 1024;

@@ -566,6 +566,13 @@ int ESocket::ReadAvailable(void* buffer, int size)
     return FailRead();
 }
 
+int ESocket::Peek(void* buffer, int size)
+{
+    if (!IsOpen() || handlerType_ == UdpBroadcast || !buffer || size <= 0)
+        return 0;
+    return net::Peek(dataSocket_, buffer, size);
+}
+
 int ESocket::PacingBudget()
 {
     if (pacingChunk_ == 0)

@@ -31,6 +31,9 @@ public:
     enum LogLevel { LogFatal = 0, LogError = 1, LogWarning = 2 };
 
     static constexpr int DefaultPort = 1650;
+    // The ports SetPort takes.
+    static constexpr int MinPort = 500;
+    static constexpr int MaxPort = 65000;
     static constexpr int DefaultBufferSize = 0x4000;
     static constexpr int MinBufferSize = 0x200;
     static constexpr int MaxBufferSize = 0x80000;
@@ -98,6 +101,10 @@ public:
     int Read(void* buffer, int size, int mode = ReadPoll);
     // What one receive brings (at most size), 0, or -1.
     int ReadAvailable(void* buffer, int size);
+    // A look at what is waiting on a connected stream, left in place: the
+    // bytes copied, 0 when nothing is waiting (or not a stream), -1 when the
+    // peer closed or the socket failed (a read then finds out which).
+    int Peek(void* buffer, int size);
     // Bytes written (fewer when the time-out ran out) or -1 on failure.
     int Write(const void* data, int length, int timeoutMs);
     // One unpaced send: its result, or -1.

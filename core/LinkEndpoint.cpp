@@ -6,7 +6,7 @@
 namespace nerivade {
 
 void LinkEndpoint::Load(const std::string& section, const std::string& defaultHost, int defaultPort,
-                        int defaultSendSize, int defaultReceiveSize)
+                        int defaultSendSize, int defaultReceiveSize, int defaultQueueSize)
 {
     SettingsSection s;
     SettingsOpenSection(s, section);
@@ -19,9 +19,11 @@ void LinkEndpoint::Load(const std::string& section, const std::string& defaultHo
     }
     sendBufferSize = SettingsReadInt(s, "XmitSize", defaultSendSize);
     receiveBufferSize = SettingsReadInt(s, "RecvSize", defaultReceiveSize);
-    queueSize = SettingsReadInt(s, "QueueSize", DefaultQueueSize);
+    if (defaultQueueSize < 1 || defaultQueueSize > MaxQueueSize)
+        defaultQueueSize = DefaultQueueSize;
+    queueSize = SettingsReadInt(s, "QueueSize", defaultQueueSize);
     if (queueSize < 1 || queueSize > MaxQueueSize) {
-        const int used = queueSize < 1 ? DefaultQueueSize : MaxQueueSize;
+        const int used = queueSize < 1 ? defaultQueueSize : MaxQueueSize;
         LinkLogReport(section + ": QueueSize " + std::to_string(queueSize) + " out of range (1 to "
                       + std::to_string(MaxQueueSize) + "); " + std::to_string(used) + " used");
         queueSize = used;

@@ -27,12 +27,12 @@ public:
     static constexpr int MaxPort = 65535;
 
     // Reads "HostName", "Port", "XmitSize", "RecvSize", "QueueSize" and
-    // "Timeout" of `section`, with the given defaults for the first four. A
+    // "Timeout" of `section`, with the given defaults for the first five. A
     // port out of range is reported and the default kept; a queue size out
     // of range is reported and brought into 1 … MaxQueueSize (the default
-    // when it was below 1).
+    // when it was below 1). Every program reads its links through this.
     void Load(const std::string& section, const std::string& defaultHost, int defaultPort,
-              int defaultSendSize, int defaultReceiveSize);
+              int defaultSendSize, int defaultReceiveSize, int defaultQueueSize = DefaultQueueSize);
     void Save(const std::string& section) const;
 
     bool operator==(const LinkEndpoint&) const = default;

@@ -1,6 +1,7 @@
 #include "core/SonarMessageIO.h"
 
 #include "core/ESocket.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
@@ -53,6 +54,12 @@ public:
         }
         return got;
     }
+    int Peek(std::uint8_t* buffer, int size) override { return std::max(0, socket_.Peek(buffer, size)); }
+    void Refuse(int bytes) override
+    {
+        LinkLogReport(socket_.GetHostName() + ":" + std::to_string(socket_.GetPort()) + " sent "
+                      + std::to_string(bytes) + " bytes without a message; connection dropped");
+    }
     void Abandon() override { socket_.Close(false); }
     void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     bool GiveUp() override
@@ -83,20 +90,61 @@ int ReadPatiently(SonarByteSource& source, std::uint8_t* into, int size)
     return -1;
 }
 
+constexpr int LookAhead = 4096;
+
+// Takes the garbage waiting before a marker off the stream a block at a
+// time, as far as the source can look ahead: the bytes skipped.
+int SkipToMarker(SonarByteSource& source, std::uint8_t* scratch, int capacity, int budget)
+{
+    int skipped = 0;
+    while (skipped < budget) {
+        const int n = source.Peek(scratch, std::min(capacity, budget - skipped + 1));
+        if (n <= 1)
+            break;
+        int at = 0;
+        while (at + 1 < n && (scratch[at] != MarkerLow || scratch[at + 1] != MarkerHigh))
+            ++at;
+        // A marker's first byte at the end of the look stays for the next look.
+        const int drop = at + 1 < n ? at : (scratch[n - 1] == MarkerLow ? n - 1 : n);
+        if (drop == 0 || source.Read(scratch, drop) != drop)
+            break;
+        skipped += drop;
+        if (drop < n - 1 || source.GiveUp())
+            break;
+    }
+    return skipped;
+}
+
 } // namespace
 
 int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity)
 {
     if (!buffer || capacity < HeaderSize)
         return 0;
+    int scanned = SkipToMarker(source, buffer, std::min(capacity, LookAhead), SonarMessageScanLimit);
+    auto refuse = [&] {
+        source.Refuse(scanned);
+        source.Abandon();
+        return -1;
+    };
+    if (scanned >= SonarMessageScanLimit)
+        return refuse();
     if (source.Read(buffer, 2) != 2)
         return 0;
-    for (int scanned = 0; buffer[0] != MarkerLow || buffer[1] != MarkerHigh; ++scanned) {
-        if (scanned >= SonarMessageScanLimit || source.GiveUp())
+    while (buffer[0] != MarkerLow || buffer[1] != MarkerHigh) {
+        if (++scanned >= SonarMessageScanLimit)
+            return refuse();
+        if (source.GiveUp())
             return 0;
         buffer[0] = buffer[1];
         if (source.Read(buffer + 1, 1) != 1)
             return 0;
+        if (buffer[1] != MarkerLow && buffer[1] != MarkerHigh) { // no marker here: skip the garbage in blocks
+            scanned += SkipToMarker(source, buffer + 2, std::min(capacity - 2, LookAhead),
+                                    SonarMessageScanLimit - scanned);
+            if (scanned >= SonarMessageScanLimit)
+                return refuse();
+        }
     }
     if (ReadPatiently(source, buffer + 2, HeaderSize - 2) < 0) {
         source.Abandon();

@@ -1,9 +1,11 @@
 #pragma once
 // One sonar message at a time over an auxiliary link's ESocket.
 //
-// getSonarMessage scans the stream for the marker word, one byte at a time,
-// so a reader that got out of step (garbage, a lost byte) finds the next
-// message wherever it starts. Once a marker is found the message is read
+// getSonarMessage scans the stream for the marker word, so a reader that got
+// out of step (garbage, a lost byte) finds the next message wherever it
+// starts. Where the source can look ahead the scan skips garbage a block at
+// a time; a peer that sends more than SonarMessageScanLimit bytes without a
+// marker is dropped (the data socket closed, the refusal reported). Once a marker is found the message is read
 // whole or the stream is given up: the endpoint's data socket is closed
 // rather than left in the middle of a message, where the next scan could
 // mistake payload bytes for a marker. A message larger than the caller's
@@ -18,8 +20,9 @@ class ESocket;
 struct SonarMessage;
 
 // The whole message length (16 + payload) in buffer, 0 when no message is
-// waiting, -1 on a read error, a message larger than capacity (skipped), or a
-// message that stopped arriving (the data socket is then closed). A message
+// waiting, -1 on a read error, a message larger than capacity (skipped), a
+// message that stopped arriving or a peer that sends only garbage (the data
+// socket is then closed). A message
 // must arrive whole within messageTimeoutMs (0 = no bound but the stall time)
 // and while the socket's stop flag is clear; otherwise the data socket is
 // closed and the result is -1.
@@ -39,6 +42,12 @@ class SonarByteSource {
 public:
     virtual ~SonarByteSource() = default;
     virtual int Read(std::uint8_t* buffer, int size) = 0;
+    // Copies what is waiting, at most size, without taking it: the bytes
+    // copied, or 0 when nothing is waiting or the source cannot look ahead
+    // (the scan then reads byte by byte).
+    virtual int Peek(std::uint8_t*, int) { return 0; }
+    // The stream has sent this many bytes without a marker and is dropped.
+    virtual void Refuse(int) {}
     // The stream is out of step; drop it so the peer starts afresh.
     virtual void Abandon() = 0;
     virtual void Pause(int ms) = 0;
@@ -50,7 +59,8 @@ int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity
 
 inline constexpr int SonarMessageReadAttempts = 250;
 inline constexpr int SonarMessageReadPauseMs = 2;
-// At most this many bytes are scanned for a marker in one call.
+// At most this many bytes are scanned for a marker in one call; past them
+// the peer is dropped.
 inline constexpr int SonarMessageScanLimit = 65536;
 
 } // namespace nerivade

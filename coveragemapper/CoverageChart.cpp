@@ -605,9 +605,13 @@ CoverageChart::TickResult CoverageChart::Tick(nerivade::MessageQueue* inbound)
     while (nerivade::MessageQueueEntry* e = nerivade::MessageQueuePeek(inbound)) {
         if (e->source == nerivade::MessageTypeTargetSummary) {
             std::unique_ptr<TargetNode> node(static_cast<TargetNode*>(e->data));
-            const TargetNode& t = *node;
-            targets_.Add(std::move(node), store_);
-            DrawTarget(t);
+            const std::uint64_t generation = targets_.Generation();
+            const TargetNode* kept = nullptr;
+            targets_.Add(std::move(node), store_, &kept);
+            if (targets_.Generation() != generation)
+                redraw_ |= RedrawOther;  // the oldest went: draw what is left
+            else if (kept != nullptr)
+                DrawTarget(*kept);
         } else if (e->source == nerivade::MessageTypeCoverageRecord) {
             std::unique_ptr<CoverageRecordBytes> record(static_cast<CoverageRecordBytes*>(e->data));
             store_.AddRecord(*record);

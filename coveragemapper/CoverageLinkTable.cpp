@@ -1,6 +1,7 @@
 #include "coveragemapper/CoverageLinkTable.h"
 
 #include "core/ESocket.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
@@ -161,7 +162,13 @@ void CoverageLinkTable::Load()
         SettingsSection s;
         SettingsOpenSection(s, e.section);
         e.hostName = std::string(SettingsReadString(s, "HostName", "127.0.0.1")).substr(0, 127);
-        e.port = SettingsReadInt(s, "Port", kLinkDefaults[i].port) & 0xFFFF;
+        e.port = SettingsReadInt(s, "Port", kLinkDefaults[i].port);
+        if (e.port < ESocket::MinPort || e.port > ESocket::MaxPort) {
+            LinkLogReport(std::string(e.section) + ": Port " + std::to_string(e.port) + " out of range ("
+                          + std::to_string(ESocket::MinPort) + " to " + std::to_string(ESocket::MaxPort) + "); "
+                          + std::to_string(kLinkDefaults[i].port) + " used");
+            e.port = kLinkDefaults[i].port;
+        }
         e.xmitSize = SettingsReadInt(s, "XmitSize", 100000);
         e.recvSize = SettingsReadInt(s, "RecvSize", 100000);
     }

@@ -42,6 +42,17 @@ CoverageStore::~CoverageStore()
 
 int CoverageStore::Append(const CoverageRecordBytes& record)
 {
+    if (count_ >= kMaxRecords && blocks_.size() > 1 && current_->Count() >= CoverageBlock::kCapacity) {
+        // The oldest block goes and is reused for the newest records.
+        std::unique_ptr<CoverageBlock> oldest = std::move(blocks_.front());
+        blocks_.erase(blocks_.begin());
+        count_ -= oldest->Count();
+        dropped_ += oldest->Count();
+        oldest->records_.clear();
+        oldest->next_ = nullptr;
+        current_->next_ = oldest.get();
+        blocks_.push_back(std::move(oldest));
+    }
     if (current_->Count() >= CoverageBlock::kCapacity) {
         if (current_->next_ == nullptr) {
             blocks_.push_back(std::make_unique<CoverageBlock>());
@@ -50,6 +61,7 @@ int CoverageStore::Append(const CoverageRecordBytes& record)
         current_ = current_->next_;
     }
     current_->records_.push_back(record);
+    ++count_;
     return 0;
 }
 
@@ -61,10 +73,7 @@ int CoverageStore::AddRecord(const CoverageRecordBytes& record)
 
 std::size_t CoverageStore::Count() const
 {
-    std::size_t n = 0;
-    for (const auto& b : blocks_)
-        n += b->Count();
-    return n;
+    return count_;
 }
 
 bool CoverageStore::OpenFile()
@@ -159,27 +168,48 @@ void CoverageStore::Clear()
     blocks_.front()->records_.clear();
     blocks_.front()->next_ = nullptr;
     current_ = blocks_.front().get();
+    count_ = 0;
+    dropped_ = 0;
     ++generation_;
 }
 
-int TargetList::Add(std::unique_ptr<TargetNode> node, CoverageStore& store)
+int TargetList::Add(std::unique_ptr<TargetNode> node, CoverageStore& store, const TargetNode** kept)
 {
-    if (!node)
+    const TargetNode* n = Push(std::move(node));
+    if (kept != nullptr)
+        *kept = n;
+    if (n == nullptr)
         return -1;
-    const TargetNode& n = *node;
-    Push(std::move(node));
-    return store.WriteToFile(n.body, kCoverageKindTarget);
+    return store.WriteToFile(n->body, kCoverageKindTarget);
 }
 
-void TargetList::Push(std::unique_ptr<TargetNode> node)
+const TargetNode* TargetList::Push(std::unique_ptr<TargetNode> node)
 {
-    if (node)
-        nodes_.push_back(std::move(node));
+    if (!node)
+        return nullptr;
+    const nerivade::TargetSummary& s = node->summary;
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        TargetNode& listed = **it;
+        if (listed.summary.sequenceNumber == s.sequenceNumber && listed.summary.targetNumber == s.targetNumber) {
+            listed.body = node->body;
+            listed.summary = s;
+            return &listed;
+        }
+    }
+    if (nodes_.size() >= kMaxTargets) {
+        const std::size_t drop = kMaxTargets / 10;
+        nodes_.erase(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(drop));
+        dropped_ += drop;
+        ++generation_;
+    }
+    nodes_.push_back(std::move(node));
+    return nodes_.back().get();
 }
 
 void TargetList::Clear()
 {
     nodes_.clear();
+    dropped_ = 0;
     ++generation_;
 }
 

@@ -10,7 +10,8 @@
 // No count, index or trailer: the file ends after its last record.
 //
 // The store keeps records in blocks of 10,000 so that a record never moves
-// once stored; iteration runs in order of arrival. Clearing either collection
+// once stored; iteration runs in order of arrival. It keeps at most
+// kMaxRecords: past them the oldest block goes (the file keeps everything). Clearing either collection
 // raises its generation, by which a holder of references (the chart) knows
 // to forget them.
 
@@ -70,6 +71,8 @@ private:
 
 class CoverageStore {
 public:
+    static constexpr std::size_t kMaxRecords = 500000;
+
     CoverageStore();
     ~CoverageStore();
     CoverageStore(const CoverageStore&) = delete;
@@ -104,6 +107,8 @@ public:
                 f(b->Record(i));
     }
     std::uint64_t Generation() const { return generation_; }
+    // Records let go to stay within kMaxRecords since the last Clear.
+    std::size_t Dropped() const { return dropped_; }
 
     // Why the last write failed ("" after a write that succeeded).
     const std::string& WriteProblem() const { return writeProblem_; }
@@ -117,15 +122,24 @@ private:
     std::FILE* file_ = nullptr;
     std::string writeProblem_;
     std::uint64_t generation_ = 0;
+    std::size_t count_ = 0;
+    std::size_t dropped_ = 0;
 };
 
-// The targets, newest first.
+// The targets, newest first. A summary of a target already listed (the same
+// settings sequence and target number) takes the place of the earlier one,
+// in place; past kMaxTargets the oldest tenth goes at once (the generation
+// rises, so the chart forgets its references and draws again).
 class TargetList {
 public:
+    static constexpr std::size_t kMaxTargets = 5000;
+
     // Memory, then the file as kind 1 through the store's writer; -1 for a
     // null node or a failed write (the node stays in the list).
-    int Add(std::unique_ptr<TargetNode> node, CoverageStore& store);
-    void Push(std::unique_ptr<TargetNode> node);
+    // `kept`, when given, is set to the node the list holds for it.
+    int Add(std::unique_ptr<TargetNode> node, CoverageStore& store, const TargetNode** kept = nullptr);
+    // The node the list holds for it (null for a null node).
+    const TargetNode* Push(std::unique_ptr<TargetNode> node);
     void Clear();
     int Count() const { return static_cast<int>(nodes_.size()); }
     // Newest first.
@@ -137,10 +151,13 @@ public:
             f(**it);
     }
     std::uint64_t Generation() const { return generation_; }
+    // Targets let go to stay within kMaxTargets since the last Clear.
+    std::size_t Dropped() const { return dropped_; }
 
 private:
     std::vector<std::unique_ptr<TargetNode>> nodes_;  // oldest first
     std::uint64_t generation_ = 0;
+    std::size_t dropped_ = 0;
 };
 
 // What a read found, for the diagnostic of a file that was not whole.

@@ -41,12 +41,20 @@ bool ValidPort(int port) { return port >= 1 && port <= 65535; }
 
 }  // namespace
 
+int CheckedBroadcastMessageSize(int bytes)
+{
+    return bytes >= 0 && bytes <= LoadTestSettings::MaxBroadcastMessageSize
+               ? bytes
+               : LoadTestSettings::DefaultBroadcastMessageSize;
+}
+
 LoadTestSettings ReadLoadTestSettings(const std::string& file)
 {
     nerivade::SettingsSection section;
     nerivade::SettingsOpenSectionInFile(section, "Main", file.c_str());
     LoadTestSettings s;
-    s.broadcastMessageSize = ReadProfileInt(section, "BroadcastMessageSize", s.broadcastMessageSize);
+    s.broadcastMessageSize =
+        CheckedBroadcastMessageSize(ReadProfileInt(section, "BroadcastMessageSize", s.broadcastMessageSize));
     s.transmitBufferSize = ReadProfileInt(section, "XmitBufSize", s.transmitBufferSize);
     s.receiveBufferSize = ReadProfileInt(section, "RecvBufSize", s.receiveBufferSize);
     s.serverPort = ReadProfileInt(section, "SocketServer", s.serverPort);

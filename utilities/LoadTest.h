@@ -31,7 +31,11 @@ inline constexpr int kStatisticsPeriodMs = 2000;
 inline constexpr const char* kLoadTestSettingsFile = "./portStorm.ini";
 
 struct LoadTestSettings {
-    int broadcastMessageSize = 500;
+    // The largest datagram payload IPv4 carries; a larger (or negative)
+    // broadcast size would only take memory and fail every send.
+    static constexpr int MaxBroadcastMessageSize = 65507;
+    static constexpr int DefaultBroadcastMessageSize = 500;
+    int broadcastMessageSize = DefaultBroadcastMessageSize;
     int transmitBufferSize = 200000;
     int receiveBufferSize = 200000;
     int serverPort = 1890;
@@ -41,8 +45,14 @@ struct LoadTestSettings {
     int autoReset = 1;
 };
 
+// A broadcast size the load test can send: out of 0 … MaxBroadcastMessageSize
+// gives the default.
+int CheckedBroadcastMessageSize(int bytes);
+
 // Section "Main". Missing keys give the defaults above; numbers are read as
-// the profile's integer reader reads them; addresses are cut to 99 characters.
+// the profile's integer reader reads them; addresses are cut to 99 characters;
+// the broadcast size is checked (the socket layer bounds the buffer sizes and
+// refuses a port out of 1 … 65535 at use).
 LoadTestSettings ReadLoadTestSettings(const std::string& file);
 // Under the same names as read, so a saved value is read back at the next start.
 void WriteLoadTestSettings(const std::string& file, const LoadTestSettings& settings);
@@ -160,7 +170,7 @@ public:
     // to the same port on the host unless another destination port is given
     // (two instances on one computer cannot both bind one port).
     void Start(const std::string& host, int port, int receiveSize, int transmitSize, int destinationPort = 0);
-    void SetMessageSize(int bytes) { messageSize_ = bytes; }
+    void SetMessageSize(int bytes) { messageSize_ = CheckedBroadcastMessageSize(bytes); }
     bool Started() const { return worker_.joinable(); }
 
 private:

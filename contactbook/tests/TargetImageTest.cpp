@@ -325,6 +325,33 @@ TEST(TargetImageRecent, FullListEvictsTheLowestAndSorts)
     EXPECT_NE(thumb.At(60, 40), CodeImage::Background);
 }
 
+// Recent targets of large snippets: the lowest go once together they pass
+// their budget; the one just added always stays.
+TEST(TargetImageRecent, LargeTargetsKeepTheListWithinItsBudget)
+{
+    ContactbookSettings settings;
+    TargetDisplay display(settings);
+    display.Layout(1000, 700, true);
+    const Bytes line = MakeLine({.samples = 65535});
+    const int linesEach = static_cast<int>(MaxRecentSampleBytes / 3 / line.size());
+    for (int n = 1; n <= 6; ++n) {
+        auto t = Numbered(n);
+        for (int i = 0; i < linesEach; ++i)
+            ASSERT_TRUE(t->AddLine(i, line));
+        display.AddRecentTarget(std::move(t));
+    }
+    std::size_t total = 0;
+    std::vector<int> kept;
+    for (const auto& t : display.Recent())
+        if (t) {
+            total += t->SampleBytes();
+            kept.push_back(t->targetNumber);
+        }
+    EXPECT_LE(total, MaxRecentSampleBytes);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), 6);
+}
+
 TEST(TargetImageRecent, NoVisibleSlotLeavesTheListAlone)
 {
     ContactbookSettings settings;

@@ -5,6 +5,7 @@
 
 #include "contactbook/TargetLinks.h"
 #include "contactbook/tests/ContactbookTestSupport.h"
+#include "core/LinkLog.h"
 #include "core/MessageQueue.h"
 #include "core/NetworkSettings.h"
 #include "core/SettingsSection.h"
@@ -27,8 +28,9 @@ protected:
         nerivade::NetworkSettings::SetListenAddress("127.0.0.1");
         coveragePort_ = UnusedPort();
         topsidePort_ = UnusedPort();
-        std::ofstream(dir_.Path() / "target.ini") << "[MAIN]\nPort=" << topsidePort_ << "\n[COVERAGE]\nPort=" << coveragePort_
-                                           << "\n";
+        secondPort_ = UnusedPort();
+        std::ofstream(dir_.Path() / "target.ini") << "[MAIN]\nPort=" << topsidePort_ << "\nPort2=" << secondPort_
+                                                  << "\n[COVERAGE]\nPort=" << coveragePort_ << "\n";
         nerivade::SettingsSetProfileFile((dir_.Path() / "target.ini").string());
         links_.SetInbound(inbound_);
     }
@@ -58,6 +60,7 @@ protected:
     test::TempFolder dir_{"links"};
     int coveragePort_ = 0;
     int topsidePort_ = 0;
+    int secondPort_ = 0;
     MessageQueue* inbound_ = nerivade::MessageQueueCreate(1, 1024);
     TargetLinks links_;
 };
@@ -145,6 +148,56 @@ TEST_F(Links, TopsideLinkConnectsSendsKeepAliveAndHandsOnEveryMessage)
     }));
     EXPECT_EQ(types, (std::vector<int>{1261, 80, 1262}));
     EXPECT_TRUE(links_.TopsideConnected(0) || links_.TopsideConnected(1));
+    links_.TopsideTargetLinksStop();
+}
+
+// Each link on its own moved port holds one connection; a second link set
+// to the first one's port is reported and not opened.
+TEST_F(Links, TheTwoTopsideLinksTakeTheirOwnPorts)
+{
+    Client first(topsidePort_, nerivade::ESocket::TcpServer);
+    Client second(secondPort_, nerivade::ESocket::TcpServer);
+    first.Socket().Open();
+    second.Socket().Open();
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    EXPECT_EQ(HeaderOf(first.Receive(10000)).messageType, 41);
+    EXPECT_EQ(HeaderOf(second.Receive(10000)).messageType, 41);
+    ASSERT_TRUE(first.Send(Message(1262, 2, Words({1}))));
+    ASSERT_TRUE(second.Send(Message(1262, 2, Words({2}))));
+    std::vector<int> types;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int t : Inbound())
+            types.push_back(t);
+        return types.size() >= 2;
+    }));
+    EXPECT_EQ(links_.TopsideStats(0).connections.load(), 1u);
+    EXPECT_EQ(links_.TopsideStats(1).connections.load(), 1u);
+    EXPECT_EQ(links_.TopsideStats(0).disconnections.load(), 0u);
+    EXPECT_EQ(links_.TopsideStats(1).disconnections.load(), 0u);
+    links_.TopsideTargetLinksStop();
+
+    std::ofstream(dir_.Path() / "target.ini") << "[MAIN]\nPort=" << topsidePort_ << "\nPort2=" << topsidePort_ << "\n";
+    nerivade::LinkLogClear();
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    ASSERT_TRUE(WaitFor([] { return nerivade::LinkLogCount("link 2 not opened") == 1; }));
+    links_.TopsideTargetLinksStop();
+}
+
+// A topside that sends nothing but garbage is dropped, not read a byte at a
+// time for ever.
+TEST_F(Links, ATopsideSendingGarbageIsDropped)
+{
+    Client topside(topsidePort_, nerivade::ESocket::TcpServer);
+    topside.Socket().Open();
+    nerivade::LinkLogClear();
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    ASSERT_EQ(topside.Receive(10000).size(), 20u);
+    const Bytes garbage(256 * 1024, 0x33);
+    ASSERT_TRUE(WaitFor([&] {
+        topside.Socket().Write(garbage.data(), static_cast<int>(garbage.size()), 100);
+        return links_.TopsideStats(0).disconnections.load() >= 1;
+    }));
+    EXPECT_GE(nerivade::LinkLogCount("bytes without a message; connection dropped"), 1u);
     links_.TopsideTargetLinksStop();
 }
 

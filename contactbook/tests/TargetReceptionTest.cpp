@@ -213,6 +213,39 @@ TEST_F(Reception, SaveNamesNumbersAndOnlyThenDeletesTheCandidate)
     EXPECT_TRUE(fs::exists(Target("Target-3-16.tgt")));
 }
 
+// Numbering at the top of the 32-bit range starts again at 1 instead of
+// overflowing at the next snippet or save.
+TEST_F(Reception, NumbersAtTheTopOfTheRangeStartAgainAtOne)
+{
+    settings_.NextCandidate = INT32_MAX;
+    settings_.NextTarget = INT32_MAX;
+    Snippet(4, 4);
+    EXPECT_TRUE(fs::exists(Candidate("Candidate2147483647.cdt")));
+    EXPECT_EQ(settings_.NextCandidate, 1);
+    ASSERT_TRUE(reception_.Save());
+    EXPECT_EQ(reception_.TargetName(), "Target-3-2147483647");
+    EXPECT_EQ(settings_.NextTarget, 1);
+    EXPECT_EQ(NextNumber(INT32_MIN, -1), 1);
+    EXPECT_EQ(NextNumber(5, -2), 3);
+}
+
+// A peer sending a snippet of huge lines: the target keeps a bounded amount
+// of samples, and so do the recent targets it is pushed into.
+TEST_F(Reception, ASnippetOfHugeLinesKeepsABoundedAmount)
+{
+    reception_.HandleMessage(Start(1000));
+    const Bytes huge = MakeLine({.ping = 100, .samples = 60000, .sampleBytes = 1 << 20});
+    for (int i = 0; i < 1000; ++i)
+        reception_.HandleMessage(huge);
+    reception_.HandleMessage(End(1000));
+    const target* t = reception_.Current();
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(t->SampleBytes(), target::MaxSampleBytes);
+    EXPECT_GT(t->SampleBytes(), target::MaxSampleBytes / 2);
+    ASSERT_NE(t->Line(0), nullptr);
+    EXPECT_EQ(t->Line(0)->samples.size(), target::MaxLineSampleBytes);
+}
+
 TEST_F(Reception, AFailedSaveIsReportedAndKeepsTheTargetAndItsCandidate)
 {
     Snippet(4, 4);

@@ -7,15 +7,19 @@ namespace vantu {
 void LinkEndpoint::Load(const std::string& section, const std::string& host, int port, int handlerType,
                         int nagle, int bufferSize, int queueSize)
 {
+    // The port and queue size are checked (and reported) by the reader
+    // every program shares.
+    nerivade::LinkEndpoint checked;
+    checked.Load(section, host, port, bufferSize, bufferSize, queueSize);
+    HostName = checked.hostName;
+    Port = checked.port;
+    XmitSize = checked.sendBufferSize;
+    RecvSize = checked.receiveBufferSize;
+    QueueSize = checked.queueSize;
     nerivade::SettingsSection s;
     nerivade::SettingsOpenSection(s, section);
-    HostName = nerivade::SettingsReadString(s, "HostName", host.c_str());
-    Port = nerivade::SettingsReadInt(s, "Port", port);
     HandlerType = nerivade::SettingsReadInt(s, "HandlerType", handlerType);
     NagleState = nerivade::SettingsReadInt(s, "NagleState", nagle);
-    XmitSize = nerivade::SettingsReadInt(s, "XmitSize", bufferSize);
-    RecvSize = nerivade::SettingsReadInt(s, "RecvSize", bufferSize);
-    QueueSize = nerivade::SettingsReadInt(s, "QueueSize", queueSize);
 }
 
 void LinkEndpoint::Save(const std::string& section) const

@@ -1,4 +1,5 @@
 #include "core/ESocket.h"
+#include "core/LinkLog.h"
 
 #include "core/MessageTypes.h"
 #include "core/SocketStats.h"
@@ -149,6 +150,33 @@ TEST(ESocket, ClientExchangesSonarMessagesWithThePeer)
     EXPECT_EQ(client->CheckLink(), 1);
     EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0); // opens again
     EXPECT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connections() == 2; }));
+}
+
+// Garbage before a message is skipped and the message still read; a peer
+// that sends nothing but garbage is dropped after a bounded amount, and says so.
+TEST(ESocket, GarbageIsSkippedAndAPeerSendingOnlyGarbageIsDropped)
+{
+    FixtureSonar sonar;
+    auto client = Endpoint(ESocket::TcpClient, sonar.Port());
+    Bytes buffer(4096);
+    EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0);
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connected(); }));
+
+    Bytes garbage(10000, 0x01);
+    garbage.back() = SonarMessageHeader::Marker & 0xFF; // a marker's first byte alone
+    const Bytes message = FixtureSonar::Message(MessageTypeKeepAlive, CommandTypeReply, {9, 0, 0, 0});
+    Bytes stream = garbage;
+    stream.insert(stream.end(), message.begin(), message.end());
+    sonar.Send(stream);
+    ASSERT_EQ(GetMessage(*client, buffer), 20);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 20), message);
+
+    LinkLogClear();
+    sonar.Send(Bytes(static_cast<std::size_t>(SonarMessageScanLimit) * 3, 0x55));
+    int result = 0;
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return (result = getSonarMessage(client.get(), buffer.data(), 4096)) < 0; }));
+    EXPECT_FALSE(client->IsOpen());
+    EXPECT_EQ(LinkLogCount("bytes without a message; connection dropped"), 1u);
 }
 
 TEST(ESocket, RefusedClientReportsAndStaysClosed)

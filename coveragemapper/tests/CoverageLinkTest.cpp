@@ -4,7 +4,9 @@
 
 #include "coveragemapper/CoverageLinkTable.h"
 
+#include "core/LinkLog.h"
 #include "core/MessageQueue.h"
+#include "core/SettingsSection.h"
 #include "core/MessageTypes.h"
 #include "coveragemapper/CoverageChart.h"
 #include "coveragemapper/tests/CoverageTestSupport.h"
@@ -17,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace coveragemapper {
@@ -243,6 +246,47 @@ TEST_F(TopsideCoverage, RecordsFromTheTopsideReachTheQueueByTheFilterAndALinkRes
     }));
     links.StopThreads();
     topside->Stop();
+}
+
+// Ports that are no ports are reported and the defaults kept, not wrapped
+// into another port.
+TEST_F(TopsideCoverage, PortsOutOfRangeAreReportedAndTheDefaultsKept)
+{
+    const auto file = folder_ / "coverage.ini";
+    std::ofstream(file) << "[TopsideSocket]\nPort=99999\n[TopsideSocket2]\nPort=-1\n[TargetSocket]\nPort=3000\n";
+    nerivade::SettingsSetProfileFile(file.string());
+    nerivade::LinkLogClear();
+    Inbound inbound;
+    CoverageLinkTable links(inbound.queue);
+    links.Load();
+    nerivade::SettingsSetProfileFile("./Defaults.ini");
+    EXPECT_EQ(links.Entry(0).port, 1660);
+    EXPECT_EQ(links.Entry(1).port, 1661);
+    EXPECT_EQ(links.Entry(2).port, 3000);
+    EXPECT_EQ(nerivade::LinkLogCount("TopsideSocket: Port 99999 out of range"), 1u);
+    EXPECT_EQ(nerivade::LinkLogCount("TopsideSocket2: Port -1 out of range"), 1u);
+}
+
+// A peer that sends only garbage is dropped and the link connects afresh.
+TEST_F(TopsideCoverage, APeerSendingGarbageIsDropped)
+{
+    Inbound inbound;
+    CoverageLinkTable links(inbound.queue);
+    const int port = UnusedPort();
+    links.Entry(0).port = UnusedPort();
+    links.Entry(1).port = UnusedPort();
+    links.Entry(2).port = port;
+    nerivade::topsidetest::Client peer(port, nerivade::ESocket::TcpServer);
+    peer.Socket().Open();
+    nerivade::LinkLogClear();
+    ASSERT_EQ(links.StartThreads(), 0);
+    ASSERT_TRUE(WaitFor([&] { return peer.Receive(200).size() == 20u; }, 10000));
+    const Bytes garbage(256 * 1024, 0x33);
+    ASSERT_TRUE(WaitFor([&] {
+        peer.Socket().Write(garbage.data(), static_cast<int>(garbage.size()), 100);
+        return nerivade::LinkLogCount("bytes without a message; connection dropped") >= 1;
+    }, 10000));
+    links.StopThreads();
 }
 
 TEST_F(TopsideCoverage, AnAbsentPeerIsTriedLessAndLessOften)

@@ -85,6 +85,45 @@ TEST_F(CoverageFiles, RecordsAndTargetsRoundTripInArrivalOrderAcrossBlocks)
     EXPECT_FALSE(back.FileOpen());  // reading writes nothing
 }
 
+// A flood of distinct records and targets: memory holds the newest within
+// the bounds; a target sent again takes its earlier place.
+TEST(CoverageBounds, AFloodKeepsTheNewestWithinTheBounds)
+{
+    CoverageStore store;
+    const std::size_t flood = CoverageStore::kMaxRecords + 3 * CoverageBlock::kCapacity + 7;
+    for (std::size_t i = 0; i < flood; ++i)
+        store.Append(MakeRecord({.fishLon = static_cast<float>(i), .fishLat = 1}));
+    EXPECT_LE(store.Count(), CoverageStore::kMaxRecords + CoverageBlock::kCapacity);
+    EXPECT_EQ(store.Count() + store.Dropped(), flood);
+    float first = -1, last = -1;
+    std::size_t seen = 0;
+    store.ForEach([&](const CoverageRecordBytes& r) {
+        const float lon = ReadCoverageFields(r).fishLongitude;
+        if (seen++ == 0)
+            first = lon;
+        last = lon;
+    });
+    EXPECT_EQ(seen, store.Count());
+    EXPECT_EQ(last, static_cast<float>(flood - 1));
+    EXPECT_EQ(first, static_cast<float>(store.Dropped()));
+
+    TargetList list;
+    const std::uint64_t before = list.Generation();
+    for (int i = 0; i < static_cast<int>(TargetList::kMaxTargets) * 2; ++i)
+        list.Push(MakeTarget(i, 1.0, 2.0));
+    EXPECT_LE(static_cast<std::size_t>(list.Count()), TargetList::kMaxTargets);
+    EXPECT_GT(list.Generation(), before);
+    EXPECT_EQ(list.Head()->summary.targetNumber, static_cast<int>(TargetList::kMaxTargets) * 2 - 1);
+
+    const int count = list.Count();
+    auto again = MakeTarget(static_cast<int>(TargetList::kMaxTargets) * 2 - 1, 5.0, 6.0);
+    again->summary.revision = 3;
+    const TargetNode* head = list.Head();
+    EXPECT_EQ(list.Push(std::move(again)), head);
+    EXPECT_EQ(list.Count(), count);
+    EXPECT_EQ(list.Head()->summary.revision, 3);
+}
+
 TEST_F(CoverageFiles, BadFilesGiveWhatTheyHold)
 {
     std::vector<std::uint8_t> header(8);

@@ -170,6 +170,21 @@ int Receive(SocketHandle s, void* buffer, int length)
     }
 }
 
+int Peek(SocketHandle s, void* buffer, int length)
+{
+    for (;;) {
+        ssize_t n = recv(s, buffer, static_cast<size_t>(Length(length)), MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return -1;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
 int Send(SocketHandle s, const void* data, int length)
 {
     for (;;) {

@@ -54,6 +54,10 @@ SocketHandle Accept(SocketHandle listener, Address* peer);
 // Receive: bytes received, 0 when the peer closed the connection, -1 on
 // failure (ErrorWouldBlock when a non-blocking socket has nothing).
 int Receive(SocketHandle s, void* buffer, int length);
+// Copies what is waiting without taking it off the stream and without
+// waiting: the bytes copied, 0 when nothing is waiting, -1 when the peer
+// closed the connection or on failure.
+int Peek(SocketHandle s, void* buffer, int length);
 // Send never raises a signal on a closed connection: it fails with
 // ErrorConnectionReset instead.
 int Send(SocketHandle s, const void* data, int length);

@@ -55,6 +55,13 @@ TEST(LoadTestSettingsTest, DefaultsGarbageAndRoundTrip)
     EXPECT_EQ(garbage.serverPort, 0);
     EXPECT_EQ(garbage.clientAddress, std::string(99, 'h'));
 
+    // A broadcast size past a datagram (a 2 GB buffer at the first send) or
+    // below zero gives the default; the largest datagram is kept.
+    for (const auto& [text, used] : {std::pair{"2147483647", 500}, {"-1", 500}, {"65508", 500}, {"65507", 65507}}) {
+        std::ofstream(file) << "[Main]\nBroadcastMessageSize=" << text << "\n";
+        EXPECT_EQ(utilities::ReadLoadTestSettings(file.string()).broadcastMessageSize, used) << text;
+    }
+
     LoadTestSettings saved;
     saved.broadcastMessageSize = 700;
     saved.transmitBufferSize = 300000;

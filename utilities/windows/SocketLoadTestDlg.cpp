@@ -82,6 +82,9 @@ void SocketLoadTestDlg::CommitSizes()
     commit(IDC_RECEIVE_SIZE, settings_.receiveBufferSize);
     commit(IDC_TRANSMIT_SIZE, settings_.transmitBufferSize);
     commit(IDC_BROADCAST_SIZE, settings_.broadcastMessageSize);
+    // The edit shows the size the test will send.
+    settings_.broadcastMessageSize = CheckedBroadcastMessageSize(settings_.broadcastMessageSize);
+    SetDlgItemText(IDC_BROADCAST_SIZE, std::to_string(settings_.broadcastMessageSize));
     udp_.SetMessageSize(settings_.broadcastMessageSize);
 }
 

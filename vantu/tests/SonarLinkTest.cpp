@@ -1,4 +1,6 @@
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
+#include "core/acquisition/LinkEndpoint.h"
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "core/SocketIOManager.h"
@@ -288,6 +290,37 @@ TEST(VantuLink, AQuietSonarThatAnswersKeepAlivesKeepsTheLinkAndItsQueuedCommands
         const std::uint8_t off[] = {0, 0, 0, 0};
         ASSERT_EQ(hub.Post(SonarMessageCreate(SonarMessageHeader::Make(120, 0, 20, 0, 0), Bytes(off, off + 4)), 3, 0), 0);
         EXPECT_TRUE(WaitFor([&] { return sonar.CountReceived(120, 0) == 1; }));
+    }
+}
+
+// A queue size of millions would take a gigabyte at start, one beyond an
+// int leaves the link without a send queue: both are brought into range and
+// reported, as a port that is no port is.
+TEST(VantuLink, ExtremeLinkSettingsAreBroughtIntoRangeAndReported)
+{
+    struct Case {
+        const char* file;
+        int port;
+        int queueSize;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"[MessageSonarCommand]\nQueueSize=20000000\n", 1600, nerivade::LinkEndpoint::MaxQueueSize,
+         "QueueSize 20000000"},
+        {"[MessageSonarCommand]\nQueueSize=2000000000\n", 1600, nerivade::LinkEndpoint::MaxQueueSize,
+         "QueueSize 2000000000"},
+        {"[MessageSonarCommand]\nQueueSize=-3\n", 1600, 200, "QueueSize -3"},
+        {"[MessageSonarCommand]\nPort=99999\n", 1600, 200, "Port 99999"},
+    };
+    for (const Case& c : cases) {
+        TempProfile profile;
+        profile.Write(c.file);
+        LinkLogClear();
+        LinkEndpoint e;
+        e.Load("MessageSonarCommand", "127.0.0.1", 1600, 0, 1, 100000, 200);
+        EXPECT_EQ(e.Port, c.port) << c.file;
+        EXPECT_EQ(e.QueueSize, c.queueSize) << c.file;
+        EXPECT_EQ(LinkLogCount(c.reported), 1u) << c.file;
     }
 }
 
