@@ -524,6 +524,19 @@ void BathyInterfaceProcessor::ReaderThread()
         h.Read(buffer);
         const std::span<const std::uint8_t> message(buffer.data(), static_cast<std::size_t>(n));
         const std::span<const std::uint8_t> payload = message.subspan(SonarMessageHeader::Size);
+        // Only the processing program's results are taken, and only while it
+        // is connected on the command link: anything else on this link would
+        // reach the displays, the recorder and the data server as ours.
+        const bool known = h.messageType == kKeepAlive || h.messageType == kResult
+                           || h.messageType == kProcessorStatus || h.messageType == kSensorStatistics
+                           || h.messageType == kLinkStatus;
+        if (!known || (h.messageType != kKeepAlive && !state_.IsUp(BathyInterfaceState::Command))) {
+            ++refusedMessages_;
+            Report(known ? "message refused, the processing program is not connected on BathyCommand; type"
+                         : "message of a type this link does not carry refused; type",
+                   h.messageType);
+            continue;
+        }
         switch (h.messageType) {
         case kKeepAlive:
             if (payload.size() >= 4 && !link.Send(Build(kKeepAlive, 2, payload.first(4)), kSendTimeoutMs)) {
@@ -551,10 +564,7 @@ void BathyInterfaceProcessor::ReaderThread()
         case kSensorStatistics:
             if (payload.size() == kStatisticsBytes) host_.SensorStatistics(payload);
             break;
-        case kLinkStatus:
-            break;
-        default:
-            post(PendingResults::Result(message.begin(), message.end()));
+        default: // kLinkStatus: taken off the link
             break;
         }
     }

@@ -50,6 +50,10 @@ public:
     BathyInterfaceState& State() { return state_; }
     std::uint64_t DroppedForProcessor() const { return droppedOut_.load(); }
     std::uint64_t DroppedResults() const { return droppedResults_.load(); }
+    // Messages BathyDataIn refused: a type the processing program does not
+    // send on it, or anything but keep-alives while the processing program
+    // is not connected on BathyCommand.
+    std::uint64_t RefusedMessages() const { return refusedMessages_.load(); }
 
     // 0 queued, -2 queue full, -1 refused (links down, no marker).
     int QueueForProcessor(std::span<const std::uint8_t> message);
@@ -85,6 +89,7 @@ private:
     int highFrequency_ = 0;
     std::atomic<std::uint64_t> droppedOut_{0};
     std::atomic<std::uint64_t> droppedResults_{0};
+    std::atomic<std::uint64_t> refusedMessages_{0};
     std::uint32_t lastRestart_ = 0;
     bool restarted_ = false;
 };

@@ -88,10 +88,11 @@ std::string SectionOf(NetworkSettings::Link link)
 }
 
 // The address a server link listens on: its section's "ListenAddress" when
-// that is an address of this computer, else (reported) the default.
-std::string ReadListenAddress(const std::string& section)
+// that is an address of this computer, else (reported) loopback, so that a
+// mistyped address never opens the link to every network; without the key
+// the given default.
+std::string ReadListenAddress(const std::string& section, const std::string& fallback)
 {
-    const std::string fallback = NetworkSettings::ListenAddress();
     SettingsSection s;
     SettingsOpenSection(s, section);
     const std::string wanted = SettingsReadString(s, NetworkSettings::ListenAddressKey, fallback.c_str());
@@ -99,9 +100,9 @@ std::string ReadListenAddress(const std::string& section)
     if (wanted == fallback)
         return fallback;
     if (!platform::net::ParseDottedQuad(wanted, &ip) || !platform::net::IsLocalAddress(ip)) {
-        LinkLogReport(section + ": ListenAddress " + wanted + " is not an address of this computer; " + fallback
-                      + " kept");
-        return fallback;
+        LinkLogReport(section + ": ListenAddress " + wanted + " is not an address of this computer; "
+                      + NetworkSettings::LoopbackAddress + " used");
+        return NetworkSettings::LoopbackAddress;
     }
     return wanted;
 }
@@ -169,8 +170,11 @@ void NetworkSettings::Load(int systemType)
         e.Load(SectionOf(d.link), d.host, port, d.sendSize, d.receiveSize);
         e.server = d.server;
         e.noDelay = d.noDelay;
+        // The processing program's results come from this computer unless
+        // the link is given an address of its own.
         if (d.server)
-            e.hostName = ReadListenAddress(SectionOf(d.link));
+            e.hostName = ReadListenAddress(SectionOf(d.link), d.link == BathyDataIn ? NetworkSettings::LoopbackAddress
+                                                                                     : NetworkSettings::ListenAddress());
         if (d.link == SBTopsideData) {
             SettingsSection m;
             SettingsOpenSection(m, SectionName);

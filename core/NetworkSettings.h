@@ -21,6 +21,7 @@ public:
 
     static constexpr const char* SectionName = "Message";
     static constexpr const char* ListenAddressKey = "ListenAddress";
+    static constexpr const char* LoopbackAddress = "127.0.0.1";
 
     // The LAN addresses of the sonar electronics by kind (the defaults of
     // the sonar and diagnostic links).
@@ -51,9 +52,11 @@ public:
     static bool HasSonarDefaults(int systemType);
 
     // Each listening link binds to the "ListenAddress" of its section, an
-    // address of this computer; without one (or with one that is not ours,
-    // which is reported) to this process-wide default: "0.0.0.0" (all
-    // interfaces) unless changed, which tests do to stay on loopback.
+    // address of this computer; one that is not ours is reported and
+    // loopback taken. Without one, BathyDataIn (the processing program's
+    // results) listens on loopback and the others on this process-wide
+    // default: "0.0.0.0" (all interfaces) unless changed, which tests do to
+    // stay on loopback.
     static void SetListenAddress(const std::string& address);
     static std::string ListenAddress();
     // Reports (to the link log) every port that two server links would share.

@@ -335,6 +335,44 @@ TEST_F(BathyLinkOnLoopback, FeedsTheProcessorAndPostsItsResultsInOrder)
 }
 
 
+// A peer that holds BathyDataIn while the processing program is away has
+// nothing taken: no ping, no text, no result reaches the data hub (so
+// nothing is drawn, recorded or served). With the program connected, a
+// type it never sends on this link is still refused.
+TEST_F(BathyLinkOnLoopback, OnlyTheProcessingProgramsResultsAreTaken)
+{
+    ASSERT_TRUE(link->Started());
+    ESocket intruder;
+    intruder.SetSettingsSource(1);
+    intruder.SetHandlerType(ESocket::TcpClient);
+    intruder.SetHostName("127.0.0.1");
+    intruder.SetPort(host.PeerPorts()[1]);
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        Ping(20), Peer::Message(1500, std::vector<std::uint8_t>(40, 'A')), Peer::Result(0, 0), Peer::Result(1, 0),
+        Peer::Message(3060, std::vector<std::uint8_t>(24))};
+    ASSERT_TRUE(WaitFor([&] {
+        intruder.Open();
+        return intruder.IsOpen() && intruder.CheckLink() == 0;
+    }));
+    for (const auto& m : hostile)
+        ASSERT_EQ(putSonarMessage(&intruder, m, 2000), static_cast<int>(m.size()));
+    ASSERT_TRUE(WaitFor([&] { return link->RefusedMessages() == hostile.size(); }));
+    intruder.Close(true);
+
+    auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
+    ASSERT_TRUE(WaitFor([&] {
+        return link->State().IsUp(BathyInterfaceState::Command) && link->State().IsUp(BathyInterfaceState::DataIn);
+    }));
+    peer->Send(Peer::DataIn, Ping(20));
+    peer->Send(Peer::DataIn, Peer::Result(0, 0));
+    peer->Send(Peer::DataIn, Peer::Result(1, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.Posted().size() == 2; }));
+    EXPECT_EQ(link->RefusedMessages(), hostile.size() + 1);
+    for (const auto& m : host.Posted())
+        EXPECT_EQ(LeRead16(m, 4), 3000);
+    EXPECT_EQ(host.statusBytes, 0u);
+}
+
 // A stop that comes while a message from the processor is half read still
 // says goodbye: the read completes and message 25 follows on the same link.
 TEST_F(BathyLinkOnLoopback, AStopDuringAHalfReadMessageStillSendsTheStopMessage)

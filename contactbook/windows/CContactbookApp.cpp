@@ -27,6 +27,9 @@ CContactbookApp::~CContactbookApp() = default;
 
 int CContactbookApp::InitInstance()
 {
+    // One instance: two would number and write the same target files.
+    if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("contactbook", instance_))
+        return ExitSecondInstance;
     // The serial target output's COM number reaches its device through the
     // one map every program shares.
     platform::serial::LoadComPortMap();
@@ -70,6 +73,7 @@ void CContactbookApp::Shutdown()
     settings_.Save();
     dialog_->Placement().Save();
     dialog_.reset();
+    instance_.Release();
 }
 
 } // namespace contactbook

@@ -7,6 +7,8 @@
 
 #include "contactbook/ContactbookSettings.h"
 
+#include "platform/process/WindowTitleRegistry.h"
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,8 @@ struct SerialOutputHooks {
 class CContactbookApp {
 public:
     static constexpr const char* ProfileFile = ".\\target.ini";
+    // The exit code of an instance refused because another runs.
+    static constexpr int ExitSecondInstance = 1;
 
     explicit CContactbookApp(ContactbookSettings& settings = Settings());
     ~CContactbookApp();
@@ -46,6 +50,7 @@ private:
     SerialOutputHooks serial_;
     bool startLinks_ = true;
     std::unique_ptr<CContactbookDlg> dialog_;
+    platform::process::WindowTitleRegistry::Entry instance_;
 };
 
 } // namespace contactbook

@@ -58,6 +58,8 @@ public:
     ~CContactbookDlg() override;
 
     TargetReception& Reception() { return reception_; }
+    // File > Exit (also taken for SIGTERM and SIGINT).
+    void Exit() { OnExit(); }
     const std::string& RemarksText() const { return remarks_; }
     int TagIndex() const { return tagIndex_; }
     mensurationDisplay* Measurements() const { return measurements_.get(); }

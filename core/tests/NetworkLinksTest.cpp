@@ -217,8 +217,9 @@ TEST(NetworkSettings, EachServerLinkListensWhereItsSectionSays)
     NetworkSettings s;
     s.Load(4);
     EXPECT_EQ(s[NetworkSettings::TopsideCommand].hostName, "127.0.0.1");
-    EXPECT_EQ(s[NetworkSettings::TopsideData].hostName, "0.0.0.0");
+    EXPECT_EQ(s[NetworkSettings::TopsideData].hostName, "127.0.0.1"); // not ours: closed to loopback
     EXPECT_EQ(s[NetworkSettings::SituationData].hostName, "0.0.0.0");
+    EXPECT_EQ(s[NetworkSettings::BathyDataIn].hostName, "127.0.0.1");  // the processing program's results
     EXPECT_EQ(s[NetworkSettings::SonarCommand].hostName, NetworkSettings::SonarAddressB); // a client: no such key
     EXPECT_EQ(LinkLogCount("ListenAddress 10.254.253.252 is not an address of this computer"), 1u);
     s.Save();

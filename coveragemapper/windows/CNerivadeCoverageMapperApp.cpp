@@ -27,6 +27,9 @@ CNerivadeCoverageMapperApp::~CNerivadeCoverageMapperApp()
 
 bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
 {
+    // One instance: two would write one coverage file and one settings file.
+    if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("NerivadeCoverageMapper", instance_))
+        return false;
     std::error_code ec;
     workingFolder_ = std::filesystem::current_path(ec).string();
     nerivade::SettingsSetProfileFile(CoverageMapperSettings::kProfile);
@@ -86,6 +89,7 @@ int CNerivadeCoverageMapperApp::ExitInstance()
         inbound_ = nullptr;
     }
     links_.reset();
+    instance_.Release();
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "coveragemapper/CoverageMapperSettings.h"
 #include "coveragemapper/CoverageStore.h"
 
+#include "platform/process/WindowTitleRegistry.h"
+
 #include <memory>
 #include <string>
 
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CMainWindow> chart_;
     bool exited_ = false;
+    platform::process::WindowTitleRegistry::Entry instance_;
 };
 
 } // namespace coveragemapper

@@ -1,5 +1,7 @@
 #include "platform/process/WindowTitleRegistry.h"
 
+#include "platform/process/MessageBox.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,6 +90,29 @@ WindowTitleRegistry::Entry WindowTitleRegistry::Register(std::string_view title)
     return Entry();
   }
   return Entry(fd);
+}
+
+bool WindowTitleRegistry::ClaimOnlyInstance(std::string_view program, Entry& held, std::string_view windowTitle) {
+  const auto refuse = [&] {
+    MessageBox(std::string(program) + " Is Already Running", program, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  };
+  if (!windowTitle.empty() && IsRegistered(windowTitle)) return refuse();
+  const std::string path = PathOf(std::string(program) + " instance");
+  if (path.empty()) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const bool other = errno == EWOULDBLOCK;
+    ::close(fd);
+    return other ? refuse() : true;
+  }
+  held = Entry(fd);
+  return true;
 }
 
 bool WindowTitleRegistry::IsRegistered(std::string_view title) {

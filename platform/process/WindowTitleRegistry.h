@@ -36,6 +36,14 @@ class WindowTitleRegistry {
   static Entry Register(std::string_view title);
   static bool IsRegistered(std::string_view title);
 
+  // One instance of a program at a time: takes the program's own entry
+  // ("<program> instance") for this process. When another instance holds
+  // it, tells the operator in a box ("<program> Is Already Running") and
+  // returns false. A registry that cannot be used lets the program run.
+  // With a window title given, a window of that title open elsewhere counts
+  // as another instance too.
+  static bool ClaimOnlyInstance(std::string_view program, Entry& held, std::string_view windowTitle = {});
+
   // The folder of the registry: $NERIVADE_WINDOW_REGISTRY when set, else a
   // folder in $XDG_RUNTIME_DIR, else one under /tmp named after the user.
   static std::string Folder();

@@ -5,6 +5,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalScreenshot.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "utilities/windows/SerialLoopTestDlg.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,11 @@ int main(int argc, char** argv)
     platform::serial::LoadComPortMap();
     platform::ui::ArmModalScreenshot("LINKCHECKLOOPMASTER", "LinkCheckLoopMaster");
     utilities::SerialLoopTestDlg dlg;
+    // SIGTERM and SIGINT: the dialog closes as its close box closes it.
+    platform::ui::TerminationAsExit exit([&dlg] {
+        if (dlg.IsModal())
+            dlg.EndDialog(platform::ui::IDCANCEL);
+    });
     dlg.DoModal();
     return 0;
 }

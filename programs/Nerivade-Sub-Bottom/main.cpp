@@ -9,6 +9,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenshotAfter.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
 
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(subbottom::ID_EXIT_NO_SAVE); });
+        // SIGTERM and SIGINT: File > Exit.
+        platform::ui::TerminationAsExit exit([&app] {
+            if (app.MainFrame())
+                app.MainFrame()->SendCommand(subbottom::ID_APP_EXIT);
+        });
         code = framework.Run();
     }
     app.ExitInstance();

@@ -10,6 +10,7 @@
 #include "mainframe/CMainFrame.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenshotAfter.h"
+#include "platform/ui/TerminationAsExit.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,11 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("NERIVADE", "Nerivade", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(1033); });  // exit without saving
+        // SIGTERM and SIGINT: File > Exit / Save Settings.
+        platform::ui::TerminationAsExit exit([&app] {
+            if (app.MainFrame())
+                app.MainFrame()->SendCommand(57665);
+        });
         code = framework.Run();
     }
     app.ExitInstance();

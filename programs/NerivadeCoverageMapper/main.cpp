@@ -10,6 +10,7 @@
 #include "coveragemapper/windows/CNerivadeCoverageMapperApp.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenshotAfter.h"
+#include "platform/ui/TerminationAsExit.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,11 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("COVERAGEMAPPER", "NerivadeCoverageMapper", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(32794); });  // Exit
+        // SIGTERM and SIGINT: File > Exit.
+        platform::ui::TerminationAsExit exit([&app] {
+            if (app.MainFrame())
+                app.MainFrame()->SendCommand(32794);
+        });
         code = framework.Run();
     }
     app.ExitInstance();

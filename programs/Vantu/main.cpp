@@ -8,8 +8,10 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenshotAfter.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
 #include "vantu/windows/CVantuApp.h"
+#include "vantu/windows/VantuFrameResources.h"
 
 int main(int argc, char** argv)
 {
@@ -24,6 +26,11 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("VANTU", "Vantu", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(vantu::VantuFrame::ExitWithoutSavingCommand); });
+        // SIGTERM and SIGINT: File > Exit / Save Settings.
+        platform::ui::TerminationAsExit exit([&app] {
+            if (app.MainFrame())
+                app.MainFrame()->SendCommand(vantu::frame_ids::AppExit);
+        });
         code = framework.Run();
     }
     app.ExitInstance();

@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/TerminationAsExit.h"
 
 int main(int argc, char** argv)
 {
@@ -37,5 +38,10 @@ int main(int argc, char** argv)
             dialog.EndDialog(platform::ui::IDOK);
         });
     }
+    // SIGTERM and SIGINT: File > Exit.
+    platform::ui::TerminationAsExit exit([&app] {
+        if (app.Dialog() && app.Dialog()->IsModal())
+            app.Dialog()->Exit();
+    });
     return app.InitInstance();
 }

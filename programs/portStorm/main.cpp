@@ -5,6 +5,7 @@
 // is saved to that file once it shows, and the program ends.
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalScreenshot.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "utilities/windows/SocketLoadTestDlg.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,11 @@ int main(int argc, char** argv)
     platform::ui::Application framework(argc, argv, "portStorm");
     platform::ui::ArmModalScreenshot("PORTSTORM", "portStorm");
     utilities::SocketLoadTestDlg dlg;
+    // SIGTERM and SIGINT: Save and Exit.
+    platform::ui::TerminationAsExit exit([&dlg] {
+        if (dlg.IsModal())
+            dlg.SaveAndExit();
+    });
     dlg.DoModal();
     return 0;
 }

@@ -269,8 +269,9 @@ bool SubBottomTopsideApp::InitInstance()
 {
     ConfigurationFileManager& manager = *services_.manager;
     vantu::OverallConfig& config = *services_.config;
-    // One instance: a window with the program's title ends this one.
-    if (platform::process::WindowTitleRegistry::IsRegistered(Title))
+    // One instance: another instance, or a window with the program's title,
+    // ends this one (the operator is told).
+    if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("Nerivade-Sub-Bottom", instance_, Title))
         return false;
     title_ = platform::process::WindowTitleRegistry::Register(Title);
     // COM numbers of the navigation and sensor inputs reach their devices

@@ -107,6 +107,7 @@ private:
     // The program's title, held for the run: the frame's caption also names
     // the active display window, so a second start looks for this one.
     platform::process::WindowTitleRegistry::Entry title_;
+    platform::process::WindowTitleRegistry::Entry instance_;
     int flags_ = 0;
     int keyHook_ = -1;
     bool shutdown_ = false;

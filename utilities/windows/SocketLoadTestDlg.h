@@ -38,6 +38,8 @@ public:
     explicit SocketLoadTestDlg(std::string settingsFile = kLoadTestSettingsFile, platform::ui::Window* parent = nullptr);
 
     LoadTest& Test() { return test_; }
+    // The operator's Save and Exit (also taken for SIGTERM and SIGINT).
+    void SaveAndExit() { OnOK(); }
     // The statistics timer's work (also run by tests on their clock).
     void UpdateStatistics();
 

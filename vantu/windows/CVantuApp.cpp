@@ -246,6 +246,9 @@ void CVantuApp::WireModules()
 
 bool CVantuApp::InitInstance()
 {
+    // One instance: two would fight over one sonar and one settings file.
+    if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("Vantu", instance_))
+        return false;
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
     // COM numbers of the navigation and sensor inputs reach their devices

@@ -8,6 +8,7 @@
 // process priority setting. It lives beside the framework's application
 // (the toolkit and message loop), which main() makes first.
 
+#include "platform/process/WindowTitleRegistry.h"
 #include "vantu/windows/VantuFrame.h"
 
 #include <functional>
@@ -109,6 +110,7 @@ private:
     int settingsFlags_ = 0;
     int keyHook_ = -1;
     bool exited_ = false;
+    platform::process::WindowTitleRegistry::Entry instance_;
     int exitCount_ = 0;
     bool ownsRunningCounter_ = false;
 };

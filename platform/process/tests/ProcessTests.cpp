@@ -110,6 +110,26 @@ TEST(Beeps, HandlerReceivesToneAndDuration) {
   EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{253, 400}, {1000, 400}}));
 }
 
+// A second instance is told and refused; once the first ends, one starts again.
+TEST_F(WindowTitles, OnlyOneInstanceOfAProgram) {
+  pp::MessageBoxRecorder boxes;
+  pp::WindowTitleRegistry::Entry first;
+  ASSERT_TRUE(pp::WindowTitleRegistry::ClaimOnlyInstance("Vantu", first));
+  EXPECT_TRUE(first.IsHeld());
+  EXPECT_TRUE(boxes.Boxes().empty());
+  pp::WindowTitleRegistry::Entry second;
+  EXPECT_FALSE(pp::WindowTitleRegistry::ClaimOnlyInstance("Vantu", second));
+  EXPECT_FALSE(second.IsHeld());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Vantu Is Already Running");
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Vantu");
+  pp::WindowTitleRegistry::Entry other;
+  EXPECT_TRUE(pp::WindowTitleRegistry::ClaimOnlyInstance("contactbook", other));
+  first.Release();
+  EXPECT_TRUE(pp::WindowTitleRegistry::ClaimOnlyInstance("Vantu", second));
+  EXPECT_TRUE(second.IsHeld());
+}
+
 TEST_F(WindowTitles, LookupIsExactAndEndsWithTheRegistration) {
   pp::WindowTitleRegistry::Entry entry = pp::WindowTitleRegistry::Register("Nerivade Contact Book ");
   ASSERT_TRUE(entry.IsHeld());

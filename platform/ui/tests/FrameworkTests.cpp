@@ -15,7 +15,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <csignal>
 #include <filesystem>
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MdiFrameWindow.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/ScrollBarCtrl.h"
 #include "platform/ui/ScrollView.h"
@@ -733,6 +736,34 @@ TEST_F(Framework, MdiChildrenAreTitledTiledActivatedAndClosedByTheirDocumentsRul
   Pump();
   EXPECT_TRUE(frame.GetChildren().empty());
   EXPECT_EQ(frame.MDIGetActive(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Each of the two signals runs the exit once on the user-interface thread;
+// once the object goes, the earlier action is back.
+TEST(TerminationAsExit, EachSignalRunsTheExitOnTheUserInterfaceThread)
+{
+  struct sigaction before {};
+  ::sigaction(SIGTERM, nullptr, &before);
+  int runs = 0;
+  bool onUiThread = false;
+  {
+    platform::ui::TerminationAsExit exit([&] {
+      ++runs;
+      onUiThread = platform::ui::Application::IsUiThread();
+    });
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 1; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(onUiThread);
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 2; }, std::chrono::seconds(10)));
+  }
+  struct sigaction after {};
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace
