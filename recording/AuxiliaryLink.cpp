@@ -308,6 +308,11 @@ void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options
                 MessageQueueEntry* e = MessageQueuePeek(queue);
                 if (!e)
                     break;
+                if (options.admitted && !options.admitted()) {
+                    AuxiliaryEntryFree(e->value, e->data);
+                    MessageQueuePop(queue, 0);
+                    continue;
+                }
                 const bool sent = SendEntry(e->value, e->data);
                 AuxiliaryEntryFree(e->value, e->data);
                 MessageQueuePop(queue, 0);

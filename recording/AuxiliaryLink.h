@@ -124,6 +124,9 @@ public:
         bool holdWhileClosed = false;
         // Called at the top of every pass (the coverage mapper's launcher).
         std::function<void()> eachPass;
+        // When set and false, queued entries are dropped unsent: the client
+        // may not be served (not admitted).
+        std::function<bool()> admitted;
     };
     // Runs the listening link's loop on `queue` until the stop flag is set,
     // then frees what is still queued.

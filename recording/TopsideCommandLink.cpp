@@ -211,6 +211,7 @@ void TopsideCommandLink::ServeNewcomer()
         server_.SetAdmission(TopsideServer::Admitted, kind);
     } else {
         linkAdmission_ = TopsideServer::Admitted;
+        server_.SetLinkAdmission(link_, linkAdmission_);
         server_.State(1).SubscribeDefaults();
     }
 }
@@ -218,6 +219,7 @@ void TopsideCommandLink::ServeNewcomer()
 void TopsideCommandLink::LoseClient(int waitMs)
 {
     linkAdmission_ = TopsideServer::NotAdmitted;
+    server_.SetLinkAdmission(link_, linkAdmission_);
     server_.DropClient(link_);
     if (link_ == 1)
         server_.State(1).SubscribeDefaults();
@@ -544,6 +546,7 @@ void TopsideCommandLink::HandleSubBottom(std::vector<std::uint8_t>& message)
     if (NeedsAdmission() && linkAdmission_ != TopsideServer::Admitted) {
         AdmissionStep(h, payload, linkAdmission_, challenge_,
                       [this](std::vector<std::uint8_t> m) { return Reply(std::move(m)); });
+        server_.SetLinkAdmission(link_, linkAdmission_);
         return;
     }
     switch (h.messageType) {

@@ -3,6 +3,7 @@
 #include "core/MessageQueue.h"
 #include "core/NetworkSettings.h"
 #include "recording/AuxiliaryLink.h"
+#include "recording/TopsideCommandTable.h"
 #include "recording/TopsideCommandLink.h"
 #include "recording/TopsideControlProcessor.h"
 #include "recording/TopsideDataProcessor.h"
@@ -201,6 +202,13 @@ void TopsideServer::SetAdmission(int state, int kind)
     admission_ = state;
 }
 
+bool TopsideServer::DataAdmitted(int link) const
+{
+    if (link > 1 || host_ == nullptr || !TopsideNeedsAdmission(host_->SystemType()))
+        return true;
+    return (link == 0 ? admission_.load() : linkAdmission_.load()) == Admitted;
+}
+
 void TopsideServer::DropClient(int link)
 {
     if (link < 0 || link >= ClientLinks)
@@ -250,6 +258,8 @@ void TopsideServer::DataLinkThread(int link)
             offset = 2 * (link - 2);
         }
         queue = dataQueues_[link].load();
+        if (link <= 1)
+            options.admitted = [this, link] { return DataAdmitted(link); };
         TopsideState& s = states_[link];
         counters = {&s.dataConnected, &s.dataStats, &s.dataFailures};
     }

@@ -96,6 +96,16 @@ public:
 
     // Client link 0's admission, application-wide.
     int AdmissionState() const { return admission_.load(); }
+    // Client link 1's own admission state, as its command link last set it.
+    void SetLinkAdmission(int link, int state)
+    {
+        if (link == 1)
+            linkAdmission_ = state;
+    }
+    // True when the client on a data link may be sent data: always, but on
+    // the installations that admit their clients, where client links 0 and 1
+    // serve only an admitted client.
+    bool DataAdmitted(int link) const;
     int ClientKind() const { return clientKind_.load(); }
     void SetAdmission(int state, int kind);
     // The known clients of the admission exchange.
@@ -123,6 +133,7 @@ private:
     std::atomic<std::int32_t> nmeaConnected_{0};
     SocketStats nmeaStats_;
     std::atomic<int> admission_{NotAdmitted};
+    std::atomic<int> linkAdmission_{NotAdmitted};
     std::atomic<int> clientKind_{0};
     TopsideAdmission clients_;
 

@@ -114,6 +114,31 @@ TEST(TopsideAccess, NothingFromAnUnadmittedClientReachesTheSonarOnAnyLink)
     }
 }
 
+// On a type that admits its clients, the sub-bottom link's data port serves
+// nobody until the client is admitted on its command link: what came before
+// is dropped, not sent once it is.
+TEST(TopsideAccess, AnUnadmittedClientGetsNoDataOnTheSubBottomDataPort)
+{
+    Served s(43);
+    Client data(s.host.Port(NetworkSettings::SBTopsideData));
+    ASSERT_TRUE(data.Connect());
+    ASSERT_EQ(data.Ask(Message(MessageTypeKeepAlive, 1, Words({1}))).size(), 20u); // the port has taken us
+    const std::uint64_t before = s.server.State(1).dataStats.messagesOut.load();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(s.server.PostData(1, Block(Message(80, 0, Words({i}), 0))), 0);
+    ASSERT_TRUE(WaitFor([&] { return s.server.DataQueueCount(1) == 0; }));
+    EXPECT_EQ(s.server.State(1).dataStats.messagesOut.load(), before);
+
+    Client command(CommandPort(s.host, 1));
+    ASSERT_TRUE(command.Connect());
+    ASSERT_TRUE(Admit(command));
+    ASSERT_TRUE(WaitFor([&] { return s.server.DataAdmitted(1); }));
+    ASSERT_EQ(s.server.PostData(1, Block(Message(80, 0, Words({99}), 0))), 0);
+    const Bytes first = data.ReceiveType(80, 10000);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(WordOf(first, 0), 99);
+}
+
 TEST(TopsideAccess, AMadeUpCommandTypeIsRefusedOnEveryLink)
 {
     struct Case {
