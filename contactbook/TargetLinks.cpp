@@ -176,6 +176,12 @@ void TargetLinks::Deliver(const std::uint8_t* message, int length)
 
 // --- topside links -------------------------------------------------------------
 
+void TargetLinks::CheckTopsideSettings()
+{
+    bool clash = false;
+    ReadTopsideEndpoint(1, &clash);  // reads and checks both links' settings
+}
+
 int TargetLinks::TopsideTargetLinksStart()
 {
     if (topside_[0].joinable() || topside_[1].joinable())

@@ -74,6 +74,9 @@ public:
     void SetInbound(nerivade::MessageQueue* queue) { inbound_.store(queue); }
     nerivade::MessageQueue* Inbound() const { return inbound_.load(); }
 
+    // Reads the topside links' settings as the threads will, reporting to the
+    // link log what they refuse (for a box at load).
+    static void CheckTopsideSettings();
     // 0, or -1 when a thread could not be started (both then stopped).
     int TopsideTargetLinksStart();
     // Sets the stop flag and joins both threads.

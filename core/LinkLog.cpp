@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -16,6 +17,8 @@ struct Log {
     std::uint32_t windowTick = 0;
     int inWindow = 0;
     std::size_t dropped = 0;
+    std::uint64_t total = 0;
+    std::function<void(const std::string&)> sink;
 };
 
 Log& TheLog()
@@ -29,7 +32,7 @@ Log& TheLog()
 void LinkLogReport(const std::string& line)
 {
     Log& log = TheLog();
-    std::lock_guard<std::mutex> hold(log.lock);
+    std::unique_lock<std::mutex> hold(log.lock);
     const std::uint32_t now = platform::clock::TickCount();
     if (now - log.windowTick >= 1000 || now < log.windowTick) {
         log.windowTick = now;
@@ -46,9 +49,52 @@ void LinkLogReport(const std::string& line)
         log.dropped = 0;
     }
     std::cerr << "Nerivade link: " << text << '\n';
-    log.kept.push_back(std::move(text));
+    log.kept.push_back(text);
+    ++log.total;
     while (log.kept.size() > LinkLogKept)
         log.kept.pop_front();
+    const auto sink = log.sink;
+    hold.unlock();
+    if (sink)
+        sink(text);
+}
+
+std::uint64_t LinkLogTotal()
+{
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> hold(log.lock);
+    return log.total;
+}
+
+std::vector<std::string> LinkLogSince(std::uint64_t total)
+{
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> hold(log.lock);
+    const std::uint64_t fresh = log.total > total ? log.total - total : 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, log.kept.size()));
+    return {log.kept.end() - static_cast<std::ptrdiff_t>(n), log.kept.end()};
+}
+
+void SetLinkLogSink(std::function<void(const std::string&)> sink)
+{
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> hold(log.lock);
+    log.sink = std::move(sink);
+}
+
+std::string LinkLogBoxText(std::uint64_t total)
+{
+    const std::vector<std::string> lines = LinkLogSince(total);
+    if (lines.empty())
+        return {};
+    std::string text = "The link settings were not all taken as they stand:\n";
+    std::vector<std::string> shown;
+    for (const std::string& line : lines)
+        if (std::find(shown.begin(), shown.end(), line) == shown.end()) {
+            shown.push_back(line);
+            text += "\n" + line;
+        }
+    return text;
 }
 
 std::vector<std::string> LinkLogRecent()

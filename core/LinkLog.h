@@ -7,6 +7,8 @@
 // counted and the count is reported with the next line that gets through.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@ std::vector<std::string> LinkLogRecent();
 std::size_t LinkLogCount(const std::string& text);
 // Forgets the kept lines (tests).
 void LinkLogClear();
+// How many lines were kept since the start; LinkLogSince gives those kept
+// after such a count (at most LinkLogKept), oldest first. A program takes
+// the count before loading its links and shows what came after.
+std::uint64_t LinkLogTotal();
+std::vector<std::string> LinkLogSince(std::uint64_t total);
+// Where each line also goes: the program's own message log. Called on the
+// reporting thread, outside the log's lock; an empty function removes it.
+void SetLinkLogSink(std::function<void(const std::string&)> sink);
+// The lines kept since `total` as one text for a box at load ("" when none).
+std::string LinkLogBoxText(std::uint64_t total);
 
 inline constexpr std::size_t LinkLogKept = 64;
 inline constexpr int LinkLogLinesPerSecond = 10;

@@ -182,6 +182,38 @@ void NetworkSettings::Load(int systemType)
         }
     }
     ReportSharedPorts();
+    ReportClientServerClashes();
+}
+
+void NetworkSettings::ReportClientServerClashes() const
+{
+    for (int c = 0; c < LinkCount; ++c) {
+        const LinkEndpoint& client = endpoints[c];
+        std::uint32_t ip = 0;
+        if (client.server || client.port <= 0)
+            continue;
+        if (client.hostName == "localhost")
+            ip = platform::net::LoopbackIp;
+        else if (!platform::net::ParseDottedQuad(client.hostName, &ip))
+            continue;
+        const bool loopback = (ip >> 24) == 127;
+        if (!loopback && !platform::net::IsLocalAddress(ip))
+            continue;
+        for (int s = 0; s < LinkCount; ++s) {
+            const LinkEndpoint& server = endpoints[s];
+            if (!server.server)
+                continue;
+            std::uint32_t listen = 0;
+            const bool everywhere = !platform::net::ParseDottedQuad(server.hostName, &listen) || listen == 0;
+            if (!everywhere && listen != ip)
+                continue;
+            for (int p : PortsOf(static_cast<Link>(s), server))
+                if (p == client.port)
+                    LinkLogReport(std::string(LinkName(static_cast<Link>(c))) + " connects to " + client.hostName + ":"
+                                  + std::to_string(p) + " on this computer, where " + LinkName(static_cast<Link>(s))
+                                  + " listens: whichever starts first keeps the port; give one of them another port");
+        }
+    }
 }
 
 void NetworkSettings::ReportSharedPorts() const

@@ -61,6 +61,10 @@ public:
     static std::string ListenAddress();
     // Reports (to the link log) every port that two server links would share.
     void ReportSharedPorts() const;
+    // Reports every client link that connects to a port of this computer on
+    // which one of the server links listens (a sonar, or its stand-in, on
+    // the same numbers as a server of ours: only one of them can have it).
+    void ReportClientServerClashes() const;
 
     bool operator==(const NetworkSettings&) const = default;
 };

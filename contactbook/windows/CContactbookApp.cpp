@@ -3,6 +3,7 @@
 #include "contactbook/SerialTargetOutput.h"
 #include "contactbook/TargetLinks.h"
 #include "contactbook/windows/CContactbookDlg.h"
+#include "core/LinkLog.h"
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
 #include "platform/profile/WindowsPath.h"
@@ -52,6 +53,11 @@ int CContactbookApp::InitInstance()
     }
     TargetLinks::Instance().SetInbound(dialog_->Reception().Inbound());
     if (startLinks_) {
+        const std::uint64_t linkReports = nerivade::LinkLogTotal();
+        TargetLinks::CheckTopsideSettings();
+        if (const std::string refused = nerivade::LinkLogBoxText(linkReports); !refused.empty())
+            platform::process::MessageBox(refused, "Link Settings",
+                                          platform::process::MB_OK | platform::process::MB_ICONEXCLAMATION);
         TopsideTargetLinksStart();
         TargetCoverageServerStart();
     }

@@ -189,6 +189,11 @@ TEST(NetworkSettings, ValuesOutOfRangeAreReportedAndNeverShareAPort)
          "TopsideCommand and TopsideData both listen on port 1900"},
         {"[MessageTargetData]\nPort=1604\n", NetworkSettings::TargetData, 1604, 200,
          "OMBUTopsideCommand and TargetData both listen on port 1604"},
+        // A sonar on this computer on the numbers of our own servers.
+        {"[MessageSonarCommand]\nHostName=127.0.0.1\n", NetworkSettings::SonarCommand, 1600, 200,
+         "SonarCommand connects to 127.0.0.1:1600 on this computer, where SBTopsideCommand listens"},
+        {"[MessageSonarData]\nHostName=localhost\nPort=1901\n", NetworkSettings::SonarData, 1901, 200,
+         "SonarData connects to localhost:1901 on this computer, where TopsideData listens"},
     };
     for (const Case& c : cases) {
         TempProfile profile;
@@ -205,6 +210,30 @@ TEST(NetworkSettings, ValuesOutOfRangeAreReportedAndNeverShareAPort)
     NetworkSettings defaults;
     defaults.Load(4);
     EXPECT_TRUE(LinkLogRecent().empty()) << LinkLogRecent().front();
+}
+
+// What the links refuse reaches the program's own log, and what was refused
+// while loading makes one text for a box, each line once.
+TEST(LinkLog, RefusalsReachTheSinkAndTheBoxAtLoad)
+{
+    LinkLogClear();
+    std::vector<std::string> sunk;
+    SetLinkLogSink([&](const std::string& line) { sunk.push_back(line); });
+    const std::uint64_t mark = LinkLogTotal();
+    EXPECT_EQ(LinkLogBoxText(mark), "");
+    TempProfile profile;
+    profile.Write("[MessageTopsideData]\nPort=99999\nListenAddress=10.254.253.252\n");
+    NetworkSettings s;
+    s.Load(4);
+    s.Load(4);
+    SetLinkLogSink({});
+    EXPECT_EQ(sunk.size(), 4u);
+    const std::string box = LinkLogBoxText(mark);
+    EXPECT_NE(box.find("MessageTopsideData: Port 99999 is not a port"), std::string::npos) << box;
+    EXPECT_NE(box.find("ListenAddress 10.254.253.252 is not an address of this computer; 127.0.0.1 used"),
+              std::string::npos) << box;
+    EXPECT_EQ(box.find("Port 99999"), box.rfind("Port 99999")) << box;  // once, though read twice
+    EXPECT_EQ(LinkLogBoxText(LinkLogTotal()), "");
 }
 
 TEST(NetworkSettings, EachServerLinkListensWhereItsSectionSays)

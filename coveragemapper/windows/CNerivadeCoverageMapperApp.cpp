@@ -1,5 +1,6 @@
 #include "coveragemapper/windows/CNerivadeCoverageMapperApp.h"
 
+#include "core/LinkLog.h"
 #include "core/MessageQueue.h"
 #include "core/SettingsSection.h"
 #include "coveragemapper/windows/CMainFrame.h"
@@ -50,8 +51,12 @@ bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
         return false;
     }
     links_ = std::make_unique<CoverageLinkTable>(inbound_);
+    const std::uint64_t linkReports = nerivade::LinkLogTotal();
     if (startLinks)
         links_->Start();
+    if (const std::string refused = nerivade::LinkLogBoxText(linkReports); !refused.empty())
+        platform::process::MessageBox(refused, "Link Settings",
+                                      platform::process::MB_OK | platform::process::MB_ICONEXCLAMATION);
 
     chart_ = std::make_unique<CMainWindow>(settings_, store_, targets_, inbound_);
     chart_->Chart().SetPost([links = links_.get()](nerivade::SonarMessage* m) { return links->TargetLinkPost(m); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LinkLog.h"
 #include "core/NetworkLinks.h"
 #include "core/SettingsSection.h"
 #include "nerivade/NerivadeModules.h"
@@ -260,6 +261,9 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
     // 4 to 6
     if (!ReadSystemType())
         return false;
+    // What the link settings read from here on refuse is told in a box once
+    // the main window is up.
+    const std::uint64_t linkReports = LinkLogTotal();
 
     MakeWorkers();
 
@@ -303,6 +307,8 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
     // 25, 26
     HonourCommandLine(fileParameter);
     RestoreByType();
+    if (const std::string refused = LinkLogBoxText(linkReports); !refused.empty())
+        process::MessageBox(refused, "Link Settings", process::MB_OK | process::MB_ICONEXCLAMATION);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/NetworkIO.h"
 #include "core/SettingsSection.h"
+#include "core/LinkLog.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/EnterFlags.h"
@@ -273,6 +274,9 @@ bool SubBottomTopsideApp::InitInstance()
     // ends this one (the operator is told).
     if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("Nerivade-Sub-Bottom", instance_, Title))
         return false;
+    // What the links refuse (settings out of range, peers) goes to the event
+    // log the set-up pages show.
+    nerivade::SetLinkLogSink([](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); });
     title_ = platform::process::WindowTitleRegistry::Register(Title);
     // COM numbers of the navigation and sensor inputs reach their devices
     // through the one map every program shares.
@@ -401,6 +405,7 @@ void SubBottomTopsideApp::OpenDisplayWindows()
 
 int SubBottomTopsideApp::ExitInstance()
 {
+    nerivade::SetLinkLogSink({});
     if (!shutdown_ && services_.manager->GetRunningCounter() != 0)
         StopThreads();
     return 0;

@@ -13,6 +13,7 @@
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/GeneralSettings.h"
 #include "vantu/LogHeaderLines.h"
+#include "core/LinkLog.h"
 #include "core/acquisition/MessageLog.h"
 #include "vantu/LiveVideo.h"
 #include "vantu/PrintManager.h"
@@ -249,6 +250,9 @@ bool CVantuApp::InitInstance()
     // One instance: two would fight over one sonar and one settings file.
     if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("Vantu", instance_))
         return false;
+    // What the links refuse (settings out of range, peers) goes to the event
+    // log the set-up pages show.
+    nerivade::SetLinkLogSink([](const std::string& line) { MessageLog::Instance().AddLine(line); });
     ApplicationModules& modules = *services_.modules;
     OverallConfig& config = *services_.config;
     // COM numbers of the navigation and sensor inputs reach their devices
@@ -322,6 +326,7 @@ bool CVantuApp::InitInstance()
 
 int CVantuApp::ExitInstance()
 {
+    nerivade::SetLinkLogSink({});
     // A program that ended without the exit sequence still joins its threads.
     if (!exited_ && services_.modules->GetRunningCounter() != 0)
         StopThreads();
