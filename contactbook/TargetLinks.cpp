@@ -1,5 +1,7 @@
 #include "contactbook/TargetLinks.h"
 
+#include "contactbook/Target.h"
+
 #include "core/ESocket.h"
 #include "core/LinkLog.h"
 #include "core/LittleEndian.h"
@@ -166,6 +168,14 @@ void TargetLinks::Deliver(const std::uint8_t* message, int length)
 {
     SonarMessageHeader h;
     h.Read(std::span(message, static_cast<std::size_t>(length)));
+    // A sonar line keeps no more samples than a target takes of it, so that
+    // the queue to the dialog holds no more than that of each line.
+    constexpr int kLineLimit =
+        static_cast<int>(SonarLine::HeaderSize + SonarLine::DataHeaderSize + target::MaxLineSampleBytes);
+    if (h.messageType == MessageTypeSonarData && length > kLineLimit) {
+        length = kLineLimit;
+        h.payloadBytes = static_cast<std::uint32_t>(length) - SonarMessageHeader::Size;
+    }
     SonarMessage* block = SonarMessageCreate(
         h, std::span(message + SonarMessageHeader::Size, static_cast<std::size_t>(length) - SonarMessageHeader::Size));
     if (!block)
