@@ -332,7 +332,7 @@ TEST(TargetImageRecent, LargeTargetsKeepTheListWithinItsBudget)
     ContactbookSettings settings;
     TargetDisplay display(settings);
     display.Layout(1000, 700, true);
-    const Bytes line = MakeLine({.samples = 65535});
+    const auto line = MakeLine({.samples = 65535});
     const int linesEach = static_cast<int>(MaxRecentSampleBytes / 3 / line.size());
     for (int n = 1; n <= 6; ++n) {
         auto t = Numbered(n);
