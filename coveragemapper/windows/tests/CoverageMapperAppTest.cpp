@@ -110,6 +110,25 @@ void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(w, &down);
 }
 
+// A second mapper beside a running one says so and does not start; once the
+// first has ended, one starts again.
+TEST_F(MapperApp, ASecondInstanceIsRefusedWithAMessage)
+{
+    Start();
+    boxes_.Clear();
+    CNerivadeCoverageMapperApp second;
+    EXPECT_FALSE(second.InitInstance(false));
+    EXPECT_EQ(second.MainFrame(), nullptr);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "NerivadeCoverageMapper Is Already Running");
+    app_->ExitInstance();
+    app_.reset();
+    CNerivadeCoverageMapperApp third;
+    ASSERT_TRUE(third.InitInstance(false));
+    third.MainFrame()->onClosed = [] {};
+    third.ExitInstance();
+}
+
 TEST_F(MapperApp, TheFrameNerivadeLooksForWithItsCommandsAndKeys)
 {
     CNerivadeCoverageMapperApp& app = Start();
