@@ -7,3 +7,7 @@ suite_tests(contactbook_end_to_end_tests
 add_executable(contactbook_program ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/main.cpp)
 set_target_properties(contactbook_program PROPERTIES OUTPUT_NAME contactbook)
 target_link_libraries(contactbook_program PRIVATE contactbook_windows)
+# contactbook worked through its menus as an operator would.
+suite_tests(contactbook_scenario_tests NO_MAIN
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/tests/ScenarioTest.cpp
+  LIBS contactbook_windows platform_ui_scenario_main)

@@ -1,5 +1,10 @@
 #include "platform/ui/View.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -148,6 +153,11 @@ View::~View() {
 bool View::Create(QWidget* parent) {
   if (HasWindow()) return false;
   auto* w = new ViewWidget(*this, parent);
+  // The kind of view, for tests that look at a whole program's windows.
+  int status = 0;
+  char* kind = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  w->setProperty("frameworkView", QString::fromUtf8(status == 0 && kind != nullptr ? kind : typeid(*this).name()));
+  std::free(kind);
   d_->widget = w;
   Impl().Attach(w, w);
   Impl().ready = true;

@@ -1,0 +1,56 @@
+// NerivadeCoverageMapper as an operator meets it: started as its main()
+// starts it, on a 1280 x 1024 screen, its links pointed at ports of the
+// test's own; every command of every menu opened in turn through the menu
+// and closed again; then the close box, which writes its settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "coveragemapper/windows/CNerivadeCoverageMapperApp.h"
+#include "platform/profile/Profile.h"
+#include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPorts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/scenario/Scenario.h"
+
+namespace coveragemapper {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = platform::ui::scenario;
+using namespace std::chrono_literals;
+
+TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
+{
+    platform::testing::TestFolder folder("mapper-scenario");
+    fs::current_path(folder.Path());
+    const std::vector<int> ports = platform::testing::UnusedPorts(3);
+    std::ofstream("coverage.ini") << "[TopsideSocket]\nPort=" << ports[0] << "\n[TopsideSocket2]\nPort=" << ports[1]
+                                  << "\n[TargetSocket]\nPort=" << ports[2] << "\n";
+
+    // As main() does it.
+    int argc = 1;
+    char name[] = "NerivadeCoverageMapper";
+    char* argv[] = {name, nullptr};
+    platform::ui::Application framework(argc, argv, "NerivadeCoverageMapper");
+    CNerivadeCoverageMapperApp app;
+    ASSERT_TRUE(app.InitInstance());
+
+    bool exited = false;
+    // Ended with the close box: File > Exit, given by the menu's signal, takes
+    // the window down inside that signal and the toolkit does not survive it.
+    sc::ScheduleEveryCommandThenExit("", 2s, true, exited);
+    framework.Run();
+    app.ExitInstance();
+
+    EXPECT_TRUE(exited);
+    const std::string saved = (folder.Path() / "coverage.ini").string();
+    EXPECT_NE(platform::profile::GetPrivateProfileString("Main", "Zoom", "", saved), "");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("TargetSocket", "Port", "", saved), std::to_string(ports[2]));
+    fs::current_path(platform::testing::ProcessFolder());
+}
+
+} // namespace
+} // namespace coveragemapper

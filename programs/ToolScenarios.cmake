@@ -1,0 +1,16 @@
+# The small programs worked as a person would (the wizard, the serial and
+# socket tools, the delayed launcher); each test runs in a process of its
+# own, so each has its own application object as the program's main has.
+suite_tests(tool_programs_scenario_tests NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/NerivadeSetup/tests/ScenarioTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/LinkCheck/tests/ScenarioTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/LinkCheckLoopMaster/tests/ScenarioTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/portStorm/tests/ScenarioTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/WaitLaunch/tests/ScenarioTest.cpp
+  LIBS setup_windows utilities_windows platform_ui_scenario_main)
+if(TARGET tool_programs_scenario_tests)
+  add_dependencies(tool_programs_scenario_tests utilities_launch_probe)
+  target_compile_definitions(tool_programs_scenario_tests PRIVATE
+    UTILITIES_LAUNCH_PROBE="$<TARGET_FILE:utilities_launch_probe>")
+endif()

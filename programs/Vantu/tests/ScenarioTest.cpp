@@ -1,0 +1,65 @@
+// Vantu as an operator meets it: started as its main() starts it, on a
+// 1280 x 1024 screen, against the fixture sonar on loopback; every command
+// of every menu opened in turn through the menu and closed again; then
+// File > Exit / Save Settings, which writes the settings file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/profile/Profile.h"
+#include "platform/testing/TestFolder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/scenario/Scenario.h"
+#include "tools/SeafloorSonar.h"
+#include "vantu/extensions/windows/CompiledExtensions.h"
+#include "vantu/windows/CVantuApp.h"
+
+namespace vantu {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = platform::ui::scenario;
+using namespace std::chrono_literals;
+
+TEST(VantuScenario, EveryMenuCommandThenExit)
+{
+    platform::testing::TestFolder folder("vantu-scenario");
+    fs::current_path(folder.Path());
+    nerivade::tools::SeafloorSonar::Options options;
+    options.pingsPerSecond = 10;
+    options.samples = 500;
+    nerivade::tools::SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
+    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
+                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
+                                       << "\n";
+
+    // As main() does it.
+    int argc = 1;
+    char name[] = "Vantu";
+    char* argv[] = {name, nullptr};
+    platform::ui::Application framework(argc, argv, "Vantu");
+    CVantuApp::Services services;
+    services.findExtension = FindCompiledExtension;
+    CVantuApp app(services);
+    ASSERT_TRUE(app.InitInstance());
+
+    bool exited = false;
+    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited);
+    framework.Run();
+    app.ExitInstance();
+
+    EXPECT_TRUE(exited);
+    const std::string saved = (folder.Path() / "VantuDefaults.Qnf").string();
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
+              std::to_string(sonar.DataPort()));
+    fs::current_path(platform::testing::ProcessFolder());
+}
+
+} // namespace
+} // namespace vantu

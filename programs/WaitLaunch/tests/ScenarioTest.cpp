@@ -1,0 +1,75 @@
+// WaitLaunch as a user meets it, through its main path (the arguments joined
+// into one command line, as main() joins them), on a 1280 x 1024 screen: with
+// no arguments it shows its usage box, which closes with Escape; with a
+// program it starts it after the delay; with a program that is not there it
+// shows the error box.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/TestFolder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/scenario/Scenario.h"
+#include "utilities/DelayedLaunch.h"
+
+namespace utilities {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = platform::ui::scenario;
+using namespace std::chrono_literals;
+
+// main()'s command line from its arguments.
+std::string Line(const std::vector<std::string>& words)
+{
+    std::string line = QuoteCommandWord("WaitLaunch");
+    for (const std::string& w : words) line += " " + QuoteCommandWord(w);
+    return line;
+}
+
+TEST(WaitLaunchScenario, UsageLaunchAndError)
+{
+    platform::testing::TestFolder folder("waitlaunch-scenario");
+    int argc = 1;
+    char name[] = "WaitLaunch";
+    char* argv[] = {name, nullptr};
+    platform::ui::Application framework(argc, argv, "WaitLaunch");
+
+    // No arguments: the usage box, closed with Escape.
+    sc::RunScript([] {
+        ASSERT_TRUE(sc::WaitForMainWindow());
+        sc::ExpectMainWindowAndViews();
+        EXPECT_TRUE(sc::CloseMainDialog());
+    });
+    EXPECT_EQ(DelayedLaunchMain(Line({})), -1);
+
+    // A program: started after the delay, with its arguments.
+    const fs::path out = folder / "args.txt";
+    EXPECT_EQ(DelayedLaunchMain(Line({"1", UTILITIES_LAUNCH_PROBE, out.string(), "two words"})), 0);
+    std::string text;
+    for (int i = 0; i < 500 && text.find("two words") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(20ms);
+        std::stringstream s;
+        s << std::ifstream(out).rdbuf();
+        text = s.str();
+    }
+    EXPECT_NE(text.find("two words"), std::string::npos);
+
+    // A program that is not there: the error box, closed with its OK button.
+    sc::RunScript([] {
+        ASSERT_TRUE(sc::WaitForMainWindow());
+        sc::ExpectMainWindowAndViews();
+        EXPECT_TRUE(sc::WaitForText("Error creating process"));
+        EXPECT_TRUE(sc::CloseMainDialog("OK"));
+    });
+    EXPECT_EQ(DelayedLaunchMain(Line({"0", (folder / "no-such-program").string()})), 1);
+}
+
+} // namespace
+} // namespace utilities
