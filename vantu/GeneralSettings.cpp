@@ -289,4 +289,18 @@ int UserUnitsToSample(const WaterfallRecord& record, double value)
     return static_cast<int>(sample);
 }
 
+double UserUnitsToMetres(const WaterfallRecord& record, double value)
+{
+    GeneralSettings& g = GeneralSettings::Instance();
+    const double speed = g.GetWaterSoundSpeed();
+    switch (g.GetUserUnits()) {
+    case 0:
+        return value;
+    case 1:
+        return value / 1000.0 * speed / 2.0;
+    default:
+        return record.SampleRate > 0 ? value * speed / (2.0 * record.SampleRate) : 0.0;
+    }
+}
+
 } // namespace vantu

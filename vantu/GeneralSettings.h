@@ -107,5 +107,8 @@ private:
 // Range conversions of a display record's sample rate and the current units.
 double SampleToUserUnits(const WaterfallRecord& record, double sample);
 int UserUnitsToSample(const WaterfallRecord& record, double value);
+// A range in the current units as metres (one-way at the water sound speed);
+// 0 when the record's sample rate or the sound speed gives no conversion.
+double UserUnitsToMetres(const WaterfallRecord& record, double value);
 
 } // namespace vantu

@@ -241,8 +241,13 @@ void PrintWorker::RenderStrip(Slot& slot, const SonarDataCacheElement& line, int
     };
     const std::span<const std::uint8_t> data(line.processed.data(),
                                              std::min<std::size_t>(line.processed.size(), static_cast<std::size_t>(std::max(0, line.length))));
+    // A two-sided line holds its sides one after the other: the first side
+    // mirrored in the first half (range growing toward the middle), the
+    // second in the second half.
+    const bool dual = line.dual == 1;
+    const std::int64_t half = static_cast<std::int64_t>(data.size()) / 2;
     const std::int64_t first = line.startSample;
-    const std::int64_t count = static_cast<std::int64_t>(data.size());
+    const std::int64_t count = dual ? half : static_cast<std::int64_t>(data.size());
     std::int64_t t0 = toSample(strip.StartDepth);
     std::int64_t t1 = toSample(static_cast<double>(strip.StartDepth) + strip.Depth);
     const bool depthReferenced = p.MaxDepth >= 1 && p.DualChannel != 1;
@@ -264,15 +269,16 @@ void PrintWorker::RenderStrip(Slot& slot, const SonarDataCacheElement& line, int
     const double gain = std::pow(10.0, strip.Gain / 20.0);
     auto level = [&](double v) { return nerivade::PrinterPixel(v, gain, settings_.PMin, settings_.PMax); };
     std::uint8_t* out = slot.pixels.data() + place.start;
-    const bool dual = line.dual != 0;
     const int width = dual ? place.width / 2 : place.width;
     // The sample of pixel k of one side; a one-pixel strip takes the first.
     auto sampleAt = [&](int k) -> std::int64_t {
         return width > 1 ? t0 + static_cast<std::int64_t>(k) * (samples - 1) / (width - 1) - offset : t0 - offset;
     };
     auto value = [&](std::int64_t i, int side) -> int {
-        const std::int64_t at = dual ? 2 * i + side : i;
-        return at >= 0 && at < count ? data[static_cast<std::size_t>(at)] : 0;
+        if (i < 0 || i >= count)
+            return 0;
+        const std::int64_t at = !dual ? i : side == 0 ? half - 1 - i : half + i;
+        return data[static_cast<std::size_t>(at)];
     };
     for (int side = 0; side < (dual ? 2 : 1); ++side) {
         for (int k = 0; k < width; ++k) {

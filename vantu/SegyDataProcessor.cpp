@@ -381,12 +381,15 @@ void SegyDataProcessor::SynchroniseClock(int kind, CBytes payload)
     const std::int32_t d = TimeDifferenceMs(sentence, stamp);
     float filtered = filteredOffset_.load();
     if (std::abs(d) > 5000) {
-        // Only set while the program may set this computer's clock.
+        // The computer's clock is set only where the program may set it;
+        // otherwise the program's own clock takes the sentence time.
         if (options_.clockSetAllowed && options_.clockSetAllowed()) {
             ClockSetSystemTime(sentence);
-            filtered = 0;
-            residual_ = 0;
+        } else {
+            ClockSetReference(sentence);
         }
+        filtered = 0;
+        residual_ = 0;
     } else {
         filtered = std::abs(d) > 200 ? filtered * 0.9f + d * 0.1f : filtered * 0.98f + d * 0.02f;
         const float x = filtered * 0.05f + residual_;

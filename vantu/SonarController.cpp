@@ -271,11 +271,21 @@ void SonarController::Update()
     links_.GetLinkState(status);
     const bool up = (status.command.connectionCounter & 1) != 0;
     const std::uint32_t now = platform::clock::TickCount();
-    std::lock_guard l(lock_);
     bool forced = false;
+    UpdateLinked(up, status.command.connectionCounter, now, forced);
+    // The live video goes with the full send (outside the lock: its window
+    // may be made and its settings go out through the links).
+    if (videoUpdate_)
+        videoUpdate_(forced && up);
+}
+
+void SonarController::SetVideoUpdate(std::function<void(bool)> update) { videoUpdate_ = std::move(update); }
+
+void SonarController::UpdateLinked(bool up, int state, std::uint32_t now, bool& forced)
+{
+    std::lock_guard l(lock_);
     if (forceCountdown_ > 0 && --forceCountdown_ == 0)
         forced = true;
-    const int state = status.command.connectionCounter;
     if (up && (state != lastLinkState_ || !checkedOnce_ || Due(now, lastCheckTick_, LinkCheckMs))) {
         lastCheckTick_ = now;
         if (state != lastLinkState_) {

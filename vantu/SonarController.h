@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
 
     void SetNumSonars(int n);
     void SetConfigurationType(int type);
+    // The live video's periodic update, run by every Update; its argument
+    // says the settings go out whole (the full send after a link-up).
+    void SetVideoUpdate(std::function<void(bool force)> update);
 
     SubsystemSettings GetSettings(int n) const;
     // Marks the subsystem active, stores the record, raises the change count.
@@ -84,8 +88,12 @@ private:
     void SendSubsystemSettings(int n, bool forced);
     void SendAdcWindows(int n);
     void SendChangedSettings(bool forced);
+    // Update's link check and sends under the lock; `forced` tells whether
+    // this was the full send.
+    void UpdateLinked(bool up, int state, std::uint32_t now, bool& forced);
 
     NetworkLinks& links_;
+    std::function<void(bool)> videoUpdate_;
     mutable std::mutex lock_;
     std::array<Subsystem, MaxSubsystems> subsystems_;
     int numSonars_ = 3;

@@ -36,7 +36,7 @@ void SonarIF::Start()
 void SonarIF::SetNumSonars(int n)
 {
     numSonars_ = std::clamp(n, 0, SonarController::MaxSubsystems);
-    controller_->SetNumSonars(numSonars_);
+    controller_->SetNumSonars(numSonars_.load());
 }
 
 void SonarIF::LoadSettings()
@@ -104,7 +104,7 @@ void SonarIF::SaveSettings()
     controller_->GetSerialSettings().Save();
     SettingsSection s;
     SettingsOpenSection(s, "Sonar");
-    SettingsWriteInt(s, "NumSonars", numSonars_);
+    SettingsWriteInt(s, "NumSonars", numSonars_.load());
     for (int n = 0; n < SonarController::MaxSubsystems; ++n) {
         if (!loaded_[static_cast<std::size_t>(n)])
             continue;

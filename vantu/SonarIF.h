@@ -6,6 +6,7 @@
 #include "vantu/SonarController.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +39,8 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    int GetNumSonars() const { return numSonars_; }
+    // Read by the hub threads (the channel table) as well.
+    int GetNumSonars() const { return numSonars_.load(); }
     void SetNumSonars(int n);
 
     SubsystemSettings GetSettings(int n) const { return controller_->GetSettings(n); }
@@ -71,7 +73,7 @@ private:
     const OverallConfig* config_;
     std::function<void()> sonarOnListener_;
     std::unique_ptr<SonarController> controller_;
-    int numSonars_ = 3;
+    std::atomic<int> numSonars_{3};
     std::array<int, SonarController::MaxSubsystems> loaded_{};
     int flags_ = 0;
     int configurationType_ = 0;

@@ -87,7 +87,10 @@ void StatusDataProcessor::OnMessage(SonarMessage* message, int, int)
     TakeBlocks();
     const SonarMessageHeader mh = SonarMessageGetHeader(message);
     const std::span<const std::uint8_t> payload = SonarMessagePayload(static_cast<const SonarMessage*>(message));
-    if (mh.messageType != TypeSonarData || mh.commandType == CommandTypeReply) {
+    // Pings come as sets from the sonar and as replies from playback.
+    const bool ping = mh.messageType == TypeSonarData
+        && (mh.commandType == CommandTypeSet || mh.commandType == CommandTypeReply);
+    if (!ping) {
         if (mh.messageType == TypeAttitude) {
             seen_ |= AlertNoPitchRoll;
         } else if (mh.messageType == TypePressure && payload.size() >= CtdPayloadBytes) {

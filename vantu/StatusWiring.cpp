@@ -43,10 +43,11 @@ StatusSources ProgramSources()
 
 std::optional<double> DisplayStartRangeM(int display)
 {
+    // The tracked bottom is kept in the operator's units.
     const DisplayProcessingParameters p = DisplayParameterStore::Instance().GetChannelParameters(display);
     if (!(p.SampleRate > 0))
         return std::nullopt;
-    return std::fabs(p.TVGStart) * GeneralSettings::Instance().GetWaterSoundSpeed() / (2.0 * p.SampleRate);
+    return UserUnitsToMetres(p, std::fabs(p.TVGStart));
 }
 
 std::atomic<int>& ShowLatencyFlag()

@@ -232,7 +232,7 @@ void VantuDisplayChannelProcessor::RemoveDirectPath()
     if (!copy_.DirectPathEnable || !(copy_.DirectPathn > copy_.DirectPath0))
         return;
     const int i0 = ToSample(copy_.DirectPath0);
-    const int i1 = ToSample(copy_.DirectPathn) - 1;
+    const std::int64_t i1 = std::int64_t{ToSample(copy_.DirectPathn)} - 1;
     const int traces = copy_.DirectPathTraces;
     if (traces <= 0 || i0 < 0 || i1 < i0)
         return;
@@ -306,17 +306,18 @@ void VantuDisplayChannelProcessor::TrackBottom(SonarDataCacheElement&, int)
     const double threshold = copy_.TrackThreshold / 100.0 * 255.0;
     if (threshold <= 0)
         return;
-    const int b = ToSample(std::fabs(copy_.TVGStart)) - startDepth_;
-    const std::int64_t from = std::clamp<std::int64_t>(std::int64_t{b} - g, 0, count_);
-    const std::int64_t to = std::min<std::int64_t>(std::int64_t{b} + g, count_ - 1);
-    int found = -1;
+    // Start Depth is the sonar's to choose: the differences are taken wide.
+    const std::int64_t b = std::int64_t{ToSample(std::fabs(copy_.TVGStart))} - startDepth_;
+    const std::int64_t from = std::clamp<std::int64_t>(b - g, 0, count_);
+    const std::int64_t to = std::min<std::int64_t>(b + g, count_ - 1);
+    std::int64_t found = -1;
     for (std::int64_t i = from; i < to; ++i)
         if (processed_[static_cast<std::size_t>(i)] >= threshold) {
-            found = static_cast<int>(i);
+            found = i;
             break;
         }
     if (found >= 0) {
-        found = std::max(found, ToSample(copy_.Holdoff) - startDepth_);
+        found = std::max(found, std::int64_t{ToSample(copy_.Holdoff)} - startDepth_);
         if (found != b) {
             float start = static_cast<float>(ToUnits(static_cast<double>(found) + startDepth_));
             if (side_ == 1)
@@ -361,7 +362,7 @@ void VantuDisplayChannelProcessor::Tvg(std::uint8_t* out, int n, int startDepth)
     if (!std::isfinite(f))
         f = 1;
     const double d = std::fabs(20.0 * std::log10(f));
-    const int bottom = ToSample(std::fabs(copy_.TVGStart)) - startDepth;
+    const std::int64_t bottom = std::int64_t{ToSample(std::fabs(copy_.TVGStart))} - startDepth;
     double m = 1;
     double budget = copy_.TVGLimit;
     for (int i = 0; i < n; ++i) {

@@ -96,7 +96,17 @@ void OverallConfig::Load()
         PixelsRows[static_cast<std::size_t>(k)] = SettingsReadInt(s, Key("PixelsRows", k), -1);
         PixelsColumns[static_cast<std::size_t>(k)] = SettingsReadInt(s, Key("PixelsColumns", k), -1);
     }
+    for (PaneWindow* window : paneWindows_)
+        window->ApplyPaneSizes(*this);
 }
+
+void OverallConfig::AddPaneWindow(PaneWindow* window)
+{
+    if (window && std::find(paneWindows_.begin(), paneWindows_.end(), window) == paneWindows_.end())
+        paneWindows_.push_back(window);
+}
+
+void OverallConfig::RemovePaneWindow(PaneWindow* window) { std::erase(paneWindows_, window); }
 
 void OverallConfig::Save() const
 {
@@ -112,9 +122,21 @@ void OverallConfig::Save() const
         SettingsWriteInt(s, Key("NumSplits", k), NumSplits[static_cast<std::size_t>(k)]);
         SettingsWriteInt(s, Key("HasPlot", k), HasPlot[static_cast<std::size_t>(k)]);
     }
+    // The open windows' panes as they are now, in window order.
+    std::array<int, Windows> rows = PixelsRows;
+    std::array<int, Windows> columns = PixelsColumns;
+    std::size_t row = 0, column = 0;
+    for (const PaneWindow* window : paneWindows_) {
+        for (int size : window->PaneRowSizes())
+            if (row < rows.size())
+                rows[row++] = size;
+        for (int size : window->PaneColumnSizes())
+            if (column < columns.size())
+                columns[column++] = size;
+    }
     for (int k = 0; k < Windows; ++k) {
-        SettingsWriteInt(s, Key("PixelsRows", k), PixelsRows[static_cast<std::size_t>(k)]);
-        SettingsWriteInt(s, Key("PixelsColumns", k), PixelsColumns[static_cast<std::size_t>(k)]);
+        SettingsWriteInt(s, Key("PixelsRows", k), rows[static_cast<std::size_t>(k)]);
+        SettingsWriteInt(s, Key("PixelsColumns", k), columns[static_cast<std::size_t>(k)]);
     }
     SettingsWriteInt(s, "PlinxDisplayEnable", PlinxDisplayEnable);
     if (mainWindow_)

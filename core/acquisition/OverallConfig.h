@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantu {
 
@@ -44,6 +45,18 @@ public:
         virtual void AddDisplay() = 0;
     };
 
+    // A window whose splitter pane sizes are saved with the configuration
+    // and taken again at every load (the display windows, in creation order).
+    class PaneWindow {
+    public:
+        virtual ~PaneWindow() = default;
+        // The current height of each splitter row and width of each column.
+        virtual std::vector<int> PaneRowSizes() const = 0;
+        virtual std::vector<int> PaneColumnSizes() const = 0;
+        // Lays the panes out again from the configuration's saved sizes.
+        virtual void ApplyPaneSizes(const OverallConfig& config) = 0;
+    };
+
     struct Variant {
         int displaySlots = 10;      // windows with keys, and displays at most
         bool sonarNames = true;     // keys SonarName0 … 3
@@ -69,6 +82,8 @@ public:
     // Where the display count comes from; null: a count of the record's own.
     void SetDisplaySlots(DisplaySlots* slots) { displaySlots_ = slots; }
     void SetMainWindow(MainWindow* window) { mainWindow_ = window; }
+    void AddPaneWindow(PaneWindow* window);
+    void RemovePaneWindow(PaneWindow* window);
     MainWindow* GetMainWindow() const { return mainWindow_; }
 
     // The placement text: 88 capital letters A … P, or nothing when the text
@@ -100,6 +115,7 @@ private:
     int flags_ = 0;
     MainWindow* mainWindow_ = nullptr;
     DisplaySlots* displaySlots_ = nullptr;
+    std::vector<PaneWindow*> paneWindows_;
     int ownDisplayCount_ = 0;
 };
 

@@ -50,11 +50,13 @@ std::vector<FrameLayout> LayoutFrames(const OverallConfig& config, int width, in
             const int shown = l.plot ? std::max(i - 1, 0) : i;
             l.rowDisplay.push_back(display + shown);
             const int saved = Saved(config.PixelsRows, row + i);
+            l.rowSaved.push_back(saved);
             const int ideal = saved < 0 || saved > height ? height / rows : saved;
             l.rowHeight.push_back(std::max(ideal, 5));
         }
         const int left = Saved(config.PixelsColumns, pair);
         const int right = Saved(config.PixelsColumns, pair + 1);
+        l.columnSaved = {left, right};
         const int first = left < 0 || left > width ? width * 9 / 10 : left;
         const int second = right < 0 || right > width ? width - first : right;
         l.columnWidth = {std::max(first, 10), std::max(second, 10)};

@@ -80,6 +80,10 @@ struct FrameLayout {
     // Ideal pane sizes in pixels.
     std::vector<int> rowHeight;
     std::array<int, 2> columnWidth{};
+    // The saved sizes they came from (-1: none, the even split or the
+    // 90 % / 10 % columns of the frame's own client area).
+    std::vector<int> rowSaved;
+    std::array<int, 2> columnSaved{-1, -1};
     // Index of the first global row and of the column pair (for saving).
     int firstRow = 0;
     int columnPair = 0;

@@ -152,6 +152,7 @@ void MdiFrameWindow::MDICascade() {
 bool MdiFrameWindow::CloseChild(MdiChildWindow* child) {
   auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return false;
+  if (canCloseChild && child->view_ && !canCloseChild(*child->view_)) return false;
   Document* doc = child->document_;
   int frames = 0;
   for (const auto& c : children_)

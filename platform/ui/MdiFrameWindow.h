@@ -5,7 +5,8 @@
 // ("Survey", or "Survey:1", "Survey:2" when the document has several
 // children). Closing the last child of a document asks the document
 // (SaveModified) first; when it refuses, the child stays open; when it agrees,
-// a document the frame owns is deleted with it.
+// a document the frame owns is deleted with it. A child whose view
+// canCloseChild refuses stays open.
 //
 //   class MainFrame : public MdiFrameWindow {
 //     int OnCreate() override { if (MdiFrameWindow::OnCreate() != 0) return -1; ...; return 0; }
@@ -13,6 +14,7 @@
 //   Document* doc = frame.AddDocument(std::make_unique<DisplayDocument>());
 //   frame.CreateChild(*doc, std::make_unique<WaterfallPlot>());
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ class MdiFrameWindow : public FrameWindow {
   // initial update and activated. Null when the view's window cannot be built.
   MdiChildWindow* CreateChild(Document& document, std::unique_ptr<View> view);
   bool maximiseFirstChild = true;
+  // Whether the operator may close the child showing a view (none: always).
+  std::function<bool(const View& view)> canCloseChild;
 
   std::vector<MdiChildWindow*> GetChildren() const;
   MdiChildWindow* MDIGetActive(bool* maximised = nullptr) const;

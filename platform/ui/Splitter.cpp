@@ -165,6 +165,14 @@ void Splitter::GetColumnInfo(int col, int& current, int& minimum) const {
   minimum = cols_[col].minimum;
 }
 
+int Splitter::GetRowIdeal(int row) const {
+  return row >= 0 && row < GetRowCount() ? rows_[row].ideal : 0;
+}
+
+int Splitter::GetColumnIdeal(int col) const {
+  return col >= 0 && col < GetColumnCount() ? cols_[col].ideal : 0;
+}
+
 void Splitter::Lay(std::vector<Track>& tracks, int total) {
   int left = std::max(0, total);
   for (std::size_t i = 0; i < tracks.size(); ++i) {

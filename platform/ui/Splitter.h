@@ -49,6 +49,9 @@ class Splitter : public Window {
   // The size the row or column has now (0 when hidden) and its minimum.
   void GetRowInfo(int row, int& current, int& minimum) const;
   void GetColumnInfo(int col, int& current, int& minimum) const;
+  // The size asked for (by SetRowInfo, SetColumnInfo or a bar drag).
+  int GetRowIdeal(int row) const;
+  int GetColumnIdeal(int col) const;
   void RecalcLayout();
   Window* GetPane(int row, int col) const;
   // The pane's widget (where a nested splitter or a view goes).

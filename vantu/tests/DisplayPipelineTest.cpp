@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace vantu::test {
@@ -274,6 +275,35 @@ TEST(DisplayPipelineTest, TheTrackerFollowsTheBottomAndTheReflectionIsMeasuredTh
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0]->reflectionCoefficient, 20 * std::log10(50.0), 1e-4);
     EXPECT_FLOAT_EQ(StatusSettingsStore::Instance().GetReflectionCoefficient(), 20 * std::log10(100.0f));
+}
+
+TEST(DisplayPipelineTest, ExtremeStartDepthsPassTrackingAndTvgWithoutOverflow)
+{
+    // The sonar's Start Depth at the ends of its range, with the tracker,
+    // the TVG, the direct-path removal and the holdoff all reading the
+    // bottom against it (the sanitiser stops the test on any overflow).
+    Pipeline p(1);
+    p.Set(0, [](DisplayProcessingParameters& r) {
+        r.Channel = 0;
+        r.TrackEnabled = 1;
+        r.TrackRange = 4;
+        r.TrackThreshold = 50;
+        r.TVGStart = 5;
+        r.TVG = 10;
+        r.Holdoff = std::numeric_limits<std::int32_t>::min();
+        r.DirectPathEnable = 1;
+        r.DirectPath0 = -3e9f;
+        r.DirectPathn = -2.5e9f;
+        r.DirectPathTraces = 4;
+    });
+    std::int32_t ping = 1;
+    for (const std::int32_t startDepth : {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                                          std::numeric_limits<std::int32_t>::min() + 1}) {
+        p.Send(Ping{.ping = ping++, .startDepth = startDepth, .samples = {0, 0, 200, 300, 100, 0}});
+        const auto lines = p.Drain();
+        ASSERT_EQ(lines.size(), 1u) << startDepth;
+        EXPECT_EQ(lines[0]->startSample, startDepth);
+    }
 }
 
 TEST(DisplayPipelineTest, SampleRateNormalisationAndPingSelection)

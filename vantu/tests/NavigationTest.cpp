@@ -482,10 +482,13 @@ TEST_F(MergeTest, TheClockFollowsTheSentenceTime)
     EXPECT_EQ(clock.SetWallTimeCalls(), setsBefore + 1);
     EXPECT_FLOAT_EQ(merge->FilteredOffsetMs(), 0.0f);
 
-    // Not while clock setting is refused, nor with synchronisation off.
+    // While setting the computer's clock is refused, the program's own
+    // clock takes the sentence time instead.
     allowed = false;
     Take(Line(WithChecksum("GPGLL,4916.45,N,12311.12,W,122656.00,A"), now));
     EXPECT_EQ(clock.SetWallTimeCalls(), setsBefore + 1);
+    EXPECT_NEAR(nerivade::TimeDifferenceMs(nerivade::ClockNow(), nerivade::TimeValue{now.seconds + 16, 0}), 0, 1000);
+    EXPECT_FLOAT_EQ(merge->FilteredOffsetMs(), 0.0f);
 
     // A sentence from just before midnight taken just after it belongs to
     // the day before: 2 s, not a day.

@@ -31,12 +31,13 @@ struct MessageDeleter {
 };
 using Message = std::unique_ptr<SonarMessage, MessageDeleter>;
 
-Message DataMessage(const SonarDataHeader& h, std::size_t payload = SonarDataHeader::Size + 16)
+Message DataMessage(const SonarDataHeader& h, std::size_t payload = SonarDataHeader::Size + 16,
+                    std::uint8_t commandType = 0)
 {
     std::vector<std::uint8_t> bytes(payload);
     h.Write(bytes);
     return Message(nerivade::SonarMessageCreate(
-        SonarMessageHeader::Make(80, 0, 20, static_cast<std::uint8_t>(h.ChannelNumber), 0), bytes));
+        SonarMessageHeader::Make(80, commandType, 20, static_cast<std::uint8_t>(h.ChannelNumber), 0), bytes));
 }
 
 Message SensorMessage(std::uint16_t type, std::uint8_t flags = 0)
@@ -137,20 +138,28 @@ TEST(StatusAlerts, EachCheckRaisesItsBitOnlyWhenOutOfLimits)
 
 TEST(StatusAlerts, GapsAreCountedOncePerMissingRunAndRaiseOverflowOncePerChange)
 {
-    StatusDataProcessor p;
-    StatusAlertBlock a;
-    a.AlertFlags = AlertOverflow;
-    p.OfferAlertBlock(a);
-    std::vector<std::uint32_t> seen;
-    for (std::uint32_t ping : {5u, 6u, 8u, 9u}) {
-        p.RequestRefresh();
-        Message m = DataMessage(Ping(2, ping));
-        p.OnMessage(m.get(), 0, 0);
-        seen.push_back(p.GetAlertFlags());
+    // Live pings come as sets; played-back pings as replies.
+    for (const std::uint8_t commandType : {nerivade::CommandTypeSet, nerivade::CommandTypeReply}) {
+        StatusDataProcessor p;
+        StatusAlertBlock a;
+        a.AlertFlags = AlertOverflow;
+        p.OfferAlertBlock(a);
+        std::vector<std::uint32_t> seen;
+        for (std::uint32_t ping : {5u, 6u, 8u, 9u}) {
+            p.RequestRefresh();
+            Message m = DataMessage(Ping(2, ping), SonarDataHeader::Size + 16, commandType);
+            p.OnMessage(m.get(), 0, 0);
+            seen.push_back(p.GetAlertFlags());
+        }
+        EXPECT_EQ(p.GetGapCount(), 1) << int(commandType);
+        EXPECT_EQ(p.GetSnapshot().PingNumber[2], 9u) << int(commandType);
+        EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0, AlertOverflow, 0})) << int(commandType);
     }
-    EXPECT_EQ(p.GetGapCount(), 1);
-    EXPECT_EQ(p.GetSnapshot().PingNumber[2], 9u);
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0, AlertOverflow, 0}));
+    // A query is no ping.
+    StatusDataProcessor p;
+    Message m = DataMessage(Ping(2, 5), SonarDataHeader::Size + 16, nerivade::CommandTypeQuery);
+    p.OnMessage(m.get(), 0, 0);
+    EXPECT_EQ(p.GetSnapshot().PingNumber[2], 0u);
 }
 
 TEST(StatusAlerts, MissingSensorsAreRaisedAtTheFiveSecondCheck)

@@ -59,6 +59,9 @@ public:
 
 } // namespace vantu
 
+#include "core/acquisition/OverallConfig.h"
+
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -76,13 +79,18 @@ class XYPlotView;
 // The client of one display window: a static splitter of the frame layout's
 // rows and two columns; each waterfall row holds the waterfall of its display
 // beside its A-scan, sharing one vertical scroll bar per row. The panes take
-// the layout's ideal sizes (minimum 10 pixels wide, 5 high).
-class CChildFrameWaterfall : public platform::ui::View {
+// the saved sizes of the layout; rows without one share the window's own
+// client height evenly, and columns without one take 90 % / 10 % of its
+// width, again at every resize until the operator drags a bar (minimum 10
+// pixels wide, 5 high). With a configuration given, the window registers
+// there so that its pane sizes are saved and re-applied at every load. The
+// operator cannot close a display window.
+class CChildFrameWaterfall : public platform::ui::View, public OverallConfig::PaneWindow {
 public:
     static constexpr int MinColumnWidth = 10;
     static constexpr int MinRowHeight = 5;
 
-    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout);
+    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout, OverallConfig* config = nullptr);
     ~CChildFrameWaterfall() override;
 
     const FrameLayout& Layout() const { return layout_; }
@@ -100,6 +108,15 @@ public:
     void OnUpdate(platform::ui::View* sender, std::intptr_t hint, void* object) override;
     void OnSize(int type, int cx, int cy) override;
 
+    std::vector<int> PaneRowSizes() const override;
+    std::vector<int> PaneColumnSizes() const override;
+    void ApplyPaneSizes(const OverallConfig& config) override;
+
+    // Row heights and column widths of a layout within a client area of
+    // width x height pixels (bars of `bar` pixels between the rows).
+    static std::vector<int> RowHeights(const FrameLayout& layout, int height, int bar);
+    static std::array<int, 2> ColumnWidths(const FrameLayout& layout, int width);
+
     // Commands go to the active waterfall (the one with the focus, else the
     // first) before the window's own route.
     CWaterfallView* ActiveWaterfall() const;
@@ -108,7 +125,16 @@ public:
 
 private:
     CWaterfallDoc& document_;
+    // Sets the pane sizes for a client area of cx x cy and remembers them.
+    void LayPanes(int cx, int cy);
+    // Whether the splitter still asks for the sizes last laid (no bar drag).
+    bool PanesAsLaid() const;
+
     FrameLayout layout_;
+    OverallConfig* config_ = nullptr;
+    bool sized_ = false;
+    std::vector<int> laidRows_;
+    std::array<int, 2> laidColumns_{};
     std::unique_ptr<platform::ui::Splitter> splitter_;
     std::vector<std::unique_ptr<CWaterfallView>> waterfalls_;
     std::vector<std::unique_ptr<ScopeView>> scopes_;
@@ -118,7 +144,9 @@ private:
 
 // Start-up's display windows: the manager loads its cache sizes, takes the
 // program's display queue, and gets document 0 with one display window per
-// frame of the layout. The number of waterfall views.
-int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, const OverallConfig& config);
+// frame of the layout, registered with the configuration for their pane
+// sizes; with several windows they are tiled side by side. The number of
+// waterfall views.
+int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, OverallConfig& config);
 
 } // namespace vantu

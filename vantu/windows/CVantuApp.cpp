@@ -280,11 +280,13 @@ bool CVantuApp::InitInstance()
     // The displays manager's tick runs the frame's periodic update.
     DisplaysManager& displaysManager = DisplaysManager::Instance();
     displaysManager.SetPeriodicUpdate([this] {
-        if (!exited_ && frame_) {
+        if (!exited_ && frame_)
             frame_->PeriodicUpdate();
-            LiveVideoManager::Instance().Update(false);
-        }
     });
+    // The sonar's periodic update (within the frame's) shows or hides the
+    // video window and sends the video settings, whole with every full send
+    // after a link-up.
+    services_.sonar->Controller().SetVideoUpdate([](bool force) { LiveVideoManager::Instance().Update(force); });
     displaysManager.SetReportBox([](const std::string& text, const std::string& title) {
         platform::process::MessageBox(text, title);
     });

@@ -8,9 +8,11 @@
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/WaterfallPlot.h"
 #include "vantu/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/DisplayReadout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +23,7 @@ using namespace platform::draw;
 namespace {
 
 constexpr std::size_t DepthMmAt = 136;
+constexpr std::size_t DataFormatAt = 34;
 constexpr int RefreshMs = 1000;
 
 } // namespace
@@ -207,6 +210,43 @@ void ScopeView::OnVScroll(int, int)
 void ScopeView::OnLButtonDown(unsigned, Point p)
 {
     down_ = p;
+}
+
+std::string ScopeReadout(const DisplayProcessingParameters& r, const ScopeGesture& g, const SonarDataCacheElement* line,
+                         const std::string& unitLabel)
+{
+    const double percent = g.fullScale > 0 ? g.x * 100.0 / g.fullScale : 0.0;
+    const double z = r.Zoom > 0 ? r.Zoom : 1.0;
+    std::int64_t s = static_cast<std::int64_t>(std::clamp(std::trunc((g.y + g.scroll) / z), -1e9, 1e9));
+    char value[64];
+    if (line) {
+        if (line->dual)
+            s -= line->length / 2;
+        if (!(r.MaxDepth >= 1 && !line->dual))
+            s = s < 0 ? s - line->startSample : s + line->startSample;
+        const double k = line->levelScale;
+        const double v = k != 0 ? percent * 2.56 / k : 0.0;
+        if (nerivade::LeReadI16(line->header, DataFormatAt) == 2)
+            std::snprintf(value, sizeof value, " Value %2.0f", v);
+        else
+            std::snprintf(value, sizeof value, " Value %7.2f DB", std::clamp(20.0 * std::log10(v), -1e9, 1e9));
+    } else {
+        std::snprintf(value, sizeof value, " : Value NONE");
+    }
+    const double range = std::fabs(SampleToUserUnits(r, static_cast<double>(s)));
+    char text[200];
+    std::snprintf(text, sizeof text, "%5.1f %s | %4.2f%% | N %4lld %s", range, unitLabel.c_str(), percent,
+                  static_cast<long long>(s), value);
+    return text;
+}
+
+void ScopeView::OnMouseMove(unsigned, Point p)
+{
+    Refresh();
+    SonarDataCache* cache = Cache();
+    const SonarDataCacheElement* line = cache ? cache->GetRecent(0) : nullptr;
+    const ScopeGesture g{0, 0, p.x, p.y, FullScale(), GetScrollPosition().y, 1500};
+    DisplayReadout::Instance().SetLine0(ScopeReadout(copy_, g, line, GeneralSettings::Instance().GetUnitLabel(true)));
 }
 
 void ScopeView::OnLButtonUp(unsigned, Point p)

@@ -9,6 +9,7 @@
 #include "vantu/DisplayProcessingParameters.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vantu {
 
@@ -31,6 +32,12 @@ struct ScopeGesture {
 };
 void ApplyScopeGesture(DisplayProcessingParameters& record, const ScopeGesture& g, const SonarDataCacheElement* line);
 
+// The readout of the mouse at g's (x, y) over the scope (range in the
+// current units with the short unit label, percent of full scale, sample and
+// the value under the cursor); line may be null.
+std::string ScopeReadout(const DisplayProcessingParameters& record, const ScopeGesture& g,
+                         const SonarDataCacheElement* line, const std::string& unitLabel);
+
 class ScopeView : public platform::ui::ScrollView {
 public:
     static constexpr std::uint32_t TraceColour = 0x002828;
@@ -49,6 +56,8 @@ public:
     void OnDraw(platform::draw::DrawingContext& dc) override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
+    // The readout of the point becomes the status store's line 0.
+    void OnMouseMove(unsigned flags, platform::draw::Point p) override;
     // The waterfall beside the scope moves the row's shared bar; the scope
     // follows it.
     void OnVScroll(int code, int pos) override;

@@ -2,6 +2,11 @@
 // offscreen platform, and the scope's mouse gestures on the tracker.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/ui/Splitter.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
@@ -127,6 +132,37 @@ TEST(ScopeGestures, OutOfRangeSoundSpeedsShiftWith1500)
         EXPECT_EQ(ScopeDepthShift(r, line, c), 2) << c;
     line.dual = 1;
     EXPECT_EQ(ScopeDepthShift(r, line, 1500), 0);
+}
+
+TEST(ScopeGestures, TheMouseReadoutGivesRangePercentSampleAndValue)
+{
+    DisplayProcessingParameters r;
+    r.SampleRate = 1500;
+    r.Zoom = 1;
+    const ScopeGesture g{0, 0, 50, 20, 200, 0, 1500};
+    const std::string range = [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%5.1f M | ", std::fabs(SampleToUserUnits(r, 120)));
+        return std::string(text);
+    }();
+    SonarDataCacheElement line(10);
+    line.startSample = 100;
+    line.levelScale = 2.56f;
+    SonarDataCacheElement bytes = line;
+    bytes.header[34] = 2;  // data format 2: the value itself
+    struct Case {
+        const SonarDataCacheElement* line;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "| 25.00% | N   20  : Value NONE"},
+        {&line, range + "25.00% | N  120  Value   27.96 DB"},
+        {&bytes, range + "25.00% | N  120  Value 25"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ScopeReadout(r, g, c.line, "M");
+        EXPECT_TRUE(text.ends_with(c.expected)) << text;
+    }
 }
 
 } // namespace

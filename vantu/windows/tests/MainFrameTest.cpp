@@ -1,6 +1,7 @@
 // Vantu's main frame driven by command id through its own routing, its
 // status panes and status lines, and the rules behind them.
 #include "core/LittleEndian.h"
+#include "core/SettingsSection.h"
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "platform/draw/DrawingContext.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/Splitter.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
 #include "vantu/ApplicationModules.h"
@@ -21,6 +23,7 @@
 #include "vantu/StorageSettings.h"
 #include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
+#include "vantu/windows/CChildFrameWaterfall.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/VantuFrameResources.h"
 
@@ -547,6 +550,123 @@ TEST(VantuMainFrame, StatusSettingsChooseTheLinesAndFontAndTheTextFitsTheRealFon
     f.OnStatusMouseMove("CURSOR 12 | ");
     f.RefreshStatusText();
     EXPECT_EQ(f.StatusLine(0)->GetPaneText(0), "CURSOR 12 | ");
+}
+
+// The heights of a display window's rows, and the height of its client area.
+std::vector<int> RowsOf(const CChildFrameWaterfall& window)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < window.GetSplitter()->GetRowCount(); ++row) {
+        int current = 0, minimum = 0;
+        window.GetSplitter()->GetRowInfo(row, current, minimum);
+        rows.push_back(current);
+    }
+    return rows;
+}
+
+TEST(VantuMainFrame, TheDefaultDisplayWindowSharesItsOwnHeightEvenlyAtEverySize)
+{
+    // The default layout (a plot row and three waterfall rows) opened at one
+    // size of the main window and then taken to the other: every row shows,
+    // evenly, within the display window's own client area (not the main
+    // window's, which also holds the tool bar and the status lines).
+    struct Size {
+        int width, height;
+    };
+    const std::vector<std::pair<Size, Size>> cases = {{{640, 480}, {1600, 1000}}, {{1600, 1000}, {640, 480}}};
+    for (const auto& [first, second] : cases) {
+        Rig r(4, 1);
+        DisplaysManager manager;
+        r.frame->MoveWindow({0, 0, first.width, first.height});
+        Application::PumpMessages();
+        ASSERT_EQ(OpenDisplayWindows(*r.frame, manager, r.config), 3);
+        auto* window = dynamic_cast<CChildFrameWaterfall*>(r.frame->GetChildren().front()->GetView());
+        ASSERT_NE(window, nullptr);
+        for (const Size size : {first, second}) {
+            r.frame->MoveWindow({0, 0, size.width, size.height});
+            for (int i = 0; i < 5; ++i)
+                Application::PumpMessages();
+            const std::vector<int> rows = RowsOf(*window);
+            const int client = window->GetClientRect().Height();
+            const std::string at = std::to_string(size.width) + " x " + std::to_string(size.height) + " (opened at "
+                + std::to_string(first.width) + " x " + std::to_string(first.height) + "), client " + std::to_string(client);
+            ASSERT_EQ(rows.size(), 4u) << at;
+            int used = 0;
+            for (int h : rows)
+                used += h + platform::ui::Splitter::kBarSize;
+            EXPECT_LE(used - platform::ui::Splitter::kBarSize, client) << at;
+            const int even = (client - 3 * platform::ui::Splitter::kBarSize) / 4;
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                EXPECT_GE(rows[row], even) << "row " << row << " at " << at;
+                EXPECT_LE(rows[row], even + 4) << "row " << row << " at " << at;
+            }
+        }
+    }
+}
+
+TEST(VantuMainFrame, DisplayWindowsAreTiledStayOpenAndKeepTheirPaneSizes)
+{
+    Rig r;
+    const auto write = [](const char* key, int value) {
+        nerivade::SettingsSection s;
+        nerivade::SettingsOpenSection(s, "OverallConfig");
+        nerivade::SettingsWriteInt(s, key, value);
+    };
+    const auto read = [](const char* key) {
+        nerivade::SettingsSection s;
+        nerivade::SettingsOpenSection(s, "OverallConfig");
+        return nerivade::SettingsReadInt(s, key, -2);
+    };
+    // Two windows of two waterfall rows each.
+    for (const char* key : {"NumSplits0", "NumSplits1"})
+        write(key, 2);
+    write("HasPlot0", 0);
+    r.config.Load();
+    DisplaysManager manager;
+    r.frame->MoveWindow({0, 0, 1200, 800});
+    Application::PumpMessages();
+    ASSERT_EQ(OpenDisplayWindows(*r.frame, manager, r.config), 4);
+    Application::PumpMessages();
+    const std::vector<platform::ui::MdiChildWindow*> children = r.frame->GetChildren();
+    ASSERT_EQ(children.size(), 2u);
+
+    // Side by side, neither hidden behind the other.
+    bool maximised = true;
+    r.frame->MDIGetActive(&maximised);
+    EXPECT_FALSE(maximised);
+    const platform::draw::Rect first = children[0]->GetWindowRect();
+    const platform::draw::Rect second = children[1]->GetWindowRect();
+    EXPECT_EQ(first.top, second.top);
+    EXPECT_LE(first.right, second.left);
+    EXPECT_GT(first.Width(), 100);
+    EXPECT_GT(second.Width(), 100);
+
+    // The close box leaves every display window open.
+    EXPECT_FALSE(r.frame->CloseChild(children[1]));
+    EXPECT_FALSE(r.frame->CloseChild(children[0]));
+    EXPECT_EQ(r.frame->GetChildren().size(), 2u);
+
+    // A bar the operator dragged is saved with the rows after the first
+    // window's; a load puts the saved sizes back.
+    auto* window = dynamic_cast<CChildFrameWaterfall*>(children[1]->GetView());
+    ASSERT_NE(window, nullptr);
+    window->GetSplitter()->DragBar(true, 0, 100);
+    window->GetSplitter()->DragBar(false, 0, 150);
+    Application::PumpMessages();
+    r.config.Save();
+    EXPECT_EQ(read("PixelsRows2"), 100);
+    EXPECT_EQ(read("PixelsColumns2"), 150);
+    EXPECT_GT(read("PixelsRows0"), 100);
+    EXPECT_GT(read("PixelsRows3"), 0);
+    EXPECT_EQ(read("PixelsRows4"), -1);
+    write("PixelsRows2", 60);
+    write("PixelsColumns2", 120);
+    r.config.Load();
+    Application::PumpMessages();
+    EXPECT_EQ(RowsOf(*window).front(), 60);
+    int current = 0, minimum = 0;
+    window->GetSplitter()->GetColumnInfo(0, current, minimum);
+    EXPECT_EQ(current, 120);
 }
 
 TEST(VantuMainFrame, GalleryScreenshotOfTheFrame)
