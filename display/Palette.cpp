@@ -1,7 +1,9 @@
 #include "display/Palette.h"
 
 #include <array>
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "platform/profile/WindowsPath.h"
 
@@ -23,22 +25,19 @@ ColourTable PaletteLoad(std::string_view name, const std::string& folder) {
     return PaletteLoad(name, platform::draw::GreyRamp(), folder);
 }
 
-ColourTable PaletteLoad(std::string_view name, const ColourTable& start, const std::string& folder) {
+namespace {
+
+// The table over `start` filled from the points `next` reads (index and
+// colour; false when there is none), up to the first point out of range.
+template <class Next>
+ColourTable FillPoints(const ColourTable& start, Next next) {
     ColourTable table = start;
-    // The name chooses a file inside the palette folder, never a path elsewhere.
-    if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") {
-        return table;
-    }
-    std::ifstream file(platform::profile::NativePath(folder) + "/" + std::string(name));
-    if (!file) {
-        return table;
-    }
     int previous = -1;
     std::array<int, 3> old{0, 0, 0};
     for (;;) {
         int index = 0;
         std::array<int, 3> colour{};
-        if (!(file >> index >> colour[0] >> colour[1] >> colour[2])) {
+        if (!next(index, colour)) {
             break;
         }
         auto bad = [](int v) { return v < 0 || v > 255; };
@@ -63,6 +62,39 @@ ColourTable PaletteLoad(std::string_view name, const ColourTable& start, const s
         old = colour;
     }
     return table;
+}
+
+// The palette file, or nothing for a name that is not a plain file name.
+std::ifstream OpenPalette(std::string_view name, const std::string& folder) {
+    // The name chooses a file inside the palette folder, never a path elsewhere.
+    if (name.empty() || name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..") {
+        return std::ifstream();
+    }
+    return std::ifstream(platform::profile::NativePath(folder) + "/" + std::string(name));
+}
+
+} // namespace
+
+ColourTable PaletteLoad(std::string_view name, const ColourTable& start, const std::string& folder) {
+    std::ifstream file = OpenPalette(name, folder);
+    if (!file.is_open()) {
+        return start;
+    }
+    return FillPoints(start, [&](int& index, std::array<int, 3>& colour) {
+        return static_cast<bool>(file >> index >> colour[0] >> colour[1] >> colour[2]);
+    });
+}
+
+ColourTable PaletteLoadByLine(std::string_view name, const ColourTable& start, const std::string& folder) {
+    std::ifstream file = OpenPalette(name, folder);
+    if (!file.is_open()) {
+        return start;
+    }
+    return FillPoints(start, [&](int& index, std::array<int, 3>& colour) {
+        std::string line;
+        return std::getline(file, line)
+            && std::sscanf(line.c_str(), "%d %d %d %d", &index, &colour[0], &colour[1], &colour[2]) == 4;
+    });
 }
 
 } // namespace nerivade

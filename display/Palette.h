@@ -24,6 +24,11 @@ platform::draw::ColourTable InvertedGreyRamp();
 platform::draw::ColourTable PaletteLoad(std::string_view name, const platform::draw::ColourTable& start,
                                         const std::string& folder = kPaletteFolder);
 
+// The same with one point a line: reading stops at the first line that does
+// not start with four numbers (what follows them on a line is ignored).
+platform::draw::ColourTable PaletteLoadByLine(std::string_view name, const platform::draw::ColourTable& start,
+                                              const std::string& folder = kPaletteFolder);
+
 // The same over the grey ramp.
 platform::draw::ColourTable PaletteLoad(std::string_view name, const std::string& folder = kPaletteFolder);
 

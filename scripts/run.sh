@@ -75,7 +75,18 @@ elif [[ "$PROGRAM" == "Vantu" ]]; then
   mkdir -p run/vantu
   cd run/vantu
   printf '[VantuConfig]\nConfig=SBSS\n' > VantuConfig.ini
-  [[ -f VantuDefaults.Qnf ]] || printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
+  # The three waterfalls show what the fixture sonar streams: both sides of
+  # the low frequency (channels 2 and 3), both sides of the high frequency
+  # (4 and 5), each zoomed out so that its whole 75 m swath fits the row,
+  # and the sub-bottom profile (channel 0) zoomed out to its 40 m.
+  DISPLAYS='[DisplayProcessing0]\nChannel=2\nDualChannel=1\nZoom=0.05\n'
+  DISPLAYS+='[DisplayProcessing1]\nChannel=4\nDualChannel=1\nZoom=0.05\n'
+  DISPLAYS+='[DisplayProcessing2]\nChannel=0\nZoom=0.2\n'
+  [[ -f VantuDefaults.Qnf ]] || printf "$LINKS$DISPLAYS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
+  # Fifty pings a second for twenty seconds before the screenshot, so that
+  # the waterfalls are full across the window.
+  SONAR_RATE=(0 50)
+  export VANTU_SCREENSHOT_AFTER=${VANTU_SCREENSHOT_AFTER:-20}
   SCREENSHOT_VARIABLE=VANTU_SCREENSHOT
   SCREENSHOT=vantu-main-window.png
 elif [[ -n "$BATHYMETRIC" ]]; then

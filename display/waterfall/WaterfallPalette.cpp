@@ -28,7 +28,7 @@ platform::draw::ColourTable LoadWaterfallPalette(std::string_view pal)
         }
     }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    return nerivade::PaletteLoad(file.filename().string(), start, folder.string());
+    return nerivade::PaletteLoadByLine(file.filename().string(), start, folder.string());
 }
 
 } // namespace vantu

@@ -142,6 +142,7 @@ void VantuWaterfallHost::OnCursor(CWaterfallView& view, unsigned flags, Point p)
 } // namespace vantu
 
 #include "platform/ui/MdiFrameWindow.h"
+#include "vantu/windows/VantuFrameResources.h"
 #include "platform/ui/Splitter.h"
 #include "vantu/windows/PlotView.h"
 #include "vantu/windows/ScopeView.h"
@@ -357,6 +358,9 @@ int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& man
     manager.SetLineSource([] { return DisplayParameterStore::Instance().TakeLine(); });
     auto* doc = static_cast<CWaterfallDoc*>(frame.AddDocument(std::make_unique<CWaterfallDoc>(manager)));
     manager.SetDocument(0, doc);
+    // "Misc Change Made." (a display setting changed): every view of the
+    // document refreshes.
+    doc->OnCommand(frame_ids::MiscChangeMade, [doc] { doc->UpdateAllViews(); });
     const Rect client = frame.GetClientRect();
     // The operator cannot close a display window.
     frame.canCloseChild = [](const platform::ui::View& view) {

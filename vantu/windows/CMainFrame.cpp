@@ -20,6 +20,7 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/StatusTexts.h"
 #include "vantu/StorageSettings.h"
+#include "vantu/windows/CAboutDlg.h"
 #include "vantu/windows/DlgMainOptions.h"
 #include "vantu/windows/VantuFrameResources.h"
 
@@ -178,6 +179,10 @@ void CMainFrame::BindCommands()
     for (int display = 0; display < static_cast<int>(GainGroups.size()); ++display)
         BindGainGroup(display);
     OnCommand(SetAllGains, [this] { OnSetAllGains(); });
+    OnCommand(AppAbout, [this] {
+        CAboutDlg about(this);
+        about.DoModal();
+    });
     // The gain boxes are read-only; whatever text they end with is taken.
     OnRange(ui::EN_KILLFOCUS, GainGroups[0].box, GainGroups[3].box, [this](ui::Notification&) { OnGainBoxChanged(); });
     OnRange(ui::EN_MAXTEXT, GainGroups[0].box, GainGroups[3].box, [this](ui::Notification&) { OnGainBoxChanged(); });

@@ -148,7 +148,7 @@ std::vector<platform::ui::MenuItemTemplate> MenuItems()
         Popup("&View", {Item(Units, "Display Units of Meters or ms"), Separator(),
                         Item(ControlPanel, "Control Panel..."), Item(SetupOptions, "Setup Options..."),
                         Item(Customize, "Customize")}),
-        Popup("&Help", {Item(HelpFinder, "&Help Topics")}),
+        Popup("&Help", {Item(HelpFinder, "&Help Topics"), Item(AppAbout, "&About Vantu...")}),
     };
 }
 

@@ -42,6 +42,7 @@ constexpr int LoadConfiguration = 32833;
 constexpr int Customize = 32793;
 constexpr int MiscChangeMade = 32797;
 constexpr int AppExit = 57665;
+constexpr int AppAbout = 57664;
 constexpr int HelpFinder = 57667;
 
 // Status bars: the main bar's panes and the three status lines.

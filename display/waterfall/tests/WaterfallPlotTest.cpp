@@ -212,6 +212,9 @@ TEST(WaterfallPlotTest, PaletteFilesLayTheirPointsOverTheDefaultPalette)
     folder.Write("Red", "128 255 0 0\n");
     folder.Write("palettes/Broken.qsp", "0 0 0 0\n10 300 0 0\n255 255 255 255\n");
     folder.Write("palettes/Words.qsp", "index red green blue\n0 0 0 0\n");
+    // One point a line: what follows a line's four numbers is not the next point.
+    folder.Write("palettes/Lines.qsp", "0 0 0 0 7\n255 0 0 255\n");
+    folder.Write("palettes/Short.qsp", "0 0 0 0\n255 0 0\n255 0 0 255\n");
     const auto defaults = Colours(WaterfallPlot::DefaultPalette());
     auto grey = Colours(platform::draw::GreyRamp());
     auto red = defaults;
@@ -219,6 +222,9 @@ TEST(WaterfallPlotTest, PaletteFilesLayTheirPointsOverTheDefaultPalette)
         red[static_cast<std::size_t>(i)] = RGB((i + 1) * 255 / 129, 0, 0);
     auto broken = defaults;
     broken[0] = RGB(0, 0, 0);
+    auto lines = defaults;
+    for (int i = 0; i <= 255; ++i)
+        lines[static_cast<std::size_t>(i)] = RGB(0, 0, i);
     const struct {
         std::string pal;
         std::vector<COLORREF> colours;
@@ -229,6 +235,8 @@ TEST(WaterfallPlotTest, PaletteFilesLayTheirPointsOverTheDefaultPalette)
         {(folder.Dir() / "Red").string(), red},
         {"palettes\\Broken", broken}, // stops at the first point out of range
         {"palettes\\Words", defaults},
+        {"palettes\\Lines", lines},
+        {"palettes\\Short", broken},     // stops at a line of three numbers
         {"palettes\\None", defaults},
         {"palettes", defaults},        // a folder is no palette file
         {"", defaults},

@@ -108,7 +108,8 @@ int CfgDevices::ExchangeData(int toControls)
 
 std::string CfgDevices::HeaderWordsLine(const SonarStatusSnapshot& status)
 {
-    const auto& w = status.CustomValue;
+    // The newest ping header's eight words at 90 to 104.
+    const auto& w = status.Analog;
     char text[96];
     std::snprintf(text, sizeof text, "%6d %6d %6d %6d %6d %6d %6d %6d", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     return text;

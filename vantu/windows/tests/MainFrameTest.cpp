@@ -8,6 +8,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Controls.h"
+#include "platform/process/MessageBox.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/Splitter.h"
 #include "platform/ui/StatusBar.h"
@@ -667,6 +669,39 @@ TEST(VantuMainFrame, DisplayWindowsAreTiledStayOpenAndKeepTheirPaneSizes)
     int current = 0, minimum = 0;
     window->GetSplitter()->GetColumnInfo(0, current, minimum);
     EXPECT_EQ(current, 120);
+}
+
+TEST(VantuMainFrame, MiscChangeMadeRefreshesTheViewsOfTheDisplayDocument)
+{
+    Rig r(2, 0);
+    DisplaysManager manager;
+    ASSERT_EQ(OpenDisplayWindows(*r.frame, manager, r.config), 2);
+    struct Counting : platform::ui::View {
+        int updates = 0;
+        void OnUpdate(platform::ui::View*, std::intptr_t, void*) override { ++updates; }
+    } counting;
+    counting.SetDocument(r.frame->GetChildren().front()->GetDocument());
+    // A gain change announces itself with the command.
+    r.SetGain(0, 10);
+    r.frame->SetDisplayGain(20, 0);
+    EXPECT_EQ(counting.updates, 1);
+    r.frame->SendCommand(MiscChangeMade);
+    EXPECT_EQ(counting.updates, 2);
+    counting.SetDocument(nullptr);
+}
+
+TEST(VantuMainFrame, AboutShowsTheAboutBox)
+{
+    Rig r;
+    int shown = 0;
+    auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+        ++shown;
+        EXPECT_EQ(d.GetWindowText(), "About Vantu");
+        platform::ui::DialogDriver(d).Click(platform::process::IDOK);
+    });
+    EXPECT_TRUE(r.frame->SendCommand(AppAbout));
+    platform::ui::Dialog::SetModalHook(previous);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST(VantuMainFrame, GalleryScreenshotOfTheFrame)

@@ -469,8 +469,11 @@ TEST(CfgDevices, EditsTheGeneralSettingsAndShowsTheReadouts)
     stand.snapshot.PressurePSI1000 = 14696;
     stand.snapshot.DepthmM = 25500;
     stand.snapshot.AltitudemM = -1;
-    for (int i = 0; i < 8; ++i)
-        stand.snapshot.CustomValue[std::size_t(i)] = i * 1000 - 1;
+    // The header's words at 90 to 104, not the custom status values.
+    for (int i = 0; i < 8; ++i) {
+        stand.snapshot.Analog[std::size_t(i)] = i * 1000 - 1;
+        stand.snapshot.CustomValue[std::size_t(i)] = 77;
+    }
     page.Poll();
     EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdReadout), "Line zero");
     EXPECT_EQ(page.GetDlgItemText(CfgDevices::IdHeaderWords), "    -1    999   1999   2999   3999   4999   5999   6999");
