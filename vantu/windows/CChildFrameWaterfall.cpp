@@ -152,6 +152,11 @@ namespace vantu {
 CChildFrameWaterfall::CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout, OverallConfig* config)
     : document_(document), layout_(std::move(layout)), config_(config)
 {
+    // A layout given without saved sizes keeps the sizes it gives.
+    if (layout_.rowSaved.empty()) {
+        layout_.rowSaved = layout_.rowHeight;
+        layout_.columnSaved = layout_.columnWidth;
+    }
     if (config_)
         config_->AddPaneWindow(this);
 }

@@ -3,6 +3,7 @@
 #include "core/windows/WindowPlacementBytes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WorkArea.h"
 
 
 namespace vantu {
@@ -76,6 +77,14 @@ bool VantuFrame::ApplyPlacement(const OverallConfig::Placement& bytes)
     return true;
 }
 
-void VantuFrame::ShowMaximized() { ShowWindow(platform::ui::SW_SHOWMAXIMIZED); }
+void VantuFrame::ShowMaximized()
+{
+    // Where no window manager maximises a window, the work area is what
+    // maximised looks like.
+    const platform::draw::Rect work = platform::ui::WorkAreaOf(*this);
+    if (work.Width() > 0 && work.Height() > 0)
+        MoveWindow(work);
+    ShowWindow(platform::ui::SW_SHOWMAXIMIZED);
+}
 
 } // namespace vantu
