@@ -1,7 +1,8 @@
 // NerivadeSetup as a new user meets it: started as its main() starts it, on
 // a 1280 x 1024 screen, in a folder holding a playback system's files; every
 // window of the wizard taken with its "Next >" button, the folders it offers
-// made with "Yes", until "Finish"; each window shown with a size.
+// made with "Yes", until "Finish"; each window shown with a size, and the
+// settings files written at the end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +46,12 @@ TEST(NerivadeSetupScenario, EveryPageToFinish)
     }
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front().button, "Next >");
+    EXPECT_EQ(steps.back().button, "Finish");
+
+    // Finishing keeps the operator's old settings beside the new ones.
+    EXPECT_TRUE(fs::exists("NerivadeLastUsed.Qnf.old"));
+    EXPECT_TRUE(fs::exists("NerivadeLastUsed.Qnf"));
+    EXPECT_TRUE(fs::exists("target.ini"));
     fs::current_path(platform::testing::ProcessFolder());
 }
 
