@@ -88,8 +88,9 @@ TEST(NerivadeEndToEnd, OneType)
         f << "[Message]\nEnableNetworkIO=1\n"
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          // The diagnostic link reaches for nothing outside this machine.
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
+          // The diagnostic link reaches for a port of this machine where no
+          // one listens (a port out of range would be refused with a box).
+          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
         // The placement types open maximised unless the saved normal rectangle
         // is at least 100 by 100: 27 has one 99 wide, 33 one 100 wide.
         if (type == 27 || type == 33)
