@@ -58,7 +58,7 @@ void CalibrationRun(int type)
         f << "[Message]\nEnableNetworkIO=1\n"
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
+          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
         test::WriteServerPorts(f);
     }
     const std::string className = type == 13 ? "PulseCalibrationJorv" : "multiPulseCalibration";

@@ -151,7 +151,7 @@ public:
         f << "[Message]\nEnableNetworkIO=1\n"
           << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar_->CommandPort() << "\n"
           << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar_->DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n";
+          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
         for (const auto& [link, port] : ports_)
             f << "[Message" << link << "]\nPort=" << port << "\n";
         f << extra;
