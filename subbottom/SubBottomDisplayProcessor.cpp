@@ -231,7 +231,8 @@ void SubBottomDisplayProcessor::ProcessPing(int i, const SonarDataHeader& header
         const double v = g * u;
         c.line[static_cast<std::size_t>(s)] = static_cast<float>(v);
         const double b = c.copy.ByteLineGain == 1 ? v : u;
-        c.bytes[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(b <= 0.0 ? 0 : b >= 255.0 ? 255 : static_cast<int>(b));
+        // A sample that is not a number (a zero gain over a zero peak) shows as 0.
+        c.bytes[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(!(b > 0.0) ? 0 : b >= 255.0 ? 255 : static_cast<int>(b));
     }
     double scale = g * 255.0 / m;
     if (header.ADCGain != 0)
@@ -454,6 +455,8 @@ void SubBottomDisplayProcessor::TvgLine(Channel& c, int s0, std::uint8_t* out)
     const int n = static_cast<int>(c.line.size());
     for (int i = 0; i < n; ++i) {
         double x = factor * c.line[static_cast<std::size_t>(i)];
+        if (std::isnan(x))
+            x = 0.0;
         if (x < 0)
             x = r.ClampAtZero ? 0.0 : -x;
         if (x > 255)
