@@ -55,12 +55,8 @@ void CalibrationRun(int type)
     ASSERT_TRUE(sonar.Running());
     {
         std::ofstream f(folder / "base" / SystemTypeLookup(type).currentFile);
-        f << "[Message]\nEnableNetworkIO=1\n"
-          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
-        test::WriteServerPorts(f);
-    }
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
+            }
     const std::string className = type == 13 ? "PulseCalibrationJorv" : "multiPulseCalibration";
     // Done and the closing command each send "calibration mode off" to the
     // calibrated subsystem(s): both side-scan subsystems on the two-frequency type.

@@ -85,21 +85,13 @@ TEST(NerivadeEndToEnd, OneType)
     const std::string current = (folder / "base" / row.currentFile).string();
     {
         std::ofstream f(current);
-        f << "[Message]\nEnableNetworkIO=1\n"
-          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          // The diagnostic link reaches for a port of this machine where no
-          // one listens (a port out of range would be refused with a box).
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
         // The placement types open maximised unless the saved normal rectangle
         // is at least 100 by 100: 27 has one 99 wide, 33 one 100 wide.
         if (type == 27 || type == 33)
             f << "[Position]\nmaximized=0\nstatus=1\nleft=10\ntop=10\nright=" << (type == 27 ? 109 : 110)
               << "\nbottom=410\n";
-        // The program's servers take ports of this run's own, away from the
-        // defaults, so that runs never collide.
-        test::WriteServerPorts(f);
-    }
+            }
 
     const int threadsBefore = ThreadCount();
     platform::process::MessageBoxRecorder boxes;

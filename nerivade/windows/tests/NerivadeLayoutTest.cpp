@@ -104,12 +104,8 @@ void LayoutRun(int type)
     ASSERT_TRUE(sonar.Running());
     {
         std::ofstream f(folder / "base" / SystemTypeLookup(type).currentFile);
-        f << "[Message]\nEnableNetworkIO=1\n"
-          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
-        test::WriteServerPorts(f);
-    }
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
+            }
 
     platform::process::MessageBoxRecorder boxes;
     {

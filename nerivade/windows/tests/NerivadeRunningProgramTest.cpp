@@ -148,12 +148,7 @@ public:
     {
         const std::string file = (folder_ / "base" / (name.empty() ? SystemTypeLookup(type_).currentFile : name)).string();
         std::ofstream f(file);
-        f << "[Message]\nEnableNetworkIO=1\n"
-          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar_->CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar_->DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
-        for (const auto& [link, port] : ports_)
-            f << "[Message" << link << "]\nPort=" << port << "\n";
+        test::WriteSonarLinks(f, sonar_->CommandPort(), sonar_->DataPort(), ports_);
         f << extra;
         return file;
     }

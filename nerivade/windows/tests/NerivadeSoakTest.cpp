@@ -89,12 +89,8 @@ TEST(NerivadeSoak, HeapStaysFlatUnderAStreamOfLongLines)
     const std::string base = (folder / "base").string();
     {
         std::ofstream f(folder / "base" / "NerivadeLastVorn.Qnf");
-        f << "[Message]\nEnableNetworkIO=1\n"
-          << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort() << "\n"
-          << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
-          << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << platform::testing::UnusedPorts(1).front() << "\n";
-        test::WriteServerPorts(f);
-    }
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
+            }
 
     platform::process::MessageBoxRecorder boxes;
     {

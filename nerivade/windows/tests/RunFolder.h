@@ -8,6 +8,7 @@
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/TestPorts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,11 +54,23 @@ inline std::map<std::string, int> ServerPorts()
     return ports;
 }
 
-// ServerPorts() written to a settings file: one "[Message<link>]" section with
-// its "Port" per server link.
-inline void WriteServerPorts(std::ostream& settings)
+// The program's links written to a settings file: network on, the sonar's
+// command and data links to a fixture sonar on this machine, the servers on
+// ports of this run's own (`servers`), and the diagnostic link to a port
+// of this machine where no one listens, apart from the servers' ports (a port
+// out of range would be refused with a box, one of a server's as a clash).
+inline void WriteSonarLinks(std::ostream& settings, int commandPort, int dataPort,
+                            const std::map<std::string, int>& servers = ServerPorts())
 {
-    for (const auto& [link, port] : ServerPorts())
+    int diagnostic = 0;
+    do {
+        diagnostic = platform::testing::UnusedPorts(1).front();
+    } while (std::any_of(servers.begin(), servers.end(), [&](const auto& s) { return s.second == diagnostic; }));
+    settings << "[Message]\nEnableNetworkIO=1\n"
+             << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << commandPort << "\n"
+             << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << dataPort << "\n"
+             << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << diagnostic << "\n";
+    for (const auto& [link, port] : servers)
         settings << "[Message" << link << "]\nPort=" << port << "\n";
 }
 

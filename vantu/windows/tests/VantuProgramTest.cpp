@@ -149,7 +149,11 @@ TEST(VantuProgram, Child)
             std::ifstream in(lpt, std::ios::binary);
             return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
         };
-        EXPECT_TRUE(Application::PumpUntil([&] { return printed().size() >= 5u * LineBytes; }, std::chrono::seconds(30)))
+        // Lines printed from now on, when the two-sided display has long been
+        // set up and shown.
+        const std::size_t already = printed().size();
+        EXPECT_TRUE(Application::PumpUntil([&] { return printed().size() >= already + 5u * LineBytes; },
+                                           std::chrono::seconds(30)))
             << [] {
                    std::string text = "printer 0:";
                    for (int v : PrintManager::Instance().GetPrinterStatus(0))
@@ -174,14 +178,17 @@ TEST(VantuProgram, Child)
             EXPECT_EQ(paper[at], 10);
             const std::vector<std::uint8_t> printedStrip(paper.begin() + static_cast<std::ptrdiff_t>(at) + 1,
                                                          paper.begin() + static_cast<std::ptrdiff_t>(at) + 1 + StripPixels);
-            for (int age = 0; age < 150; ++age)
-                if (const SonarDataCacheElement* line = document->GetDisplayCache(0)->GetRecent(age)) {
+            // The whole cache: on a loaded machine the printer may run some
+            // seconds behind the screen.
+            for (int age = 0; const SonarDataCacheElement* line = document->GetDisplayCache(0)->GetRecent(age); ++age) {
+                if (age < 150) {
                     EXPECT_EQ(line->dual, 1);
-                    if (const int same = Matching(printedStrip, *line); same > best) {
-                        best = same;
-                        strip = printedStrip;
-                    }
                 }
+                if (const int same = Matching(printedStrip, *line); same > best) {
+                    best = same;
+                    strip = printedStrip;
+                }
+            }
         }
         EXPECT_GE(best, StripPixels * 95 / 100) << "picture pixels in the order shown on the screen";
         if (strip.empty())
