@@ -189,27 +189,20 @@ std::string WithChecksum(const std::string& body)
     return "$" + body + tail;
 }
 
-// A GPS on a pseudo-terminal: a fix moving north at the time of day and a
-// fixed heading, ten a second.
-class Gps {
+// A serial device on a pseudo-terminal: the text `line` makes for its i-th
+// line, ten lines a second.
+class PtyStream {
 public:
-    Gps()
+    explicit PtyStream(std::function<std::string(int)> line) : line_(std::move(line))
     {
         thread_ = std::thread([this] {
             for (int i = 0; !stop_.load(); ++i) {
-                const std::time_t now = std::time(nullptr);
-                std::tm utc{};
-                ::gmtime_r(&now, &utc);
-                char gga[128];
-                std::snprintf(gga, sizeof gga,
-                              "GPGGA,%02d%02d%02d.00,%09.4f,N,01015.5000,E,1,08,0.9,5.0,M,46.9,M,,", utc.tm_hour,
-                              utc.tm_min, utc.tm_sec, 5930.5 + 0.001 * i);
-                pty_.Write(WithChecksum(gga) + WithChecksum("HEHDT,90.00,T"));
+                pty_.Write(line_(i));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
     }
-    ~Gps()
+    ~PtyStream()
     {
         stop_ = true;
         thread_.join();
@@ -218,34 +211,25 @@ public:
 
 private:
     serialtest::PtyPair pty_;
+    std::function<std::string(int)> line_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-// A cable counter on a pseudo-terminal: cable out 123.4 m (line format 0), ten a second.
-class CableCounter {
-public:
-    CableCounter()
-    {
-        thread_ = std::thread([this] {
-            while (!stop_.load()) {
-                pty_.Write("L=123.4\r\n");
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-    }
-    ~CableCounter()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    const std::string& Device() const { return pty_.SlavePath(); }
+// A GPS: a fix moving north at the time of day and a fixed heading.
+std::string GpsLine(int i)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char gga[128];
+    std::snprintf(gga, sizeof gga, "GPGGA,%02d%02d%02d.00,%09.4f,N,01015.5000,E,1,08,0.9,5.0,M,46.9,M,,",
+                  utc.tm_hour, utc.tm_min, utc.tm_sec, 5930.5 + 0.001 * i);
+    return WithChecksum(gga) + WithChecksum("HEHDT,90.00,T");
+}
 
-private:
-    serialtest::PtyPair pty_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+// A cable counter: cable out 123.4 m (line format 0).
+std::string CableCounterLine(int) { return "L=123.4\r\n"; }
 
 // The newest mark number stamped into a sonar data header on the data hub.
 class MarkWatch : public MessageObserver {
@@ -332,13 +316,13 @@ void SideScanRun()
     const Offsets configured;
     ProgramRun run(4);
     ASSERT_TRUE(run.Sonar().Running());
-    Gps gps;
+    PtyStream gps(GpsLine);
     platform::serial::SetComPortDevice(kGpsPort, gps.Device());
     // The serial multiplexer's terminal.
     serialtest::PtyPair mux;
     platform::serial::SetComPortDevice(kMuxPort, mux.SlavePath());
     // The cable counter's terminal, and a network printer.
-    CableCounter cable;
+    PtyStream cable(CableCounterLine);
     platform::serial::SetComPortDevice(kCablePort, cable.Device());
     test::LoopbackPrinter printer;
     ASSERT_NE(printer.BasePort(), 0);
