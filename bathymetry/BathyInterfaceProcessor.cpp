@@ -92,6 +92,7 @@ struct BathyInterfaceProcessor::Link {
     bool Up() const { return state.IsUp(which); }
     void MarkUp()
     {
+        state.peer[which] = socket.GetConnectedPeer().ip;
         if (!Up()) {
             state.up[which] = 1;
             ++state.stats[which].connections;
@@ -99,6 +100,7 @@ struct BathyInterfaceProcessor::Link {
     }
     void MarkDown()
     {
+        state.peer[which] = 0;
         if (Up()) {
             state.up[which] = 0;
             ++state.stats[which].disconnections;
@@ -117,6 +119,8 @@ struct BathyInterfaceProcessor::Link {
         if (n > 0) {
             state.stats[which].CountIn(static_cast<std::uint64_t>(n));
             Traffic();
+            if (Up())
+                state.peer[which] = socket.GetConnectedPeer().ip; // the client may have changed
         }
         return n;
     }
@@ -517,6 +521,20 @@ void BathyInterfaceProcessor::ReaderThread()
         }
         if (n == 0) {
             if (link.Supervise(kSilenceMs, 2000)) link.Reopen(100);
+            continue;
+        }
+        // The results come from the processing program's own computer: while
+        // it is connected on the command link, a client of this link from
+        // any other address is dropped, whatever it sends.
+        const std::uint32_t processor = state_.peer[BathyInterfaceState::Command];
+        const std::uint32_t from = link.socket.GetConnectedPeer().ip;
+        if (processor != 0 && from != processor) {
+            ++refusedMessages_;
+            LinkLogReport("Bathymetry link: BathyDataIn client " + platform::net::FormatIp(from)
+                          + " refused, the processing program is at " + platform::net::FormatIp(processor));
+            link.MarkDown();
+            link.socket.Close(false);
+            Sleep(50);
             continue;
         }
         link.MarkUp();

@@ -7,7 +7,9 @@
 //                 message 25 at stop when the program runs here;
 //   BathyDataOut  the sound speed (2060) when it comes up, then the queue;
 //   BathyDataIn   results (3000) posted to the data hub in sequence order
-//                 with source 7; 3060 and 3061 to their windows; 3062 taken.
+//                 with source 7; 3060 and 3061 to their windows; 3062 taken;
+//                 only from the address the processing program's command
+//                 link comes from (other clients are dropped).
 // Nothing here blocks the data hub: a message that finds the links down or
 // the queue full is dropped (and counted). The control thread starts the
 // processing program again, at most every 30 s, while its links are down.
@@ -51,8 +53,9 @@ public:
     std::uint64_t DroppedForProcessor() const { return droppedOut_.load(); }
     std::uint64_t DroppedResults() const { return droppedResults_.load(); }
     // Messages BathyDataIn refused: a type the processing program does not
-    // send on it, or anything but keep-alives while the processing program
-    // is not connected on BathyCommand.
+    // send on it, anything but keep-alives while the processing program is
+    // not connected on BathyCommand, or a message from a client at another
+    // address than the processing program's (the client is then dropped).
     std::uint64_t RefusedMessages() const { return refusedMessages_.load(); }
 
     // 0 queued, -2 queue full, -1 refused (links down, no marker).

@@ -1,7 +1,8 @@
 #pragma once
 // The state of the three links to the bathymetry processing program: per
-// link its statistics, whether it is up, and its send failures. Each link's
-// thread writes its own entry; others read.
+// link its statistics, whether it is up, the address of its peer (0 while
+// down), and its send failures. Each link's thread writes its own entry;
+// others read.
 
 #include <array>
 #include <atomic>
@@ -18,6 +19,7 @@ public:
 
     std::array<SocketStats, LinkCount> stats;
     std::array<std::atomic<int>, LinkCount> up{};
+    std::array<std::atomic<std::uint32_t>, LinkCount> peer{};
     std::array<std::atomic<std::uint64_t>, LinkCount> sendFailures{};
 
     bool IsUp(Link link) const { return up[link].load() != 0; }

@@ -282,13 +282,13 @@ void ESocket::OpenClient()
     net::SetNonBlocking(s, true);
     int error = net::Connect(s, peer_) == 0 ? 0 : net::LastError();
     if (error == 0 || error == net::ErrorAlreadyConnected) {
-        dataSocket_ = s;
+        Connected(s, peer_);
         ApplyOptions(s, true);
         return;
     }
     if (error == net::ErrorWouldBlock || error == net::ErrorInProgress) {
         Pause(FailureWaitMs);
-        dataSocket_ = s;
+        Connected(s, peer_);
         ApplyOptions(s, true);
         return;
     }
@@ -347,10 +347,11 @@ void ESocket::OpenServer()
         failure = " IL select socket error (socket %d): %d\n";
         error = net::GetPendingError(listenSocket_);
     } else if (r.Count() > 0) {
-        net::SocketHandle s = net::Accept(listenSocket_, nullptr);
+        net::Address from;
+        net::SocketHandle s = net::Accept(listenSocket_, &from);
         if (s != net::InvalidSocket) {
             net::SetNonBlocking(s, true);
-            dataSocket_ = s;
+            Connected(s, from);
             ApplyOptions(s, true);
             return;
         }
@@ -386,7 +387,7 @@ void ESocket::OpenUdp()
     net::SetNonBlocking(s, true);
     if (destinationPort_ != 0)
         peer_.port = static_cast<std::uint16_t>(destinationPort_);
-    dataSocket_ = s;
+    Connected(s, peer_);
     ApplyOptions(s, false);
 }
 
@@ -406,6 +407,13 @@ void ESocket::ApplyOptions(net::SocketHandle s, bool tcp)
         Report(LogWarning, " Socket %d %d Can't setsockopt: %d\n", handlerType_, port_, net::LastError());
 }
 
+void ESocket::Connected(net::SocketHandle s, const net::Address& peer)
+{
+    dataSocket_ = s;
+    connectedPeer_ = peer;
+    garbageBytes_ = 0;
+}
+
 void ESocket::CloseData()
 {
     if (!IsOpen())
@@ -414,6 +422,8 @@ void ESocket::CloseData()
         Report(LogWarning, " Socket %d %d  ID:  %i close failed: %i\n", handlerType_, port_, dataSocket_,
                net::LastError());
     dataSocket_ = net::InvalidSocket;
+    connectedPeer_ = net::Address{};
+    garbageBytes_ = 0;
 }
 
 void ESocket::CloseListen()
@@ -719,7 +729,8 @@ void ESocket::TakeOver(ESocket& accepted)
     if (&accepted == this || !accepted.IsOpen())
         return;
     CloseData();
-    dataSocket_ = accepted.dataSocket_;
+    Connected(accepted.dataSocket_, accepted.connectedPeer_);
+    garbageBytes_ = accepted.garbageBytes_;
     accepted.dataSocket_ = net::InvalidSocket;
 }
 
@@ -727,7 +738,8 @@ ESocket* ESocket::Accept()
 {
     if (!PollListen())
         return nullptr;
-    net::SocketHandle s = net::Accept(listenSocket_, nullptr);
+    net::Address from;
+    net::SocketHandle s = net::Accept(listenSocket_, &from);
     if (s == net::InvalidSocket)
         return nullptr;
     net::SetNonBlocking(s, true);
@@ -739,7 +751,7 @@ ESocket* ESocket::Accept()
     accepted->receiveBufferSize_ = receiveBufferSize_;
     accepted->transmitBufferSize_ = transmitBufferSize_;
     accepted->nagle_ = nagle_;
-    accepted->dataSocket_ = s;
+    accepted->Connected(s, from);
     accepted->ApplyOptions(s, true);
     return accepted;
 }

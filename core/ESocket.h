@@ -132,6 +132,17 @@ public:
     int GetTransmitBufferSize() const { return transmitBufferSize_; }
     // The sender of the last datagram read (UDP).
     platform::net::Address GetLastSender() const { return lastSender_; }
+    // The far end of the open connection: the client a server endpoint
+    // accepted, the address a client connected to; zero while closed.
+    platform::net::Address GetConnectedPeer() const { return connectedPeer_; }
+    // Bytes the open connection has sent that were no part of a message
+    // (counted by the message reader); 0 while closed and on a new connection.
+    int GarbageBytes() const { return garbageBytes_; }
+    void CountGarbage(int bytes)
+    {
+        if (IsOpen() && bytes > 0)
+            garbageBytes_ = bytes > INT32_MAX - garbageBytes_ ? INT32_MAX : garbageBytes_ + bytes;
+    }
     const std::string& GetLastDiagnostic() const { return lastDiagnostic_; }
 
 private:
@@ -144,6 +155,7 @@ private:
     void ApplyOptions(platform::net::SocketHandle s, bool tcp);
     int FailRead();
     int ReadDatagram(void* buffer, int size, int mode);
+    void Connected(platform::net::SocketHandle s, const platform::net::Address& peer);
     void CloseData();
     void CloseListen();
     void Pause(int ms);
@@ -158,6 +170,8 @@ private:
     platform::net::Address peer_;
     platform::net::Address listenAddress_;
     platform::net::Address lastSender_;
+    platform::net::Address connectedPeer_;
+    int garbageBytes_ = 0;
     int destinationPort_ = 0;
     int receiveBufferSize_ = DefaultBufferSize;
     int transmitBufferSize_ = DefaultBufferSize;

@@ -55,6 +55,8 @@ public:
         return got;
     }
     int Peek(std::uint8_t* buffer, int size) override { return std::max(0, socket_.Peek(buffer, size)); }
+    int GarbageSoFar() override { return socket_.GarbageBytes(); }
+    void CountGarbage(int bytes) override { socket_.CountGarbage(bytes); }
     void Refuse(int bytes) override
     {
         LinkLogReport(socket_.GetHostName() + ":" + std::to_string(socket_.GetPort()) + " sent "
@@ -115,37 +117,55 @@ int SkipToMarker(SonarByteSource& source, std::uint8_t* scratch, int capacity, i
     return skipped;
 }
 
+enum class Scan { Marker, Nothing, Refused };
+
+// Reads up to and including the next marker into buffer[0..1], adding every
+// byte passed over to `scanned`; refused once `scanned` reaches the limit.
+Scan ScanToMarker(SonarByteSource& source, std::uint8_t* buffer, int capacity, int& scanned)
+{
+    scanned += SkipToMarker(source, buffer, std::min(capacity, LookAhead), SonarMessageScanLimit - scanned);
+    if (scanned >= SonarMessageScanLimit)
+        return Scan::Refused;
+    if (source.Read(buffer, 2) != 2)
+        return Scan::Nothing;
+    while (buffer[0] != MarkerLow || buffer[1] != MarkerHigh) {
+        if (++scanned >= SonarMessageScanLimit)
+            return Scan::Refused;
+        if (source.GiveUp())
+            return Scan::Nothing;
+        buffer[0] = buffer[1];
+        if (source.Read(buffer + 1, 1) != 1)
+            return Scan::Nothing;
+        if (buffer[1] != MarkerLow && buffer[1] != MarkerHigh) { // no marker here: skip the garbage in blocks
+            scanned += SkipToMarker(source, buffer + 2, std::min(capacity - 2, LookAhead),
+                                    SonarMessageScanLimit - scanned);
+            if (scanned >= SonarMessageScanLimit)
+                return Scan::Refused;
+        }
+    }
+    return Scan::Marker;
+}
+
 } // namespace
 
 int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity)
 {
     if (!buffer || capacity < HeaderSize)
         return 0;
-    int scanned = SkipToMarker(source, buffer, std::min(capacity, LookAhead), SonarMessageScanLimit);
-    auto refuse = [&] {
+    // The garbage budget is the connection's, not the call's: a peer that
+    // trickles garbage a little at a time is dropped as surely as one that
+    // sends it all at once.
+    const int before = std::clamp(source.GarbageSoFar(), 0, SonarMessageScanLimit);
+    int scanned = before;
+    const Scan scan = ScanToMarker(source, buffer, capacity, scanned);
+    source.CountGarbage(scanned - before);
+    if (scan == Scan::Refused) {
         source.Refuse(scanned);
         source.Abandon();
         return -1;
-    };
-    if (scanned >= SonarMessageScanLimit)
-        return refuse();
-    if (source.Read(buffer, 2) != 2)
-        return 0;
-    while (buffer[0] != MarkerLow || buffer[1] != MarkerHigh) {
-        if (++scanned >= SonarMessageScanLimit)
-            return refuse();
-        if (source.GiveUp())
-            return 0;
-        buffer[0] = buffer[1];
-        if (source.Read(buffer + 1, 1) != 1)
-            return 0;
-        if (buffer[1] != MarkerLow && buffer[1] != MarkerHigh) { // no marker here: skip the garbage in blocks
-            scanned += SkipToMarker(source, buffer + 2, std::min(capacity - 2, LookAhead),
-                                    SonarMessageScanLimit - scanned);
-            if (scanned >= SonarMessageScanLimit)
-                return refuse();
-        }
     }
+    if (scan == Scan::Nothing)
+        return 0;
     if (ReadPatiently(source, buffer + 2, HeaderSize - 2) < 0) {
         source.Abandon();
         return -1;

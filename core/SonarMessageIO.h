@@ -4,8 +4,9 @@
 // getSonarMessage scans the stream for the marker word, so a reader that got
 // out of step (garbage, a lost byte) finds the next message wherever it
 // starts. Where the source can look ahead the scan skips garbage a block at
-// a time; a peer that sends more than SonarMessageScanLimit bytes without a
-// marker is dropped (the data socket closed, the refusal reported). Once a marker is found the message is read
+// a time; a peer whose connection has sent more than SonarMessageScanLimit
+// bytes of garbage in all, at once or a little at a time, is dropped (the
+// data socket closed, the refusal reported). Once a marker is found the message is read
 // whole or the stream is given up: the endpoint's data socket is closed
 // rather than left in the middle of a message, where the next scan could
 // mistake payload bytes for a marker. A message larger than the caller's
@@ -46,6 +47,10 @@ public:
     // copied, or 0 when nothing is waiting or the source cannot look ahead
     // (the scan then reads byte by byte).
     virtual int Peek(std::uint8_t*, int) { return 0; }
+    // Bytes of garbage the stream has sent so far (its connection's share of
+    // the scan budget), and more of them found by a scan.
+    virtual int GarbageSoFar() { return 0; }
+    virtual void CountGarbage(int) {}
     // The stream has sent this many bytes without a marker and is dropped.
     virtual void Refuse(int) {}
     // The stream is out of step; drop it so the peer starts afresh.
@@ -59,8 +64,8 @@ int ReadSonarMessage(SonarByteSource& source, std::uint8_t* buffer, int capacity
 
 inline constexpr int SonarMessageReadAttempts = 250;
 inline constexpr int SonarMessageReadPauseMs = 2;
-// At most this many bytes are scanned for a marker in one call; past them
-// the peer is dropped.
+// At most this many bytes of garbage are passed over on one connection;
+// past them the peer is dropped.
 inline constexpr int SonarMessageScanLimit = 65536;
 
 } // namespace nerivade

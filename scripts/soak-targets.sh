@@ -22,7 +22,9 @@ esac
 ./scripts/packages.sh
 BUILD=$(realpath -m "${SOAK_BUILD_DIR:-build-soak}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNERIVADE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" target-flood
+TARGET=$PROGRAM
+[[ "$PROGRAM" == "contactbook" ]] && TARGET=contactbook_program # "contactbook" is its library
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$TARGET" target-flood
 FLOOD_SECONDS=${2:-60}
 FIRST_PORT=${SOAK_COMMAND_PORT:-16600}
 RUN=$(realpath -m "${SOAK_RUN_DIR:-run-soak}")

@@ -16,12 +16,14 @@
 #include "bathymetry/BathyParameterStore.h"
 #include "bathymetry/PendingResults.h"
 #include "core/ESocket.h"
+#include "core/LinkLog.h"
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/SettingsSection.h"
 #include "core/SonarMessageHeader.h"
 #include "core/SonarMessageIO.h"
 #include "platform/net/Socket.h"
+#include "platform/net/SocketError.h"
 #include "tools/BathyProcessorPeer.h"
 #include "platform/testing/TestFolder.h"
 
@@ -371,6 +373,58 @@ TEST_F(BathyLinkOnLoopback, OnlyTheProcessingProgramsResultsAreTaken)
     for (const auto& m : host.Posted())
         EXPECT_EQ(LeRead16(m, 4), 3000);
     EXPECT_EQ(host.statusBytes, 0u);
+}
+
+// A client of BathyDataIn from another address than the processing
+// program's: it holds the link before the program comes (only its
+// keep-alives are answered), and once the program is connected on the
+// command link from 127.0.0.1, its next message is refused and the stranger
+// dropped; the program's own data-in connection, waiting meanwhile, takes
+// its place and its results are posted.
+TEST_F(BathyLinkOnLoopback, AClientAtAnotherAddressThanTheProcessingProgramIsDropped)
+{
+    namespace net = platform::net;
+    ASSERT_TRUE(link->Started());
+    LinkLogClear();
+    net::SocketHandle stranger = net::OpenTcp();
+    ASSERT_NE(stranger, net::InvalidSocket);
+    if (net::Bind(stranger, net::Address{0x7F000002u, 0}) != 0) {
+        net::Close(stranger);
+        GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return net::Connect(stranger, net::Address{net::LoopbackIp,
+                                                   static_cast<std::uint16_t>(host.PeerPorts()[1])}) == 0;
+    }));
+    auto send = [&](const std::vector<std::uint8_t>& m) {
+        return net::Send(stranger, m.data(), static_cast<int>(m.size())) == static_cast<int>(m.size());
+    };
+    const std::array<std::uint8_t, 4> counter{7, 0, 0, 0};
+    ASSERT_TRUE(send(Peer::Message(41, counter)));
+    ASSERT_TRUE(WaitFor([&] { return link->State().IsUp(BathyInterfaceState::DataIn); }));
+    EXPECT_EQ(link->State().peer[BathyInterfaceState::DataIn].load(), 0x7F000002u);
+
+    auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
+    ASSERT_TRUE(WaitFor([&] { return link->State().IsUp(BathyInterfaceState::Command); }));
+    EXPECT_EQ(link->State().peer[BathyInterfaceState::Command].load(), net::LoopbackIp);
+    ASSERT_TRUE(send(Peer::Result(0, 0)));
+    ASSERT_TRUE(send(Peer::Result(1, 0)));
+    net::SetNonBlocking(stranger, true);
+    std::vector<std::uint8_t> scratch(4096);
+    EXPECT_TRUE(WaitFor([&] {
+        const int n = net::Receive(stranger, scratch.data(), static_cast<int>(scratch.size()));
+        return n == 0 || (n < 0 && net::LastError() != net::ErrorWouldBlock);
+    })) << "the stranger was never dropped";
+    net::Close(stranger);
+    EXPECT_GE(LinkLogCount("BathyDataIn client 127.0.0.2 refused, the processing program is at 127.0.0.1"), 1u);
+    EXPECT_GE(link->RefusedMessages(), 1u);
+
+    ASSERT_TRUE(WaitFor([&] { return link->State().peer[BathyInterfaceState::DataIn].load() == net::LoopbackIp; }));
+    peer->Send(Peer::DataIn, Peer::Result(0, 0));
+    peer->Send(Peer::DataIn, Peer::Result(1, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.Posted().size() == 2; }));
+    for (const auto& m : host.Posted())
+        EXPECT_EQ(LeRead32(m, 16 + 8), 0u);
 }
 
 // A stop that comes while a message from the processor is half read still

@@ -179,6 +179,52 @@ TEST(ESocket, GarbageIsSkippedAndAPeerSendingOnlyGarbageIsDropped)
     EXPECT_EQ(LinkLogCount("bytes without a message; connection dropped"), 1u);
 }
 
+// The garbage budget belongs to the connection: a peer that trickles a
+// little garbage between good messages, never much in one read, is dropped
+// once the connection has sent the budget in all; a new connection starts
+// afresh.
+TEST(ESocket, APeerTricklingGarbageIsDroppedOnceTheConnectionHasSentTheBudget)
+{
+    FixtureSonar sonar;
+    auto client = Endpoint(ESocket::TcpClient, sonar.Port());
+    Bytes buffer(4096);
+    EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0);
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connected(); }));
+
+    LinkLogClear();
+    Bytes trickle(1500, 0x55);
+    const Bytes message = FixtureSonar::Message(MessageTypeKeepAlive, CommandTypeReply, {9, 0, 0, 0});
+    trickle.insert(trickle.end(), message.begin(), message.end());
+    int messages = 0;
+    int result = 0;
+    const std::uint32_t start = platform::clock::TickCount();
+    while (result >= 0 && platform::clock::TickCount() - start < 60000) {
+        sonar.Send(trickle);
+        // Each round's message is read before the next round goes out, so
+        // no read ever sees more than one round's garbage.
+        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+            result = getSonarMessage(client.get(), buffer.data(), 4096);
+            return result != 0;
+        }, 10000));
+        messages += result == 20 ? 1 : 0;
+    }
+    ASSERT_LT(result, 0) << "never dropped after " << messages << " rounds";
+    EXPECT_FALSE(client->IsOpen());
+    EXPECT_GE(messages, SonarMessageScanLimit / 1500 - 1);
+    EXPECT_LE(messages, SonarMessageScanLimit / 1500 + 1);
+    EXPECT_EQ(LinkLogCount("bytes without a message; connection dropped"), 1u);
+
+    // The next connection has the whole budget again.
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        getSonarMessage(client.get(), buffer.data(), 4096);
+        return client->IsOpen() && sonar.Connections() == 2 && sonar.Connected();
+    }));
+    EXPECT_EQ(client->GarbageBytes(), 0);
+    sonar.Send(trickle);
+    EXPECT_EQ(GetMessage(*client, buffer), 20);
+    EXPECT_EQ(client->GarbageBytes(), 1500);
+}
+
 TEST(ESocket, RefusedClientReportsAndStaysClosed)
 {
     int port = UnusedPort();
