@@ -5,8 +5,10 @@
 // export's sonar identity, playback of the recorded offsets, an event mark
 // reaching the next ping, the offsets of coverage records and marked
 // targets, a cable counter's lines in the recording, the GPS time check,
-// printing switched on from the printer page and off by Sonar On, and a
-// client's sonar on under the coupling rules of the configuration in force;
+// printing switched on from the printer page and off by Sonar On, image
+// capture switched on from the capture page into a folder given in Windows
+// form, and a client's sonar on under the coupling rules of the configuration
+// in force;
 // a bathymetric run checks which topside clients are admitted and that an
 // admitted kind-1 client gets binned results.
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@
 #include "nerivade/NerivadeModules.h"
 #include "nerivade/windows/tests/RunFolder.h"
 #include "nerivade/windows/CVantu2App.h"
+#include "platform/jpeg/Jpeg.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -67,6 +70,7 @@
 #include "recording/CoverageMapperLink.h"
 #include "recording/PrintManager.h"
 #include "recording/EventMarkInput.h"
+#include "recording/ImageCaptureHandler.h"
 #include "recording/StorageSettingsStore.h"
 #include "recording/TopsideAdmission.h"
 #include "recording/TopsideServer.h"
@@ -138,6 +142,7 @@ public:
         fs::remove_all(folder_, error);
     }
 
+    const fs::path& Folder() const { return folder_; }
     std::string Base() const { return (folder_ / "base").string(); }
     std::string DataFolder() const { return (folder_ / "data").string(); }
     int Port(const std::string& link) const { return ports_.at(link); }
@@ -333,6 +338,10 @@ void SideScanRun()
     // The companion programs count as running, so none is started.
     auto contactBook = platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
     auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
+    // The capture folder, named in Windows form in the settings, exists
+    // where the drive's mapping puts it.
+    const fs::path captureFolder = run.Folder() / "drives" / "C" / "capimg";
+    fs::create_directories(captureFolder);
     {
         std::ostringstream extra;
         extra << "[General]\nMarkPort=" << kMarkPort << "\nPallantPort=" << kMuxPort << "\nTargetLogging=1\nTargetWindow=41\nCoverageMapping=1\n"
@@ -345,7 +354,8 @@ void SideScanRun()
               << "\nStarboardOffset=" << configured.starboard << "\n"
               << "[Nav0]\nPort=" << kGpsPort << "\nEnable=1\nBaud=4800\n"
               << "[Storage]\nRecordDir=" << run.DataFolder() << "\nPlaybackDir=" << run.DataFolder() << "\n"
-              << "[Print0]\nMethod=2\nHostName=127.0.0.1\nBasePort=" << printer.BasePort() << "\nType=5\n";
+              << "[Print0]\nMethod=2\nHostName=127.0.0.1\nBasePort=" << printer.BasePort() << "\nType=5\n"
+              << "[ImageCapture1]\nFileName=shot\nFileDirecotry=C:\\capimg\n";
         run.WriteSettings(extra.str());
     }
 
@@ -394,6 +404,38 @@ void SideScanRun()
             EXPECT_GT(printer.Data().size(), 0u);
             app.MainFrame()->SendCommand(32786);
             EXPECT_EQ(workers.Display().GetChannelParameters(2).PrinterOn, 0);
+        }
+
+        // "Image Capture On" of the low frequency on the capture page: its
+        // lines reach the capture, and switching it off writes the page
+        // into the Windows-form folder, where the mapping puts it.
+        {
+            CSubBottomWindow* window = app.DisplayWindow();
+            DisplayControlPage* page = window->Page(42);
+            ASSERT_NE(page, nullptr);
+            window->Sheet()->SetActivePage(page);
+            ImageCaptureHandler& capture = ImageCaptureHandler::Instance();
+            platform::ui::DialogDriver driver(*page);
+            const auto lines = capture.LinesCaptured();
+            driver.Click(1654);
+            EXPECT_EQ(workers.Display().GetChannelParameters(2).CaptureEnable, 1);
+            EXPECT_TRUE(Application::PumpUntil([&] { return capture.LinesCaptured() > lines + 20; },
+                                               std::chrono::seconds(30)))
+                << "lines " << capture.LinesCaptured() << " status " << page->GetDlgItemText(1662);
+            driver.Click(1654);
+            // The name keeps its Windows form; the file is where the drive maps.
+            EXPECT_TRUE(Application::PumpUntil([&] { return capture.LastFile(1) == "C:\\capimg\\shotL.jpg"; },
+                                               std::chrono::seconds(10)))
+                << "last file " << capture.LastFile(1) << " result " << capture.LastResult(1);
+            const fs::path picture = captureFolder / "shotL.jpg";
+            platform::jpeg::Properties jpeg;
+            platform::jpeg::Init(jpeg);
+            jpeg.jpegFile = picture.string();
+            EXPECT_EQ(platform::jpeg::Read(jpeg, platform::jpeg::ReadMode::Parameters), platform::jpeg::kOk);
+            EXPECT_EQ(jpeg.jpegWidth, ImageCaptureHandler::kPictureWidth);
+            EXPECT_GT(jpeg.jpegHeight, 20);
+            platform::jpeg::Free(jpeg);
+            EXPECT_EQ(capture.LastResult(1), 0);
         }
 
         // The sonar reports its configuration; its low-frequency side-scan transmits.
