@@ -309,26 +309,39 @@ constexpr std::array<int, 8> kFourthCommand{1220, 1221, 1222, 1223, 1224, 1225, 
 constexpr std::array<int, 8> kFourthData{1226, 1227, 1228, 1229, 1230, 1231, 1233, 1235};
 const char* const kLabels[] = {"Connections:", "Disconnections:", "Messages In:", "Messages Out:",
                                "Bytes In:",    "Bytes Out:",      "Port:",        "Dropped:"};
+constexpr int kSingleLinkGroupHeight = 60;
 
-// A group box at (x, y) with the labels and one or two value columns.
+// A group box at (x, y) with the labels and one or two value columns. A
+// group of one link has its eight counters in two columns of four rows, so
+// that two such groups fit one above the other beside a two-link group.
 void Group(std::vector<platform::ui::ControlTemplate>& out, const std::string& title, int x, int y,
            const std::array<int, 8>* command, const std::array<int, 8>* data)
 {
+    if (!command || !data) {
+        const std::array<int, 8>& ids = command ? *command : *data;
+        out.push_back(GroupBox(title, x, y, 210, kSingleLinkGroupHeight));
+        for (std::size_t r = 0; r < ids.size(); ++r) {
+            const int column = static_cast<int>(r / 4), row = static_cast<int>(r % 4);
+            const int ry = y + 13 + row * 11;
+            // Left: connections, disconnections, messages; right: bytes, port, dropped.
+            const int lx = column == 0 ? x + 7 : x + 107, labelWidth = column == 0 ? 58 : 36;
+            out.push_back(Label(kLabels[r], lx, ry, labelWidth, 8));
+            out.push_back(Label(ids[r], "0", lx + labelWidth, ry, column == 0 ? 38 : 62, 8,
+                                platform::ui::Style::RightAlign));
+        }
+        return;
+    }
     const int rows = 8;
     out.push_back(GroupBox(title, x, y, 210, 22 + rows * 11));
-    if (command)
-        out.push_back(Label("Sonar Control", x + 80, y + 10, 60, 8));
-    if (data)
-        out.push_back(Label(command ? "Sonar Data" : "", x + 145, y + 10, 60, 8));
+    out.push_back(Label("Sonar Control", x + 80, y + 10, 60, 8));
+    out.push_back(Label("Sonar Data", x + 145, y + 10, 60, 8));
     for (int r = 0; r < rows; ++r) {
         const int ry = y + 20 + r * 11;
         out.push_back(Label(kLabels[r], x + 7, ry, 70, 8));
-        if (command)
-            out.push_back(Label((*command)[static_cast<std::size_t>(r)], "0", x + 80, ry, 58, 8,
-                                platform::ui::Style::RightAlign));
-        if (data)
-            out.push_back(Label((*data)[static_cast<std::size_t>(r)], "0", x + 145, ry, 58, 8,
-                                platform::ui::Style::RightAlign));
+        out.push_back(Label((*command)[static_cast<std::size_t>(r)], "0", x + 80, ry, 58, 8,
+                            platform::ui::Style::RightAlign));
+        out.push_back(Label((*data)[static_cast<std::size_t>(r)], "0", x + 145, ry, 58, 8,
+                            platform::ui::Style::RightAlign));
     }
 }
 
@@ -378,7 +391,7 @@ const platform::ui::DialogTemplate& Template405()
         TopsideTemplate(405, 452, 149,
                         {{"External Rulm Interface", 7, 18, &kFirstCommand, &kFirstData},
                          {"Hypack Navigation Output", 235, 18, nullptr, &kSecondData},
-                         {"Hypack RTK Output", 235, 120, nullptr, &kSecondCommand}});
+                         {"Hypack RTK Output", 235, 18 + kSingleLinkGroupHeight + 4, nullptr, &kSecondCommand}});
     return t;
 }
 

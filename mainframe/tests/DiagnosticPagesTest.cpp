@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <filesystem>
 
 #include "display/windows/CSubBottomData.h"
@@ -239,6 +242,69 @@ TEST(DiagnosticPages, ConnectionCounters)
     EXPECT_EQ(t[2], "709551615");
     EXPECT_EQ(t[6], "65535");
     EXPECT_EQ(t[7], "-1");
+}
+
+// Each connection dialog as it is shown: every counter and label lies inside
+// its group and the dialog, nothing overlaps, and the counters show.
+TEST(DiagnosticPages, ConnectionDialogsShowEveryRow)
+{
+    using platform::ui::ControlKind;
+    using platform::ui::ControlTemplate;
+    test::FrameOfType f(41, true);
+    TopsideServer& server = TopsideServer::Instance();
+    std::vector<std::unique_ptr<topsideStatusInfo>> dialogs;
+    dialogs.push_back(std::make_unique<topsideStatusInfo>(server, 4));
+    dialogs.push_back(std::make_unique<topsideStatusInfo2>(server));
+    dialogs.push_back(std::make_unique<topsideStatusInfo4>(server));
+    dialogs.push_back(std::make_unique<topsideStatusInfoRulm>(server));
+    auto inside = [](const ControlTemplate& c, const ControlTemplate& box) {
+        return c.x >= box.x && c.y >= box.y && c.x + c.cx <= box.x + box.cx && c.y + c.cy <= box.y + box.cy;
+    };
+    auto overlap = [](const ControlTemplate& a, const ControlTemplate& b) {
+        return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+    };
+    for (const auto& d : dialogs) {
+        const platform::ui::DialogTemplate& t = d->Template();
+        const std::string name = "template " + std::to_string(t.id);
+        std::vector<ControlTemplate> boxes, others;
+        for (const ControlTemplate& c : t.controls) {
+            EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x + c.cx <= t.cx && c.y + c.cy <= t.cy)
+                << name << ": " << c.caption << " " << c.id << " outside the dialog";
+            (c.kind == ControlKind::GroupBox ? boxes : others).push_back(c);
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << name << ": " << boxes[i].caption << " / " << boxes[j].caption;
+        int counters = 0;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const ControlTemplate& c = others[i];
+            if (c.kind == ControlKind::Label) {
+                EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [&](const ControlTemplate& b) { return inside(c, b); }), 1)
+                    << name << ": " << c.caption << " " << c.id << " not in one group";
+            }
+            for (std::size_t j = i + 1; j < others.size(); ++j)
+                EXPECT_FALSE(overlap(c, others[j])) << name << ": " << c.caption << " " << c.id << " / "
+                                                    << others[j].caption << " " << others[j].id;
+            counters += c.kind == ControlKind::Label && c.id != platform::ui::IDC_STATIC ? 1 : 0;
+        }
+        EXPECT_EQ(counters, 8 * static_cast<int>(boxes.size() == 3 ? 4 : boxes.size() * 2)) << name;
+
+        // The real window: every counter visible within the client area.
+        ASSERT_TRUE(d->Create(f.frame.get())) << name;
+        d->RefreshIfChanged();
+        d->ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::Application::PumpMessages();
+        const platform::ui::Rect client = d->GetClientRect();
+        for (const ControlTemplate& c : others) {
+            if (c.id == platform::ui::IDC_STATIC)
+                continue;
+            const platform::ui::Rect r = d->GetDlgItem(c.id).GetWindowRect();
+            EXPECT_TRUE(d->GetDlgItem(c.id).IsWindowVisible()) << name << ": " << c.id;
+            EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right && r.bottom <= client.bottom)
+                << name << ": " << c.id << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+        }
+        d->DestroyWindow();
+    }
 }
 
 // Every page and dialog with filled data, and the coloured bars, as PNGs in
