@@ -12,6 +12,7 @@
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
+#include "display/windows/CWaterFallView.h"
 #include "core/windows/CColorStatusBar.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/DiagnosticPage.h"
@@ -66,6 +67,10 @@ void CMainFrame::UpdateStatusText()
     if (!data)
         return;
     const int t = Type();
+    // The picture scrolls under a still mouse: the ping under the cursor is
+    // looked up again before it is shown.
+    if (data->cursorView)
+        data->cursorView->UpdateCursorPing();
     StatusLineInputs in;
     in.readings = ReadingsOf(*data, General());
     in.freeDiskBytes = StorageSettingsStore::Instance().GetFileStatus().FreeDiskBytes;

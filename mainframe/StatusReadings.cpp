@@ -32,6 +32,8 @@ StatusReadings ReadingsOf(const CSubBottomData& d, const GeneralSettings* genera
     r.positionValid = d.validityBit0;
     r.course = d.course;
     r.speed = d.speed;
+    r.atd = d.ATD;
+    r.dateFormat = d.dateFormat;
     // Unknown date and time fields arrive as 0xFFFF: negative.
     r.year = static_cast<std::int16_t>(d.year);
     r.dayOfYear = static_cast<std::int16_t>(d.day);

@@ -6,6 +6,7 @@
 #include "display/GeneralSettings.h"
 #include "display/windows/CSubBottomData.h"
 #include "mainframe/DiagnosticPages.h"
+#include "navigation/NavigationInput.h"
 #include "platform/draw/SystemColours.h"
 
 namespace nerivade {
@@ -263,8 +264,9 @@ PaintItems BuildStatusPage(int t, const StatusReadings* r)
 const platform::ui::DialogTemplate proppageStatusAlt::Template{
     108, "Status", 670, 50, platform::ui::kPopupCentred, {Edit(1060, 600, 30, 40, 12, platform::ui::Style::Hidden)}};
 
-proppageStatusAlt::proppageStatusAlt(CSubBottomData* data, const GeneralSettings* general, int systemType)
-    : DisplayControlPage(Template), data_(data), general_(general), systemType_(systemType),
+proppageStatusAlt::proppageStatusAlt(CSubBottomData* data, const GeneralSettings* general, int systemType,
+                                     const NavigationInput* navigation)
+    : DisplayControlPage(Template), data_(data), general_(general), systemType_(systemType), navigation_(navigation),
       font_("MS Sans Serif", 20, 600)
 {
     UpdateStatusTexts();
@@ -275,7 +277,11 @@ PaintItems proppageStatusAlt::Build() const
 {
     if (!data_)
         return BuildStatusPage(systemType_, nullptr);
-    const StatusReadings r = ReadingsOf(*data_, general_);
+    StatusReadings r = ReadingsOf(*data_, general_);
+    // The ice types measure the ice from the sea surface: the towfish depth
+    // with the navigation's depth offset, as configured now.
+    if (navigation_ && GroupOf(systemType_) == Group::IceMetres)
+        r.depthOffset = navigation_->GetSettings().offsets[OffsetDepth];
     return BuildStatusPage(systemType_, &r);
 }
 

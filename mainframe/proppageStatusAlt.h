@@ -16,6 +16,7 @@ namespace nerivade {
 
 class CSubBottomData;
 class GeneralSettings;
+class NavigationInput;
 
 // The page's painted texts for a system type; without readings only the
 // fixed labels.
@@ -24,8 +25,11 @@ PaintItems BuildStatusPage(int systemType, const StatusReadings* readings);
 class proppageStatusAlt final : public DisplayControlPage {
 public:
     static const platform::ui::DialogTemplate Template;
-    // data and general may be null (no values are shown then).
-    proppageStatusAlt(CSubBottomData* data, const GeneralSettings* general, int systemType);
+    // data and general may be null (no values are shown then). The ice value
+    // of types 12 and 16 adds the navigation's depth offset (none without
+    // navigation).
+    proppageStatusAlt(CSubBottomData* data, const GeneralSettings* general, int systemType,
+                      const NavigationInput* navigation = nullptr);
 
     void UpdateStatusTexts() override;
     void RepaintIfChanged() override;
@@ -39,6 +43,7 @@ private:
     CSubBottomData* data_;
     const GeneralSettings* general_;
     int systemType_;
+    const NavigationInput* navigation_;
     PaintItems items_;
     bool repaint_ = false;
     platform::draw::Font font_;

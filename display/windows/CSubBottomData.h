@@ -79,7 +79,9 @@ public:
     DisplayMessage* currentLine = nullptr;
     std::int32_t trackWindowStart = 0, trackWindowEnd = 0;
     std::int32_t cursorPing = 0;
-    const void* cursorView = nullptr;
+    // The side-scan waterfall that last saw the mouse; the status line has it
+    // refresh the cursor ping, since the picture scrolls under a still mouse.
+    CWaterFallView* cursorView = nullptr;
     std::array<std::int32_t, 2> linkCounter{};   // low, high
     std::array<std::uint8_t, 4> pressForget{};
     std::uint32_t settingsTimeStamp = 0;
@@ -115,6 +117,11 @@ public:
     std::uint16_t heading = 36001, pitch = 0, roll = 0;
     std::int32_t temperature = 0;  // thousandths of a degree Celsius
     std::int16_t waterTemperature = 0;
+    // The date as the status line and the Status page show it (1 month name,
+    // 2 month/day/year, 3 year/month/day, 4 day/month/year) and the ATD
+    // reading; no ping or setting changes them.
+    std::int32_t dateFormat = 1;
+    float ATD = 0;
     std::uint16_t year = 0xFFFF, day = 0xFFFF, hour = 0xFFFF, minute = 0xFFFF, second = 0xFFFF;
     float course = 0, speed = 0;
     std::array<std::int32_t, 64> lastMilliseconds{};

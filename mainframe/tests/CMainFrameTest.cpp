@@ -7,7 +7,9 @@
 #include "core/SonarIF.h"
 #include "core/app/ApplicationModules.h"
 #include "core/app/ApplicationState.h"
+#include "display/windows/CSubBottomData.h"
 #include "display/windows/CSubBottomWindow.h"
+#include "display/windows/CWaterFallView.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
 #include "mainframe/CMainFrame.h"
 #include "mainframe/MainFrameHost.h"
@@ -15,6 +17,7 @@
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogDriver.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/StatusBar.h"
@@ -175,6 +178,34 @@ struct FrameWithDisplay {
     std::unique_ptr<TestFrame> frame;
     CSubBottomWindow window{display};
 };
+
+// The status line's cursor ping follows the picture that scrolls under a
+// still mouse.
+TEST(MainFrame, CursorPingFollowsThePictureUnderAStillMouse)
+{
+    FrameWithDisplay f(4, 170);
+    auto pings = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t p = first; p <= last; ++p)
+            ASSERT_TRUE(f.display.rig.store.PostDisplayLine(test::SideLine(5, p, std::vector<std::uint8_t>(256, 60))));
+        f.window.Tick();
+    };
+    // The ping number the status line shows under the cursor, 0 when none.
+    auto cursorPing = [&] {
+        f.frame->UpdateStatusText();
+        const std::string line = f.frame->MainStatusBar()->GetPaneText(0);
+        const std::size_t at = line.find("Cursor:  Ping:");
+        return at == std::string::npos ? 0 : std::stoi(line.substr(at + 14));
+    };
+    pings(1, 60);
+    CWaterFallView* view = f.window.Document()->Waterfall(CSubBottomData::HighStarboard);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(cursorPing(), 0);  // the mouse has not been over a waterfall
+    platform::ui::DialogDriver(*view).MouseMove(30, CWaterFallView::kStrip + 10);
+    const int first = cursorPing();
+    ASSERT_GT(first, 0);
+    pings(61, 80);
+    EXPECT_EQ(cursorPing(), first + 20);
+}
 
 TEST(MainFrame, DisplayWindowLiesBelowTheToolBarAboveTheStatusBars)
 {

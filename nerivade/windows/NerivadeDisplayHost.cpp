@@ -65,7 +65,7 @@ DisplayControlPage* NerivadeDisplayHost::CreatePage(int slot, int captureChannel
                                                     CSubBottomData& document)
 {
     if (slot == CSubBottomWindow::kStatus)
-        return new proppageStatusAlt(&document, &store_.General(), state_.SystemType.load());
+        return new proppageStatusAlt(&document, &store_.General(), state_.SystemType.load(), &navigation_);
     // The transmit and receive pages (slots 1 to 15).
     if (slot >= 1 && slot <= CSubBottomData::kReadoutPageSlots) {
         const TransmitPageContext context{&SonarIF::Instance(), state_.SystemType.load(), &window, &document};
