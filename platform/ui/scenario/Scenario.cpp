@@ -1,10 +1,13 @@
 #include "platform/ui/scenario/Scenario.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <set>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/QtControls.h"
 
 namespace platform::ui::scenario {
 namespace {
@@ -73,11 +78,11 @@ Seen SeenOf(QWidget* w)
     return s;
 }
 
-void PostKey(QWidget* w, int key)
+void PostKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = w->focusWidget() != nullptr ? w->focusWidget() : w;
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
 }
 
 // A click as the mouse makes it: press and release posted to the button, so
@@ -246,27 +251,72 @@ QAction* Prepare(const std::string& command)
     return nullptr;
 }
 
-// Shows the item's menu as a click on its title does and chooses the item
-// with Return, as a person does from the keyboard; the command then runs in
-// the message loop. False when the menu shows the item disabled.
+// The menu that holds `action` and the menus that open it, up to the menu
+// bar (`bar`, else null): outermost first. Empty when the action is in no menu.
+std::vector<QMenu*> MenusOf(QAction* action, QMenuBar*& bar)
+{
+    std::vector<QMenu*> chain;
+    bar = nullptr;
+    QAction* item = action;
+    while (item != nullptr) {
+        QMenu* holder = nullptr;
+        for (QObject* o : item->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(o); m != nullptr && m->menuAction() != item) holder = m;
+            if (auto* b = qobject_cast<QMenuBar*>(o)) bar = b;
+        }
+        if (holder == nullptr) break;
+        chain.insert(chain.begin(), holder);
+        item = holder->menuAction();
+    }
+    return chain;
+}
+
+// Opens the item's menu as a click on its title in the menu bar does (a sub
+// menu as the arrow key opens it from its parent) and chooses the item with
+// Return, as a person does from the keyboard; the command then runs in the
+// message loop, told to the menu bar as a person's choice is. False when the
+// menu shows the item disabled.
 bool ChooseFromMenu(QAction* action)
 {
-    QMenu* menu = nullptr;
-    for (QObject* o : action->associatedObjects()) {
-        if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+    QMenuBar* bar = nullptr;
+    const std::vector<QMenu*> chain = MenusOf(action, bar);
+    if (chain.empty()) return false;
+    QMenu* menu = chain.front();
+    if (bar != nullptr) {
+        bar->setActiveAction(menu->menuAction());  // its update handlers run on the way
+    } else {
+        const QPoint at = mainWindow != nullptr ? mainWindow->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+        menu->popup(at);
     }
-    if (menu == nullptr) return false;
-    const QPoint at = mainWindow != nullptr ? mainWindow->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    menu->popup(at);  // its update handlers run on the way
     Application::PumpUntil([menu] { return menu->isVisible(); }, 2s);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        menu->setActiveAction(chain[i]->menuAction());
+        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier));
+        menu = chain[i];
+        Application::PumpUntil([menu] { return menu->isVisible(); }, 2s);
+    }
     if (!action->isEnabled() || !action->isVisible()) {
-        menu->hide();
+        for (auto m = chain.rbegin(); m != chain.rend(); ++m) (*m)->hide();
         return false;
     }
     menu->setActiveAction(action);
     QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
     QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
     return true;
+}
+
+// What a command or key opened: the command runs (modal windows run their
+// loop inside); then the windows that open later (modeless ones, or after a
+// posted message) and those still closing.
+void Settle(Closer& closer, Outcome& outcome)
+{
+    Application::PumpUntil([] { return false; }, 150ms);
+    Application::PumpUntil([&] { return !closer.Busy(); }, 10s);
+    closer.Tick();
+    outcome.opened = closer.opened;
+    outcome.allClosed = closer.allClosed && !closer.Busy();
+    outcome.closedWith = closer.closedWith;
 }
 
 }  // namespace
@@ -341,15 +391,45 @@ Outcome Open(const std::string& command)
     Closer closer(false);
     if (!ChooseFromMenu(action)) return outcome;
     outcome.enabled = true;
-    // The command runs (modal windows run their loop inside); windows that open later (modeless ones, or after a posted message) and
-    // those still closing.
-    Application::PumpUntil([] { return false; }, 150ms);
-    Application::PumpUntil([&] { return !closer.Busy(); }, 10s);
-    closer.Tick();
-    outcome.opened = closer.opened;
-    outcome.allClosed = closer.allClosed && !closer.Busy();
-    outcome.closedWith = closer.closedWith;
+    Settle(closer, outcome);
     return outcome;
+}
+
+Outcome Press(int virtualKey, bool shift)
+{
+    Outcome outcome;
+    const int key = QtKeyOf(virtualKey);
+    outcome.command = (shift ? "Shift+" : "") + QKeySequence(key).toString().toStdString();
+    if (mainWindow == nullptr) return outcome;
+    Closer closer(false);
+    PostKey(mainWindow, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    outcome.enabled = true;
+    Settle(closer, outcome);
+    return outcome;
+}
+
+bool ChooseFromToolBarList(const std::string& item)
+{
+    if (mainWindow == nullptr) return false;
+    for (QToolBar* bar : mainWindow->findChildren<QToolBar*>()) {
+        for (QComboBox* list : bar->findChildren<QComboBox*>()) {
+            const int index = list->findText(QString::fromStdString(item));
+            if (index < 0 || !list->isVisible() || !list->isEnabled()) continue;
+            QPointer<QComboBox> watched = list;
+            list->setFocus(Qt::MouseFocusReason);
+            list->showPopup();
+            if (!Application::PumpUntil([&] { return watched != nullptr && watched->view()->isVisible(); }, 2s))
+                return false;
+            list->view()->setCurrentIndex(list->model()->index(index, list->modelColumn()));
+            QCoreApplication::postEvent(list->view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(list->view(),
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            return Application::PumpUntil(
+                [&] { return watched != nullptr && !watched->view()->isVisible() && watched->currentIndex() == index; },
+                5s);
+        }
+    }
+    return false;
 }
 
 bool Responsive(std::chrono::milliseconds timeout)
@@ -531,10 +611,10 @@ ClickThrough::~ClickThrough() { d_->timer.stop(); }
 std::vector<ClickThrough::Step> ClickThrough::Steps() const { return d_->steps; }
 
 void ScheduleEveryCommandThenExit(const std::string& exitCommand, std::chrono::milliseconds settle, bool views,
-                                  bool& exited)
+                                  bool& exited, std::function<void()> more)
 {
     exited = false;
-    RunScript([exitCommand, settle, views, &exited] {
+    RunScript([exitCommand, settle, views, &exited, more = std::move(more)] {
         ASSERT_TRUE(WaitForMainWindow());
         Pump(settle);
         ExpectMainWindowAndViews();
@@ -543,6 +623,7 @@ void ScheduleEveryCommandThenExit(const std::string& exitCommand, std::chrono::m
         }
         // Every way out of the program waits for the end.
         EXPECT_FALSE(ExpectEveryMenuCommand({"File > Exit", exitCommand.empty() ? "File > Exit" : exitCommand}).empty());
+        if (more) more();
         if (!exitCommand.empty()) {
             exited = Finish(exitCommand);
         } else if (mainWindow != nullptr) {

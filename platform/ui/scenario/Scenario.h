@@ -67,6 +67,17 @@ std::vector<std::string> MenuCommands();
 // Opens `command` as the menu does and closes what it opens.
 Outcome Open(const std::string& command);
 
+// Presses a key in the main window as the keyboard does (a virtual-key code,
+// as accelerator tables name keys: VK_F1), with Shift held when `shift`, and
+// closes what it opens as Open does. The outcome's command names the key.
+Outcome Press(int virtualKey, bool shift = false);
+
+// Chooses the item reading `item` from a drop-down list on the main window's
+// tool bars as a person does: the list opened and the item taken with Return.
+// False when no shown, enabled list has such an item or the choice did not
+// take.
+bool ChooseFromToolBarList(const std::string& item);
+
 // Whether the program still answers: an event posted now is handled within
 // `timeout` and the main window is still shown.
 bool Responsive(std::chrono::milliseconds timeout = 10s);
@@ -128,10 +139,11 @@ private:
 // main window shows and `settle` of the message loop has passed, the window
 // and its views are checked (ExpectMainWindowAndViews, at least one view when
 // `views`), every menu command but `exitCommand` and the others of "File > Exit..." is opened and closed
-// (ExpectEveryMenuCommand), and `exitCommand` ends the run (Finish; an empty
+// (ExpectEveryMenuCommand), then `more` runs (what the menus do not reach:
+// keys, tool bar lists), and `exitCommand` ends the run (Finish; an empty
 // one: the title bar's close box), setting `exited`. The caller then runs the program's loop.
 void ScheduleEveryCommandThenExit(const std::string& exitCommand, std::chrono::milliseconds settle, bool views,
-                                  bool& exited);
+                                  bool& exited, std::function<void()> more = {});
 
 // Closes the main window when it is a dialog (the program's whole run), with
 // `button` ("Cancel", "OK", "Close") or, empty, with Escape.
