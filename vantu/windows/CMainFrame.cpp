@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/draw/SystemColours.h"
+#include "platform/process/MessageBox.h"
 #include "platform/profile/CScan.h"
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
@@ -151,6 +152,19 @@ int CMainFrame::OnCreate()
             return -1;
         lines_[i]->AddDefaultPaneInfos();
     }
+    // Display 0's gain list at the end of the bar.
+    {
+        const int item = toolBar_->CommandToIndex(GainCombo);
+        toolBar_->SetButtonInfo(item, GainCombo, ui::TBBS_SEPARATOR, GainComboWidth);
+        const platform::draw::Rect r = toolBar_->GetItemRect(item);
+        if (!toolBar_->CreateControl(ui::ControlKind::DropList, GainCombo,
+                                     {r.left + 2, r.top + 1, r.right - 2, r.bottom - 1}))
+            return -1;
+        ui::ComboBoxCtrl combo(this, GainCombo);
+        for (int n = 0; n < GainComboItems; ++n)
+            combo.AddString(std::to_string(GainStep * n + 1));
+    }
+    LoadAccelTable(Accelerators);
     ApplyStatusSettings();
     DockControlBar(toolBar_, ui::CBRS_TOP);
     EnableToolTips();
@@ -179,6 +193,8 @@ void CMainFrame::BindCommands()
     for (int display = 0; display < static_cast<int>(GainGroups.size()); ++display)
         BindGainGroup(display);
     OnCommand(SetAllGains, [this] { OnSetAllGains(); });
+    for (int id : HelpCommands)
+        OnCommand(id, [this] { OnHelp(); });
     OnCommand(AppAbout, [this] {
         CAboutDlg about(this);
         about.DoModal();
@@ -297,6 +313,10 @@ void CMainFrame::UpdateGainBoxes()
         std::snprintf(text, sizeof text, "%02d", DisplayGain(i));
         ui::EditCtrl(this, GainGroups[static_cast<std::size_t>(i)].box).SetWindowText(text);
     }
+    // The list shows display 0's gain when it is one of its items.
+    const int gain = DisplayGain(0);
+    const int item = gain >= 1 && (gain - 1) % GainStep == 0 ? (gain - 1) / GainStep : -1;
+    ui::ComboBoxCtrl(this, GainCombo).SetCurSel(item);
 }
 
 void CMainFrame::OnNormalize(int display)
@@ -343,6 +363,12 @@ void CMainFrame::OnGainBoxChanged()
     }
     if (changed)
         UpdateGainBoxes();
+}
+
+void CMainFrame::OnHelp()
+{
+    platform::process::MessageBox(HelpUnavailable, "Vantu",
+                                  platform::process::MB_OK | platform::process::MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnGainComboSelection(int index)

@@ -45,6 +45,9 @@ public:
     static constexpr std::size_t UnitLabelMax = 19;
     static constexpr int MinStatusFont = 8;
     static constexpr int MaxStatusFont = 100;
+    // What every help command shows: no help viewer exists on this platform.
+    static constexpr const char* HelpUnavailable =
+        "Help is not available on this computer: the help file Vantu.hlp cannot be shown.";
 
     // What the frame reads and changes; nulls and empty functions take the
     // program's own.
@@ -131,6 +134,7 @@ private:
     void OnPlaybackFaster();
     void OnPrinterOn();
     void OnLoadConfiguration();
+    void OnHelp();
     void RefreshSonarCache();
     bool PrinterEnabled();
     void RepaintBlinkingPanes();

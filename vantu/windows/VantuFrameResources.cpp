@@ -1,7 +1,9 @@
 #include "vantu/windows/VantuFrameResources.h"
 
 #include "core/windows/ToolBarPictures.h"
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/FrameResources.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/Resources.h"
 
 #include <cstdio>
@@ -35,6 +37,8 @@ std::vector<int> ToolBarCommands()
         c.push_back(g.increase);
         c.push_back(g.normalize);
     }
+    c.push_back(0);
+    c.push_back(GainCombo);
     return c;
 }
 
@@ -81,7 +85,7 @@ Picture Glyph(int id)
         Fill(p, gain, [](int x, int y) { return x >= 2 && x <= 13 && (y == 3 || y == 7 || y == 11); });
         return p;
     }
-    if (GroupOf(id, &GainGroup::box) >= 0) {
+    if (GroupOf(id, &GainGroup::box) >= 0 || id == GainCombo) {
         Fill(p, Argb(128, 128, 128), [](int x, int y) {
             return x >= 1 && x <= 14 && y >= 3 && y <= 11 && (x == 1 || x == 14 || y == 3 || y == 11);
         });
@@ -173,6 +177,11 @@ void RegisterStrings()
         {LoadConfiguration, "Load the settings from a file\nLoad Configuration"},
         {ExitWithoutSaving, "Exit without saving the settings\nExit / Dont Save Settings"},
         {AppExit, "Save the settings and exit\nExit / Save Settings"},
+        {GainCombo, "Gain of display 0\nGain 0"},
+        {HelpFinder, "List the help topics\nHelp Topics"},
+        {ContextHelp, "Help for the item clicked next\nHelp"},
+        {Help, "Help for the window in use\nHelp"},
+        {DefaultHelp, "Help\nHelp"},
         {MiscChangeMade, "Misc Change Made."},
         {StatusPanes[0], "GPS:OFF"},
         {StatusPanes[1], "NET:OFF"},
@@ -203,6 +212,10 @@ void RegisterVantuFrameResources()
     std::call_once(once, [] {
         nerivade::toolbar::RegisterDrawnToolBar(ToolBar, ToolBarCommands(), Glyph);
         platform::ui::SetMenuResource(Menu, MenuItems());
+        platform::ui::SetAcceleratorResource(Accelerators, {
+            {platform::ui::FVIRTKEY, platform::ui::VK_F1, Help},
+            {platform::ui::FVIRTKEY | platform::ui::FSHIFT, platform::ui::VK_F1, ContextHelp},
+        });
         RegisterStrings();
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The main frame's resources: menu 129, tool bar 128 with its pictures drawn
-// in code, and the strings of the commands, the status panes and the status
-// lines. Registered once, before the frame is created.
+// in code, accelerator table 128 (the help keys), and the strings of the
+// commands, the status panes and the status lines. Registered once, before
+// the frame is created.
 
 #include <array>
 
@@ -23,7 +24,11 @@ constexpr std::array<GainGroup, 4> GainGroups{{
 // The tool bar item of group i's gain box.
 constexpr int GainBoxItem(int group) { return 4 * group + 15; }
 constexpr int GainBoxWidth = 56;
+// Display 0's gain list at the end of the bar: item n is the gain 3 n + 1,
+// up to the largest gain.
 constexpr int GainCombo = 133;
+constexpr int GainComboWidth = 56;
+constexpr int GainComboItems = 134;
 
 constexpr int SetAllGains = 32853;
 constexpr std::array<int, 4> PingSub{32799, 32818, 32819, 32844};
@@ -43,7 +48,13 @@ constexpr int Customize = 32793;
 constexpr int MiscChangeMade = 32797;
 constexpr int AppExit = 57665;
 constexpr int AppAbout = 57664;
+// Help Topics (menu), context help (Shift+F1), help (F1), default help.
 constexpr int HelpFinder = 57667;
+constexpr int ContextHelp = 57669;
+constexpr int Help = 57670;
+constexpr int DefaultHelp = 57671;
+constexpr std::array<int, 4> HelpCommands{HelpFinder, ContextHelp, Help, DefaultHelp};
+constexpr int Accelerators = 128;
 
 // Status bars: the main bar's panes and the three status lines.
 constexpr int MainStatusBar = 0xE801;

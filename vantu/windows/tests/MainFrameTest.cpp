@@ -9,6 +9,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/Controls.h"
 #include "platform/process/MessageBox.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/Splitter.h"
@@ -185,7 +186,7 @@ TEST(VantuMainFrame, OnlyTheGainControlledDisplaysAreEnabledAndOneMoreBoxExists)
     EXPECT_EQ(bar->GetItemID(GainBoxItem(0) + 1), GainGroups[0].decrease);
 }
 
-TEST(VantuMainFrame, GainBoxAndComboTextsAreReadOrRefused)
+TEST(VantuMainFrame, GainBoxTextsAreReadOrRefused)
 {
     Rig r(4, 0);
     const struct {
@@ -201,10 +202,53 @@ TEST(VantuMainFrame, GainBoxAndComboTextsAreReadOrRefused)
         EXPECT_TRUE(r.frame->Notify(GainGroups[1].box, platform::ui::EN_KILLFOCUS));
         EXPECT_EQ(r.Gain(1), c.gain) << c.text;
     }
-    r.frame->OnGainComboSelection(5);
+}
+
+TEST(VantuMainFrame, TheGainListAtTheEndOfTheBarSetsDisplayZerosGainAndShowsIt)
+{
+    Rig r;
+    platform::ui::ToolBar* bar = r.frame->MainToolBar();
+    const int item = bar->CommandToIndex(GainCombo);
+    EXPECT_EQ(item, bar->GetCount() - 1);
+    EXPECT_EQ(bar->GetItemRect(item).Width(), GainComboWidth);
+    platform::ui::ComboBoxCtrl list(r.frame.get(), GainCombo);
+    ASSERT_EQ(list.GetCount(), GainComboItems);
+    EXPECT_EQ(list.GetLBText(0), "1");
+    EXPECT_EQ(list.GetLBText(GainComboItems - 1), "400");
+
+    // Chosen from the drop-down: the gain, its box and the views follow.
+    int announced = 0;
+    r.frame->OnCommand(MiscChangeMade, [&] { ++announced; });
+    platform::ui::DialogDriver(*r.frame).ChooseComboItem(GainCombo, 5);
     EXPECT_EQ(r.Gain(0), 16);
-    r.frame->OnGainComboSelection(-1);
+    EXPECT_EQ(r.Box(0), "16");
+    EXPECT_EQ(announced, 1);
+    r.frame->OnGainComboSelection(-1);  // no item chosen
     EXPECT_EQ(r.Gain(0), 16);
+    // A gain set elsewhere shows when the list has it, else no item.
+    for (const auto& [gain, shown] : {std::pair{40, 13}, {400, GainComboItems - 1}, {0, -1}, {-5, -1}, {41, -1}}) {
+        r.SetGain(0, gain);
+        r.frame->UpdateGainBoxes();
+        EXPECT_EQ(list.GetCurSel(), shown) << gain;
+    }
+    EXPECT_EQ(announced, 1) << "showing the gain is no choice";
+}
+
+TEST(VantuMainFrame, HelpCommandsAndKeysSayThatHelpCannotBeShown)
+{
+    Rig r;
+    platform::process::MessageBoxRecorder boxes;
+    for (int id : HelpCommands)
+        EXPECT_TRUE(r.frame->SendCommand(id)) << id;
+    // F1 pressed anywhere in the frame; Shift+F1 is context help.
+    platform::ui::DialogDriver(*r.frame).PressKey(GainGroups[0].box, platform::ui::VK_F1);
+    EXPECT_EQ(r.frame->TranslateAccelerator(platform::ui::VK_F1, platform::ui::FSHIFT), ContextHelp);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), HelpCommands.size() + 1);
+    for (const auto& box : shown) {
+        EXPECT_EQ(box.text, CMainFrame::HelpUnavailable);
+        EXPECT_EQ(box.caption, "Vantu");
+    }
 }
 
 TEST(VantuMainFrame, PingCommandsFollowTheSubsystemsAndReachTheSonar)
@@ -313,8 +357,6 @@ TEST(VantuMainFrame, MarkUnitsPrinterAndControlPanel)
 
     // No "Status And Control" window yet: the command is greyed.
     EXPECT_FALSE(r.Update(ControlPanel).Enabled());
-    // Help has no handler in this program.
-    EXPECT_FALSE(r.frame->SendCommand(HelpFinder));
 }
 
 TEST(VantuMainFrame, BothExitsReachTheApplication)
