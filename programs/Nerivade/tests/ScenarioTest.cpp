@@ -1,0 +1,73 @@
+// Nerivade as an operator meets it: started as its main() starts it, on a
+// 1280 x 1024 screen, against the fixture sonar on loopback; every command
+// of every menu opened in turn through the menu and closed again with the
+// keys or buttons a person would use; then File > Exit / Save Settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/app/SystemTypes.h"
+#include "mainframe/CMainFrame.h"
+#include "nerivade/windows/CVantu2App.h"
+#include "nerivade/windows/tests/RunFolder.h"
+#include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/scenario/Scenario.h"
+#include "recording/CoverageMapperLink.h"
+#include "tools/SeafloorSonar.h"
+
+namespace nerivade {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = platform::ui::scenario;
+using namespace std::chrono_literals;
+
+TEST(NerivadeScenario, EveryMenuCommandThenExit)
+{
+    const int type = 4;  // dual-frequency side-scan
+    const fs::path folder = test::EnterRunFolder("nerivade-scenario", type);
+    tools::SeafloorSonar::Options options;
+    options.pingsPerSecond = 10;
+    options.samples = 500;
+    tools::SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    const std::string current = (folder / "base" / SystemTypeLookup(type).currentFile).string();
+    // The companion programs count as running, so none is started: a
+    // coverage mapper started here would outlive the test (and hold its
+    // output open).
+    auto contactBook = platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
+    auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
+    {
+        std::ofstream f(current);
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
+    }
+
+    // As main() does it.
+    int argc = 1;
+    char name[] = "Nerivade";
+    char* argv[] = {name, nullptr};
+    platform::ui::Application framework(argc, argv, "Nerivade");
+    CVantu2App app;
+    ASSERT_TRUE(app.InitInstance(""));
+
+    bool exited = false;
+    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited);
+    framework.Run();
+    app.ExitInstance();
+
+    EXPECT_TRUE(exited);
+    // The exit saved the window's place and the links to the current file.
+    const auto sections = platform::profile::GetPrivateProfileSectionNames(current);
+    for (const char* section : {"Position", "General", "Message", "MessageSonarCommand"})
+        EXPECT_NE(std::find(sections.begin(), sections.end(), section), sections.end()) << section;
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", current),
+              std::to_string(sonar.DataPort()));
+}
+
+} // namespace
+} // namespace nerivade
