@@ -12,7 +12,11 @@
 # The working folder run/ gets a base settings file, the system type (4, a
 # dual-frequency side-scan sonar) and, on the first run, a settings file
 # whose sonar links point at the fixture sonar on 127.0.0.1. The fixture
-# sonar streams a seafloor picture while Nerivade runs and stops with it.
+# sonar transmits, as a sonar does, only after the program's Sonar On: the
+# run command presses Sonar On for the operator once the program runs
+# (<PROGRAM>_SONAR_ON, see each program's main), so the pictures are live;
+# the tool bar's Sonar Off stops the sonar. It streams a seafloor picture
+# while Nerivade runs and stops with it.
 # Without a display, Nerivade runs under a virtual X display, saves a
 # screenshot of its main window to run/nerivade-main-window.png and exits.
 set -euo pipefail
@@ -69,6 +73,8 @@ if [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
   SONAR_MODE=(--sub-bottom)
   # Fifty pings a second, so that the screenshot shows a full waterfall.
   SONAR_RATE=(0 50)
+  # Twenty-five seconds before the screenshot: the waterfall full across the window.
+  export SUBBOTTOM_SCREENSHOT_AFTER=${SUBBOTTOM_SCREENSHOT_AFTER:-25}
   SCREENSHOT_VARIABLE=SUBBOTTOM_SCREENSHOT
   SCREENSHOT=subbottom-main-window.png
 elif [[ "$PROGRAM" == "Vantu" ]]; then
@@ -145,8 +151,10 @@ fi
 sleep 1
 kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start (ports $COMMAND_PORT and $DATA_PORT in use?)"; exit 1; }
 
+# The program presses Sonar On for the operator as it starts.
+SONAR_ON="${SCREENSHOT_VARIABLE%_SCREENSHOT}_SONAR_ON=1"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  "$BUILD/programs/$PROGRAM" "$@"
+  env "$SONAR_ON" "$BUILD/programs/$PROGRAM" "$@"
 else
   echo "No display: $PROGRAM runs under a virtual X display."
   rm -f "$SCREENSHOT"
@@ -158,7 +166,7 @@ else
   # minute shows a screenful of seafloor.
   WAIT=()
   [[ "$PROGRAM" == "Nerivade" ]] && WAIT=("NERIVADE_SCREENSHOT_AFTER=${NERIVADE_SCREENSHOT_AFTER:-30}")
-  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" "${WAIT[@]}" QT_QPA_PLATFORM=xcb \
+  env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" "$SONAR_ON" "${WAIT[@]}" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
   if [[ "$PROGRAM" != "Nerivade" ]]; then
     kill "$SONAR" 2>/dev/null || true

@@ -71,14 +71,16 @@ rm -rf "$RUN"
 mkdir -p "$RUN/registry"
 cd "$RUN"
 LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
-SONAR_MODE=()
+# The fixture sonar streams without waiting for Sonar On: the program's load
+# is measured as the sonar comes and goes, whatever the program sends.
+SONAR_MODE=(--always-on)
 if [[ "$PROGRAM" == "Vantu" ]]; then
   printf '[VantuConfig]\nConfig=SBSS\n' > VantuConfig.ini
   printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
 elif [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
   printf '[VantuConfig]\nMultiPingSB=1\n' > VantuConfig.ini
   printf "$LINKS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
-  SONAR_MODE=(--sub-bottom)
+  SONAR_MODE+=(--sub-bottom)
 else
   printf '[QuorvaneNerivade]\nBaseFolder=.\n' > QuorvaneNerivade.ini
   echo 4 > systemType.ncf

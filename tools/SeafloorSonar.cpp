@@ -147,8 +147,9 @@ std::vector<std::uint8_t> Message(std::uint16_t type, std::uint8_t commandType, 
 
 SeafloorSonar::SeafloorSonar(const Options& options) : options_(options)
 {
+    // A sonar that obeys Sonar On is silent until it is switched on.
     for (auto& on : on_)
-        on = true;
+        on = !options.obeySonarOn;
     commandListener_ = OpenListener(options.commandPort, &commandPort_);
     dataListener_ = OpenListener(options.dataPort, &dataPort_);
     if (commandListener_ < 0 || dataListener_ < 0) {
@@ -534,6 +535,10 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
         command.channel = header.channel;
         command.payload.assign(in.begin() + SonarMessageHeader::Size, in.begin() + static_cast<long>(whole));
         in.erase(in.begin(), in.begin() + static_cast<long>(whole));
+        // Switched before the command counts as received.
+        if (options_.obeySonarOn && command.type == 120 && command.commandType != CommandTypeQuery &&
+            command.payload.size() >= 4)
+            on_[command.subsystem] = (command.payload[0] | command.payload[1] | command.payload[2] | command.payload[3]) != 0;
         ++commands_;
         {
             std::lock_guard<std::mutex> hold(receivedLock_);
@@ -545,8 +550,6 @@ bool SeafloorSonar::HandleIncoming(int client, std::vector<std::uint8_t>& in)
                 log_.pop_front();
             log_.push_back(command);
         }
-        if (options_.obeySonarOn && command.type == 120 && command.payload.size() >= 4)
-            on_[command.subsystem] = (command.payload[0] | command.payload[1] | command.payload[2] | command.payload[3]) != 0;
         const std::vector<std::uint8_t> reply = Reply(command);
         if (!reply.empty())
             SendAll(client, reply, stop_);
@@ -578,19 +581,27 @@ void SeafloorSonar::Serve(int listener, bool data)
         }
         if (data && client >= 0 && options_.pingsPerSecond > 0 && std::chrono::steady_clock::now() >= next) {
             next += period;
-            bool ok = true;
+            bool ok = true, sent = false;
+            auto send = [&](const std::vector<std::uint8_t>& message) {
+                ok = SendAll(client, message, stop_);
+                sent = true;
+            };
             const int bathymetric = options_.bathymetricSubsystem;
             for (int channel = 2; channel <= 5 && ok && options_.sideScan; ++channel)
                 if (SubsystemOn(channel >= 4 ? 21 : 20))
-                    ok = SendAll(client, PingMessage(ping, channel), stop_);
-            // The bathymetric subsystem's port and starboard, from the low frequency's picture.
+                    send(PingMessage(ping, channel));
+            // The bathymetric subsystem's port and starboard, from the low
+            // frequency's picture: it transmits with the low frequency.
             for (int channel = 2; channel <= 3 && ok && bathymetric; ++channel)
-                if (SubsystemOn(bathymetric))
-                    ok = SendAll(client, PingMessage(ping, channel, bathymetric), stop_);
+                if (SubsystemOn(bathymetric) || SubsystemOn(20))
+                    send(PingMessage(ping, channel, bathymetric));
             if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
-                ok = SendAll(client, SubBottomMessage(ping), stop_);
-            ++ping;
-            ++pings_;
+                send(SubBottomMessage(ping));
+            // Only a ping that went out counts.
+            if (sent) {
+                ++ping;
+                ++pings_;
+            }
             if (!ok) {
                 net::Close(client);
                 client = -1;

@@ -19,8 +19,11 @@
 // pings are followed by the same picture as the bathymetric subsystem's port
 // and starboard channels.
 //
-// Switching subsystems on and off (message 120) is obeyed only when a test
-// asks for it; otherwise every subsystem streams all the time. On request it
+// Obeying Sonar On (an option), it is silent until message 120 switches a
+// subsystem on, and a subsystem stops when 120 switches it off, as a sonar
+// does; the bathymetric subsystem transmits with the low frequency.
+// Otherwise every subsystem streams all the time (for tests of everything
+// but transmission). On request it
 // also answers the device search on UDP: the query on the search port gets
 // its address list (127.0.0.1, "Seafloor Sonar"), a directed query for
 // 127.0.0.1 its device record, both sent to the search port + 1.
@@ -55,7 +58,7 @@ public:
         float range = 75.0f;     // metres of slant range per side
         bool subBottom = true;   // stream the sub-bottom subsystem 0 as well
         bool sideScan = true;    // false: a sub-bottom profiler alone
-        bool obeySonarOn = false;  // message 120 starts and stops a subsystem
+        bool obeySonarOn = false;  // silent until message 120 starts a subsystem; 120 stops it
         int searchPort = 0;      // UDP device search port; 0: no search answers
         // A bathymetric sonar with side-scan imagery: each ping is the
         // side-scan subsystems' four channels, then port and starboard of
@@ -77,11 +80,12 @@ public:
     int DataPort() const { return dataPort_; }
     // The UDP search port answered, 0 when none (off, or the port was taken).
     int SearchPort() const { return searchPort_; }
-    // Whether a subsystem streams (always, unless message 120 is obeyed).
+    // Whether a subsystem is switched on (always, unless message 120 is obeyed).
     bool SubsystemOn(int subsystem) const;
 
     int CommandConnections() const { return commandConnections_.load(); }
     int DataConnections() const { return dataConnections_.load(); }
+    // Pings that went out (at least one subsystem on).
     std::uint64_t PingsSent() const { return pings_.load(); }
     std::uint64_t CommandsReceived() const { return commands_.load(); }
     // Messages received of a type, and the payload and subsystem of the last one.

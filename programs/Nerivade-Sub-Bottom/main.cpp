@@ -6,8 +6,13 @@
 // SUBBOTTOM_SCREENSHOT_AFTER seconds (default 8) have passed, the main
 // window is saved to that file and the program exits without saving its
 // settings.
+//
+// SUBBOTTOM_SONAR_ON (set, not 0): once the message loop runs, the tool bar's
+// Sonar On is pressed for the operator (the run command shows live pictures
+// this way).
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandsAtStart.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 #include "subbottom/windows/SubBottomResources.h"
@@ -20,6 +25,8 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         return 1;
 
+    platform::ui::CommandsAtStart("SUBBOTTOM_SONAR_ON", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
+                                  {subbottom::ID_SONAR_ON});
     int code = 0;
     {
         platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },

@@ -5,10 +5,15 @@
 // NERIVADE_SCREENSHOT=<file.png> (for machines without a screen): once
 // NERIVADE_SCREENSHOT_AFTER seconds (default 8) have passed, the main window
 // is saved to that file and the program exits without saving its settings.
+//
+// NERIVADE_SONAR_ON (set, not 0): once the message loop runs, the tool bar's
+// Sonar On of both frequencies is pressed for the operator (the run command
+// shows live pictures this way).
 
 #include "nerivade/windows/CVantu2App.h"
 #include "mainframe/CMainFrame.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandsAtStart.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 
@@ -19,6 +24,10 @@ int main(int argc, char** argv)
     if (!app.InitInstance(argc > 1 ? argv[1] : ""))
         return 1;
 
+    // Sonar On of the first frequency (or the sub-bottom) and of the second.
+    constexpr int kSonarOnFirst = 32786, kSonarOnSecond = 32816;
+    platform::ui::CommandsAtStart("NERIVADE_SONAR_ON", "Nerivade", [&app] { return app.MainFrame(); },
+                                  {kSonarOnFirst, kSonarOnSecond});
     int code = 0;
     {
         platform::ui::ScreenshotAfter shot("NERIVADE", "Nerivade", [&app] { return app.MainFrame(); },

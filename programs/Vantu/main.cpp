@@ -5,8 +5,13 @@
 // VANTU_SCREENSHOT=<file.png> (for machines without a screen): once
 // VANTU_SCREENSHOT_AFTER seconds (default 8) have passed, the main window is
 // saved to that file and the program exits without saving its settings.
+//
+// VANTU_SONAR_ON (set, not 0): once the message loop runs, pinging of each
+// subsystem is switched on for the operator (the run command shows live
+// pictures this way).
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandsAtStart.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
@@ -22,6 +27,8 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         return 1;
 
+    platform::ui::CommandsAtStart("VANTU_SONAR_ON", "Vantu", [&app] { return app.MainFrame(); },
+                                  {vantu::frame_ids::PingSub.begin(), vantu::frame_ids::PingSub.end()});
     int code = 0;
     {
         platform::ui::ScreenshotAfter shot("VANTU", "Vantu", [&app] { return app.MainFrame(); },

@@ -3,9 +3,14 @@
 // Its default ports (1700, 1701) are ports no system type of Nerivade serves.
 // It also answers the device search on UDP port 1700 (answers go to 1701).
 //
-//   fixture-sonar [--bathymetric | --sub-bottom] [command port] [data port] [seconds, 0 = until ended]
-//                 [pings per second, 0 = none: links only] [samples per side and frequency]
+//   fixture-sonar [--bathymetric | --sub-bottom] [--always-on] [command port] [data port]
+//                 [seconds, 0 = until ended] [pings per second, 0 = none: links only]
+//                 [samples per side and frequency]
 //
+// Like a sonar it transmits a subsystem only between the program's Sonar On
+// and Sonar Off (message 120; the bathymetric subsystem transmits with the
+// low frequency). With --always-on every subsystem streams from the first
+// connection, whatever the program sends.
 // With --bathymetric it is a bathymetric sonar with side-scan imagery: each
 // ping is the side-scan subsystems 20 and 21, then subsystem 40 (port and
 // starboard), the subsystem the bathymetry processor takes. With
@@ -31,14 +36,19 @@ void OnSignal(int) { ended = true; }
 int main(int argc, char** argv)
 {
     nerivade::tools::SeafloorSonar::Options options;
-    if (argc > 1 && std::string_view(argv[1]) == "--bathymetric") {
-        options.bathymetricSubsystem = 40;
-        --argc;
-        ++argv;
-    } else if (argc > 1 && std::string_view(argv[1]) == "--sub-bottom") {
-        options.sideScan = false;
-        --argc;
-        ++argv;
+    options.obeySonarOn = true;
+    for (; argc > 1 && std::string_view(argv[1]).starts_with("--"); --argc, ++argv) {
+        const std::string_view flag = argv[1];
+        if (flag == "--bathymetric") {
+            options.bathymetricSubsystem = 40;
+        } else if (flag == "--sub-bottom") {
+            options.sideScan = false;
+        } else if (flag == "--always-on") {
+            options.obeySonarOn = false;
+        } else {
+            std::fprintf(stderr, "fixture-sonar: unknown option %s\n", argv[1]);
+            return 2;
+        }
     }
     options.commandPort = argc > 1 ? std::atoi(argv[1]) : 1700;
     options.dataPort = argc > 2 ? std::atoi(argv[2]) : 1701;
@@ -57,8 +67,9 @@ int main(int argc, char** argv)
                      options.dataPort);
         return 1;
     }
-    std::printf("fixture-sonar: command port %d, data port %d, %d pings per second of %d samples\n",
-                sonar.CommandPort(), sonar.DataPort(), options.pingsPerSecond, options.samples);
+    std::printf("fixture-sonar: command port %d, data port %d, %d pings per second of %d samples, %s\n",
+                sonar.CommandPort(), sonar.DataPort(), options.pingsPerSecond, options.samples,
+                options.obeySonarOn ? "transmitting after Sonar On" : "always transmitting");
     if (sonar.SearchPort() != 0)
         std::printf("fixture-sonar: answers the device search on UDP port %d\n", sonar.SearchPort());
     else

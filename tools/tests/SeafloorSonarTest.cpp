@@ -247,9 +247,16 @@ TEST(SeafloorSonar, ABuriedPointReflectorDrawsAHyperbola)
     EXPECT_GT(echo(130), echo(150) + 10);
 }
 
-// Sonar on/off (120) stops a subsystem's stream only when the test asks.
-TEST(SeafloorSonar, SwitchingOffIsObeyedOnlyWhenAsked)
+// Sonar On and Off (120): a sonar that obeys them is silent until a
+// subsystem is switched on and stops it when switched off; otherwise every
+// subsystem streams whatever comes.
+TEST(SeafloorSonar, SonarOnAndOffWhenObeyed)
 {
+    struct Step {
+        int subsystem, on;                  // the command; subsystem -1: none
+        std::vector<int> streaming;         // subsystems then in the stream, obeying
+    };
+    const Step steps[] = {{-1, 0, {}}, {21, 1, {21}}, {0, 1, {21, 0}}, {21, 0, {0}}, {20, 1, {20, 0}}};
     for (const bool obey : {false, true}) {
         SeafloorSonar::Options o;
         o.samples = 100;
@@ -259,35 +266,61 @@ TEST(SeafloorSonar, SwitchingOffIsObeyedOnlyWhenAsked)
         ASSERT_TRUE(sonar.Running());
         net::SocketHandle command = net::OpenTcp();
         ASSERT_EQ(net::Connect(command, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.CommandPort())}), 0);
-        std::vector<std::uint8_t> off(SonarMessageHeader::Size + 4, 0);
-        SonarMessageHeader::Make(120, 0, 20, 0, 4).Write(off);
-        ASSERT_EQ(net::Send(command, off.data(), static_cast<int>(off.size())), 20);
-        for (int i = 0; i < 1000 && sonar.ReceivedCount(120) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(sonar.ReceivedCount(120), 1);
-        EXPECT_EQ(sonar.SubsystemOn(20), !obey);
-        EXPECT_TRUE(sonar.SubsystemOn(21));
-        EXPECT_TRUE(sonar.SubsystemOn(0));
-
-        // The stream now: subsystems of the first ten messages.
         net::SocketHandle data = net::OpenTcp();
         ASSERT_EQ(net::Connect(data, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.DataPort())}), 0);
+        ASSERT_EQ(net::SetNonBlocking(data, true), 0);
         std::vector<std::uint8_t> stream;
-        std::vector<int> subsystems;
-        std::uint8_t in[4096];
-        while (subsystems.size() < 10) {
-            const int n = net::Receive(data, in, sizeof in);
-            ASSERT_GT(n, 0);
-            stream.insert(stream.end(), in, in + n);
-            SonarMessageHeader h;
-            while (h.Read(stream) && stream.size() >= SonarMessageHeader::Size + h.payloadBytes) {
-                subsystems.push_back(h.subsystem);
-                stream.erase(stream.begin(), stream.begin() + static_cast<long>(SonarMessageHeader::Size + h.payloadBytes));
+        // The subsystems of the pings after ping `after` (one that may have
+        // begun before the last command): five of them, or
+        // none when no ping goes out within two seconds.
+        auto streaming = [&](std::uint64_t after) {
+            std::vector<int> seen;
+            std::uint64_t newest = after;
+            const auto silent = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            std::uint8_t in[4096];
+            while (newest < after + 6 && std::chrono::steady_clock::now() < limit &&
+                   (sonar.PingsSent() > after || std::chrono::steady_clock::now() < silent)) {
+                const int n = net::Receive(data, in, sizeof in);
+                if (n <= 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                stream.insert(stream.end(), in, in + n);
+                SonarMessageHeader h;
+                while (h.Read(stream) && stream.size() >= SonarMessageHeader::Size + h.payloadBytes) {
+                    const std::uint32_t ping = static_cast<std::uint32_t>(stream[SonarMessageHeader::Size + 8]) |
+                                               static_cast<std::uint32_t>(stream[SonarMessageHeader::Size + 9]) << 8 |
+                                               static_cast<std::uint32_t>(stream[SonarMessageHeader::Size + 10]) << 16 |
+                                               static_cast<std::uint32_t>(stream[SonarMessageHeader::Size + 11]) << 24;
+                    if (ping > after && std::find(seen.begin(), seen.end(), h.subsystem) == seen.end())
+                        seen.push_back(h.subsystem);
+                    newest = std::max<std::uint64_t>(newest, ping);
+                    stream.erase(stream.begin(), stream.begin() + static_cast<long>(SonarMessageHeader::Size + h.payloadBytes));
+                }
             }
+            std::sort(seen.begin(), seen.end());
+            return seen;
+        };
+        int sent = 0;
+        for (const Step& step : steps) {
+            if (step.subsystem >= 0) {
+                std::vector<std::uint8_t> message(SonarMessageHeader::Size + 4, 0);
+                SonarMessageHeader::Make(120, 0, static_cast<std::uint8_t>(step.subsystem), 0, 4).Write(message);
+                message[SonarMessageHeader::Size] = static_cast<std::uint8_t>(step.on);
+                ASSERT_EQ(net::Send(command, message.data(), static_cast<int>(message.size())), 20);
+                ++sent;
+                for (int i = 0; i < 1000 && sonar.ReceivedCount(120) < sent; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_EQ(sonar.ReceivedCount(120), sent);
+                EXPECT_EQ(sonar.SubsystemOn(step.subsystem), !obey || step.on != 0);
+            }
+            // Pings numbered from the count sent so far go out after the command.
+            std::vector<int> expected = obey ? step.streaming : std::vector<int>{0, 20, 21};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(streaming(sonar.PingsSent()), expected)
+                << "obey " << obey << ", after 120 of " << step.subsystem << " = " << step.on;
         }
-        EXPECT_EQ(std::count(subsystems.begin(), subsystems.end(), 20) > 0, !obey);
-        EXPECT_GT(std::count(subsystems.begin(), subsystems.end(), 21), 0);
-        EXPECT_GT(std::count(subsystems.begin(), subsystems.end(), 0), 0);
         net::Close(command);
         net::Close(data);
     }

@@ -1,6 +1,7 @@
 // Nerivade as the operator first sees it: the whole start-up of a system
 // type, offscreen on a 1280 x 1024 screen, against the fixture sonar on
-// loopback, with the real event loop running for a while. The main window
+// loopback, with the real event loop running for a while. The sonar stays
+// silent until the operator presses the tool bar's Sonar On. The main window
 // fills the screen and every view of the type's layout is shown with room to
 // draw in, and again after "Reset Displays". Each type runs in a child
 // process of its own (the link manager and its hubs start once per process,
@@ -43,6 +44,7 @@ using platform::ui::Application;
 constexpr const char* kChild = "NERIVADE_LAYOUT_TYPE";
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kResetDisplays = 32855;
+constexpr int kSonarOnFirst = 32786, kSonarOnSecond = 32816;
 
 // What a view shows of itself: visible, and its client size.
 struct Shown {
@@ -98,6 +100,7 @@ void LayoutRun(int type)
     tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 20;
     options.samples = 1000;
+    options.obeySonarOn = true;
     if (type != 4)
         options.bathymetricSubsystem = 40;
     tools::SeafloorSonar sonar(options);
@@ -117,6 +120,14 @@ void LayoutRun(int type)
         const CSplitterFrame* frame = app.DisplayWindow()->Frame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(frame->IsCreated());
+
+        // Connected, the program has asked for the pulse lists, and the sonar
+        // is silent until Sonar On.
+        ASSERT_TRUE(Application::PumpUntil(
+            [&] { return sonar.DataConnections() > 0 && sonar.ReceivedCount(122) > 0; }, std::chrono::seconds(60)));
+        EXPECT_EQ(sonar.PingsSent(), 0u);
+        EXPECT_TRUE(main->SendCommand(kSonarOnFirst));
+        EXPECT_TRUE(main->SendCommand(kSonarOnSecond));
 
         // The event loop runs while pings come in: the window's late size
         // messages and the views' own come and go.
