@@ -10,7 +10,9 @@ suite_tests(tool_programs_scenario_tests NO_MAIN
     ${CMAKE_CURRENT_SOURCE_DIR}/WaitLaunch/tests/ScenarioTest.cpp
   LIBS setup_windows utilities_windows platform_ui_scenario_main)
 if(TARGET tool_programs_scenario_tests)
-  add_dependencies(tool_programs_scenario_tests utilities_launch_probe)
+  add_dependencies(tool_programs_scenario_tests utilities_launch_probe WaitLaunch NerivadeSetup)
   target_compile_definitions(tool_programs_scenario_tests PRIVATE
-    UTILITIES_LAUNCH_PROBE="$<TARGET_FILE:utilities_launch_probe>")
+    UTILITIES_LAUNCH_PROBE="$<TARGET_FILE:utilities_launch_probe>"
+    WAITLAUNCH_PROGRAM="$<TARGET_FILE:WaitLaunch>"
+    NERIVADESETUP_PROGRAM="$<TARGET_FILE:NerivadeSetup>")
 endif()

@@ -3,7 +3,9 @@
 # offscreen platform) and floods it with targets from tools/target-flood:
 # contactbook with target snippets of 20 sonar lines of 1 MB each, the coverage
 # mapper with distinct target summaries and coverage records. Prints the
-# program's resident memory before the flood, every 10 s and at the end.
+# program's resident memory before the flood, every 10 s and at the end, its
+# processor share over the flood, and how soon it ends when asked (SIGTERM,
+# its File > Exit) while still flooded.
 #
 #   scripts/soak-targets.sh contactbook|NerivadeCoverageMapper [seconds]
 #
@@ -34,11 +36,11 @@ cd "$RUN"
 if [[ "$PROGRAM" == "contactbook" ]]; then
   printf '[Main]\nPort=%s\nPort2=%s\ncandidatePath=.\\candidates\ntargetPath=.\\targets\n[COVERAGE]\nPort=%s\n' \
     "$FIRST_PORT" "$((FIRST_PORT + 2))" "$((FIRST_PORT + 3))" > target.ini
-  FLOOD=(snippets "$FIRST_PORT" "$FLOOD_SECONDS")
+  FLOOD=(snippets "$FIRST_PORT" "$((FLOOD_SECONDS + 60))")
 else
   printf '[TopsideSocket]\nPort=%s\n[TopsideSocket2]\nPort=%s\n[TargetSocket]\nPort=%s\n' \
     "$FIRST_PORT" "$((FIRST_PORT + 2))" "$((FIRST_PORT + 1))" > coverage.ini
-  FLOOD=(mapper "$((FIRST_PORT + 1))" "$FIRST_PORT" "$FLOOD_SECONDS")
+  FLOOD=(mapper "$((FIRST_PORT + 1))" "$FIRST_PORT" "$((FLOOD_SECONDS + 60))")
 fi
 PROGRAM_PID=""
 FLOOD_PID=""
@@ -55,12 +57,16 @@ sleep 5
 kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "$PROGRAM did not start:"; cat program.log; exit 1; }
 START_RSS=$(rss_mb)
 echo "$PROGRAM before the flood: resident $START_RSS MB"
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat"; }
+START_CPU=$(cpu_ticks)
+# The flood outlasts the watch: the program is asked to end while it is
+# still flooded, which shows whether its user-interface thread still answers.
 "$BUILD/tools/target-flood" "${FLOOD[@]}" > flood.log 2>&1 &
 FLOOD_PID=$!
 printf '%8s %14s\n' "seconds" "resident MB"
 elapsed=0
 PEAK=$START_RSS
-while kill -0 "$FLOOD_PID" 2>/dev/null; do
+while (( elapsed < FLOOD_SECONDS )); do
   sleep 10
   elapsed=$((elapsed + 10))
   kill -0 "$PROGRAM_PID" 2>/dev/null || { echo "$PROGRAM ended under the flood:"; tail -20 program.log; exit 1; }
@@ -68,7 +74,27 @@ while kill -0 "$FLOOD_PID" 2>/dev/null; do
   PEAK=$(awk -v a="$PEAK" -v b="$now" 'BEGIN { print (b > a ? b : a) }')
   printf '%8d %14s\n' "$elapsed" "$now"
 done
+END_RSS=$(rss_mb)
+CPU_SHARE=$(awk -v t="$(( $(cpu_ticks) - START_CPU ))" -v hz="$(getconf CLK_TCK)" -v s="$elapsed" \
+  'BEGIN { printf "%.0f", 100 * t / hz / s }')
+# SIGTERM is the program's File > Exit, run on its user-interface thread.
+ASKED=$(date +%s.%N)
+kill -TERM "$PROGRAM_PID"
+for _ in $(seq 300); do
+  kill -0 "$PROGRAM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$PROGRAM_PID" 2>/dev/null; then
+  ANSWER="did not end within 30 s of SIGTERM under the flood"
+else
+  ANSWER=$(awk -v a="$ASKED" -v b="$(date +%s.%N)" 'BEGIN { printf "ended %.1f s after SIGTERM under the flood", b - a }')
+  wait "$PROGRAM_PID" || true
+  PROGRAM_PID=""
+fi
+kill -TERM "$FLOOD_PID" 2>/dev/null || true
 wait "$FLOOD_PID" || true
 FLOOD_PID=""
 cat flood.log
-echo "$PROGRAM: resident $START_RSS MB before, $(rss_mb) MB after $FLOOD_SECONDS s of flood (peak $PEAK MB)"
+echo "$PROGRAM: resident $START_RSS MB before, $END_RSS MB after $FLOOD_SECONDS s of flood (peak $PEAK MB);"
+echo "  processor $CPU_SHARE % of one core over the flood; $ANSWER"
+echo "  load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (nproc $(nproc))"

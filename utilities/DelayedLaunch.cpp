@@ -36,11 +36,13 @@ long long ReadDecimal(std::string_view s)
     return negative ? -value : value;
 }
 
-// Waits on the program's clock, so a test clock can stand in for the wait.
-void WaitMilliseconds(int ms)
+// Waits on the program's clock, so a test clock can stand in for the wait,
+// until the time is up or the exit is asked for.
+void WaitMilliseconds(int ms, const std::atomic<bool>* exitRequested)
 {
     const std::uint64_t start = platform::clock::TickCount64();
     for (;;) {
+        if (exitRequested != nullptr && exitRequested->load()) return;
         const std::uint64_t waited = platform::clock::TickCount64() - start;
         if (waited >= static_cast<std::uint64_t>(ms)) return;
         const std::uint64_t left = static_cast<std::uint64_t>(ms) - waited;
@@ -140,7 +142,7 @@ std::string QuoteCommandWord(std::string_view word)
 
 int LaunchWaitMilliseconds(int delaySeconds) { return delaySeconds == 0 ? 1 : delaySeconds * 1000; }
 
-int DelayedLaunchMain(std::string_view commandLine)
+int DelayedLaunchMain(std::string_view commandLine, const std::atomic<bool>* exitRequested)
 {
     namespace pp = platform::process;
     const LaunchRequest request = ParseLaunchCommandLine(commandLine);
@@ -148,7 +150,8 @@ int DelayedLaunchMain(std::string_view commandLine)
         pp::MessageBox(kLaunchUsageText, kLaunchUsageTitle, pp::MB_OK | pp::MB_ICONQUESTION);
         return -1;
     }
-    WaitMilliseconds(LaunchWaitMilliseconds(request.delaySeconds));
+    WaitMilliseconds(LaunchWaitMilliseconds(request.delaySeconds), exitRequested);
+    if (exitRequested != nullptr && exitRequested->load()) return 0;
 
     const std::vector<std::string> words = SplitCommandLine(request.command);
     int error = 0;

@@ -9,6 +9,7 @@
 // through a shell, so ";", "|" or "$" in an argument reach the program as
 // they are.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ int LaunchWaitMilliseconds(int delaySeconds);
 
 // The whole run: parse, wait on the program's clock, start the command.
 // Returns 0 after a start, -1 after the usage box, 1 when the program could
-// not be started (after the error box).
-int DelayedLaunchMain(std::string_view commandLine);
+// not be started (after the error box). Once `exitRequested` (may be null)
+// is set the wait ends and nothing is started (0: the launcher's own exit).
+int DelayedLaunchMain(std::string_view commandLine, const std::atomic<bool>* exitRequested = nullptr);
 
 }  // namespace utilities

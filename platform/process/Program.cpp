@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -143,6 +144,15 @@ std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vect
   }
   children[pid] = std::nullopt;
   return pid;
+}
+
+bool AskProgramToEnd(ProgramId id) {
+  std::lock_guard<std::mutex> hold(childLock);
+  const auto it = children.find(id);
+  // Only a child of ours that has not been collected: its number is not yet
+  // free for another process.
+  if (it == children.end() || it->second) return false;
+  return ::kill(id, SIGTERM) == 0;
 }
 
 std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeout) {

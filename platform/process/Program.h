@@ -29,6 +29,10 @@ std::optional<std::string> FindProgram(std::string_view fileName);
 std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vector<std::string>& args = {},
                                       int* error = nullptr);
 
+// Asks a started program to end as the system asks a program at shut-down
+// (SIGTERM); false when it has already ended or cannot be asked.
+bool AskProgramToEnd(ProgramId id);
+
 // Waits up to the time-out for a started program to end; its exit status
 // (the signal number plus 128 when a signal ended it), or nothing on time-out.
 std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeout);

@@ -157,6 +157,25 @@ int Dialog::DoModal() {
 
 Dialog* Dialog::RunningModal() { return RunningModals().empty() ? nullptr : RunningModals().back(); }
 
+void Dialog::EndAllModal() {
+  // Each window that ends is hidden at once, so the next one comes up.
+  for (QWidget* w = QApplication::activeModalWidget(); w != nullptr; w = QApplication::activeModalWidget()) {
+    Dialog* dialog = nullptr;
+    for (Dialog* d : RunningModals())
+      if (d->Widget() == w) dialog = d;
+    if (dialog != nullptr)
+      dialog->EndDialog(IDCANCEL);
+    else if (auto* other = qobject_cast<QDialog*>(w))
+      other->reject();
+    else
+      w->close();
+    if (QApplication::activeModalWidget() == w) break;  // it would not go
+  }
+  // Dialogs not shown as the toolkit's modal windows (a test hook runs them).
+  for (auto it = RunningModals().rbegin(); it != RunningModals().rend(); ++it)
+    if (!(*it)->ended_) (*it)->EndDialog(IDCANCEL);
+}
+
 bool Dialog::CreateInside(Dialog& host) {
   QWidget* area = host.Widget();
   if (area == nullptr) return false;

@@ -92,6 +92,11 @@ class Dialog : public Window {
   // The innermost dialog whose modal loop is running now; null when none
   // (what the system calls the active modal window).
   static Dialog* RunningModal();
+  // The program's exit for programs made of modal windows: every modal
+  // window running ends, the innermost first, as its close box would end it
+  // but without asking: a dialog with IDCANCEL, a message box with its Cancel
+  // (or only) answer. Each loop returns when control comes back to it.
+  static void EndAllModal();
   void EndDialog(int result);
   bool IsModal() const { return modal_; }
   int GetResult() const { return result_; }

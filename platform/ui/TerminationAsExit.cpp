@@ -34,6 +34,7 @@ extern "C" void OnTerminationSignal(int signal)
 
 struct TerminationAsExit::Private {
   std::function<void()> exit;
+  RunOn where = RunOn::UserInterfaceThread;
   int wake[2] = {-1, -1};  // the signals' pipe
   int stop[2] = {-1, -1};  // ends the watcher
   struct sigaction previousTerm {};
@@ -55,15 +56,19 @@ struct TerminationAsExit::Private {
         unsigned char drain[64];
         while (::read(wake[0], drain, sizeof drain) > 0) {
         }
-        Application::PostToUiThread(exit);
+        if (where == RunOn::WatcherThread)
+          exit();
+        else
+          Application::PostToUiThread(exit);
       }
     }
   }
 };
 
-TerminationAsExit::TerminationAsExit(std::function<void()> exit) : d_(std::make_unique<Private>())
+TerminationAsExit::TerminationAsExit(std::function<void()> exit, RunOn where) : d_(std::make_unique<Private>())
 {
   d_->exit = std::move(exit);
+  d_->where = where;
   if (::pipe2(d_->wake, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(d_->stop, O_CLOEXEC) != 0) return;
   wakeWrite.store(d_->wake[1]);
   struct sigaction action {};

@@ -5,6 +5,7 @@
 // first dialog is saved to that file once it shows, and the run is cancelled.
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalScreenshot.h"
+#include "platform/ui/TerminationAsExit.h"
 #include "setup/windows/CNerivadeSetupApp.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     platform::ui::Application framework(argc, argv, "NerivadeSetup");
     platform::ui::ArmModalScreenshot("NERIVADESETUP", "NerivadeSetup");
     setup::CNerivadeSetupApp app;
+    // SIGTERM and SIGINT: the wizard's own exit, as cancelled.
+    platform::ui::TerminationAsExit exit([&app] { app.Exit(); });
     app.InitInstance();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "setup/windows/CNerivadeSetupDlg.h"
 
 #include "platform/process/MessageBox.h"
+#include "platform/ui/Dialog.h"
 
 #include <string>
 #include <vector>
@@ -52,13 +53,19 @@ bool CNerivadeSetupApp::InitInstance()
     ReadTargetSettings(state_, kTargetSettingsFile);
 
     CNerivadeSetupDlg frame(state_);
-    frameResult_ = frame.DoModal();
-    if (frameResult_ == platform::ui::IDOK) {
+    frameResult_ = exiting_ ? platform::ui::IDCANCEL : frame.DoModal();
+    if (frameResult_ == platform::ui::IDOK && !exiting_) {
         Report(session.Finish(state_, kTargetSettingsFile));
     } else {
         session.Cancel();
     }
     return false;
+}
+
+void CNerivadeSetupApp::Exit()
+{
+    exiting_ = true;
+    platform::ui::Dialog::EndAllModal();
 }
 
 }  // namespace setup

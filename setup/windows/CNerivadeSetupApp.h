@@ -13,6 +13,11 @@ class CNerivadeSetupApp {
 public:
     // The whole run; returns false (the program ends after it).
     bool InitInstance();
+    // The program's exit (SIGTERM, SIGINT), on the user-interface thread:
+    // the wizard ends as cancelled (the operator's last-used file stays as
+    // it was), whichever of its windows or boxes is showing, and a wizard
+    // not yet shown never shows.
+    void Exit();
 
     const SetupState& State() const { return state_; }
     // How the frame ended (IDOK on Finish), 0 when it did not run.
@@ -21,6 +26,7 @@ public:
 private:
     SetupState state_;
     int frameResult_ = 0;
+    bool exiting_ = false;
 };
 
 }  // namespace setup

@@ -3,7 +3,7 @@
 //
 //   target-flood snippets <port> <seconds>
 //       as a topside's target output: target snippets (start, 20 sonar lines
-//       of 1 MB each, end), one after another, each target new;
+//       of 1 MB each, header included, end), one after another, each target new;
 //   target-flood mapper <target port> <coverage port> <seconds>
 //       as the target logger's coverage server and a topside's coverage link:
 //       summaries of distinct targets on the first, distinct coverage records
@@ -117,8 +117,10 @@ std::uint64_t FloodSnippets(int port, std::chrono::steady_clock::time_point end)
         if (!server.Send(Message(nerivade::MessageTypeTargetStart, start)))
             continue;
         bool whole = true;
+        // Lines of 1 MB whole, the most a target link takes in one message.
+        constexpr std::size_t kSampleBytes = (1u << 20) - nerivade::SonarMessageHeader::Size - 240;
         for (int i = 0; i < kLines && whole; ++i)
-            whole = server.Send(SonarLine(ping++, 1 << 20));
+            whole = server.Send(SonarLine(ping++, kSampleBytes));
         Bytes count(4);
         nerivade::LeWriteI32(count, 0, kLines);
         if (whole && server.Send(Message(nerivade::MessageTypeTargetEnd, count)))

@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/process/Program.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPrograms.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/scenario/Scenario.h"
 #include "setup/windows/CNerivadeSetupApp.h"
@@ -53,6 +56,36 @@ TEST(NerivadeSetupScenario, EveryPageToFinish)
     EXPECT_TRUE(fs::exists("NerivadeLastUsed.Qnf"));
     EXPECT_TRUE(fs::exists("target.ini"));
     fs::current_path(platform::testing::ProcessFolder());
+}
+
+// The system's request to end (SIGTERM) taken as the wizard's own exit,
+// through the program itself: it ends with status 0 as cancelled, and the
+// operator's settings stay as they were.
+TEST(NerivadeSetupProgram, TheRequestToEndCancelsTheWizard)
+{
+    namespace pp = platform::process;
+    platform::testing::TestFolder folder("setup-end");
+    fs::current_path(folder.Path());
+    std::ofstream("systemType.ncf") << "33";
+    std::ofstream("NerivadeDefaults.Qnf") << "[Storage]\nRecordDir=.\\sonar\n";
+    const std::string mine = "[Storage]\nRecordDir=.\\mine\n";
+    std::ofstream("NerivadeLastUsed.Qnf") << mine;
+
+    const auto id = pp::StartProgram(NERIVADESETUP_PROGRAM);
+    fs::current_path(platform::testing::ProcessFolder());
+    ASSERT_TRUE(id);
+    // Asked to end whatever happens, so that no program outlives the test.
+    const bool caught = platform::testing::WaitUntilTerminationIsCaught(*id, 30s);
+    pp::AskProgramToEnd(*id);
+    const auto status = pp::WaitForProgram(*id, 60s);
+    ASSERT_TRUE(caught) << "SIGTERM is not caught";
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 0);
+    std::stringstream kept;
+    kept << std::ifstream(folder / "NerivadeLastUsed.Qnf").rdbuf();
+    EXPECT_EQ(kept.str(), mine);
+    EXPECT_FALSE(fs::exists(folder / "NerivadeLastUsed.Qnf.setup"));
+    EXPECT_FALSE(fs::exists(folder / "target.ini"));
 }
 
 } // namespace

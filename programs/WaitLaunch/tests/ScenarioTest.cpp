@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/Program.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPrograms.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/scenario/Scenario.h"
 #include "utilities/DelayedLaunch.h"
@@ -69,6 +71,33 @@ TEST(WaitLaunchScenario, UsageLaunchAndError)
         EXPECT_TRUE(sc::CloseMainDialog("OK"));
     });
     EXPECT_EQ(DelayedLaunchMain(Line({"0", (folder / "no-such-program").string()})), 1);
+}
+
+// The system's request to end (SIGTERM) taken as the launcher's own exit,
+// through the program itself: during the wait it ends with status 0 and
+// starts nothing; with its usage box showing, the box closes as its close
+// box closes it and the launcher ends as after the box (-1).
+TEST(WaitLaunchProgram, TheRequestToEndIsTheLaunchersOwnExit)
+{
+    namespace pp = platform::process;
+    platform::testing::TestFolder folder("waitlaunch-end");
+    const fs::path out = folder / "args.txt";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {{{"600", UTILITIES_LAUNCH_PROBE, out.string(), "started"}, 0}, {{}, 255}};
+    for (const auto& c : cases) {
+        const auto id = pp::StartProgram(WAITLAUNCH_PROGRAM, c.args);
+        ASSERT_TRUE(id);
+        // Asked to end whatever happens, so that no program outlives the test.
+        const bool caught = platform::testing::WaitUntilTerminationIsCaught(*id, 30s);
+        pp::AskProgramToEnd(*id);
+        const auto status = pp::WaitForProgram(*id, 60s);
+        ASSERT_TRUE(caught) << "SIGTERM is not caught";
+        ASSERT_TRUE(status) << "still running " << c.args.size();
+        EXPECT_EQ(*status, c.status) << c.args.size();
+    }
+    EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace
