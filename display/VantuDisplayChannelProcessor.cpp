@@ -11,6 +11,7 @@
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
+#include "display/SafeInt.h"
 #include "display/videoCompression.h"
 
 // The loops over whole lines are built twice where the compiler can, for
@@ -137,13 +138,6 @@ inline __attribute__((always_inline)) float ConvertSamples(const std::uint8_t* s
         }
         return largest;
     }
-}
-
-inline int SafeInt(double v) {
-    if (!(v > -2.0e9)) {
-        return v < 0 ? -2000000000 : 0;
-    }
-    return v < 2.0e9 ? static_cast<int>(v) : 2000000000;
 }
 
 double WeightScale(const SonarDataHeader& h) { return std::ldexp(1.0, -h.WeightingFactor); }

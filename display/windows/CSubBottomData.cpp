@@ -7,6 +7,7 @@
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
+#include "display/SafeInt.h"
 #include "display/windows/CSBWaterFallView.h"
 #include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CWaterFallView.h"
@@ -329,7 +330,9 @@ void CSubBottomData::Annotate(DisplayMessage& line, int key) {
     validityBit4 = (h.ValidityFlags >> 4) & 1;
     altitude = h.Altitude;
     if (trackEnable != 0 && host_.General().AltitudeOverride == 0 && (h.ValidityFlags & 0x40) == 0) {
-        altitude = static_cast<std::int32_t>(line.altitude * 1000.0f);
+        // A tracked altitude beyond what the header's millimetres can hold
+        // is held at the most they can, as the display processing does.
+        altitude = SafeInt(static_cast<double>(line.altitude) * 1000.0);
         h.Altitude = altitude;
     }
     depth = static_cast<float>(h.DepthmM / 1000.0);

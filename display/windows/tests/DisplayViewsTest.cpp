@@ -137,6 +137,26 @@ TEST(DisplayDocument, AnnotationKeepsTheLastLineAndTheDistancePerPing) {
     EXPECT_EQ(doc.AddDisplayMessage(nullptr), 0);
 }
 
+// A tracked altitude goes to the readout and the line's header in
+// millimetres; one beyond what they hold is held at the most they can.
+TEST(DisplayDocument, TrackedAltitudeBeyondTheMillimetresIsHeld) {
+    WindowHost host(0);
+    CSubBottomData doc(host);
+    host.rig.store.LockChannelParameters(2).TrackEnable = 1;  // key 3's channel
+    host.rig.store.UnlockChannelParameters(2);
+    const struct {
+        float metres;
+        std::int32_t millimetres;
+    } cases[] = {{12.5f, 12500}, {2.0e7f, 2000000000}, {-2.0e7f, -2000000000}, {1.0e30f, 2000000000}};
+    for (const auto& c : cases) {
+        DisplayMessage* m = SideLine(3, 1, std::vector<std::uint8_t>(8, 1));
+        m->header.Altitude = 7;
+        m->altitude = c.metres;
+        doc.AddDisplayMessage(m);
+        EXPECT_EQ(doc.altitude, c.millimetres) << c.metres;
+    }
+}
+
 // The readouts a receive page shows: the last value of each meter and band.
 struct ReadoutPage : DisplayControlPage {
     ReadoutPage() : DisplayControlPage(platform::ui::DialogTemplate{}) {}
