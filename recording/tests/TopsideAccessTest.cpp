@@ -123,6 +123,9 @@ TEST(TopsideAccess, AnUnadmittedClientGetsNoDataOnTheSubBottomDataPort)
     Client data(s.host.Port(NetworkSettings::SBTopsideData));
     ASSERT_TRUE(data.Connect());
     ASSERT_EQ(data.Ask(Message(MessageTypeKeepAlive, 1, Words({1}))).size(), 20u); // the port has taken us
+    // The reply is counted just after it is written: wait for it, so that it
+    // is not taken for data sent later.
+    ASSERT_TRUE(WaitFor([&] { return s.server.State(1).dataStats.messagesOut.load() >= 1; }));
     const std::uint64_t before = s.server.State(1).dataStats.messagesOut.load();
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(s.server.PostData(1, Block(Message(80, 0, Words({i}), 0))), 0);

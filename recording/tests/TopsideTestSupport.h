@@ -119,8 +119,10 @@ public:
         });
     }
     bool Send(const Bytes& m) { return socket_.Write(m.data(), static_cast<int>(m.size()), 2000) == static_cast<int>(m.size()); }
-    // The next message within the time-out; empty when none came.
-    Bytes Receive(int timeoutMs = 3000)
+    // The next message within the time-out; empty when none came. The
+    // time-outs are generous: the links answer at once, but a loaded machine
+    // running the sanitizer build can hold a reply back for seconds.
+    Bytes Receive(int timeoutMs = 10000)
     {
         Bytes buffer(1 << 20);
         int n = 0;
@@ -132,7 +134,7 @@ public:
         return buffer;
     }
     // The next message of a type, skipping others.
-    Bytes ReceiveType(std::uint16_t type, int timeoutMs = 3000)
+    Bytes ReceiveType(std::uint16_t type, int timeoutMs = 10000)
     {
         for (int i = 0; i < 50; ++i) {
             Bytes m = Receive(timeoutMs);
@@ -142,7 +144,7 @@ public:
         return {};
     }
     // Sends the command and waits for the first answer.
-    Bytes Ask(const Bytes& m, int timeoutMs = 3000)
+    Bytes Ask(const Bytes& m, int timeoutMs = 10000)
     {
         Send(m);
         return Receive(timeoutMs);
