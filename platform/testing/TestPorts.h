@@ -8,7 +8,10 @@
 
 namespace platform::testing {
 
-// `count` distinct TCP ports free on 127.0.0.1 at the time of the call.
-std::vector<int> UnusedPorts(int count);
+// `count` distinct TCP ports free on 127.0.0.1 at the time of the call. The
+// first `run` of them follow one another (first, first + 1, …): for a server
+// whose links take the ports after its configured one, all of which must be
+// free, not only the configured one.
+std::vector<int> UnusedPorts(int count, int run = 1);
 
 } // namespace platform::testing

@@ -8,11 +8,13 @@
 #include "core/MessageObserver.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkSettings.h"
+#include "core/OwnListeners.h"
 #include "core/SonarMessageHeader.h"
 #include "core/SonarMessageIO.h"
 #include "core/SubsystemSettings.h"
 #include "display/GeneralSettings.h"
 #include "platform/net/Socket.h"
+#include "platform/testing/TestPorts.h"
 #include "recording/TopsideHost.h"
 
 #include <array>
@@ -41,15 +43,7 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000
 
 inline int UnusedPort()
 {
-    namespace net = platform::net;
-    std::uint16_t version = 0;
-    net::Startup(net::SocketVersion11, &version);
-    net::SocketHandle s = net::OpenTcp();
-    net::Bind(s, net::Address{net::LoopbackIp, 0});
-    net::Address a;
-    net::GetLocalAddress(s, &a);
-    net::Close(s);
-    return a.port;
+    return platform::testing::UnusedPorts(1).front();
 }
 
 // A whole message: header fields as given, payload as given.
@@ -108,6 +102,12 @@ public:
 
     bool Connect()
     {
+        // Only to our own server: the port was free when it was chosen, but
+        // until our server listens on it, a server of another test process
+        // may hold it (for as long as that test runs).
+        const platform::net::Address server{platform::net::LoopbackIp, static_cast<std::uint16_t>(socket_.GetPort())};
+        if (socket_.GetHandlerType() != ESocket::TcpServer && !WaitFor([&] { return OwnListenerAt(server); }, 60000))
+            return false;
         // A connect still in progress counts only once the server took it.
         return WaitFor([&] {
             socket_.Open();
@@ -195,14 +195,19 @@ class FakeHost : public TopsideHost {
 public:
     explicit FakeHost(int systemType) : systemType_(systemType)
     {
-        for (auto& e : table_.endpoints) {
-            e.hostName = "127.0.0.1";
-            e.port = UnusedPort();
+        // The interface links (client links 2 to 4) take their entry's port
+        // and the two after it in steps of two: their six ports follow one
+        // another, and all of them must be free, or a link of another test
+        // process's server may answer on one.
+        constexpr int InterfacePorts = 6;
+        const std::vector<int> ports =
+            platform::testing::UnusedPorts(InterfacePorts + static_cast<int>(table_.endpoints.size()), InterfacePorts);
+        for (std::size_t i = 0; i < table_.endpoints.size(); ++i) {
+            table_.endpoints[i].hostName = "127.0.0.1";
+            table_.endpoints[i].port = ports[InterfacePorts + i];
         }
-        // The interface links use the entry's port and the two after it in steps of two.
-        const int base = UnusedPort();
-        table_[NetworkSettings::OMBUTopsideCommand].port = base;
-        table_[NetworkSettings::OMBUTopsideData].port = base + 1;
+        table_[NetworkSettings::OMBUTopsideCommand].port = ports[0];
+        table_[NetworkSettings::OMBUTopsideData].port = ports[1];
         for (int i = 0; i < 3; ++i) {
             slots_[i].SonarOn = 0;
             slots_[i].PulseMode = 0;

@@ -40,17 +40,21 @@ inline std::filesystem::path EnterRunFolder(const std::string& stem, int fileTyp
 
 // The program's servers on free ports of this run's own, away from the
 // defaults, so that runs side by side never collide: the port of each server
-// link.
+// link. The interface links (client links 2 to 4) take their entries' ports
+// and the ones after them in steps of two: those six ports follow one another.
 inline std::map<std::string, int> ServerPorts()
 {
     static const char* const kLinks[] = {"TopsideCommand", "TopsideData", "SituationData", "NMEAData",
-                                         "SBTopsideCommand", "SBTopsideData", "OMBUTopsideCommand",
-                                         "OMBUTopsideData", "TargetData", "CoverageMap", "BathyCommand",
-                                         "BathyDataOut", "BathyDataIn"};
-    const std::vector<int> free = platform::testing::UnusedPorts(static_cast<int>(std::size(kLinks)));
+                                         "SBTopsideCommand", "SBTopsideData", "TargetData", "CoverageMap",
+                                         "BathyCommand", "BathyDataOut", "BathyDataIn"};
+    constexpr int kInterfacePorts = 6;
+    const std::vector<int> free =
+        platform::testing::UnusedPorts(kInterfacePorts + static_cast<int>(std::size(kLinks)), kInterfacePorts);
     std::map<std::string, int> ports;
+    ports["OMBUTopsideCommand"] = free[0];
+    ports["OMBUTopsideData"] = free[1];
     for (std::size_t i = 0; i < std::size(kLinks); ++i)
-        ports[kLinks[i]] = free[i];
+        ports[kLinks[i]] = free[kInterfacePorts + i];
     return ports;
 }
 
@@ -65,7 +69,9 @@ inline void WriteSonarLinks(std::ostream& settings, int commandPort, int dataPor
     int diagnostic = 0;
     do {
         diagnostic = platform::testing::UnusedPorts(1).front();
-    } while (std::any_of(servers.begin(), servers.end(), [&](const auto& s) { return s.second == diagnostic; }));
+    } while (std::any_of(servers.begin(), servers.end(), [&](const auto& s) { return s.second == diagnostic; })
+             || (servers.count("OMBUTopsideCommand") != 0 && diagnostic >= servers.at("OMBUTopsideCommand")
+                 && diagnostic < servers.at("OMBUTopsideCommand") + 6));
     settings << "[Message]\nEnableNetworkIO=1\n"
              << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << commandPort << "\n"
              << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << dataPort << "\n"
