@@ -16,10 +16,12 @@ struct Listener {
 
 std::mutex listenersLock;
 
+// Kept until the process is gone: a link thread may still close its
+// listener while the program's static objects are being destroyed.
 std::vector<Listener>& Listeners()
 {
-    static std::vector<Listener> listeners;
-    return listeners;
+    static auto* listeners = new std::vector<Listener>;
+    return *listeners;
 }
 
 } // namespace

@@ -26,8 +26,10 @@ run_one() {
   mkdir -p "$corpus"
   local seeds=()
   [[ -d "fuzz/seeds/$name" ]] && seeds=("fuzz/seeds/$name")
-  if "$f" -seed="$SEED" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
-       "$corpus" "${seeds[@]}" >"$BUILD/$name.log" 2>&1; then
+  # An input that runs a minute is a hang, reported as a failure; what a
+  # failing input leaves goes to the build folder.
+  if "$f" -seed="$SEED" -max_total_time="$SECONDS_EACH" -timeout=60 -rss_limit_mb=2048 -print_final_stats=0 \
+       -artifact_prefix="$BUILD/$name-" "$corpus" "${seeds[@]}" >"$BUILD/$name.log" 2>&1; then
     echo "fuzz: $name ran ${SECONDS_EACH}s clean"
   else
     echo "fuzz: $name FAILED"; tail -n 60 "$BUILD/$name.log"; return 1

@@ -2,6 +2,7 @@
 #include "core/LinkLog.h"
 
 #include "core/MessageTypes.h"
+#include "core/OwnListeners.h"
 #include "core/SocketStats.h"
 #include "core/SonarMessageHandler.h"
 #include "core/SonarMessageHeader.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -414,6 +416,35 @@ Bytes Join(std::initializer_list<Bytes> parts)
     for (const Bytes& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// A listener closed while the program ends, by an object destroyed after
+// the register of own listeners came into being (a server's link thread),
+// is forgotten without touching what the ending already destroyed.
+TEST(OwnListeners, AListenerClosedAsTheProgramEndsIsForgottenSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the register not made yet
+    EXPECT_EXIT(
+        {
+            namespace net = platform::net;
+            std::uint16_t version = 0;
+            net::Startup(net::SocketVersion11, &version);
+            const net::SocketHandle s = net::OpenTcp();
+            net::Bind(s, net::Address{net::LoopbackIp, 0});
+            net::Listen(s, 1);
+            struct CloseAtExit {
+                net::SocketHandle socket;
+                ~CloseAtExit()
+                {
+                    OwnListenerRemove(socket);
+                    net::Close(socket);
+                }
+            };
+            static CloseAtExit closer{s};  // made before the register, so destroyed after it
+            OwnListenerAdd(s);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SonarMessageIO, ReaderFindsTheNextWholeMessage)
