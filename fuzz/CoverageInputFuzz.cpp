@@ -11,22 +11,14 @@
 #include <span>
 #include <string>
 
-#include <QGuiApplication>
-
 #include "core/TargetSummary.h"
 #include "coveragemapper/CoverageChart.h"
 #include "coveragemapper/CoverageLinkTable.h"
+#include "platform/draw/OffscreenDrawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace coveragemapper;
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* gui = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QGuiApplication(argc, argv);  // fonts for the grid labels
-  }();
-  (void)gui;
+  platform::draw::StartOffscreenDrawing();  // fonts for the grid labels
   static const std::filesystem::path file = std::filesystem::temp_directory_path() / "coverage-fuzz.enl";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

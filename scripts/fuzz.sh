@@ -18,6 +18,9 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_FUZZ=ON -DNERIVADE_TESTS=OFF
 cmake --build "$BUILD" --target fuzzers -j "${JOBS:-$(nproc)}"
 
+# The font library's one-time start-up is not a leak of ours (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # The targets run side by side, one per core, each on its own corpus.
 run_one() {
   local f=$1 name corpus
