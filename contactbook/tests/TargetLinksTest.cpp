@@ -71,7 +71,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     ASSERT_EQ(links_.TargetCoverageServerStart(), 0);
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({i})))), 0);
-    Client mapper(coveragePort_);
+    Client mapper(coveragePort_, nerivade::ESocket::TcpClient, Client::Peer::AnyListener);
     ASSERT_TRUE(mapper.Connect());
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(WordOf(mapper.ReceiveType(1263, 10000), 0), i);
@@ -99,7 +99,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     // The mapper goes and comes back: the server takes the new client.
     mapper.Close();
     ASSERT_TRUE(WaitFor([&] { return links_.Coverage().stats.disconnections.load() >= 1; }));
-    Client again(coveragePort_);
+    Client again(coveragePort_, nerivade::ESocket::TcpClient, Client::Peer::AnyListener);
     ASSERT_TRUE(again.Connect());
     ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({4})))), 0);
     EXPECT_EQ(WordOf(again.ReceiveType(1263, 10000), 0), 4);

@@ -91,7 +91,11 @@ inline SonarMessage* Block(const Bytes& m)
 // A loopback client of one link.
 class Client {
 public:
-    explicit Client(int port, int handlerType = ESocket::TcpClient)
+    // Whose server the client connects to: one of this program's own server
+    // links (which say when they listen), or whatever listens on the port.
+    enum class Peer { OwnServer, AnyListener };
+
+    explicit Client(int port, int handlerType = ESocket::TcpClient, Peer peer = Peer::OwnServer) : peer_(peer)
     {
         socket_.SetSettingsSource(1);
         socket_.SetHostName("127.0.0.1");
@@ -106,7 +110,8 @@ public:
         // until our server listens on it, a server of another test process
         // may hold it (for as long as that test runs).
         const platform::net::Address server{platform::net::LoopbackIp, static_cast<std::uint16_t>(socket_.GetPort())};
-        if (socket_.GetHandlerType() != ESocket::TcpServer && !WaitFor([&] { return OwnListenerAt(server); }, 60000))
+        if (peer_ == Peer::OwnServer && socket_.GetHandlerType() != ESocket::TcpServer
+            && !WaitFor([&] { return OwnListenerAt(server); }, 60000))
             return false;
         // A connect still in progress counts only once the server took it.
         return WaitFor([&] {
@@ -153,6 +158,7 @@ public:
 
 private:
     ESocket socket_;
+    Peer peer_;
 };
 
 // Keeps every message that reaches a hub.
