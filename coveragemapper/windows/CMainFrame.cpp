@@ -18,6 +18,9 @@ using namespace platform::ui;
 
 namespace {
 
+// The frame goes in the message loop, after the handler that closed it.
+constexpr unsigned kDestroyMessage = WM_APP + 0x11;
+
 // The placement keys, in the order they are read.
 struct PlacementKey {
     const char* key;
@@ -71,6 +74,12 @@ CMainFrame::CMainFrame(CoverageMapperSettings& settings, CoverageStore& store, T
     : settings_(settings), store_(store), targets_(targets)
 {
     onClosed = [] { Application::Quit(0); };
+    OnMessage(kDestroyMessage, [this](std::uintptr_t, std::intptr_t) -> std::intptr_t {
+        DestroyWindow();
+        if (onClosed)
+            onClosed();
+        return 0;
+    });
     auto chart = [this](auto f) {
         return [this, f] {
             if (chart_ != nullptr)
@@ -219,10 +228,14 @@ void CMainFrame::ShowAtStart()
 
 void CMainFrame::OnClose()
 {
+    if (closing_)
+        return;
+    closing_ = true;
     WritePlacement();
-    DestroyWindow();
-    if (onClosed)
-        onClosed();
+    // Destroyed once the handler that got here has returned: File > Exit's
+    // handler runs inside the menu, which goes with the frame.
+    ShowWindow(SW_HIDE);
+    PostMessage(kDestroyMessage);
 }
 
 void CMainFrame::SetStatusText(const std::string& text)

@@ -76,6 +76,7 @@ private:
     platform::ui::ToolBar* toolBar_ = nullptr;
     platform::ui::StatusBar* status_ = nullptr;
     bool toolBarShown_ = true;
+    bool closing_ = false;
     platform::ui::WindowPlacement placement_;
     int osMajorVersion_ = kFolderPickerVersion;
 };

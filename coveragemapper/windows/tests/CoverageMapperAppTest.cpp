@@ -251,7 +251,9 @@ TEST_F(MapperApp, PlacementIsKeptInMainPosition)
     app.MainFrame()->MoveWindow({40, 30, 840, 630});
     platform::ui::Application::PumpMessages();
     app.MainFrame()->SendCommand(ID_EXIT);
-    EXPECT_FALSE(app.MainFrame()->HasWindow());
+    EXPECT_FALSE(app.MainFrame()->IsWindowVisible());
+    // The frame goes in the message loop, once the command has returned.
+    EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(10)));
     app_->ExitInstance();
     nerivade::SettingsSection s;
     nerivade::SettingsOpenSection(s, "MainPosition");

@@ -461,8 +461,7 @@ bool Finish(const std::string& command)
     QPointer<QAction> action = Prepare(command);
     if (action == nullptr) return false;
     Closer closer(true);
-    if (!action->isEnabled()) return false;
-    action->trigger();  // the item's own signal, as the menu gives it
+    if (!ChooseFromMenu(action)) return false;  // as a person chooses it
     // Until the main window goes, whatever the program asks on the way.
     const bool gone = Application::PumpUntil([] { return mainWindow == nullptr || !mainWindow->isVisible(); }, 30s);
     Application::PumpUntil([&] { return !closer.Busy(); }, 10s);

@@ -1,7 +1,7 @@
 // NerivadeCoverageMapper as an operator meets it: started as its main()
 // starts it, on a 1280 x 1024 screen, its links pointed at ports of the
 // test's own; every command of every menu opened in turn through the menu
-// and closed again; then the close box, which writes its settings.
+// and closed again; then File > Exit, which writes its settings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,9 +39,7 @@ TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
     ASSERT_TRUE(app.InitInstance());
 
     bool exited = false;
-    // Ended with the close box: File > Exit, given by the menu's signal, takes
-    // the window down inside that signal and the toolkit does not survive it.
-    sc::ScheduleEveryCommandThenExit("", 2s, true, exited);
+    sc::ScheduleEveryCommandThenExit("File > Exit", 2s, true, exited);
     framework.Run();
     app.ExitInstance();
 
