@@ -150,6 +150,13 @@ MessageQueue* MessageQueueCreate(int useLock, uint32_t capacity)
     return q;
 }
 
+void MessageQueueWake(MessageQueue* queue)
+{
+    if (queue) {
+        SignalData(queue);
+    }
+}
+
 void MessageQueueStop(MessageQueue* queue)
 {
     if (!queue) {

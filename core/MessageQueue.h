@@ -84,6 +84,12 @@ uint64_t MessageQueueCount(MessageQueue* queue);
 // already empty).
 int MessageQueueWait(MessageQueue* queue, uint32_t timeoutMs);
 
+// Sets the data event as a put does, without an entry: the consumer's
+// MessageQueueWait returns 1 (at once when it is waiting) and finds the queue
+// as it was. Lets a consumer that waits on its queue be woken for other work
+// (a settings change, its stop flag). Any thread; nothing for a null queue.
+void MessageQueueWake(MessageQueue* queue);
+
 // Declares that the queue's consumer has stopped: every blocking put waiting
 // on it, and every later one, returns at once (see MessageQueuePostAndWait).
 // Non-blocking puts are unaffected.

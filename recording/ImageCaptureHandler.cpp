@@ -69,10 +69,17 @@ void ImageCaptureHandler::Start()
 {
     PrintLineWorker::Steps steps;
     steps.begin = [this] { Begin(); };
-    steps.poll = [this] { Poll(); };
+    steps.poll = [this] {
+        Poll();
+        // A started channel's folder is checked every pass.
+        return std::find(started_.begin(), started_.end(), true) != started_.end();
+    };
     steps.handle = [this](PrinterMessage& message) { Handle(message); };
     steps.end = [this] { Finish(); };
     worker_.Start([this] { LoadSettings(); }, std::move(steps));
+    std::lock_guard<std::mutex> g(parametersLock_);
+    for (ImageCaptureParameters& p : parameters_)
+        p.WakeOnChange(&worker_);
 }
 
 void ImageCaptureHandler::Stop()

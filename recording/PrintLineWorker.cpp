@@ -6,8 +6,18 @@
 
 #include "core/MessageQueue.h"
 #include "recording/PrinterMessage.h"
+#include "recording/PrinterParameters.h"
 
 namespace nerivade {
+
+namespace {
+
+// The pass period while the poll step has periodic work.
+constexpr std::uint32_t kPollMs = 100;
+// Otherwise a line, a wake or the stop ends the wait.
+constexpr std::uint32_t kUntilWoken = 0xFFFFFFFFu;
+
+} // namespace
 
 PrintLineWorker::PrintLineWorker(std::uint32_t queueEntries) : queueEntries_(queueEntries) {}
 
@@ -43,6 +53,7 @@ void PrintLineWorker::Stop()
         return;
     stop_ = true;
     flags_ &= ~3u;
+    Wake();
     if (thread_.joinable())
         thread_.join();
     Drain();
@@ -87,6 +98,17 @@ int PrintLineWorker::PostWhenRoom(std::unique_ptr<PrinterMessage> message)
     }
 }
 
+void PrintLineWorker::Wake() const
+{
+    MessageQueueWake(queue_);
+}
+
+void PrinterParameters::Waker::Notify() const
+{
+    if (worker)
+        worker->Wake();
+}
+
 void PrintLineWorker::Drain()
 {
     while (MessageQueueEntry* entry = MessageQueuePeek(queue_)) {
@@ -99,10 +121,10 @@ void PrintLineWorker::Run()
 {
     if (steps_.begin)
         steps_.begin();
+    bool periodic = true;
     while (!stop_.load()) {
-        const int arrived = MessageQueueWait(queue_, 100);
-        if (steps_.poll)
-            steps_.poll();
+        const int arrived = MessageQueueWait(queue_, periodic ? kPollMs : kUntilWoken);
+        periodic = steps_.poll && steps_.poll();
         if (arrived != 1)
             continue;
         MessageQueueEntry* entry = MessageQueuePeek(queue_);

@@ -1,8 +1,10 @@
 #pragma once
 // The queue of print lines and the one thread that works through it, shared by
 // the printer output and image capture: both post PrinterMessages, and both
-// threads look at their settings every pass (at least every 100 ms), handle
-// the next line and, when asked to end, drop whatever is still queued.
+// threads look at their settings every pass, handle the next line and, when
+// asked to end, drop whatever is still queued. The thread sleeps until a line
+// arrives, Wake is called (a settings change) or it is asked to end; only
+// while its poll step asks for it does it also look every 100 ms.
 //
 // The owner hands the thread its steps at Start and must call Stop before
 // anything those steps use goes away.
@@ -21,10 +23,12 @@ class PrinterMessage;
 class PrintLineWorker {
 public:
     // What the thread does: Begin once, Poll every pass before a line is
-    // taken, Handle each line, End once the queue has been stopped.
+    // taken, Handle each line, End once the queue has been stopped. Poll
+    // returns true while it has periodic work (the next pass then comes
+    // within 100 ms even without a line or a wake).
     struct Steps {
         std::function<void()> begin;
-        std::function<void()> poll;
+        std::function<bool()> poll;
         std::function<void(PrinterMessage&)> handle;
         std::function<void()> end;
     };
@@ -55,6 +59,10 @@ public:
     // 10 ms) but not for the thread to handle it: 0 when queued; -1 (the
     // message destroyed) when null, without a queue or once the worker stops.
     int PostWhenRoom(std::unique_ptr<PrinterMessage> message);
+
+    // Has the thread look at its settings now (after a change counter was
+    // raised). Any thread; nothing before Start.
+    void Wake() const;
 
     bool IsStarted() const { return (flags_.load() & 1) != 0; }
     bool IsLoaded() const { return (flags_.load() & 2) != 0; }

@@ -79,12 +79,17 @@ void PrintManager::SetHost(PrintHost* host)
 void PrintManager::Start()
 {
     PrintLineWorker::Steps steps;
-    steps.poll = [this] { Poll(); };
+    steps.poll = [this] {
+        Poll();
+        return false;  // only lines and settings changes
+    };
     steps.handle = [this](PrinterMessage& message) {
         HandleMessage(message, PrinterPort::RowBytes(printer_->GetModel()));
     };
     steps.end = [this] { ClosePrinter(); };
     worker_.Start([this] { LoadSettings(); }, std::move(steps));
+    std::lock_guard<std::mutex> g(parametersLock_);
+    parameters_.WakeOnChange(&worker_);
 }
 
 void PrintManager::Stop()

@@ -4,12 +4,15 @@
 // two change counters: parameter changes make the print thread hand the
 // settings to its formatter again; output changes make it reopen the printer.
 // A record shared between threads is guarded by its owner's lock (see
-// PrintManager::LockParameters); a copy is a plain value.
+// PrintManager::LockParameters); a copy is a plain value. Raising a counter
+// of the owner's live record also wakes the owner's thread.
 
 #include <cstdint>
 #include <string>
 
 namespace nerivade {
+
+class PrintLineWorker;
 
 class PrinterParameters {
 public:
@@ -21,8 +24,19 @@ public:
     PrinterParameters& operator=(const PrinterParameters&) = default;
     virtual ~PrinterParameters() = default;
 
-    void MarkParametersChanged() { ++parameterChanges; }
-    void MarkOutputChanged() { ++outputChanges; }
+    void MarkParametersChanged()
+    {
+        ++parameterChanges;
+        waker_.Notify();
+    }
+    void MarkOutputChanged()
+    {
+        ++outputChanges;
+        waker_.Notify();
+    }
+    // The thread that watches this record's counters (the owner's live record
+    // only; set under the owner's lock). Copies and assignments leave it.
+    void WakeOnChange(const PrintLineWorker* worker) { waker_.worker = worker; }
 
     std::int32_t GroundRange = 0;
     std::int32_t SpeedCorrect = 0;
@@ -54,6 +68,16 @@ public:
     std::int32_t BasePort = 777;
     std::int32_t parameterChanges = 0;
     std::int32_t outputChanges = 0;
+
+private:
+    struct Waker {
+        Waker() = default;
+        Waker(const Waker&) {}
+        Waker& operator=(const Waker&) { return *this; }
+        void Notify() const;
+        const PrintLineWorker* worker = nullptr;
+    };
+    Waker waker_;
 };
 
 } // namespace nerivade

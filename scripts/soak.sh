@@ -96,6 +96,8 @@ else
                 OMBUTopsideCommand OMBUTopsideData TargetData CoverageMap BathyCommand BathyDataOut BathyDataIn; do
       printf '[Message%s]\nPort=%s\n' "$link" "$port"
       port=$((port + 1))
+      # The two interface links also take their port + 2 and + 4.
+      [[ "$link" == OMBUTopsideData ]] && port=$((port + 4))
     done
   } > NerivadeLastVorn.Qnf
 fi

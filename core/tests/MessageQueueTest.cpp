@@ -187,6 +187,28 @@ TEST(MessageQueue, WaitAnswersAtOnceOrOnThePutOrTheTimeOut)
     EXPECT_EQ(MessageQueueCount(q.get()), 1u);
 }
 
+TEST(MessageQueue, WakeEndsAWaitWithoutAnEntry)
+{
+    MessageQueueWake(nullptr);
+    QueuePtr q(MessageQueueCreate(1, 4));
+
+    // Remembered when nobody waits, as a put is: the next wait answers 1.
+    MessageQueueWake(q.get());
+    EXPECT_EQ(MessageQueueWait(q.get(), 5000), 1);
+    EXPECT_EQ(MessageQueueWait(q.get(), 10), 0);
+    EXPECT_EQ(MessageQueuePeek(q.get()), nullptr);
+
+    // A waiting consumer is woken; a wait far longer than the test's own
+    // time-out shows that the wake, not the clock, ended it.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(20ms);
+        MessageQueueWake(q.get());
+    });
+    EXPECT_EQ(MessageQueueWait(q.get(), 3'600'000), 1);
+    waker.join();
+    EXPECT_EQ(MessageQueueCount(q.get()), 0u);
+}
+
 // One or several producers against one consumer that waits on the event; the
 // consumer checks each producer's sequence arrives complete and in order.
 TEST_P(MessageQueueLockTest, ProducersAndConsumerOnSeparateThreadsLoseNothing)
