@@ -2,6 +2,7 @@
 // subscribed clients over loopback (data hub, data processor, one queue and
 // one link thread per client), against one plain blocking TCP writer of the
 // same messages to one reader. Prints the per-client rate and the ratio.
+// Both writers sleep while they wait for their readers.
 
 #include "core/MessageTypes.h"
 #include "platform/net/Socket.h"
@@ -13,10 +14,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,10 +36,33 @@ constexpr int kClients = 4;
 // Messages in flight ahead of the slowest client: below the data queue's 64.
 constexpr int kWindow = 48;
 
+// What a writer waits on for its readers to catch up: each reader signals
+// every receive, so the writer sleeps instead of spinning on a core that the
+// threads it measures need (they outnumber the cores of a loaded machine).
+class Progress {
+public:
+    void Moved()
+    {
+        { std::lock_guard<std::mutex> hold(lock_); }
+        moved_.notify_all();
+    }
+    // False when the condition is still false after 10 s (a lost message).
+    bool WaitUntil(const std::function<bool()>& condition)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        return moved_.wait_for(hold, std::chrono::seconds(10), condition);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable moved_;
+};
+
 // Counts the bytes arriving on a connected socket until stopped.
 class Reader {
 public:
-    explicit Reader(net::SocketHandle s) : socket_(s), thread_([this] { Run(); }) {}
+    Reader(net::SocketHandle s, Progress& progress)
+        : socket_(s), progress_(progress), thread_([this] { Run(); }) {}
     ~Reader()
     {
         stop_ = true;
@@ -58,9 +84,11 @@ private:
             if (n <= 0)
                 break;
             bytes_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_release);
+            progress_.Moved();
         }
     }
     net::SocketHandle socket_;
+    Progress& progress_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> bytes_{0};
     std::thread thread_;
@@ -92,7 +120,8 @@ void PlainWriter(benchmark::State& state)
     net::Listen(listener, 1);
     net::Address local;
     net::GetLocalAddress(listener, &local);
-    Reader reader(ConnectTo(local.port));
+    Progress progress;
+    Reader reader(ConnectTo(local.port), progress);
     net::SocketHandle writer = net::Accept(listener, nullptr);
     const Bytes message = DataMessage();
     std::uint64_t expected = 0;
@@ -109,8 +138,10 @@ void PlainWriter(benchmark::State& state)
             }
         }
         expected += std::uint64_t{kMessageBytes} * kMessagesPerIteration;
-        while (reader.Bytes() < expected)
-            std::this_thread::yield();
+        if (!progress.WaitUntil([&] { return reader.Bytes() >= expected; })) {
+            state.SkipWithError("the reader stopped");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMessageBytes * kMessagesPerIteration);
     net::Close(writer);
@@ -127,6 +158,7 @@ void FourSubscribedClients(benchmark::State& state)
     server.SetHost(&host);
     server.StartProcessors();
     std::vector<std::unique_ptr<Client>> commands;
+    Progress progress;
     std::vector<std::unique_ptr<Reader>> readers;
     for (int link = 1; link <= kClients; ++link) {
         const bool sub = link == 1;
@@ -137,7 +169,8 @@ void FourSubscribedClients(benchmark::State& state)
         if (!sub) // client link 1 takes subsystems 0, 100 and 101 by itself
             commands.back()->Send(Message(83, 0, Words({1}), 100, 0));
         readers.push_back(std::make_unique<Reader>(
-            ConnectTo(host.Port(sub ? NetworkSettings::SBTopsideData : NetworkSettings::OMBUTopsideData) + offset)));
+            ConnectTo(host.Port(sub ? NetworkSettings::SBTopsideData : NetworkSettings::OMBUTopsideData) + offset),
+            progress));
     }
     WaitFor([&] {
         for (int link = 1; link <= kClients; ++link)
@@ -154,18 +187,10 @@ void FourSubscribedClients(benchmark::State& state)
         return least;
     };
     // The producer waits for the slowest client as the plain writer waits for
-    // its reader: yielding, not sleeping, so that the figure is the server's
+    // its reader: woken by every receive, so that the figure is the server's
     // and not the granularity of a sleep. A client that lost a message never
     // catches up: give up after a while rather than hang.
-    auto waitUntil = [](const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    };
+    auto waitUntil = [&progress](const std::function<bool()>& condition) { return progress.WaitUntil(condition); };
     for (auto _ : state) {
         const std::uint64_t target = posted + kMessagesPerIteration;
         bool stalled = false;

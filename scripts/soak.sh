@@ -105,12 +105,17 @@ fi
 
 SONAR=""
 NERIVADE=""
+# Ended within 10 s, or killed: Nerivade takes SIGTERM as File > Exit, whose
+# save-as dialog nobody answers here.
+stop_process() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 1 20); do kill -0 "$1" 2>/dev/null || break; sleep 0.5; done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 finish() {
   for p in $NERIVADE $SONAR; do
-    kill "$p" 2>/dev/null || true
-  done
-  for p in $NERIVADE $SONAR; do
-    wait "$p" 2>/dev/null || true
+    stop_process "$p"
   done
 }
 trap finish EXIT
@@ -126,6 +131,10 @@ TICKS=$(getconf CLK_TCK)
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$NERIVADE/status"; }
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$NERIVADE/stat"; }
 alive() { kill -0 "$NERIVADE" 2>/dev/null; }
+# Context switches of all the program's threads so far: how often its threads
+# woke (a thread that ended since is no longer counted).
+switches() { cat /proc/"$NERIVADE"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
 share() { awk -v d="$1" -v t="$TICKS" -v s="$2" 'BEGIN { printf "%.1f", 100 * d / (t * s) }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
@@ -143,9 +152,10 @@ if (( SWEEP )); then
     sleep 2
     alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
     before=$(cpu_ticks)
+    woke=$(switches)
     sleep "$IDLE_SECONDS"
     alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
-    echo "$PROGRAM idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor $(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS") %"
+    echo "$PROGRAM idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor $(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS") %, $(per_second $(( $(switches) - woke )) "$IDLE_SECONDS") wake-ups/s"
     printf '%-20s %10s %12s %12s %12s %10s %s\n' program "pings/s" "processor %" "resident MB" "sent/asked" "sent/s" "kept up"
     best=0
     for rate in "${RATES[@]}"; do
@@ -175,11 +185,7 @@ if (( SWEEP )); then
       SONAR=""
     done
     SUMMARY+=("$PROGRAM keeps up with $best pings/s")
-    # Ended within 10 s, or killed.
-    kill "$NERIVADE" 2>/dev/null || true
-    for _ in $(seq 1 20); do alive || break; sleep 0.5; done
-    kill -KILL "$NERIVADE" 2>/dev/null || true
-    wait "$NERIVADE" 2>/dev/null || true
+    stop_process "$NERIVADE"
     NERIVADE=""
     cd "$TOP"
   done
@@ -193,10 +199,11 @@ start_program
 sleep 2
 alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
 before=$(cpu_ticks)
+woke=$(switches)
 sleep "$IDLE_SECONDS"
 alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
 IDLE_SHARE=$(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS")
-echo "idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${IDLE_SHARE} %"
+echo "idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor ${IDLE_SHARE} %, $(per_second $(( $(switches) - woke )) "$IDLE_SECONDS") wake-ups/s"
 
 # The sonar's links up, no pings: the idle state of a connected topside.
 "$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 0 "$SAMPLES" > sonar-idle.log 2>&1 &

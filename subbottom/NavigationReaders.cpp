@@ -2,6 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/MessageProcessor.h"
+#include "core/app/ApplicationModules.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
 #include "navigation/NavigationComReader.h"
@@ -30,11 +31,10 @@ struct ReaderState {
 };
 std::array<ReaderState, NavigationReaders::Inputs> states;
 
-// Sleeps in short steps, so that a stop is seen within one of them.
+// Sleeps the whole pause unless the workers are stopped during it.
 void Nap(const std::atomic<int>& running, int ms)
 {
-    for (int waited = 0; waited < ms && running.load() != 0; waited += 50)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ApplicationModules::PauseWhileRunning(running, ms);
 }
 
 void Read(int input, const std::atomic<int>& running, MessageProcessor& hub)

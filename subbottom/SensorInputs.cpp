@@ -1,6 +1,7 @@
 #include "subbottom/SensorInputs.h"
 
 #include "core/NetworkSettings.h"
+#include "core/app/ApplicationModules.h"
 #include "recording/EventMarkInput.h"
 #include "recording/KPInput.h"
 #include "subbottom/ConfigurationFileManager.h"
@@ -55,8 +56,9 @@ void SensorInputs::Start(ConfigurationFileManager& manager, MessageProcessor& da
         mark_ = std::make_unique<EventMarkInput>(ports_);
     }
     manager.StartThread([this](const std::atomic<int>& running) {
-        while (running.load() != 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Only the workers' stop is waited for.
+        while (ApplicationModules::PauseWhileRunning(running, 3'600'000)) {
+        }
         Stop();
     });
 }

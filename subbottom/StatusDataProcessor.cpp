@@ -133,7 +133,12 @@ void StatusDataProcessor::OnMessage(SonarMessage* message, int, int)
         s.MarkAnnotation = HeaderAnnotation(header);
     }
     // Alerts on every ping, whether or not anyone reads the status.
-    pending_ = CheckAlerts(h);
+    const int pending = CheckAlerts(h);
+    if (pending_.exchange(pending) == 0 && pending != 0) {
+        // A quiet alerts thread sleeps until an alert is raised.
+        { std::lock_guard hold(wakeLock_); }
+        wake_.notify_all();
+    }
     const int reads = readCount_.load();
     if (reads == formattedCount_)
         return;
@@ -253,7 +258,15 @@ void StatusDataProcessor::AlertsLoop()
         {
             std::unique_lock hold(wakeLock_);
             const int seen = wakeups_;
-            wake_.wait_for(hold, sleep, [this, seen] { return stop_ || wakeups_ != seen; });
+            // A settings change ends the sleep, and so does an alert raised
+            // after a quiet spell, which is logged and sounded at once.
+            const auto woken = [this, seen, previous] {
+                return stop_ || wakeups_ != seen || (previous == 0 && pending_.load() != 0);
+            };
+            if (pending_.load() == 0 && previous == 0)
+                wake_.wait(hold, woken);
+            else
+                wake_.wait_for(hold, sleep, woken);
             if (stop_)
                 return;
         }

@@ -74,7 +74,7 @@ void StatusDataProcessor::TakeBlocks()
         std::lock_guard l(offerLock_);
         alert_ = offeredAlert_;
         alertCount_ = offeredAlertCount_.load();
-        alerts_ = 0;
+        SetAlerts(0);
     }
 }
 
@@ -121,12 +121,12 @@ void StatusDataProcessor::SensorCheck()
             alert_ = offeredAlert_;
             alertCount_ = offeredAlertCount_.load();
         }
-        alerts_ = 0;
+        SetAlerts(0);
         seen_ = AlertMissingSensors;
     }
     missing_ = static_cast<std::uint32_t>(alert_.AlertFlags) & ~seen_ & AlertMissingSensors;
     seen_ = 0;
-    alerts_ = (alerts_.load() & ~AlertMissingSensors) | missing_;
+    SetAlerts((alerts_.load() & ~AlertMissingSensors) | missing_);
 }
 
 void StatusDataProcessor::OnData(std::span<const std::uint8_t> payload)
@@ -246,7 +246,7 @@ void StatusDataProcessor::Evaluate(const SonarDataHeader& h, int)
             bits |= AlertOverflow;
         gapsAtEvaluation_ = gaps;
     }
-    alerts_ = bits | missing_;
+    SetAlerts(bits | missing_);
 }
 
 std::string StatusDataProcessor::FormatAlertText() const { return vantu::FormatAlertText(alerts_.load()); }
@@ -287,6 +287,14 @@ int StatusDataProcessor::BeepPass()
     return std::max(interval, 100);
 }
 
+void StatusDataProcessor::SetAlerts(std::uint32_t bits)
+{
+    if (alerts_.exchange(bits) == bits)
+        return;
+    { std::lock_guard l(beepLock_); }
+    beepWake_.notify_all();
+}
+
 void StatusDataProcessor::StartBeeper()
 {
     std::lock_guard l(beepLock_);
@@ -299,7 +307,11 @@ void StatusDataProcessor::StartBeeper()
             lock.unlock();
             const int pause = BeepPass();
             lock.lock();
-            beepWake_.wait_for(lock, std::chrono::milliseconds(pause), [this] { return beepStop_; });
+            // Quiet and logged: nothing to do until an alert is raised.
+            if (beepLastAlerts_ == 0 && alerts_.load() == 0)
+                beepWake_.wait(lock, [this] { return beepStop_ || alerts_.load() != 0; });
+            else
+                beepWake_.wait_for(lock, std::chrono::milliseconds(pause), [this] { return beepStop_; });
         }
     });
 }

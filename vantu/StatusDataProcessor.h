@@ -84,7 +84,11 @@ public:
     float GetChannelSampleRate(int channel) const;
     int GetGapCount() const { return gapCount_.load(); }
 
-    // The beeper: a thread passing every max(interval, 100) ms.
+    // Stores the alert bits; a change wakes the beeper.
+    void SetAlerts(std::uint32_t bits);
+    // The beeper: a thread passing every max(interval, 100) ms while alerts
+    // are pending (or their end is still to be logged), else asleep until
+    // one is raised.
     void StartBeeper();
     void StopBeeper();
     // One pass: beeps when due, logs a change of the alert bits; returns the

@@ -1,6 +1,44 @@
 #include "core/app/ApplicationModules.h"
 
+#include <chrono>
+#include <condition_variable>
+
 namespace nerivade {
+
+namespace {
+
+// One wake for every paused worker of the process: a stop is rare, and each
+// sleeper checks its own counter.
+std::mutex& PauseLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& PauseWake()
+{
+    static std::condition_variable wake;
+    return wake;
+}
+
+} // namespace
+
+void ApplicationModules::SetRunningCounter(int value)
+{
+    running_.store(value);
+    if (value == 0) {
+        { std::lock_guard<std::mutex> hold(PauseLock()); }
+        PauseWake().notify_all();
+    }
+}
+
+bool ApplicationModules::PauseWhileRunning(const std::atomic<int>& counter, int ms)
+{
+    std::unique_lock<std::mutex> hold(PauseLock());
+    PauseWake().wait_for(hold, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                         [&counter] { return counter.load() == 0; });
+    return counter.load() != 0;
+}
 
 void ApplicationModules::SetSteps(Sequence sequence, std::vector<Step> steps)
 {

@@ -54,7 +54,11 @@ public:
     // Polled by the hub threads and the navigation readers: running while not 0.
     const std::atomic<int>& RunningCounter() const { return running_; }
     int GetRunningCounter() const { return running_.load(); }
-    void SetRunningCounter(int value) { running_.store(value); }
+    // Setting 0 also ends every PauseWhileRunning at once.
+    void SetRunningCounter(int value);
+    // Sleeps up to ms, or until the counter is set to 0 through
+    // SetRunningCounter (of any modules holder). True while still running.
+    static bool PauseWhileRunning(const std::atomic<int>& counter, int ms);
 
     // The steps run so far (those with an action), in order, for diagnostics
     // and the program's own checks.

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace subbottom::test {
 namespace {
@@ -34,6 +36,7 @@ void SetAnnotation(SonarDataHeader& h, const char* text)
 struct Rig {
     TempProfile profile;
     std::vector<std::string> log;
+    std::atomic<int> logged{0};
     std::vector<std::pair<int, int>> beeps;
     std::atomic<int> nav{2};
     bool playback = false;
@@ -51,7 +54,10 @@ struct Rig {
         s.sources.navStatus = [this] { return nav.load(); };
         s.sources.playbackActive = [this] { return playback; };
         s.sources.freeDiskMb = [this] { return freeMb; };
-        s.sources.log = [this](const std::string& line) { log.push_back(line); };
+        s.sources.log = [this](const std::string& line) {
+            log.push_back(line);
+            ++logged;
+        };
         s.sources.beep = [this](int f, int d) { beeps.push_back({f, d}); };
         return s;
     }
@@ -422,9 +428,17 @@ TEST(StatusProcessing, TheAlertsThreadBeepsWhileAlertsStandAndLogsEachChange)
     EXPECT_EQ(rig.log, (std::vector<std::string>{"ALERTS : Alerts pending 8", "ALERTS : No alerts"}));
 
     // The thread sleeps the longest interval, and the shut-down still ends it.
-    rig.Alerts([](AlertSettings& a) { a.BeepWarningInterval = 99999; });
+    rig.Alerts([](AlertSettings& a) { a.BeepWarningInterval = 99999, a.TemperatureWarningEnable = 1; });
     rig.manager.Start();
     EXPECT_TRUE(p.AlertsThreadRunning());
+    // With nothing pending the thread sleeps until an alert is raised, which
+    // wakes it to log (and beep) at once, not after the interval.
+    const int before = rig.logged.load();
+    rig.Post(hot);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rig.logged.load() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(rig.logged.load(), before) << "the raised alert was logged";
     rig.manager.Stop();
     EXPECT_FALSE(p.AlertsThreadRunning());
 }
