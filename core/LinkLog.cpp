@@ -21,10 +21,12 @@ struct Log {
     std::function<void(const std::string&)> sink;
 };
 
+// Kept until the process is gone: a link thread may still report while the
+// program's static objects are being destroyed.
 Log& TheLog()
 {
-    static Log log;
-    return log;
+    static auto* log = new Log;
+    return *log;
 }
 
 } // namespace

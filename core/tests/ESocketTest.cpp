@@ -418,12 +418,13 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-// A listener closed while the program ends, by an object destroyed after
-// the register of own listeners came into being (a server's link thread),
-// is forgotten without touching what the ending already destroyed.
-TEST(OwnListeners, AListenerClosedAsTheProgramEndsIsForgottenSafely)
+// A link that ends as the program ends, after the registers it uses came
+// into being (a server's link thread, stopped by a static object's
+// destruction), forgets its listener and reports without touching what the
+// ending already destroyed.
+TEST(LinkRegisters, ALinkEndingAsTheProgramEndsTouchesNothingDestroyed)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the register not made yet
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no register made yet
     EXPECT_EXIT(
         {
             namespace net = platform::net;
@@ -432,16 +433,18 @@ TEST(OwnListeners, AListenerClosedAsTheProgramEndsIsForgottenSafely)
             const net::SocketHandle s = net::OpenTcp();
             net::Bind(s, net::Address{net::LoopbackIp, 0});
             net::Listen(s, 1);
-            struct CloseAtExit {
+            struct EndAtExit {
                 net::SocketHandle socket;
-                ~CloseAtExit()
+                ~EndAtExit()
                 {
                     OwnListenerRemove(socket);
                     net::Close(socket);
+                    LinkLogReport("listener closed");
                 }
             };
-            static CloseAtExit closer{s};  // made before the register, so destroyed after it
+            static EndAtExit link{s};  // made before the registers, so destroyed after them
             OwnListenerAdd(s);
+            LinkLogReport("listening");
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
