@@ -424,7 +424,8 @@ Bytes Join(std::initializer_list<Bytes> parts)
 // ending already destroyed.
 TEST(LinkRegisters, ALinkEndingAsTheProgramEndsTouchesNothingDestroyed)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no register made yet
+    // The child is forked from this test's process: run on its own (as the
+    // test command runs each test), no register is made yet.
     EXPECT_EXIT(
         {
             namespace net = platform::net;
