@@ -602,7 +602,13 @@ CoverageChart::TickResult CoverageChart::Tick(nerivade::MessageQueue* inbound)
         redraw_ |= RedrawZoom;
     if (redraw_ != 0)
         Redraw();
-    while (nerivade::MessageQueueEntry* e = nerivade::MessageQueuePeek(inbound)) {
+    // At most what was waiting when the tick began: under a flood the links
+    // refill the queue as fast as it drains, and the user-interface thread
+    // must get back to painting and to the operator (the rest waits a tick).
+    for (std::uint64_t left = nerivade::MessageQueueCount(inbound); left > 0; --left) {
+        nerivade::MessageQueueEntry* e = nerivade::MessageQueuePeek(inbound);
+        if (e == nullptr)
+            break;
         if (e->source == nerivade::MessageTypeTargetSummary) {
             std::unique_ptr<TargetNode> node(static_cast<TargetNode*>(e->data));
             const std::uint64_t generation = targets_.Generation();

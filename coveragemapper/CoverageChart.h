@@ -77,8 +77,9 @@ public:
     void StartWaiting();
     void ForgetReferences();
 
-    // One timer tick: the status text for the first pane; true in repaint
-    // when the window must be painted again.
+    // One timer tick: takes the messages waiting in `inbound` when it begins
+    // (later ones wait for the next tick); the status text for the first
+    // pane; true in repaint when the window must be painted again.
     struct TickResult {
         std::string status;
         bool repaint = false;
