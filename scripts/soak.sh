@@ -97,7 +97,9 @@ else
       printf '[Message%s]\nPort=%s\n' "$link" "$port"
       port=$((port + 1))
       # The two interface links also take their port + 2 and + 4.
-      [[ "$link" == OMBUTopsideData ]] && port=$((port + 4))
+      if [[ "$link" == OMBUTopsideData ]]; then
+        port=$((port + 4))
+      fi
     done
   } > NerivadeLastVorn.Qnf
 fi
