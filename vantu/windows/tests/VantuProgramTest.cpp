@@ -168,29 +168,38 @@ TEST(VantuProgram, Child)
         ASSERT_NE(window, nullptr);
         auto* document = dynamic_cast<CWaterfallDoc*>(window->Waterfall(0)->GetDocument());
         ASSERT_NE(document, nullptr);
-        // The printed lines show the displayed lines (the newest printed
-        // may not have reached the screen yet).
+        // The printed lines show the displayed lines. The screen and the
+        // printer are fed from the same processed line, but each at its own
+        // pace: the newest printed lines may not have reached the screen yet
+        // (on a loaded machine the screen may run a second or more behind),
+        // and the printer may run some seconds behind the screen (the whole
+        // cache is searched). Wait for the screen to show one of them.
         const std::size_t lines = paper.size() / LineBytes;
+        for (std::size_t n = lines - 5; n < lines; ++n)
+            EXPECT_EQ(paper[n * LineBytes], 10);
         std::vector<std::uint8_t> strip;
         int best = 0;
-        for (std::size_t n = lines - 5; n < lines; ++n) {
-            const std::size_t at = n * LineBytes;
-            EXPECT_EQ(paper[at], 10);
-            const std::vector<std::uint8_t> printedStrip(paper.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                                         paper.begin() + static_cast<std::ptrdiff_t>(at) + 1 + StripPixels);
-            // The whole cache: on a loaded machine the printer may run some
-            // seconds behind the screen.
-            for (int age = 0; const SonarDataCacheElement* line = document->GetDisplayCache(0)->GetRecent(age); ++age) {
-                if (age < 150) {
-                    EXPECT_EQ(line->dual, 1);
-                }
-                if (const int same = Matching(printedStrip, *line); same > best) {
-                    best = same;
-                    strip = printedStrip;
+        const auto shown = [&] {
+            for (std::size_t n = lines - 5; n < lines; ++n) {
+                const auto at = static_cast<std::ptrdiff_t>(n * LineBytes);
+                const std::vector<std::uint8_t> printedStrip(paper.begin() + at + 1, paper.begin() + at + 1 + StripPixels);
+                for (int age = 0; const SonarDataCacheElement* line = document->GetDisplayCache(0)->GetRecent(age);
+                     ++age) {
+                    if (const int same = Matching(printedStrip, *line); same > best) {
+                        best = same;
+                        strip = printedStrip;
+                    }
                 }
             }
-        }
+            return best >= StripPixels * 95 / 100;
+        };
+        Application::PumpUntil(shown, std::chrono::seconds(30));
         EXPECT_GE(best, StripPixels * 95 / 100) << "picture pixels in the order shown on the screen";
+        for (int age = 0; age < 150; ++age) {
+            if (const SonarDataCacheElement* line = document->GetDisplayCache(0)->GetRecent(age)) {
+                EXPECT_EQ(line->dual, 1) << "line " << age;
+            }
+        }
         if (strip.empty())
             strip.assign(paper.begin() + 1, paper.begin() + 1 + StripPixels);
         // Each half has a picture of its own (not the quiet water alone).
