@@ -26,7 +26,17 @@ void DisplayParameterStore::FreeQueues() {
         MessageQueueFree(lineQueue_);
         lineQueue_ = nullptr;
     }
+    DropBathyFrames();
     for (MessageQueue*& q : bathyQueues_) {
+        if (q != nullptr) {
+            MessageQueueFree(q);
+            q = nullptr;
+        }
+    }
+}
+
+void DisplayParameterStore::DropBathyFrames() {
+    for (MessageQueue* q : bathyQueues_) {
         if (q == nullptr) {
             continue;
         }
@@ -34,8 +44,6 @@ void DisplayParameterStore::FreeQueues() {
             delete static_cast<BathyPointFrame*>(e->data);
             MessageQueuePop(q, 0);
         }
-        MessageQueueFree(q);
-        q = nullptr;
     }
 }
 

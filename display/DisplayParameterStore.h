@@ -90,6 +90,9 @@ public:
     // The consumers' ends (the display window and the bathymetry displays).
     MessageQueue* LineQueue() const { return lineQueue_; }
     MessageQueue* GetBathyQueue(BathyQueue queue) const;
+    // Deletes the frames still waiting in every bathymetry queue (for a
+    // consumer that has stopped showing them).
+    void DropBathyFrames();
 
     VantuDisplaysDataProcessor* Processor() const { return processor_.get(); }
 

@@ -95,13 +95,7 @@ struct Rig {
             doc.AddDisplayMessage(line);
         }
         doc.AddDisplayMessage(nullptr);
-        for (int q = 0; q < 4; ++q) {
-            MessageQueue* queue = store.GetBathyQueue(static_cast<DisplayParameterStore::BathyQueue>(q));
-            while (MessageQueueEntry* e = MessageQueuePeek(queue)) {
-                delete static_cast<BathyPointFrame*>(e->data);
-                MessageQueuePop(queue, 0);
-            }
-        }
+        store.DropBathyFrames();
     }
     FuzzHost host;
     DisplayServices services;
