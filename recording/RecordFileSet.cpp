@@ -226,10 +226,10 @@ bool RecordFileSet::Reopen(int slot) {
   return std::fseek(f, 0, SEEK_END) == 0;
 }
 
-void RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit) {
-  if (byteCount < 1) return;
+bool RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit) {
+  if (byteCount < 1) return false;
   std::lock_guard lock(fileLock_);
-  if (!IsOpen(slot)) return;
+  if (!IsOpen(slot)) return false;
   const StorageSettings& s = owner_.WorkingSettings();
   // A limit below one unit would start a new set for every write.
   const std::uint64_t limit = static_cast<std::uint64_t>(std::max<std::int32_t>(s.MaxRecordSize, 1));
@@ -240,15 +240,15 @@ void RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, b
     } else {
       CloseAll();
       NextFileSet();
-      if (!IsOpen(slot)) return;
+      if (!IsOpen(slot)) return false;
       owner_.WriteStartRecords();
-      if (!IsOpen(slot)) return;
+      if (!IsOpen(slot)) return false;
     }
   } else if (bytesWritten_[slot] - bytesAtReopen_[slot] > kReopenBytes) {
     bytesAtReopen_[slot] = bytesWritten_[slot];
     if (!Reopen(slot)) {
       Fail("Record Error");
-      return;
+      return false;
     }
   }
   errno = 0;
@@ -267,12 +267,13 @@ void RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, b
     // Cut a partly written buffer off, so that the file ends with whole records.
     std::error_code ignored;
     std::filesystem::resize_file(native, whole, ignored);
-    return;
+    return false;
   }
   if (splitAfter) {
     CloseAll();
     NextFileSet();
   }
+  return true;
 }
 
 }  // namespace nerivade

@@ -56,8 +56,8 @@ class RecordFileSet {
   void NextFileSet();
   void CloseAll();
   // Writes a whole buffer to a slot's file; a split may move it into the next file set first
-  // (or, for the export slots, right after it).
-  void Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit);
+  // (or, for the export slots, right after it). True when the buffer was written whole.
+  bool Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit);
 
   bool IsOpen(int slot) const;
   bool HeaderPending(int slot) const;

@@ -8,6 +8,7 @@
 #include "core/LittleEndian.h"
 #include "core/MessageProcessor.h"
 #include "core/MessageTypes.h"
+#include "core/PingCounts.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
 #include "platform/profile/WindowsPath.h"
@@ -219,7 +220,11 @@ void StorageDataProcessor::WriteMessage(const SonarMessage* message, int slot) {
   if (!SonarMessageIsComplete(message)) return;
   const auto bytes = SonarMessageBytes(message);
   const std::size_t length = SonarMessageHeader::Size + SonarMessagePayload(message).size();
-  files_.Write(bytes.data(), length, slot, true);
+  const bool written = files_.Write(bytes.data(), length, slot, true);
+  // A ping counts once, in its main file (not again as a stave copy).
+  const SonarMessageHeader h = SonarMessageGetHeader(message);
+  if (written && slot != kSlotStave && h.messageType == MessageTypeSonarData)
+    CountPing(PingStage::Recorded, PingCountKey(h.subsystem, h.channel));
 }
 
 void StorageDataProcessor::WriteStartRecord(std::uint16_t type, std::span<const std::uint8_t> payload,

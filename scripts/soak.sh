@@ -23,12 +23,25 @@
 # per frequency, printing per rate the processor share, resident memory and
 # the pings the sonar got out against the pings it was asked for. The sonar
 # sends on one TCP link that the program drains, so a program that cannot
-# keep up holds the sonar back: a rate is kept up with when at least 95 % of
-# its pings went out. At the end it prints the highest rate kept up with.
+# keep up holds the sonar back. It also prints the pings the program showed
+# and recorded against all the sonar sent at that rate: a rate is kept up
+# with when at least 95 % of its pings went out and every ping sent reached
+# the display and the recording. At the end it prints the highest rate kept
+# up with.
+#
+# The program records all the while (its own Record command, pressed as it
+# starts; Nerivade also gets Sonar On, without which it records nothing) into
+# the run folder's "record" folder, whose older files the script deletes as it
+# goes. It counts the pings that reached its waterfall or profile views and
+# those written whole to its record file, and writes the counts to the run
+# folder's "counts.txt" once a second (see platform/ui/CountsFile.h). A single
+# run prints the pings sent, shown and recorded at its end too. SOAK_RECORD=0
+# runs without recording (recorded is then "-").
 #
 # Environment: SOAK_PROGRAM (default Nerivade), SOAK_BUILD_DIR (default
 # build-soak), SOAK_RUN_DIR (default run-soak), SOAK_COMMAND_PORT and
-# SOAK_DATA_PORT (default 16600 and 16601), SOAK_IDLE_SECONDS (default 20), JOBS.
+# SOAK_DATA_PORT (default 16600 and 16601), SOAK_IDLE_SECONDS (default 20),
+# SOAK_RECORD (default 1), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +60,7 @@ else
   PROGRAMS=("${SOAK_PROGRAM:-Nerivade}")
 fi
 IDLE_SECONDS=${SOAK_IDLE_SECONDS:-20}
+RECORD=${SOAK_RECORD:-1}
 INTERVAL=10
 for PROGRAM in "${PROGRAMS[@]}"; do
   case "$PROGRAM" in
@@ -68,9 +82,11 @@ TOP=$(pwd)
 # A fresh run folder with the settings that point $PROGRAM at the fixture sonar.
 prepare_run() {
 rm -rf "$RUN"
-mkdir -p "$RUN/registry"
+mkdir -p "$RUN/registry" "$RUN/record"
 cd "$RUN"
-LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
+# Records go to the run folder, in files of 100 MB so that the older ones can go.
+STORAGE='[Storage]\nRecordDir=record\nMaxRecordSize=100\n'
+LINKS="[Message]\\nEnableNetworkIO=1\\n[MessageSonarCommand]\\nHostName=127.0.0.1\\nPort=%s\\n[MessageSonarData]\\nHostName=127.0.0.1\\nPort=%s\\n$STORAGE"
 # The fixture sonar streams without waiting for Sonar On: the program's load
 # is measured as the sonar comes and goes, whatever the program sends.
 SONAR_MODE=(--always-on)
@@ -89,6 +105,7 @@ else
     printf '[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n' "$COMMAND_PORT"
     printf '[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n' "$DATA_PORT"
     printf '[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=9\n'
+    printf "$STORAGE"
     # The program's own servers take ports next to the sonar's, away from the
     # defaults, so that a soak never meets another Nerivade on this machine.
     port=$((DATA_PORT + 1))
@@ -122,8 +139,25 @@ finish() {
 }
 trap finish EXIT
 
+# The prefix of the program's development hooks' variables.
+hook_prefix() {
+  case "$PROGRAM" in
+    Vantu) echo VANTU ;;
+    Nerivade-Sub-Bottom) echo SUBBOTTOM ;;
+    *) echo NERIVADE ;;
+  esac
+}
+
 start_program() {
-  NERIVADE_WINDOW_REGISTRY="$RUN/registry" QT_QPA_PLATFORM=offscreen \
+  local prefix hooks=()
+  prefix=$(hook_prefix)
+  hooks+=("${prefix}_COUNTS=$RUN/counts.txt")
+  if [[ "$RECORD" != 0 ]]; then
+    hooks+=("${prefix}_RECORD=1")
+    # Nerivade records only while its sonar is on.
+    if [[ "$PROGRAM" == Nerivade ]]; then hooks+=("NERIVADE_SONAR_ON=1"); fi
+  fi
+  env "${hooks[@]}" NERIVADE_WINDOW_REGISTRY="$RUN/registry" QT_QPA_PLATFORM=offscreen \
     "$BUILD/programs/$PROGRAM" > nerivade.log 2>&1 &
   NERIVADE=$!
 }
@@ -141,8 +175,40 @@ share() { awk -v d="$1" -v t="$TICKS" -v s="$2" 'BEGIN { printf "%.1f", 100 * d 
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # The pings the fixture sonar has sent so far, from the log it writes once a
-# second with FIXTURE_SONAR_PROGRESS set.
+# second with FIXTURE_SONAR_PROGRESS set, and all it sent, from the line it
+# writes once it has stopped.
 sent_so_far() { awk '/pings sent so far/ { n = $2 } END { print n + 0 }' "$1"; }
+sent_in_all() { awk '/ pings sent$/ { n = $2 } END { print n + 0 }' "$1"; }
+
+# The program's counts: a copy of its counts file as it is now.
+snapshot_counts() { cp counts.txt "$1" 2>/dev/null || : > "$1"; }
+# Waits (30 s at most) until the counts file stops changing: every ping the
+# program took in has gone as far as it goes.
+settle_counts() {
+  local last="" now
+  for _ in $(seq 1 30); do
+    sleep 1.5
+    now=$(cat counts.txt 2>/dev/null || true)
+    [[ -n "$now" && "$now" == "$last" ]] && return 0
+    last=$now
+  done
+}
+# The pings of a stage (shown, recorded) between two snapshots: per key the
+# lines counted in between, and the fewest of any key, since a ping lost on
+# one channel is lost.
+pings_between() {
+  awk -v stage="$3" '
+    $1 == stage && $2 == "by" {
+      for (i = 4; i <= NF; i++) { split($i, kv, ":"); if (FILENAME == ARGV[2]) after[kv[1]] = kv[2]; else before[kv[1]] = kv[2] }
+    }
+    END {
+      fewest = -1
+      for (k in after) { d = after[k] - before[k]; if (fewest < 0 || d < fewest) fewest = d }
+      print fewest < 0 ? 0 : fewest
+    }' "$1" "$2"
+}
+# Deletes all but the newest record file (the one being written).
+prune_records() { ls -t record 2>/dev/null | tail -n +2 | sed 's|^|record/|' | xargs -r rm -f || true; }
 
 if (( SWEEP )); then
   RATES=(${SOAK_RATES:-5 30 100 300})
@@ -158,10 +224,13 @@ if (( SWEEP )); then
     sleep "$IDLE_SECONDS"
     alive || { echo "$PROGRAM ended while idle:"; cat nerivade.log; exit 1; }
     echo "$PROGRAM idle (no sonar) for ${IDLE_SECONDS} s: resident $(mb "$(rss_kb)") MB, processor $(share $(( $(cpu_ticks) - before )) "$IDLE_SECONDS") %, $(per_second $(( $(switches) - woke )) "$IDLE_SECONDS") wake-ups/s"
-    printf '%-20s %10s %12s %12s %12s %10s %s\n' program "pings/s" "processor %" "resident MB" "sent/asked" "sent/s" "kept up"
+    printf '%-20s %10s %12s %12s %12s %10s %12s %14s %s\n' program "pings/s" "processor %" "resident MB" "sent/asked" "sent/s" \
+      "shown/sent" "recorded/sent" "kept up"
     best=0
     for rate in "${RATES[@]}"; do
       log="sonar-$rate.log"
+      settle_counts
+      snapshot_counts "counts-before-$rate.txt"
       FIXTURE_SONAR_PROGRESS=1 "$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 "$rate" "$SAMPLES" > "$log" 2>&1 &
       SONAR=$!
       # The program's links come back within their 10 s reconnect interval.
@@ -173,18 +242,33 @@ if (( SWEEP )); then
       alive || { echo "$PROGRAM ended:"; tail -20 nerivade.log; exit 1; }
       first=$(sent_so_far "$log")
       before=$(cpu_ticks)
-      sleep "$SECONDS_TO_RUN"
+      for (( waited = 0; waited < SECONDS_TO_RUN; waited += 10 )); do
+        sleep $(( SECONDS_TO_RUN - waited < 10 ? SECONDS_TO_RUN - waited : 10 ))
+        prune_records
+      done
       alive || { echo "$PROGRAM ended at $rate pings/s:"; tail -20 nerivade.log; exit 1; }
       used=$(( $(cpu_ticks) - before ))
       sent=$(( $(sent_so_far "$log") - first ))
       asked=$(( rate * SECONDS_TO_RUN ))
-      kept=$(awk -v s="$sent" -v a="$asked" 'BEGIN { print (s >= 0.95 * a) ? "yes" : "no" }')
-      [[ "$kept" == yes ]] && best=$rate
-      printf '%-20s %10d %12s %12s %12s %10s %s\n' "$PROGRAM" "$rate" "$(share "$used" "$SECONDS_TO_RUN")" "$(mb "$(rss_kb)")" \
-        "$sent/$asked" "$(awk -v s="$sent" -v t="$SECONDS_TO_RUN" 'BEGIN { printf "%.1f", s / t }')" "$kept"
+      rss=$(rss_kb)
+      # All the sonar sent at this rate, against what the program showed and
+      # recorded of it once it has taken in the last ping.
       kill "$SONAR" 2>/dev/null || true
       wait "$SONAR" 2>/dev/null || true
       SONAR=""
+      total=$(sent_in_all "$log")
+      settle_counts
+      snapshot_counts "counts-after-$rate.txt"
+      shown=$(pings_between "counts-before-$rate.txt" "counts-after-$rate.txt" shown)
+      recorded=-
+      [[ "$RECORD" != 0 ]] && recorded=$(pings_between "counts-before-$rate.txt" "counts-after-$rate.txt" recorded)
+      prune_records
+      kept=$(awk -v s="$sent" -v a="$asked" -v t="$total" -v w="$shown" -v r="$recorded" \
+        'BEGIN { print (s >= 0.95 * a && w == t && (r == "-" || r == t)) ? "yes" : "no" }')
+      if [[ "$kept" == yes ]]; then best=$rate; fi
+      printf '%-20s %10d %12s %12s %12s %10s %12s %14s %s\n' "$PROGRAM" "$rate" "$(share "$used" "$SECONDS_TO_RUN")" "$(mb "$rss")" \
+        "$sent/$asked" "$(awk -v s="$sent" -v t="$SECONDS_TO_RUN" 'BEGIN { printf "%.1f", s / t }')" \
+        "$shown/$total" "$recorded/$total" "$kept"
     done
     SUMMARY+=("$PROGRAM keeps up with $best pings/s")
     stop_process "$NERIVADE"
@@ -221,6 +305,7 @@ kill "$SONAR" 2>/dev/null || true
 wait "$SONAR" 2>/dev/null || true
 SONAR=""
 
+snapshot_counts counts-before.txt
 "$BUILD/tools/fixture-sonar" "${SONAR_MODE[@]}" "$COMMAND_PORT" "$DATA_PORT" 0 "$RATE" "$SAMPLES" > sonar.log 2>&1 &
 SONAR=$!
 # The program's sonar links dropped with the idle sonar and come back after
@@ -245,6 +330,7 @@ while (( elapsed < SECONDS_TO_RUN )); do
   s=$(share "$used" "$INTERVAL")
   shares+=("$s")
   printf '%8d %14s %12s\n' "$elapsed" "$(mb "$last_rss")" "$s"
+  prune_records
   if [[ -z "$rss_at_minute" && $elapsed -ge 60 ]]; then
     rss_at_minute=$last_rss
     minute_at=$elapsed
@@ -260,3 +346,17 @@ if [[ -n "$rss_at_minute" && $elapsed -gt $minute_at ]]; then
 else
   echo "run longer than 60 s to see the growth after the first minute"
 fi
+
+# All the sonar sent, against what the program showed and recorded of it once
+# it has taken in the last ping.
+kill "$SONAR" 2>/dev/null || true
+wait "$SONAR" 2>/dev/null || true
+SONAR=""
+TOTAL=$(sent_in_all sonar.log)
+settle_counts
+snapshot_counts counts-after.txt
+SHOWN=$(pings_between counts-before.txt counts-after.txt shown)
+RECORDED=-
+[[ "$RECORD" != 0 ]] && RECORDED=$(pings_between counts-before.txt counts-after.txt recorded)
+prune_records
+echo "pings: $TOTAL sent, $SHOWN shown, $RECORDED recorded"

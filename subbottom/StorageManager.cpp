@@ -3,6 +3,7 @@
 #include "core/MessageDiagnostics.h"
 #include "core/MessageProcessor.h"
 #include "core/MessageTypes.h"
+#include "core/PingCounts.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "core/acquisition/MessageLog.h"
@@ -356,6 +357,8 @@ void StorageManager::WriteRecordMessage(const SonarMessage* message)
     }
     if (qdx_)
         log_.FileLogTick();
+    if (const SonarMessageHeader h = SonarMessageGetHeader(message); q > 0 && h.messageType == MessageTypeSonarData)
+        CountPing(PingStage::Recorded, PingCountKey(h.subsystem, h.channel));
 }
 
 void StorageManager::WriteXtfBytes(const void* bytes, std::size_t length, bool checkSize)

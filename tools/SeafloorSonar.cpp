@@ -221,6 +221,11 @@ void SeafloorSonar::ServeSearch()
 
 SeafloorSonar::~SeafloorSonar()
 {
+    Stop();
+}
+
+void SeafloorSonar::Stop()
+{
     stop_ = true;
     if (commandThread_.joinable())
         commandThread_.join();
@@ -230,10 +235,12 @@ SeafloorSonar::~SeafloorSonar()
         searchThread_.join();
     if (searchSocket_ >= 0)
         net::Close(searchSocket_);
+    searchSocket_ = -1;
     if (running_) {
         net::Close(commandListener_);
         net::Close(dataListener_);
     }
+    running_ = false;
 }
 
 std::vector<std::uint8_t> SeafloorSonar::PingMessage(std::uint32_t ping, int channel, int subsystem) const

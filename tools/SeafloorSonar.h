@@ -70,11 +70,13 @@ public:
     static constexpr const char* DeviceName = "Seafloor Sonar";
 
     explicit SeafloorSonar(const Options& options);
-    ~SeafloorSonar();  // stops and joins both servers
+    ~SeafloorSonar();  // stops
+    // Stops and joins the servers (once): PingsSent is final from here on.
+    void Stop();
     SeafloorSonar(const SeafloorSonar&) = delete;
     SeafloorSonar& operator=(const SeafloorSonar&) = delete;
 
-    // False when a port could not be opened (then nothing runs).
+    // False when a port could not be opened (then nothing runs), and after Stop.
     bool Running() const { return running_; }
     int CommandPort() const { return commandPort_; }
     int DataPort() const { return dataPort_; }

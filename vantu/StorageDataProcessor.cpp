@@ -2,6 +2,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/MessageProcessor.h"
+#include "core/PingCounts.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/profile/WindowsPath.h"
 #include "recording/clock/ClockKeeping.h"
@@ -336,7 +337,8 @@ void StorageDataProcessor::WriteMessage(const SonarMessage* message)
     // Only a block that holds all it announces is written.
     if (whole > all.size())
         return;
-    WriteRecord(all.first(whole));
+    if (WriteRecord(all.first(whole)) && h.messageType == TypeData)
+        nerivade::CountPing(nerivade::PingStage::Recorded, nerivade::PingCountKey(h.subsystem, h.channel));
 }
 
 void StorageDataProcessor::WriteBathy(const SonarMessage* message)

@@ -1,5 +1,6 @@
 #include "display/waterfall/DisplaysManager.h"
 
+#include "core/PingCounts.h"
 #include "core/SettingsSection.h"
 #include "display/waterfall/SonarDataCache.h"
 
@@ -183,9 +184,15 @@ int DisplaysManager::Drain()
         return 0;
     while (std::unique_ptr<SonarDataCacheElement> line = lineSource_()) {
         ++lines;
+        bool shown = false;
         for (DisplayDocument* d : documents_)
-            if (d)
+            if (d) {
                 d->AddLine(*line);
+                shown = true;
+            }
+        // In a display's cache, the one its views draw from.
+        if (shown)
+            nerivade::CountPing(nerivade::PingStage::Shown, line->display);
     }
     return lines;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PingCounts.h"
 #include "core/SettingsSection.h"
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
@@ -278,11 +279,16 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     PassReadouts(*line, key);
     if (!NoLayout(t) && t != 6) Annotate(*line, key);
 
+    // A line handed to a waterfall view counts as shown (once).
+    bool intoWaterfall = false;
     const int subBottom = SubBottomViewsOf();
     if (key >= 0 && key < subBottom) {
         const auto k = static_cast<std::size_t>(key);
         if (!line->rawDisplayBytes.empty() && sbTraces_[k] != nullptr) sbTraces_[k]->DocumentUpdate(kHintNewLine);
-        if (!line->displayBytes.empty() && sbWaterfalls_[k] != nullptr) sbWaterfalls_[k]->DocumentUpdate(kHintNewLine);
+        if (!line->displayBytes.empty() && sbWaterfalls_[k] != nullptr) {
+            sbWaterfalls_[k]->DocumentUpdate(kHintNewLine);
+            intoWaterfall = true;
+        }
     }
     const Views views = ViewsOf();
     int slot = key - 2;
@@ -291,9 +297,12 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     if (shown) {
         if (!line->rawDisplayBytes.empty() && traces_[static_cast<std::size_t>(slot)] != nullptr)
             traces_[static_cast<std::size_t>(slot)]->DocumentUpdate(kHintNewLine);
-        if (!line->displayBytes.empty() && waterfalls_[static_cast<std::size_t>(slot)] != nullptr)
+        if (!line->displayBytes.empty() && waterfalls_[static_cast<std::size_t>(slot)] != nullptr) {
             waterfalls_[static_cast<std::size_t>(slot)]->DocumentUpdate(kHintNewLine);
+            intoWaterfall = true;
+        }
     }
+    if (intoWaterfall) CountPing(PingStage::Shown, key);
     currentLine = nullptr;
     return 1;
 }

@@ -10,9 +10,17 @@
 // SUBBOTTOM_SONAR_ON (set, not 0): once the message loop runs, the tool bar's
 // Sonar On is pressed for the operator (the run command shows live pictures
 // this way).
+//
+// SUBBOTTOM_RECORD (set, not 0): once the message loop runs, the tool bar's
+// Record is pressed (the soak script records this way).
+//
+// SUBBOTTOM_COUNTS=<file>: the pings shown and recorded so far are written to
+// that file once a second and as the program ends (the soak script reads it).
 
+#include "core/PingCounts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandsAtStart.h"
+#include "platform/ui/CountsFile.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 #include "subbottom/windows/SubBottomResources.h"
@@ -27,8 +35,11 @@ int main(int argc, char** argv)
 
     platform::ui::CommandsAtStart("SUBBOTTOM_SONAR_ON", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                   {subbottom::ID_SONAR_ON});
+    platform::ui::CommandsAtStart("SUBBOTTOM_RECORD", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
+                                  {subbottom::ID_RECORD});
     int code = 0;
     {
+        platform::ui::CountsFile counts("SUBBOTTOM", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(subbottom::ID_EXIT_NO_SAVE); });
         // SIGTERM and SIGINT: File > Exit.

@@ -9,11 +9,19 @@
 // NERIVADE_SONAR_ON (set, not 0): once the message loop runs, the tool bar's
 // Sonar On of both frequencies is pressed for the operator (the run command
 // shows live pictures this way).
+//
+// NERIVADE_RECORD (set, not 0): once the message loop runs, the tool bar's
+// Record is pressed (the soak script records this way).
+//
+// NERIVADE_COUNTS=<file>: the pings shown and recorded so far are written to
+// that file once a second and as the program ends (the soak script reads it).
 
 #include "nerivade/windows/CVantu2App.h"
 #include "mainframe/CMainFrame.h"
+#include "core/PingCounts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandsAtStart.h"
+#include "platform/ui/CountsFile.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 
@@ -28,8 +36,12 @@ int main(int argc, char** argv)
     constexpr int kSonarOnFirst = 32786, kSonarOnSecond = 32816;
     platform::ui::CommandsAtStart("NERIVADE_SONAR_ON", "Nerivade", [&app] { return app.MainFrame(); },
                                   {kSonarOnFirst, kSonarOnSecond});
+    // The tool bar's Record.
+    constexpr int kRecord = 32795;
+    platform::ui::CommandsAtStart("NERIVADE_RECORD", "Nerivade", [&app] { return app.MainFrame(); }, {kRecord});
     int code = 0;
     {
+        platform::ui::CountsFile counts("NERIVADE", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("NERIVADE", "Nerivade", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(1033); });  // exit without saving
         // SIGTERM and SIGINT: File > Exit / Save Settings.

@@ -9,9 +9,17 @@
 // VANTU_SONAR_ON (set, not 0): once the message loop runs, pinging of each
 // subsystem is switched on for the operator (the run command shows live
 // pictures this way).
+//
+// VANTU_RECORD (set, not 0): once the message loop runs, Record To File is
+// chosen (the soak script records this way).
+//
+// VANTU_COUNTS=<file>: the pings shown and recorded so far are written to
+// that file once a second and as the program ends (the soak script reads it).
 
+#include "core/PingCounts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandsAtStart.h"
+#include "platform/ui/CountsFile.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
@@ -29,8 +37,11 @@ int main(int argc, char** argv)
 
     platform::ui::CommandsAtStart("VANTU_SONAR_ON", "Vantu", [&app] { return app.MainFrame(); },
                                   {vantu::frame_ids::PingSub.begin(), vantu::frame_ids::PingSub.end()});
+    platform::ui::CommandsAtStart("VANTU_RECORD", "Vantu", [&app] { return app.MainFrame(); },
+                                  {vantu::frame_ids::RecordToFile});
     int code = 0;
     {
+        platform::ui::CountsFile counts("VANTU", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("VANTU", "Vantu", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(vantu::VantuFrame::ExitWithoutSavingCommand); });
         // SIGTERM and SIGINT: File > Exit / Save Settings.

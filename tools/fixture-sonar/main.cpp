@@ -87,6 +87,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
+    // Stopped first, so that no ping goes out after the count.
+    sonar.Stop();
     std::printf("fixture-sonar: %llu pings sent\n", static_cast<unsigned long long>(sonar.PingsSent()));
     std::printf("fixture-sonar: commands received:\n%s", sonar.CommandSummary().c_str());
     return 0;

@@ -4,6 +4,7 @@
 // switches the transmitter, and at the exit turns it off, asks for the
 // status four times, stops every thread and leaves its settings file as it
 // was.
+#include "core/PingCounts.h"
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
@@ -18,6 +19,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CountsFile.h"
 #include "platform/ui/DialogDriver.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
@@ -346,6 +348,74 @@ TEST_F(SubBottomApp, LongPingsRaiseTheSegySizeWarningOnceWithARedPane)
 
     frame->SendCommand(ID_EXIT_NO_SAVE);
     EXPECT_TRUE(p.app.ShutdownDone());
+}
+
+// The counts file the soak script reads: with SUBBOTTOM_COUNTS set, the
+// program's hook rewrites it while the pings are drawn and recorded, and the
+// recorded count is the number of pings the record file holds.
+TEST_F(SubBottomApp, ThePingsShownAndRecordedReachTheCountsFile)
+{
+    SeafloorSonar sonar(SubBottomPings());
+    ASSERT_TRUE(sonar.Running());
+    const fs::path rec = dir_ / "rec";
+    fs::create_directories(rec);
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordDir=" + rec.string() +
+                                         "\nRecordFile=Counted\nRecordMode=0\n");
+    const fs::path countsPath = dir_ / "counts.txt";
+    setenv("SUBBOTTOM_COUNTS", countsPath.c_str(), 1);
+    // What the file says a stage has counted, or -1 while it has no such line.
+    const auto counted = [&](const std::string& stage) -> long long {
+        std::ifstream in(countsPath);
+        std::string word;
+        long long n = -1;
+        while (in >> word)
+            if (word == stage && in >> n)
+                return n;
+        return -1;
+    };
+    const std::uint64_t shownBefore = nerivade::PingsCounted(nerivade::PingStage::Shown);
+    const std::uint64_t recordedBefore = nerivade::PingsCounted(nerivade::PingStage::Recorded);
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        platform::ui::CountsFile counts("SUBBOTTOM", nerivade::PingCountsText);
+        CMainFrame* frame = p.app.MainFrame();
+        StorageManager* storage = p.app.Recorder();
+        ASSERT_NE(storage, nullptr);
+        EXPECT_TRUE(fs::exists(countsPath)) << "written at once";
+        frame->SendCommand(ID_RECORD);
+        ASSERT_TRUE(Application::PumpUntil(
+            [&] {
+                return counted("shown") >= static_cast<long long>(shownBefore) + 20 &&
+                       counted("recorded") >= static_cast<long long>(recordedBefore) + 20;
+            },
+            std::chrono::seconds(60)))
+            << "shown " << counted("shown") << ", recorded " << counted("recorded");
+        frame->SendCommand(ID_RECORD);
+        ASSERT_TRUE(
+            Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+        const std::uint64_t recorded = nerivade::PingsCounted(nerivade::PingStage::Recorded) - recordedBefore;
+
+        std::FILE* qdxFile = std::fopen((rec / "Counted.qdx").c_str(), "rb");
+        ASSERT_NE(qdxFile, nullptr);
+        QdxFileFormat qdx;
+        ASSERT_TRUE(qdx.Identify(qdxFile));
+        std::uint64_t pings = 0;
+        std::int64_t count = 0;
+        while (nerivade::SonarMessage* m = qdx.ReadMessage(qdxFile, count)) {
+            pings += nerivade::SonarMessageType(m) == 80 ? 1 : 0;
+            nerivade::SonarMessageFree(m);
+        }
+        std::fclose(qdxFile);
+        EXPECT_EQ(recorded, pings);
+        frame->SendCommand(ID_EXIT_NO_SAVE);
+        EXPECT_TRUE(p.app.ShutdownDone());
+    }
+    unsetenv("SUBBOTTOM_COUNTS");
+    // The last rewrite, as the hook ended, holds the final counts.
+    EXPECT_EQ(counted("recorded"), static_cast<long long>(nerivade::PingsCounted(nerivade::PingStage::Recorded)));
+    EXPECT_EQ(counted("shown"), static_cast<long long>(nerivade::PingsCounted(nerivade::PingStage::Shown)));
+    EXPECT_FALSE(fs::exists(countsPath.string() + ".new"));
 }
 
 TEST_F(SubBottomApp, ASecondInstanceEndsAtOnce)
