@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,7 +123,8 @@ public:
     }
     ~Closer() { timer_.stop(); }
 
-    void Tick()
+    // Takes note of the windows shown since the last look.
+    void Scan()
     {
         for (QWidget* w : ShownWindows()) {
             if (before_.count(w) != 0 || w == mainWindow) continue;
@@ -132,6 +135,11 @@ public:
                 opened.push_back(SeenOf(w));
             }
         }
+    }
+
+    void Tick()
+    {
+        Scan();
         for (Watch& watch : watches_) {
             QWidget* w = watch.window;
             if (w == nullptr || !w->isVisible()) continue;
@@ -306,13 +314,95 @@ bool ChooseFromMenu(QAction* action)
     return true;
 }
 
+// The time to `deadline`, none when past.
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(left), std::chrono::milliseconds(0));
+}
+
+// Counts what the message loop takes from its queue (queued calls, posted
+// messages, input, deferred deletions) while it lives, and sends a marker
+// round the queue.
+class QueueWatch : public QObject {
+public:
+    QueueWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueueWatch() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+
+    // Posts a marker behind everything queued now (and whatever is queued
+    // meanwhile) and runs the loop until it comes back; false when it did not
+    // by `deadline`.
+    bool RoundTrip(std::chrono::steady_clock::time_point deadline)
+    {
+        const int expected = ++posted_;
+        QCoreApplication::postEvent(this, new QEvent(Marker()), Qt::LowEventPriority);
+        return Application::PumpUntil([&] { return returned_ >= expected; }, Left(deadline));
+    }
+
+    int queued = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MetaCall:
+        case QEvent::DeferredDelete:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            ++queued;
+            break;
+        default:
+            if (e->type() >= QEvent::User && e->type() != Marker()) ++queued;  // the framework's messages
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != Marker()) return QObject::event(e);
+        ++returned_;
+        return true;
+    }
+
+private:
+    static QEvent::Type Marker()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    int posted_ = 0;
+    int returned_ = 0;
+};
+
 // What a command or key opened: the command runs (modal windows run their
-// loop inside); then the windows that open later (modeless ones, or after a
-// posted message) and those still closing.
+// loop inside); then the windows that open later (modeless ones, or after
+// messages posted on the way) and those still closing. Done once a turn of
+// the loop finds nothing queued before its marker, no new window and none
+// left to close; a loaded machine only makes the turns slower.
 void Settle(Closer& closer, Outcome& outcome)
 {
-    Application::PumpUntil([] { return false; }, 150ms);
-    Application::PumpUntil([&] { return !closer.Busy(); }, 10s);
+    QueueWatch watch;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::size_t windows = closer.opened.size();
+        const int queued = watch.queued;
+        const bool back = watch.RoundTrip(deadline);
+        closer.Scan();
+        if (closer.Busy()) {
+            // Being closed as a person closes it, at the closer's pace; then
+            // whatever the closing brought.
+            Application::PumpUntil([&] { return !closer.Busy(); }, Left(deadline));
+            continue;
+        }
+        if (back && watch.queued == queued && closer.opened.size() == windows) break;
+    }
     closer.Tick();
     outcome.opened = closer.opened;
     outcome.allClosed = closer.allClosed && !closer.Busy();
