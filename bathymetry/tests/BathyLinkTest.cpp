@@ -26,24 +26,12 @@
 #include "platform/net/SocketError.h"
 #include "tools/BathyProcessorPeer.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPorts.h"
 
 namespace nerivade {
 namespace {
 
 using Peer = BathyProcessorPeer;
-
-int UnusedPort()
-{
-    namespace net = platform::net;
-    std::uint16_t version = 0;
-    net::Startup(net::SocketVersion11, &version);
-    net::SocketHandle s = net::OpenTcp();
-    net::Bind(s, net::Address{net::LoopbackIp, 0});
-    net::Address a;
-    net::GetLocalAddress(s, &a);
-    net::Close(s);
-    return a.port;
-}
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 30000)
 {
@@ -60,9 +48,11 @@ class Host : public BathyLinkHost {
 public:
     Host()
     {
+        const std::vector<int> ports = platform::testing::UnusedPorts(3);
+        int next = 0;
         for (auto link : {NetworkSettings::BathyCommand, NetworkSettings::BathyDataOut, NetworkSettings::BathyDataIn}) {
             table_[link].hostName = "127.0.0.1";
-            table_[link].port = UnusedPort();
+            table_[link].port = ports[next++];
             table_[link].sendBufferSize = 65536;
             table_[link].receiveBufferSize = 65536;
         }
@@ -79,6 +69,16 @@ public:
     }
     bool SonarOn(int) const override { return sonarOn; }
     void ProcessorStatus(std::span<const std::uint8_t> p) override { statusBytes = p.size(); }
+    // The processing program's end connects only to the link's servers
+    // here: a port chosen free may be held for a while by another test
+    // process's server.
+    bool Listening() const
+    {
+        for (int port : PeerPorts()) {
+            if (!platform::testing::WaitUntilListensHere(port)) return false;
+        }
+        return true;
+    }
     std::array<int, 3> PeerPorts() const
     {
         return {table_[NetworkSettings::BathyCommand].port, table_[NetworkSettings::BathyDataIn].port,
@@ -268,6 +268,7 @@ protected:
 TEST_F(BathyLinkOnLoopback, FeedsTheProcessorAndPostsItsResultsInOrder)
 {
     ASSERT_TRUE(link->Started());
+    ASSERT_TRUE(host.Listening());
     auto peer = std::make_unique<Peer>(host.PeerPorts(), 100);
     auto commands = [&] {
         std::vector<std::uint16_t> t;
@@ -344,6 +345,7 @@ TEST_F(BathyLinkOnLoopback, FeedsTheProcessorAndPostsItsResultsInOrder)
 TEST_F(BathyLinkOnLoopback, OnlyTheProcessingProgramsResultsAreTaken)
 {
     ASSERT_TRUE(link->Started());
+    ASSERT_TRUE(host.Listening());
     ESocket intruder;
     intruder.SetSettingsSource(1);
     intruder.SetHandlerType(ESocket::TcpClient);
@@ -385,6 +387,7 @@ TEST_F(BathyLinkOnLoopback, AClientAtAnotherAddressThanTheProcessingProgramIsDro
 {
     namespace net = platform::net;
     ASSERT_TRUE(link->Started());
+    ASSERT_TRUE(host.Listening());
     LinkLogClear();
     net::SocketHandle stranger = net::OpenTcp();
     ASSERT_NE(stranger, net::InvalidSocket);
@@ -432,6 +435,7 @@ TEST_F(BathyLinkOnLoopback, AClientAtAnotherAddressThanTheProcessingProgramIsDro
 TEST_F(BathyLinkOnLoopback, AStopDuringAHalfReadMessageStillSendsTheStopMessage)
 {
     ASSERT_TRUE(link->Started());
+    ASSERT_TRUE(host.Listening());
 
     ESocket peer;
     peer.SetSettingsSource(1);

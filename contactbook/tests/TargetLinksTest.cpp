@@ -26,9 +26,10 @@ protected:
     void SetUp() override
     {
         nerivade::NetworkSettings::SetListenAddress("127.0.0.1");
-        coveragePort_ = UnusedPort();
-        topsidePort_ = UnusedPort();
-        secondPort_ = UnusedPort();
+        const std::vector<int> ports = platform::testing::UnusedPorts(3);
+        coveragePort_ = ports[0];
+        topsidePort_ = ports[1];
+        secondPort_ = ports[2];
         std::ofstream(dir_.Path() / "target.ini") << "[MAIN]\nPort=" << topsidePort_ << "\nPort2=" << secondPort_
                                                   << "\n[COVERAGE]\nPort=" << coveragePort_ << "\n";
         nerivade::SettingsSetProfileFile((dir_.Path() / "target.ini").string());
@@ -71,7 +72,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     ASSERT_EQ(links_.TargetCoverageServerStart(), 0);
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({i})))), 0);
-    Client mapper(coveragePort_, nerivade::ESocket::TcpClient, Client::Peer::AnyListener);
+    Client mapper(coveragePort_);
     ASSERT_TRUE(mapper.Connect());
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(WordOf(mapper.ReceiveType(1263, 10000), 0), i);
@@ -99,7 +100,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     // The mapper goes and comes back: the server takes the new client.
     mapper.Close();
     ASSERT_TRUE(WaitFor([&] { return links_.Coverage().stats.disconnections.load() >= 1; }));
-    Client again(coveragePort_, nerivade::ESocket::TcpClient, Client::Peer::AnyListener);
+    Client again(coveragePort_);
     ASSERT_TRUE(again.Connect());
     ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({4})))), 0);
     EXPECT_EQ(WordOf(again.ReceiveType(1263, 10000), 0), 4);
@@ -129,7 +130,7 @@ TEST_F(Links, TheOutputQueueHoldsSixtyFourAndStopEndsAFailingSend)
 TEST_F(Links, TopsideLinkConnectsSendsKeepAliveAndHandsOnEveryMessage)
 {
     Client topside(topsidePort_, nerivade::ESocket::TcpServer);
-    topside.Socket().Open();
+    ASSERT_TRUE(topside.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
     const Bytes hello = topside.Receive(10000);
     ASSERT_EQ(hello.size(), 20u);
@@ -157,8 +158,8 @@ TEST_F(Links, TheTwoTopsideLinksTakeTheirOwnPorts)
 {
     Client first(topsidePort_, nerivade::ESocket::TcpServer);
     Client second(secondPort_, nerivade::ESocket::TcpServer);
-    first.Socket().Open();
-    second.Socket().Open();
+    ASSERT_TRUE(first.Listen());
+    ASSERT_TRUE(second.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
     EXPECT_EQ(HeaderOf(first.Receive(10000)).messageType, 41);
     EXPECT_EQ(HeaderOf(second.Receive(10000)).messageType, 41);
@@ -188,7 +189,7 @@ TEST_F(Links, TheTwoTopsideLinksTakeTheirOwnPorts)
 TEST_F(Links, ATopsideSendingGarbageIsDropped)
 {
     Client topside(topsidePort_, nerivade::ESocket::TcpServer);
-    topside.Socket().Open();
+    ASSERT_TRUE(topside.Listen());
     nerivade::LinkLogClear();
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
     ASSERT_EQ(topside.Receive(10000).size(), 20u);

@@ -175,9 +175,11 @@ protected:
     void PointLinks(CoverageLinkTable& links, int targetPort)
     {
         links.Entry(0).port = host_.Port(NetworkSettings::CoverageMap);
-        links.Entry(1).port = UnusedPort();  // no second topside
+        links.Entry(1).port = absent_[0].Port();  // no second topside
         links.Entry(2).port = targetPort;
     }
+    // Ports of peers that are not there: no other test's server answers on them.
+    platform::testing::RefusingPort absent_[2];
     std::filesystem::path folder_;
     FakeHost host_{16};
 };
@@ -186,10 +188,12 @@ TEST_F(TopsideCoverage, RecordsFromTheTopsideReachTheQueueByTheFilterAndALinkRes
 {
     Inbound inbound;
     CoverageLinkTable links(inbound.queue);
-    PointLinks(links, UnusedPort());
+    PointLinks(links, absent_[1].Port());
     auto topside = std::make_unique<nerivade::CoverageMapperLink>();
     topside->SetHost(&host_);
     topside->Start();
+    // The mapper's link connects once the topside's server holds its port.
+    ASSERT_TRUE(platform::testing::WaitUntilListensHere(host_.Port(NetworkSettings::CoverageMap)));
     ASSERT_EQ(links.StartThreads(), 0);
     ASSERT_TRUE(WaitFor([&] { return topside->State().connected.load() == 1; }));
 
@@ -273,11 +277,11 @@ TEST_F(TopsideCoverage, APeerSendingGarbageIsDropped)
     Inbound inbound;
     CoverageLinkTable links(inbound.queue);
     const int port = UnusedPort();
-    links.Entry(0).port = UnusedPort();
-    links.Entry(1).port = UnusedPort();
+    links.Entry(0).port = absent_[0].Port();
+    links.Entry(1).port = absent_[1].Port();
     links.Entry(2).port = port;
     nerivade::topsidetest::Client peer(port, nerivade::ESocket::TcpServer);
-    peer.Socket().Open();
+    ASSERT_TRUE(peer.Listen());
     nerivade::LinkLogClear();
     ASSERT_EQ(links.StartThreads(), 0);
     ASSERT_TRUE(WaitFor([&] { return peer.Receive(200).size() == 20u; }, 10000));
@@ -293,7 +297,7 @@ TEST_F(TopsideCoverage, AnAbsentPeerIsTriedLessAndLessOften)
 {
     Inbound inbound;
     CoverageLinkTable links(inbound.queue);
-    PointLinks(links, UnusedPort());  // no second topside and no target server
+    PointLinks(links, absent_[1].Port());  // no second topside and no target server
     ASSERT_EQ(links.StartThreads(), 0);
     ASSERT_TRUE(WaitFor([&] { return links.Reopens(1) >= 3; }, 20000));
     // Three failed attempts waited 100, 200 and 400 ms: the next waits at least 800.
@@ -308,7 +312,7 @@ TEST_F(TopsideCoverage, TargetSummariesArriveWholeAndADoubleClickSendsAnOpenRequ
     const int port = UnusedPort();
     PointLinks(links, port);
     Client logger(port, nerivade::ESocket::TcpServer);
-    logger.Socket().Open();
+    ASSERT_TRUE(logger.Listen());
     ASSERT_EQ(links.StartThreads(), 0);
     // The mapper's first keep-alive shows it connected.
     const Bytes hello = logger.Receive(5000);

@@ -6,7 +6,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace platform::testing {
 
@@ -39,7 +45,69 @@ void Release(std::vector<int>& sockets)
     sockets.clear();
 }
 
+// The inodes of the sockets listening on `port` where connections to
+// 127.0.0.1 arrive, from the kernel's table of `file` (/proc/net/tcp, tcp6).
+void ListenersOn(const char* file, int port, std::set<std::string>& inodes)
+{
+    // Local addresses as the table writes them (hex, in memory order).
+    static const std::set<std::string> reaching = {
+        "0100007F", "00000000",                                                  // 127.0.0.1, every address
+        "00000000000000000000000000000000", "0000000000000000FFFF00000100007F",  // ::, ::ffff:127.0.0.1
+    };
+    std::ifstream table(file);
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            continue;
+        const auto colon = local.find(':');
+        if (state != "0A" || colon == std::string::npos) // 0A: listening
+            continue;
+        if (std::stoi(local.substr(colon + 1), nullptr, 16) == port && reaching.count(local.substr(0, colon)) != 0)
+            inodes.insert(inode);
+    }
+}
+
 } // namespace
+
+bool ListensHere(int port)
+{
+    std::set<std::string> inodes;
+    ListenersOn("/proc/net/tcp", port, inodes);
+    ListenersOn("/proc/net/tcp6", port, inodes);
+    if (inodes.empty())
+        return false;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code gone; // closed meanwhile
+        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+        if (target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9)) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool WaitUntilListensHere(int port, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ListensHere(port)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+RefusingPort::RefusingPort()
+{
+    socket_ = Hold(0, &port_);
+    if (socket_ < 0)
+        throw std::runtime_error("cannot hold a port");
+}
+
+RefusingPort::~RefusingPort() { ::close(socket_); }
 
 std::vector<int> UnusedPorts(int count, int run)
 {

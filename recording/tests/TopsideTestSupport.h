@@ -8,7 +8,6 @@
 #include "core/MessageObserver.h"
 #include "core/MessageProcessor.h"
 #include "core/NetworkSettings.h"
-#include "core/OwnListeners.h"
 #include "core/SonarMessageHeader.h"
 #include "core/SonarMessageIO.h"
 #include "core/SubsystemSettings.h"
@@ -88,14 +87,10 @@ inline SonarMessage* Block(const Bytes& m)
     return SonarMessageCreate(h, std::span<const std::uint8_t>(m).subspan(16));
 }
 
-// A loopback client of one link.
+// A loopback client of one link, or (TcpServer) a stand-in server of one.
 class Client {
 public:
-    // Whose server the client connects to: one of this program's own server
-    // links (which say when they listen), or whatever listens on the port.
-    enum class Peer { OwnServer, AnyListener };
-
-    explicit Client(int port, int handlerType = ESocket::TcpClient, Peer peer = Peer::OwnServer) : peer_(peer)
+    explicit Client(int port, int handlerType = ESocket::TcpClient)
     {
         socket_.SetSettingsSource(1);
         socket_.SetHostName("127.0.0.1");
@@ -106,12 +101,10 @@ public:
 
     bool Connect()
     {
-        // Only to our own server: the port was free when it was chosen, but
-        // until our server listens on it, a server of another test process
-        // may hold it (for as long as that test runs).
-        const platform::net::Address server{platform::net::LoopbackIp, static_cast<std::uint16_t>(socket_.GetPort())};
-        if (peer_ == Peer::OwnServer && socket_.GetHandlerType() != ESocket::TcpServer
-            && !WaitFor([&] { return OwnListenerAt(server); }, 60000))
+        // Only to this test's own server: the port was free when it was
+        // chosen, but until our server listens on it, a server of another
+        // test process may hold it.
+        if (socket_.GetHandlerType() != ESocket::TcpServer && !platform::testing::WaitUntilListensHere(socket_.GetPort()))
             return false;
         // A connect still in progress counts only once the server took it.
         return WaitFor([&] {
@@ -122,6 +115,16 @@ public:
             socket_.Close(false);
             return false;
         });
+    }
+    // A stand-in server listens once it holds its port (another test
+    // process's server may hold it for a while), before the link under test
+    // connects.
+    bool Listen()
+    {
+        return WaitFor([&] {
+            socket_.Open();
+            return platform::testing::ListensHere(socket_.GetPort());
+        }, 60000);
     }
     bool Send(const Bytes& m) { return socket_.Write(m.data(), static_cast<int>(m.size()), 2000) == static_cast<int>(m.size()); }
     // The next message within the time-out; empty when none came. The
@@ -158,7 +161,6 @@ public:
 
 private:
     ESocket socket_;
-    Peer peer_;
 };
 
 // Keeps every message that reaches a hub.

@@ -2,6 +2,7 @@
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
 #include "platform/net/WakeUp.h"
+#include "platform/testing/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,6 @@ struct Pair {
             Close(server);
     }
 };
-
-// A loopback port that nobody listens on: bound and closed again.
-std::uint16_t UnusedPort()
-{
-    SocketHandle s = OpenTcp();
-    Address a;
-    Bind(s, Address{LoopbackIp, 0});
-    GetLocalAddress(s, &a);
-    Close(s);
-    return a.port;
-}
 
 TEST(SocketError, ErrnoValuesMapToWindowsNumbers)
 {
@@ -166,7 +156,8 @@ TEST(Socket, NonBlockingConnectToClosedPortReportsRefusedInErrorSet)
 {
     SocketHandle s = OpenTcp();
     ASSERT_EQ(SetNonBlocking(s, true), 0);
-    int rc = Connect(s, Address{LoopbackIp, UnusedPort()});
+    const platform::testing::RefusingPort closed;  // no other process listens there either
+    int rc = Connect(s, Address{LoopbackIp, static_cast<std::uint16_t>(closed.Port())});
     if (rc != 0) {
         EXPECT_TRUE(LastError() == ErrorInProgress || LastError() == ErrorConnectionRefused)
             << LastError();

@@ -26,7 +26,10 @@ TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
 {
     platform::testing::TestFolder folder("mapper-scenario");
     fs::current_path(folder.Path());
-    const std::vector<int> ports = platform::testing::UnusedPorts(3);
+    // Its links' peers are not there, and no other test's server answers
+    // in their place.
+    const platform::testing::RefusingPort absent[3];
+    const std::vector<int> ports = {absent[0].Port(), absent[1].Port(), absent[2].Port()};
     std::ofstream("coverage.ini") << "[TopsideSocket]\nPort=" << ports[0] << "\n[TopsideSocket2]\nPort=" << ports[1]
                                   << "\n[TargetSocket]\nPort=" << ports[2] << "\n";
 

@@ -62,14 +62,19 @@ TEST(ContactbookEndToEnd, SnippetToCandidateToSavedTargetToTheMapperAndBack)
     contactbook::TargetReception reception(settings, view, writer);
     contactbook::TargetLinks& links = contactbook::TargetLinks::Instance();
     links.SetInbound(reception.Inbound());
+    // Each link connects once its peer's server here holds the port (a port
+    // chosen free may be held for a while by another test process's server).
+    ASSERT_TRUE(platform::testing::WaitUntilListensHere(host.Port(nerivade::NetworkSettings::TargetData)));
     ASSERT_EQ(links.TopsideTargetLinksStart(), 0);
     ASSERT_EQ(links.TargetCoverageServerStart(), 0);
+    ASSERT_TRUE(platform::testing::WaitUntilListensHere(coveragePort));
 
     // The mapper's real links, the target link pointed at the logger.
     nerivade::MessageQueue* mapperInbound = nerivade::MessageQueueCreate(1, 200);
     coveragemapper::CoverageLinkTable mapper(mapperInbound);
-    mapper.Entry(0).port = UnusedPort();
-    mapper.Entry(1).port = UnusedPort();
+    const platform::testing::RefusingPort noTopside[2];  // the mapper's topside links: no peer
+    mapper.Entry(0).port = noTopside[0].Port();
+    mapper.Entry(1).port = noTopside[1].Port();
     mapper.Entry(2).port = coveragePort;
     ASSERT_EQ(mapper.StartThreads(), 0);
 

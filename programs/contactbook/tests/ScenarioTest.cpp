@@ -28,7 +28,10 @@ TEST(ContactbookScenario, EveryMenuCommandThenExit)
     platform::testing::TestFolder folder("contactbook-scenario");
     fs::current_path(folder.Path());
     nerivade::NetworkSettings::SetListenAddress("127.0.0.1");
-    const std::vector<int> ports = platform::testing::UnusedPorts(2);
+    // No topside (and no other test's server in its place); the coverage
+    // server's port.
+    const platform::testing::RefusingPort topside;
+    const std::vector<int> ports = {topside.Port(), platform::testing::UnusedPorts(1).front()};
     std::ofstream("target.ini") << "[MAIN]\nTOPSIDE=127.0.0.1\nPort=" << ports[0] << "\n[COVERAGE]\nPort=" << ports[1]
                                 << "\n";
 
