@@ -604,11 +604,12 @@ void SeafloorSonar::Serve(int listener, bool data)
                     send(PingMessage(ping, channel, bathymetric));
             if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
                 send(SubBottomMessage(ping));
-            // Only a ping that went out counts.
-            if (sent) {
+            // Only a ping that went out whole counts (a stop can cut its
+            // last message short).
+            if (sent)
                 ++ping;
+            if (sent && ok)
                 ++pings_;
-            }
             if (!ok) {
                 net::Close(client);
                 client = -1;
@@ -624,8 +625,15 @@ void SeafloorSonar::Serve(int listener, bool data)
         if (!data || client < 0 || options_.pingsPerSecond <= 0 || now < next)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (client >= 0)
+    if (client >= 0) {
+        // Whatever the program sent is read first: closing with unread bytes
+        // resets the connection, and the reset throws away the pings still
+        // on their way to the program, which were counted as sent.
+        std::uint8_t unread[4096];
+        while (net::Receive(client, unread, sizeof unread) > 0) {
+        }
         net::Close(client);
+    }
 }
 
 }  // namespace nerivade::tools

@@ -87,7 +87,7 @@ public:
 
     int CommandConnections() const { return commandConnections_.load(); }
     int DataConnections() const { return dataConnections_.load(); }
-    // Pings that went out (at least one subsystem on).
+    // Pings that went out whole (at least one subsystem on).
     std::uint64_t PingsSent() const { return pings_.load(); }
     std::uint64_t CommandsReceived() const { return commands_.load(); }
     // Messages received of a type, and the payload and subsystem of the last one.
