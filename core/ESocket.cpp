@@ -772,4 +772,22 @@ int ESocket::IsWritable()
     return net::Select(nullptr, &w, nullptr, 0);
 }
 
+int ESocket::WaitForActivity(int timeoutMs, net::WakeUp* wake, const ESocket* other)
+{
+    net::SocketSet r;
+    r.Add(dataSocket_);
+    r.Add(listenSocket_);
+    if (other)
+        r.Add(other->dataSocket_);
+    bool woken = false;
+    // Select takes microseconds in an int: longer waits are cut to what it holds.
+    const int micros = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{timeoutMs} * 1000, 0, INT_MAX));
+    const int n = net::Select(&r, nullptr, nullptr, micros, wake, &woken);
+    if (n < 0)
+        return WaitFailed;
+    if (n > 0)
+        return WaitSocketReady;
+    return woken ? WaitWoken : WaitTimedOut;
+}
+
 } // namespace nerivade

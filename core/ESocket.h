@@ -15,6 +15,7 @@
 // unless one is installed) and is kept as the endpoint's last diagnostic.
 
 #include "platform/net/Socket.h"
+#include "platform/net/WakeUp.h"
 
 #include <atomic>
 #include <cstdint>
@@ -117,6 +118,18 @@ public:
     ESocket* Accept();
     int PollListen();
     int IsWritable();
+
+    // Results of WaitForActivity.
+    enum WaitResult { WaitFailed = -1, WaitTimedOut = 0, WaitSocketReady = 1, WaitWoken = 2 };
+    // Sleeps until the data socket has something to read (data, the peer
+    // closing, an error), a connection waits on the listen socket, `wake` is
+    // signalled (or was, since it was last taken), or timeoutMs passed; the
+    // data socket of `other` (may be null) is watched for reading too. The
+    // owner of an endpoint that keeps its client (SetKeepClient) takes the
+    // connections waiting on the listen socket (Accept), or this wait ends at
+    // once while one waits. With no socket open it waits for `wake` or the
+    // time only. A wait failure returns WaitFailed at once.
+    int WaitForActivity(int timeoutMs, platform::net::WakeUp* wake, const ESocket* other = nullptr);
 
     // The leaky bucket: bytes that may be written now (INT32_MAX without
     // pacing), and how long a write waits when the budget is spent.

@@ -59,6 +59,13 @@ struct MessageQueue {
     std::mutex eventMutex;
     std::condition_variable eventCv;
 
+    // The optional wake hook, called under hookMutex so that removing it
+    // waits for a call in progress.
+    std::atomic<bool> hookInstalled{false};
+    std::mutex hookMutex;
+    MessageQueueWakeHook hook = nullptr;  // guarded by hookMutex
+    void* hookContext = nullptr;          // guarded by hookMutex
+
     // Blocking puts wait here for room or for their entry to be popped.
     std::mutex completionMutex;
     std::condition_variable completionCv;
@@ -74,6 +81,12 @@ void SignalData(MessageQueue* q)
     // stays set, the consumer's next check of it finds it set.
     if (q->signalled.exchange(true, std::memory_order_seq_cst)) {
         return;
+    }
+    if (q->hookInstalled.load(std::memory_order_seq_cst)) {
+        std::lock_guard<std::mutex> g(q->hookMutex);
+        if (q->hook) {
+            q->hook(q->hookContext);
+        }
     }
     if (q->eventWaiters.load(std::memory_order_seq_cst) > 0) {
         { std::lock_guard<std::mutex> g(q->eventMutex); }
@@ -155,6 +168,28 @@ void MessageQueueWake(MessageQueue* queue)
     if (queue) {
         SignalData(queue);
     }
+}
+
+void MessageQueueSetWakeHook(MessageQueue* queue, MessageQueueWakeHook hook, void* context)
+{
+    if (!queue) {
+        return;
+    }
+    std::lock_guard<std::mutex> g(queue->hookMutex);
+    queue->hook = hook;
+    queue->hookContext = hook ? context : nullptr;
+    queue->hookInstalled.store(hook != nullptr, std::memory_order_seq_cst);
+}
+
+int MessageQueueArm(MessageQueue* queue)
+{
+    if (!queue) {
+        return -1;
+    }
+    // Cleared before looking: a put that lands after the look finds the
+    // event clear and calls the hook; one that landed before is seen here.
+    queue->signalled.exchange(false, std::memory_order_seq_cst);
+    return MessageQueueWait(queue, 0) == 1 ? 1 : 0;
 }
 
 void MessageQueueStop(MessageQueue* queue)

@@ -90,6 +90,23 @@ int MessageQueueWait(MessageQueue* queue, uint32_t timeoutMs);
 // (a settings change, its stop flag). Any thread; nothing for a null queue.
 void MessageQueueWake(MessageQueue* queue);
 
+// A function a put calls, on the putting thread, when it sets the data
+// event: lets a consumer that sleeps somewhere other than MessageQueueWait
+// (a wait on its sockets) be woken by a put or by MessageQueueWake. It must be
+// quick and must not touch the queue.
+using MessageQueueWakeHook = void (*)(void* context);
+
+// Installs the queue's wake hook, or removes it (null hook). Once a removal
+// returns, the old hook is not running and is never called again. Any thread;
+// nothing for a null queue.
+void MessageQueueSetWakeHook(MessageQueue* queue, MessageQueueWakeHook hook, void* context);
+
+// For a consumer about to sleep on its hook: clears the data event, so that
+// the next put (or MessageQueueWake) calls the hook even when an earlier one
+// was never waited for, then says whether entries are already waiting:
+// 1 (do not sleep), 0 (none), -1 for a null queue. Consumer only.
+int MessageQueueArm(MessageQueue* queue);
+
 // Declares that the queue's consumer has stopped: every blocking put waiting
 // on it, and every later one, returns at once (see MessageQueuePostAndWait).
 // Non-blocking puts are unaffected.

@@ -22,6 +22,35 @@ namespace {
 
 constexpr int SendSliceMs = 250;
 
+// Shared by every link's waits: the stop flags belong to the owners, who
+// wake the waiters after setting one.
+std::mutex& WaitLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& WaitWake()
+{
+    static std::condition_variable wake;
+    return wake;
+}
+
+// The wake-ups of the live links, signalled with the waiters: a link asleep
+// on its sockets sees its stop flag at once too.
+std::vector<platform::net::WakeUp*>& LiveWakes()
+{
+    static std::vector<platform::net::WakeUp*> wakes;
+    return wakes;
+}
+
+void SignalWake(void* wake)
+{
+    static_cast<platform::net::WakeUp*>(wake)->Signal();
+}
+
+constexpr int FailedWaitMs = 50;
+
 } // namespace
 
 std::span<const std::uint8_t> AuxiliaryMessageBytes(const SonarMessage* message)
@@ -147,10 +176,17 @@ AuxiliaryLink::AuxiliaryLink(const LinkEndpoint& endpoint, int portOffset, int h
         socket_.SetTransmitBufferSize(endpoint.sendBufferSize);
     if (counters_.stats)
         counters_.stats->SetEndpoint(endpoint.hostName, static_cast<std::uint16_t>(socket_.GetPort()));
+    std::lock_guard<std::mutex> hold(WaitLock());
+    LiveWakes().push_back(&wake_);
 }
 
 AuxiliaryLink::~AuxiliaryLink()
 {
+    {
+        std::lock_guard<std::mutex> hold(WaitLock());
+        auto& wakes = LiveWakes();
+        wakes.erase(std::remove(wakes.begin(), wakes.end(), &wake_), wakes.end());
+    }
     socket_.Close(true);
 }
 
@@ -172,23 +208,6 @@ void AuxiliaryLink::CountFailure()
         ++*counters_.failures;
 }
 
-namespace {
-
-// Shared by every link's waits: the stop flags belong to the owners, who
-// wake the waiters after setting one.
-std::mutex& WaitLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::condition_variable& WaitWake()
-{
-    static std::condition_variable wake;
-    return wake;
-}
-
-} // namespace
 
 bool AuxiliaryLink::Wait(int ms) const
 {
@@ -199,8 +218,32 @@ bool AuxiliaryLink::Wait(int ms) const
 
 void AuxiliaryLink::WakeWaiters()
 {
-    { std::lock_guard<std::mutex> hold(WaitLock()); }
+    {
+        std::lock_guard<std::mutex> hold(WaitLock());
+        for (platform::net::WakeUp* wake : LiveWakes())
+            wake->Signal();
+    }
     WaitWake().notify_all();
+}
+
+AuxiliaryLink::PutWakes::PutWakes(AuxiliaryLink& link, MessageQueue* queue) : queue_(queue)
+{
+    MessageQueueSetWakeHook(queue_, SignalWake, &link.wake_);
+}
+
+AuxiliaryLink::PutWakes::~PutWakes()
+{
+    MessageQueueSetWakeHook(queue_, nullptr, nullptr);
+}
+
+int AuxiliaryLink::WaitForWork(MessageQueue* queue, int timeoutMs, const ESocket* other)
+{
+    if (stop_.load() || MessageQueueArm(queue) == 1)
+        return ESocket::WaitWoken;
+    const int result = socket_.WaitForActivity(timeoutMs, &wake_, other);
+    if (result == ESocket::WaitFailed)
+        Wait(std::min(timeoutMs, FailedWaitMs));
+    return result;
 }
 
 void AuxiliaryLink::Reopen(int waitMs)
@@ -277,12 +320,15 @@ bool AuxiliaryLink::SendEntry(std::int32_t kind, void* data)
 
 void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options)
 {
+    const PutWakes putWakes(*this, queue);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(options.receiveCapacity));
     socket_.Open();
+    int woke = ESocket::WaitTimedOut;
     while (!stop_.load()) {
-        if (options.eachPass)
-            options.eachPass();
+        const bool passDue = options.eachPass && options.eachPass();
         const int n = Receive(buffer.data(), options.receiveCapacity);
+        if (n != 0)
+            woke = ESocket::WaitTimedOut;
         if (n > 0) {
             SonarMessageHeader h;
             h.Read(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
@@ -297,13 +343,26 @@ void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options
             Reopen(options.reopenWaitMs);
             continue;
         }
+        // The sockets tell of a client, its data and its errors, a put and
+        // the stop end the sleep: the loop sleeps until one of them comes.
+        // It comes round at the queue wait as before when it has a duty of
+        // its own, nothing to watch (a listener that could not be set up), no
+        // wake-up, or when a socket woke it last time without bringing
+        // anything (so that one that stays ready never makes it spin).
+        const bool sleeps = !passDue && Wakeable() && woke != ESocket::WaitSocketReady
+                            && (socket_.IsOpen() || socket_.IsListening());
+        woke = ESocket::WaitTimedOut;
         if (options.holdWhileClosed && !socket_.IsOpen()) {
             // Nobody to send to: the entries wait for the next client.
+            if (sleeps)
+                woke = socket_.WaitForActivity(QuietCheckMs, &wake_);
             if (socket_.CheckLink())
                 Reopen(options.reopenWaitMs);
             continue;
         }
-        if (MessageQueueWait(queue, static_cast<std::uint32_t>(options.queueWaitMs)) == 1) {
+        if (sleeps)
+            woke = WaitForWork(queue, QuietCheckMs);
+        if (MessageQueueWait(queue, sleeps ? 0 : static_cast<std::uint32_t>(options.queueWaitMs)) == 1) {
             while (!stop_.load()) {
                 MessageQueueEntry* e = MessageQueuePeek(queue);
                 if (!e)

@@ -7,6 +7,10 @@
 // is queued; on any failure close, count the loss, wait and reopen; end on
 // the owner's stop flag.
 //
+// Between passes the thread sleeps on its queue, its sockets and the stop
+// together (WaitForWork): a put, a client, data from it or the stop wakes it
+// at once, and a quiet link still looks at itself every QuietCheckMs.
+//
 // Sends go out in slices so that a client that stopped reading holds the
 // thread for at most the send time-out, and never past the stop flag.
 
@@ -75,6 +79,8 @@ public:
     // The ports an auxiliary endpoint takes.
     static constexpr int MinPort = 500;
     static constexpr int MaxPort = 65000;
+    // How long a link with nothing to do sleeps before it asks CheckLink.
+    static constexpr int QuietCheckMs = 1000;
 
     struct Counters {
         std::atomic<std::int32_t>* connected = nullptr;
@@ -116,14 +122,38 @@ public:
     bool Wait(int ms) const;
     static void WakeWaiters();
 
+    // While one lives, a put on the queue (or MessageQueueWake) ends the
+    // link's WaitForWork at once.
+    class PutWakes {
+    public:
+        PutWakes(AuxiliaryLink& link, MessageQueue* queue);
+        ~PutWakes();
+        PutWakes(const PutWakes&) = delete;
+        PutWakes& operator=(const PutWakes&) = delete;
+
+    private:
+        MessageQueue* queue_;
+    };
+    // False when the system gave the link no wake-up: then neither a put nor
+    // the stop ends WaitForWork, and the owner waits in short steps.
+    bool Wakeable() const { return wake_.Valid(); }
+    // Sleeps until an entry waits on `queue` (may be null; at once when one
+    // already does), the link's sockets or the data socket of `other` (may be
+    // null) have something to read, a connection waits on the listen socket,
+    // the stop, or timeoutMs passed. ESocket's WaitResult; a failed wait
+    // sleeps a short while instead, so a loop around it never spins.
+    int WaitForWork(MessageQueue* queue, int timeoutMs, const ESocket* other = nullptr);
+
     struct LoopOptions {
         int reopenWaitMs = 100;
         int receiveCapacity = 2048;
         int queueWaitMs = 100;
         // Keep entries while no client is connected (they go out once one is).
         bool holdWhileClosed = false;
-        // Called at the top of every pass (the coverage mapper's launcher).
-        std::function<void()> eachPass;
+        // Called at the top of every pass (the coverage mapper's launcher);
+        // while it returns true the loop comes round every queueWaitMs even
+        // with nothing to do.
+        std::function<bool()> eachPass;
         // When set and false, queued entries are dropped unsent: the client
         // may not be served (not admitted).
         std::function<bool()> admitted;
@@ -136,6 +166,7 @@ private:
     bool SendEntry(std::int32_t kind, void* data);
 
     ESocket socket_;
+    platform::net::WakeUp wake_;
     Counters counters_;
     const std::atomic<bool>& stop_;
     int messageTimeoutMs_;

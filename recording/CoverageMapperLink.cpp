@@ -41,9 +41,13 @@ void CoverageMapperLink::Start()
         AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
                            stop_);
         AuxiliaryLink::LoopOptions options;
+        // While no mapper is connected and mapping is on, every pass looks
+        // for its window.
         options.eachPass = [this] {
-            if (state_.connected.load() == 0 && host_->General().CoverageMapping != 0)
-                StartMapperIfMissing();
+            if (state_.connected.load() != 0 || host_->General().CoverageMapping == 0)
+                return false;
+            StartMapperIfMissing();
+            return true;
         };
         link.RunQueueLoop(queue_.load(), options);
     });

@@ -216,6 +216,15 @@ void TopsideCommandLink::ServeNewcomer()
     }
 }
 
+bool TopsideCommandLink::SonarLinkCameUp()
+{
+    const int counter = host_.SonarCommandLinkCounter();
+    if (counter == lastSonarCounter_ || (counter & 1) == 0)
+        return false;
+    lastSonarCounter_ = counter;
+    return true;
+}
+
 void TopsideCommandLink::LoseClient(int waitMs)
 {
     linkAdmission_ = TopsideServer::NotAdmitted;
@@ -641,12 +650,20 @@ void TopsideCommandLink::Run()
         state.SubscribeDefaults();
     std::vector<std::uint8_t> buffer(ReceiveCapacity);
     MessageQueue* queue = server_.CommandQueue(link_);
+    const AuxiliaryLink::PutWakes putWakes(*aux_, queue);
     aux_->Socket().Open();
     int emptyWaits = 0;
+    int woke = ESocket::WaitTimedOut;
     while (!server_.StopFlag().load()) {
         if (NeedsAdmission())
             ServeNewcomer();
+        // Nobody to tell that the sonar came up: the change is only noted,
+        // before a client waiting now is taken.
+        if (link_ == 1 && !aux_->Socket().IsOpen())
+            SonarLinkCameUp();
         const int n = aux_->Receive(buffer.data(), ReceiveCapacity);
+        if (n != 0)
+            woke = ESocket::WaitTimedOut;
         if (n > 0) {
             emptyWaits = 0;
             std::vector<std::uint8_t> message(buffer.begin(), buffer.begin() + n);
@@ -666,31 +683,48 @@ void TopsideCommandLink::Run()
             LoseClient(100);
             continue;
         }
-        if (MessageQueueWait(queue, EmptyWaitMs) == 1) {
+        // Client link 1 looks at the sonar link on every empty wait while a
+        // client is there, and a newcomer has a time to be admitted in: those
+        // wait in steps, as does a link whose socket woke it last time without
+        // bringing anything (one that stays ready never makes it spin).
+        // Otherwise the link sleeps until a put, a client, data, the stop, or
+        // its next check of the link.
+        const bool steps = !aux_->Wakeable() || newcomer_ || woke == ESocket::WaitSocketReady
+                           || (link_ == 1 && aux_->Socket().IsOpen());
+        const int waitMs = steps ? EmptyWaitMs : (EmptyWaitsBeforeCheck - emptyWaits) * EmptyWaitMs;
+        if (steps)
+            woke = MessageQueueWait(queue, EmptyWaitMs) == 1 ? ESocket::WaitWoken : ESocket::WaitTimedOut;
+        else
+            woke = aux_->WaitForWork(queue, waitMs, newcomer_.get());
+        if (MessageQueueWait(queue, 0) == 1) {
             if (!DrainQueue()) {
                 aux_->CountFailure();
                 LoseClient(100);
             }
             continue;
         }
-        if (link_ == 1) {
-            const int counter = host_.SonarCommandLinkCounter();
-            if (counter != lastSonarCounter_ && (counter & 1)) {
-                lastSonarCounter_ = counter;
-                // The sonar came up: the client asks it for its state again.
-                SonarMessageHeader notice = SonarMessageHeader::Make(MessageTypeLinkReset, CommandTypeReply, 0, 0, 0);
-                notice.clientLink = 3;
-                notice.sequence = 0;
-                std::vector<std::uint8_t> bytes(SonarMessageHeader::Size);
-                notice.Write(bytes);
-                if (!Reply(bytes)) {
-                    replyFailed_ = false;
-                    LoseClient(50);
-                    continue;
-                }
+        if (link_ == 1 && aux_->Socket().IsOpen() && SonarLinkCameUp()) {
+            // The sonar came up: the client asks it for its state again.
+            SonarMessageHeader notice = SonarMessageHeader::Make(MessageTypeLinkReset, CommandTypeReply, 0, 0, 0);
+            notice.clientLink = 3;
+            notice.sequence = 0;
+            std::vector<std::uint8_t> bytes(SonarMessageHeader::Size);
+            notice.Write(bytes);
+            if (!Reply(bytes)) {
+                replyFailed_ = false;
+                LoseClient(50);
+                continue;
             }
         }
-        if (++emptyWaits >= EmptyWaitsBeforeCheck) {
+        // A socket that woke the link without a message (a client or a
+        // newcomer waiting, an error) is looked at now.
+        if (woke == ESocket::WaitTimedOut)
+            emptyWaits += waitMs / EmptyWaitMs;
+        else if (woke == ESocket::WaitSocketReady)
+            emptyWaits = EmptyWaitsBeforeCheck;
+        else
+            ++emptyWaits;
+        if (emptyWaits >= EmptyWaitsBeforeCheck) {
             emptyWaits = 0;
             if (aux_->Socket().CheckLink())
                 LoseClient(100);

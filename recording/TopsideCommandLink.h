@@ -67,6 +67,9 @@ private:
                                     bool withChannel = false) const;
     bool DrainQueue();
     void LoseClient(int waitMs);
+    // Client link 1: true when the sonar link's connection counter has moved
+    // to a new odd value (the link came up) since it was last looked at.
+    bool SonarLinkCameUp();
 
     using Sender = std::function<bool(std::vector<std::uint8_t>)>;
     // One message of the admission exchange, with its state and challenge:

@@ -1,5 +1,6 @@
 #include "core/ESocket.h"
 #include "core/LinkLog.h"
+#include "core/MessageQueue.h"
 
 #include "core/MessageTypes.h"
 #include "core/OwnListeners.h"
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -357,6 +360,57 @@ TEST(ESocket, DatagramsGoToTheDestinationAndTellTheSender)
     EXPECT_EQ(n, 4);
     EXPECT_EQ(std::string(buffer, 4), "mark");
     EXPECT_EQ(b->GetLastSender().port, portA);
+}
+
+// A wait on the endpoint's sockets ends for each kind of work as it comes,
+// however long its time-out: a put on a queue whose hook signals the
+// wake-up, a client, its data, the other endpoint's data, and its close.
+TEST(ESocket, AWaitOnTheSocketsEndsOnAPutAClientDataOrAClose)
+{
+    const int port = UnusedPort();
+    auto server = Endpoint(ESocket::TcpServer, port);
+    server->Open();
+    ASSERT_TRUE(server->IsListening());
+    net::WakeUp wake;
+    ASSERT_TRUE(wake.Valid());
+    std::unique_ptr<MessageQueue, void (*)(MessageQueue*)> queue(MessageQueueCreate(1, 4), MessageQueueFree);
+    MessageQueueSetWakeHook(queue.get(), [](void* w) { static_cast<net::WakeUp*>(w)->Signal(); }, &wake);
+    EXPECT_EQ(server->WaitForActivity(10, &wake), ESocket::WaitTimedOut);
+
+    // Waits an hour on another thread; a wait that never ends is let go
+    // (and fails the test) rather than holding the test up.
+    const ESocket* other = nullptr;
+    auto waitFor = [&](const char* what, const std::function<void()>& work, int expected) {
+        auto waiting = std::async(std::launch::async, [&] { return server->WaitForActivity(3'600'000, &wake, other); });
+        work();
+        const bool ended = FixtureSonar::WaitFor([&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        if (!ended)
+            wake.Signal();
+        EXPECT_TRUE(ended) << what;
+        EXPECT_EQ(waiting.get(), expected) << what;
+    };
+
+    EXPECT_EQ(MessageQueueArm(queue.get()), 0);
+    waitFor("a put", [&] { MessageQueuePut(queue.get(), 0, 0, nullptr); }, ESocket::WaitWoken);
+    EXPECT_EQ(server->WaitForActivity(10, &wake), ESocket::WaitTimedOut);  // the signal was taken
+
+    auto client = Endpoint(ESocket::TcpClient, port);
+    waitFor("a client", [&] { client->Open(); }, ESocket::WaitSocketReady);
+    server->Open();
+    ASSERT_TRUE(server->IsOpen());
+
+    char got[2] = {};
+    waitFor("its data", [&] { EXPECT_EQ(client->Write("ab", 2, 1000), 2); }, ESocket::WaitSocketReady);
+    EXPECT_EQ(server->Read(got, 2), 2);
+
+    other = client.get();
+    waitFor("the other's data", [&] { EXPECT_EQ(server->Write("cd", 2, 1000), 2); }, ESocket::WaitSocketReady);
+    EXPECT_EQ(client->Read(got, 2), 2);
+    other = nullptr;
+
+    waitFor("its close", [&] { client->Close(true); }, ESocket::WaitSocketReady);
+    EXPECT_EQ(server->Read(got, 2), -1);
+    MessageQueueSetWakeHook(queue.get(), nullptr, nullptr);
 }
 
 TEST(ESocket, SettingsFileIsReadOnEveryOpenWhenItIsTheSource)

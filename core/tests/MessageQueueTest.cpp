@@ -297,6 +297,50 @@ TEST(MessageQueue, FreeWakesABlockingPutBeforeReleasingTheQueue)
     EXPECT_EQ(post.get(), -1);
 }
 
+// The hook is called by the put that finds the event clear; arming clears
+// it again and says whether to sleep; a removed hook is never called.
+TEST(MessageQueue, WakeHookRunsOnThePutAfterArmingUntilRemoved)
+{
+    QueuePtr q(MessageQueueCreate(1, 4));
+    std::atomic<int> calls{0};
+    auto hook = [](void* c) { ++*static_cast<std::atomic<int>*>(c); };
+    MessageQueueSetWakeHook(nullptr, hook, &calls);
+    EXPECT_EQ(MessageQueueArm(nullptr), -1);
+
+    // An event left set before the hook came (nobody waited) is cleared by arming.
+    EXPECT_EQ(MessageQueuePut(q.get(), 1, 0, Block(1)), 1);
+    MessageQueueSetWakeHook(q.get(), hook, &calls);
+    EXPECT_EQ(MessageQueueArm(q.get()), 1);  // an entry waits: no sleep
+    MessageQueuePop(q.get(), 0);
+    EXPECT_EQ(MessageQueueArm(q.get()), 0);
+    EXPECT_EQ(calls.load(), 0);
+
+    EXPECT_EQ(MessageQueuePut(q.get(), 2, 0, Block(2)), 1);
+    EXPECT_EQ(MessageQueuePut(q.get(), 3, 0, Block(3)), 1);
+    EXPECT_EQ(calls.load(), 1);  // the event stays set until the next arming
+    while (MessageQueuePeek(q.get())) {
+        MessageQueuePop(q.get(), 0);
+    }
+    EXPECT_EQ(MessageQueueArm(q.get()), 0);
+    MessageQueueWake(q.get());
+    EXPECT_EQ(calls.load(), 2);
+
+    // A put from another thread calls it there, while this one waits.
+    EXPECT_EQ(MessageQueueArm(q.get()), 0);
+    std::thread producer([&] { MessageQueuePut(q.get(), 4, 0, Block(4)); });
+    EXPECT_TRUE(Eventually([&] { return calls.load() == 3; }));
+    producer.join();
+    MessageQueuePop(q.get(), 0);
+
+    MessageQueueSetWakeHook(q.get(), nullptr, &calls);
+    EXPECT_EQ(MessageQueueArm(q.get()), 0);
+    EXPECT_EQ(MessageQueuePut(q.get(), 5, 0, Block(5)), 1);
+    MessageQueueWake(q.get());
+    EXPECT_EQ(calls.load(), 3);
+    // The ordinary wait still sees the put.
+    EXPECT_EQ(MessageQueueWait(q.get(), 5000), 1);
+}
+
 TEST(MessageQueue, CapacityOfZeroIsAlwaysFull)
 {
     QueuePtr q(MessageQueueCreate(1, 0));

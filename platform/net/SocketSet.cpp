@@ -4,6 +4,7 @@
 #include "platform/net/WakeUp.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <poll.h>
 #include <vector>
 
@@ -60,7 +61,7 @@ int Select(SocketSet* read, SocketSet* write, SocketSet* error, int timeoutMicro
         fds.push_back(pollfd{wake->Handle(), POLLIN, 0});
     const std::size_t socketCount = fds.size() - (watchWake ? 1 : 0);
 
-    int timeoutMs = timeoutMicros <= 0 ? 0 : (timeoutMicros + 999) / 1000;
+    const int timeoutMs = timeoutMicros <= 0 ? 0 : static_cast<int>((std::int64_t{timeoutMicros} + 999) / 1000);
     int rc;
     do {
         rc = poll(fds.data(), fds.size(), timeoutMs);

@@ -1,7 +1,10 @@
+#include "recording/AuxiliaryLink.h"
 #include "recording/CoverageMapperLink.h"
 #include "recording/DiagInterfaceLink.h"
 #include "recording/TargetOutputLink.h"
 
+#include "core/LinkEndpoint.h"
+#include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -12,11 +15,94 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 namespace nerivade {
 namespace {
 
 using namespace topsidetest;
+
+// A listening link of its own on a free port, with its queue.
+struct LoneLink {
+    LoneLink() : queue(MessageQueueCreate(1, 8)), link(Endpoint(), 0, ESocket::TcpServer, {}, stop) {}
+    ~LoneLink()
+    {
+        AuxiliaryQueueDrain(queue);
+        MessageQueueFree(queue);
+    }
+    static LinkEndpoint Endpoint()
+    {
+        LinkEndpoint e;
+        e.hostName = "127.0.0.1";
+        e.port = UnusedPort();
+        return e;
+    }
+    std::atomic<bool> stop{false};
+    MessageQueue* queue;
+    AuxiliaryLink link;
+};
+
+// The link's wait ends on a put or on the stop, whatever its time-out.
+TEST(AuxiliaryLink, APutOrTheStopWakesALinkAsleepOnItsSockets)
+{
+    LoneLink lone;
+    ASSERT_TRUE(lone.link.Wakeable());
+    lone.link.Socket().Open();
+    ASSERT_TRUE(lone.link.Socket().IsListening());
+    const AuxiliaryLink::PutWakes putWakes(lone.link, lone.queue);
+    constexpr int Hour = 3'600'000;
+    EXPECT_EQ(lone.link.WaitForWork(lone.queue, 10), ESocket::WaitTimedOut);
+
+    struct Case {
+        const char* what;
+        std::function<void()> wake;
+        int result;
+    } cases[] = {
+        {"a put", [&] { ASSERT_EQ(AuxiliaryQueuePostRaw(lone.queue, Bytes{1, 2}), 0); }, ESocket::WaitWoken},
+        {"the stop", [&] { lone.stop = true; AuxiliaryLink::WakeWaiters(); }, ESocket::WaitWoken},
+    };
+    for (const Case& c : cases) {
+        auto waiting = std::async(std::launch::async, [&] { return lone.link.WaitForWork(lone.queue, Hour); });
+        c.wake();
+        const bool ended = WaitFor([&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        if (!ended) {
+            lone.stop = true; // lets the wait go before the test fails
+            AuxiliaryLink::WakeWaiters();
+        }
+        EXPECT_TRUE(ended) << c.what;
+        EXPECT_EQ(waiting.get(), c.result) << c.what;
+    }
+    // What is queued is found at once on the next wait.
+    lone.stop = false;
+    EXPECT_EQ(lone.link.WaitForWork(lone.queue, Hour), ESocket::WaitWoken);
+}
+
+// A loop whose own duty asks for passes keeps coming round with nothing to
+// send and no client; a put still reaches a client at once.
+TEST(AuxiliaryLink, ALoopWithADutyOfItsOwnComesRoundWhenNothingArrives)
+{
+    LoneLink lone;
+    std::atomic<int> passes{0};
+    std::atomic<bool> duty{true};
+    AuxiliaryLink::LoopOptions options;
+    options.eachPass = [&] {
+        ++passes;
+        return duty.load();
+    };
+    std::thread loop([&] { lone.link.RunQueueLoop(lone.queue, options); });
+    EXPECT_TRUE(WaitFor([&] { return passes.load() >= 5; }));
+
+    duty = false;
+    Client client(lone.link.Socket().GetPort());
+    ASSERT_TRUE(client.Connect());
+    EXPECT_EQ(WordOf(client.Ask(Message(41, 1, Words({4}))), 0), 4);
+    ASSERT_EQ(AuxiliaryQueuePostRaw(lone.queue, Message(1500, 0, Words({7}))), 0);
+    EXPECT_EQ(WordOf(client.Receive(), 0), 7);
+
+    lone.stop = true;
+    AuxiliaryLink::WakeWaiters();
+    loop.join();
+}
 
 TEST(TargetOutputLink, TargetsWaitForTheLoggerAndArriveInOrder)
 {
