@@ -252,7 +252,9 @@ if (( SWEEP )); then
       asked=$(( rate * SECONDS_TO_RUN ))
       rss=$(rss_kb)
       # All the sonar sent at this rate, against what the program showed and
-      # recorded of it once it has taken in the last ping.
+      # recorded of it once it has taken in the last ping. The ping the sonar
+      # was sending as it stopped is not counted as sent, yet those of its
+      # channels that went out whole may be shown and recorded: one over.
       kill "$SONAR" 2>/dev/null || true
       wait "$SONAR" 2>/dev/null || true
       SONAR=""
@@ -264,7 +266,7 @@ if (( SWEEP )); then
       [[ "$RECORD" != 0 ]] && recorded=$(pings_between "counts-before-$rate.txt" "counts-after-$rate.txt" recorded)
       prune_records
       kept=$(awk -v s="$sent" -v a="$asked" -v t="$total" -v w="$shown" -v r="$recorded" \
-        'BEGIN { print (s >= 0.95 * a && w == t && (r == "-" || r == t)) ? "yes" : "no" }')
+        'BEGIN { print (s >= 0.95 * a && w >= t && (r == "-" || r >= t)) ? "yes" : "no" }')
       if [[ "$kept" == yes ]]; then best=$rate; fi
       printf '%-20s %10d %12s %12s %12s %10s %12s %14s %s\n' "$PROGRAM" "$rate" "$(share "$used" "$SECONDS_TO_RUN")" "$(mb "$rss")" \
         "$sent/$asked" "$(awk -v s="$sent" -v t="$SECONDS_TO_RUN" 'BEGIN { printf "%.1f", s / t }')" \
