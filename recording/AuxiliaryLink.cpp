@@ -325,7 +325,7 @@ void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options
     socket_.Open();
     int woke = ESocket::WaitTimedOut;
     while (!stop_.load()) {
-        const bool passDue = options.eachPass && options.eachPass();
+        const int passDueMs = options.eachPass ? options.eachPass() : -1;
         const int n = Receive(buffer.data(), options.receiveCapacity);
         if (n != 0)
             woke = ESocket::WaitTimedOut;
@@ -344,24 +344,25 @@ void AuxiliaryLink::RunQueueLoop(MessageQueue* queue, const LoopOptions& options
             continue;
         }
         // The sockets tell of a client, its data and its errors, a put and
-        // the stop end the sleep: the loop sleeps until one of them comes.
-        // It comes round at the queue wait as before when it has a duty of
-        // its own, nothing to watch (a listener that could not be set up), no
-        // wake-up, or when a socket woke it last time without bringing
+        // the stop end the sleep: the loop sleeps until one of them comes or
+        // its own duty is due. It comes round at the queue wait as before
+        // when it has nothing to watch (a listener that could not be set up),
+        // no wake-up, or when a socket woke it last time without bringing
         // anything (so that one that stays ready never makes it spin).
-        const bool sleeps = !passDue && Wakeable() && woke != ESocket::WaitSocketReady
+        const bool sleeps = Wakeable() && woke != ESocket::WaitSocketReady
                             && (socket_.IsOpen() || socket_.IsListening());
+        const int sleepMs = passDueMs < 0 ? QuietCheckMs : std::clamp(passDueMs, options.queueWaitMs, QuietCheckMs);
         woke = ESocket::WaitTimedOut;
         if (options.holdWhileClosed && !socket_.IsOpen()) {
             // Nobody to send to: the entries wait for the next client.
             if (sleeps)
-                woke = socket_.WaitForActivity(QuietCheckMs, &wake_);
+                woke = socket_.WaitForActivity(sleepMs, &wake_);
             if (socket_.CheckLink())
                 Reopen(options.reopenWaitMs);
             continue;
         }
         if (sleeps)
-            woke = WaitForWork(queue, QuietCheckMs);
+            woke = WaitForWork(queue, sleepMs);
         if (MessageQueueWait(queue, sleeps ? 0 : static_cast<std::uint32_t>(options.queueWaitMs)) == 1) {
             while (!stop_.load()) {
                 MessageQueueEntry* e = MessageQueuePeek(queue);

@@ -150,10 +150,10 @@ public:
         int queueWaitMs = 100;
         // Keep entries while no client is connected (they go out once one is).
         bool holdWhileClosed = false;
-        // Called at the top of every pass (the coverage mapper's launcher);
-        // while it returns true the loop comes round every queueWaitMs even
-        // with nothing to do.
-        std::function<bool()> eachPass;
+        // Called at the top of every pass (the coverage mapper's launcher):
+        // how soon it wants the next pass, in ms (at most every queueWaitMs),
+        // or a negative value for no duty.
+        std::function<int()> eachPass;
         // When set and false, queued entries are dropped unsent: the client
         // may not be served (not admitted).
         std::function<bool()> admitted;

@@ -41,29 +41,28 @@ void CoverageMapperLink::Start()
         AuxiliaryLink link(endpoint, 0, ESocket::TcpServer, {&state_.connected, &state_.stats, &state_.failures},
                            stop_);
         AuxiliaryLink::LoopOptions options;
-        // While no mapper is connected and mapping is on, every pass looks
-        // for its window.
+        // While no mapper is connected and mapping is on, the link looks for
+        // its window and starts it when it is due.
         options.eachPass = [this] {
             if (state_.connected.load() != 0 || host_->General().CoverageMapping == 0)
-                return false;
-            StartMapperIfMissing();
-            return true;
+                return -1;
+            return StartMapperIfMissing();
         };
         link.RunQueueLoop(queue_.load(), options);
     });
 }
 
-void CoverageMapperLink::StartMapperIfMissing()
+int CoverageMapperLink::StartMapperIfMissing()
 {
     if (platform::process::WindowTitleRegistry::IsRegistered(MapperWindowTitle))
-        return;
+        return AuxiliaryLink::QuietCheckMs;
     // One start at a time: a mapper that is still coming up, or a program
     // that is missing, is not started again on every pass.
     const std::uint32_t now = platform::clock::TickCount();
     if (launched_) {
         const std::uint32_t wait = lastLaunchStarted_ ? StartedGraceMs : FailedRetryMs;
         if (now - lastLaunchTick_ < wait)
-            return;
+            return static_cast<int>(wait - (now - lastLaunchTick_));
     }
     launched_ = true;
     lastLaunchTick_ = now;
@@ -72,6 +71,7 @@ void CoverageMapperLink::StartMapperIfMissing()
         for (int i = 0; i < 100 && !stop_.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return static_cast<int>(lastLaunchStarted_ ? StartedGraceMs : FailedRetryMs);
 }
 
 void CoverageMapperLink::Stop()

@@ -65,7 +65,8 @@ public:
     CoverageState& State() { return state_; }
 
 private:
-    void StartMapperIfMissing();
+    // How long the link may sleep before it looks again (ms).
+    int StartMapperIfMissing();
 
     TopsideHost* host_ = nullptr;
     Launcher launcher_;

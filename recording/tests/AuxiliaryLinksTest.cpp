@@ -87,7 +87,7 @@ TEST(AuxiliaryLink, ALoopWithADutyOfItsOwnComesRoundWhenNothingArrives)
     AuxiliaryLink::LoopOptions options;
     options.eachPass = [&] {
         ++passes;
-        return duty.load();
+        return duty.load() ? 0 : -1;
     };
     std::thread loop([&] { lone.link.RunQueueLoop(lone.queue, options); });
     EXPECT_TRUE(WaitFor([&] { return passes.load() >= 5; }));
