@@ -76,11 +76,46 @@ double WeightScale(std::span<const std::uint8_t> header)
     return std::ldexp(1.0, -LeReadI16(header, WeightingAt));
 }
 
-std::uint8_t ClampByte(double v)
+std::int16_t ReadI16(const std::uint8_t* p)
 {
-    if (!(v > 0))
-        return 0;
-    return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
+    return static_cast<std::int16_t>(p[0] | p[1] << 8);
+}
+
+float ReadFloat(const std::uint8_t* p)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+                                | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The byte of a level: 0 below 1 (and for NaN), 255 from 255 up, else the
+// level truncated. Written without a branch so that the line loops vectorise.
+std::uint8_t ToByte(double v)
+{
+    const double c = v > 0.0 ? v : 0.0;
+    return static_cast<std::uint8_t>(static_cast<int>(c < 255.0 ? c : 255.0));
+}
+
+// The gained line (as float) and the ungained bytes of n samples, each
+// sample's value read by `value`.
+template <typename Value>
+void ConvertLine(Value value, int n, double u, double t, float* processed, std::uint8_t* ungained)
+{
+    for (int i = 0; i < n; ++i) {
+        const double v = value(static_cast<std::size_t>(i)) * u;
+        processed[i] = static_cast<float>(v * t);
+        ungained[i] = ToByte(v);
+    }
+}
+
+// The bytes of samples [from, to) of a line at the gain `gain(i)`; a
+// negative level shows as 0 (clamp) or as its size.
+template <typename Gain>
+void GainLine(const float* in, std::uint8_t* out, int from, int to, bool clamp, Gain gain)
+{
+    for (int i = from; i < to; ++i) {
+        const double x = gain(i) * in[i];
+        out[i] = ToByte(clamp ? x : std::fabs(x));
+    }
 }
 
 void FillEdges(std::vector<float>& x, int first, int last)
@@ -219,11 +254,30 @@ double VantuDisplayChannelProcessor::Convert(std::span<const std::uint8_t> heade
     count_ = static_cast<int>(std::min<std::size_t>(samples.size() / static_cast<std::size_t>(l.values * l.bytes), MaxSamples));
     processed_.resize(static_cast<std::size_t>(count_));
     ungained_.resize(static_cast<std::size_t>(count_));
-    for (std::size_t i = 0; i < processed_.size(); ++i) {
-        const double v = SampleValue(samples, i, l);
-        processed_[i] = static_cast<float>(v * u * t);
-        ungained_[i] = ClampByte(std::trunc(v * u));
-    }
+    const std::uint8_t* s = samples.data();
+    float* processed = processed_.data();
+    std::uint8_t* ungained = ungained_.data();
+    // One loop per sample layout, so that the 16-bit reals (the sonar's
+    // usual format) run without a branch per sample.
+    if (l.values == 1 && l.bytes == 2)
+        ConvertLine([s](std::size_t i) { return static_cast<double>(ReadI16(s + 2 * i)); }, count_, u, t, processed, ungained);
+    else if (l.values == 1)
+        ConvertLine([s](std::size_t i) {
+            const double v = ReadFloat(s + 4 * i);
+            return std::isfinite(v) ? v : 0.0;
+        }, count_, u, t, processed, ungained);
+    else if (l.bytes == 2)
+        ConvertLine([s](std::size_t i) {
+            const double a = ReadI16(s + 4 * i);
+            const double b = ReadI16(s + 4 * i + 2);
+            return std::sqrt(a * a + b * b);
+        }, count_, u, t, processed, ungained);
+    else
+        ConvertLine([s](std::size_t i) {
+            const double a = ReadFloat(s + 8 * i);
+            const double b = ReadFloat(s + 8 * i + 4);
+            return std::sqrt(a * a + b * b);
+        }, count_, u, t, processed, ungained);
     return 255.0 * t / (32767.0 * reference);
 }
 
@@ -361,18 +415,42 @@ void VantuDisplayChannelProcessor::Tvg(std::uint8_t* out, int n, int startDepth)
         f = std::pow(10.0, static_cast<double>(copy_.TVG) * sediment_ / (rate * 20 * 100 * 2));
     if (!std::isfinite(f))
         f = 1;
+    const float* in = processed_.data();
+    const bool clamp = copy_.ClampAtZero != 0;
+    // Below the bottom the gain grows by f per sample until the limit's
+    // budget (d dB per step) is spent: the gain of sample i is f to the
+    // number of steps taken before it. The powers are kept from ping to ping
+    // and made by the same running product, so every byte is as the
+    // sample-by-sample loop would make it.
+    if (f == 1) {
+        GainLine(in, out, 0, n, clamp, [](int) { return 1.0; });
+        return;
+    }
     const double d = std::fabs(20.0 * std::log10(f));
     const std::int64_t bottom = std::int64_t{ToSample(std::fabs(copy_.TVGStart))} - startDepth;
-    double m = 1;
-    double budget = copy_.TVGLimit;
-    for (int i = 0; i < n; ++i) {
-        const double v = std::trunc(std::clamp(m * processed_[static_cast<std::size_t>(i)], -1e6, 1e6));
-        out[i] = v >= 0 ? ClampByte(v) : (copy_.ClampAtZero ? 0 : ClampByte(-v));
-        if (i > bottom && budget >= 0) {
-            m *= f;
+    const int first = static_cast<int>(std::clamp<std::int64_t>(bottom + 1, 0, n));
+    const double limit = copy_.TVGLimit;
+    // The table holds the steps up to the line length it was made for, or
+    // all of them when the budget ran out before.
+    const bool kept = f == tvgFactor_ && limit == tvgLimit_ && (tvgSteps_ < tvgCap_ || tvgCap_ >= n);
+    if (!kept) {
+        tvgFactor_ = f;
+        tvgLimit_ = limit;
+        tvgCap_ = n;
+        tvgPowers_.assign(1, 1.0);
+        double budget = limit;
+        for (int k = 0; k < n && budget >= 0; ++k) {
+            tvgPowers_.push_back(tvgPowers_.back() * f);
             budget -= d;
         }
+        tvgSteps_ = static_cast<int>(tvgPowers_.size()) - 1;
     }
+    const int steps = std::min(tvgSteps_, n - first);
+    const double* powers = tvgPowers_.data();
+    GainLine(in, out, 0, first, clamp, [](int) { return 1.0; });
+    GainLine(in, out, first, first + steps, clamp, [powers, first](int i) { return powers[i - first]; });
+    const double last = tvgPowers_[static_cast<std::size_t>(steps)];
+    GainLine(in, out, first + steps, n, clamp, [last](int) { return last; });
 }
 
 void VantuDisplayChannelProcessor::HeaveShift(std::uint8_t* buffer, int n, int heaveSamples) const

@@ -121,6 +121,12 @@ private:
     std::vector<float> unfiltered_;
     std::vector<std::uint8_t> ungained_;
     std::vector<float> directPath_;
+    // The TVG's gains below the bottom, kept while its factor and limit stay.
+    std::vector<double> tvgPowers_;
+    double tvgFactor_ = 0;
+    double tvgLimit_ = 0;
+    int tvgCap_ = -1;
+    int tvgSteps_ = 0;
 };
 
 class VantuDisplaysDataProcessor : public nerivade::MessageObserver {

@@ -11,10 +11,13 @@
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/VantuDisplaysDataProcessor.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace vantu::test {
 namespace {
@@ -231,6 +234,145 @@ TEST(DisplayPipelineTest, GoldenOutputsOfTheChain)
         auto lines = p.Drain();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->processed, c.processed);
+    }
+}
+
+// The chain's gain and TVG as a plain sample-by-sample loop: what every line
+// of the pipeline must equal byte for byte (no filters, no tracking, no heave).
+struct ReferenceLine {
+    std::vector<std::uint8_t> processed, raw;
+};
+
+ReferenceLine SampleBySample(const Bytes& payload, const DisplayProcessingParameters& r, int sediment)
+{
+    const std::span<const std::uint8_t> header(payload.data(), 240);
+    const std::span<const std::uint8_t> s(payload.data() + 240, payload.size() - 240);
+    const int format = nerivade::LeReadI16(header, 34);
+    const int values = format == 1 || format == 9 || format == 7 ? 2 : 1;
+    const int bytes = format == 7 || format == 10 ? 4 : 2;
+    const auto value = [&](std::size_t i) -> double {
+        const std::size_t at = i * static_cast<std::size_t>(values * bytes);
+        if (values == 2) {
+            const double a = bytes == 2 ? nerivade::LeReadI16(s, at) : nerivade::LeReadFloat(s, at);
+            const double b = bytes == 2 ? nerivade::LeReadI16(s, at + 2) : nerivade::LeReadFloat(s, at + 4);
+            return std::sqrt(a * a + b * b);
+        }
+        if (bytes == 4) {
+            const double v = nerivade::LeReadFloat(s, at);
+            return std::isfinite(v) ? v : 0.0;
+        }
+        return nerivade::LeReadI16(s, at);
+    };
+    const auto clampByte = [](double v) -> std::uint8_t {
+        if (!(v > 0))
+            return 0;
+        return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
+    };
+    const double reference = std::pow(10.0, -r.RefGain0 / 20.0);
+    const double u = std::ldexp(1.0, -nerivade::LeReadI16(header, 168)) * 255.0 / (32767.0 * reference);
+    const double t = std::pow(10.0, r.Gain / 20.0);
+    const std::size_t n = s.size() / static_cast<std::size_t>(values * bytes);
+    std::vector<float> level(n);
+    ReferenceLine out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = value(i);
+        level[i] = static_cast<float>(v * u * t);
+        out.raw.push_back(clampByte(std::trunc(v * u)));
+    }
+    const double rate = r.SampleRate;
+    double f = std::pow(10.0, static_cast<double>(r.TVG) * sediment / (rate * 20 * 100 * 2));
+    if (!std::isfinite(f))
+        f = 1;
+    const double d = std::fabs(20.0 * std::log10(f));
+    const std::int64_t bottom = static_cast<std::int64_t>(std::trunc(std::fabs(r.TVGStart))) - nerivade::LeReadI32(header, 4);
+    double m = 1;
+    double budget = r.TVGLimit;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = std::trunc(std::clamp(m * level[i], -1e6, 1e6));
+        out.processed.push_back(v >= 0 ? clampByte(v) : (r.ClampAtZero ? 0 : clampByte(-v)));
+        if (static_cast<std::int64_t>(i) > bottom && budget >= 0) {
+            m *= f;
+            budget -= d;
+        }
+    }
+    return out;
+}
+
+TEST(DisplayPipelineTest, TheLineBytesAreThoseOfTheSampleBySampleChain)
+{
+    // Samples over the whole 16-bit range, and for the float layouts the
+    // odd values (NaN, infinities, negatives, huge) among ordinary ones.
+    const auto samples = [](int count, int format) {
+        std::vector<std::int16_t> out;
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        if (format == 7 || format == 10) {
+            const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), -1234.5f, 3e38f, 0.25f};
+            for (int i = 0; i < count; ++i) {
+                const float v = i % 97 < 6 ? odd[i % 97] : static_cast<float>(static_cast<std::int32_t>(next() >> 8) - (1 << 23)) / 64.0f;
+                const auto bits = std::bit_cast<std::uint32_t>(v);
+                out.push_back(static_cast<std::int16_t>(bits & 0xFFFF));
+                out.push_back(static_cast<std::int16_t>(bits >> 16));
+            }
+            return out;
+        }
+        for (int i = 0; i < count * (format == 1 ? 2 : 1); ++i)
+            out.push_back(i % 501 == 0 ? std::int16_t{-32768} : static_cast<std::int16_t>(next() >> 16));
+        return out;
+    };
+    using Change = std::function<void(DisplayProcessingParameters&)>;
+    struct Case {
+        const char* name;
+        std::int16_t format;
+        std::int16_t weighting;
+        std::int32_t startDepth;
+        Change change;
+    };
+    const std::vector<Case> cases = {
+        {"no TVG", 0, 0, 0, [](DisplayProcessingParameters& r) { r.Gain = 6; }},
+        {"TVG spent inside the line", 0, 2, 0, [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGLimit = 30; r.TVGStart = 500; }},
+        {"TVG never spent, bottom above the line", 0, 0, 3000,
+         [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGLimit = 100000; r.TVGStart = 100; }},
+        {"bottom below the line", 0, 0, 0, [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGStart = 1e6f; }},
+        {"no budget", 0, 0, 0, [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGLimit = -1; r.TVGStart = 10; }},
+        {"falling TVG, clamped at zero", 0, -3, 0,
+         [](DisplayProcessingParameters& r) { r.TVG = -60; r.TVGLimit = 20; r.ClampAtZero = 1; r.Gain = 30; }},
+        {"steep TVG that overflows", 0, 0, 0, [](DisplayProcessingParameters& r) { r.TVG = 90000; r.TVGLimit = 2000000000; }},
+        {"IQ pairs", 1, 1, 0, [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGLimit = 20; r.TVGStart = 700; }},
+        {"float pairs", 7, 0, 0, [](DisplayProcessingParameters& r) { r.TVG = 40; r.TVGLimit = 20; r.TVGStart = 700; }},
+        {"float reals", 10, 4, 0, [](DisplayProcessingParameters& r) { r.TVG = 20; r.TVGLimit = 50; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipeline p(1);
+        p.general.SedimentSoundSpeed = 1600;
+        p.Set(0, [&](DisplayProcessingParameters& r) {
+            r.Channel = 0;
+            r.Gain = 0;
+            c.change(r);
+        });
+        // Lines of changing lengths through the same display, and a TVG
+        // change half-way: the kept gains must follow both.
+        const int lengths[] = {3000, 6000, 1500, 6000};
+        for (int k = 0; k < 4; ++k) {
+            if (k == 3)
+                p.Set(0, [&](DisplayProcessingParameters& r) {
+                    r.Channel = 0;
+                    r.Gain = 0;
+                    c.change(r);
+                    r.TVG += 7;
+                });
+            const Ping ping{.ping = k + 1, .format = c.format, .weighting = c.weighting, .startDepth = c.startDepth,
+                            .intervalNs = 25000, .samples = samples(lengths[k], c.format)};
+            const Bytes payload = Payload(ping);
+            p.Send(ping);
+            auto lines = p.Drain();
+            ASSERT_EQ(lines.size(), 1u) << k;
+            const ReferenceLine expected = SampleBySample(payload, p.store.GetChannelParameters(0), 1600);
+            EXPECT_EQ(lines[0]->processed, expected.processed) << "ping " << k;
+            EXPECT_EQ(lines[0]->raw, expected.raw) << "ping " << k;
+        }
     }
 }
 
