@@ -85,6 +85,7 @@ void WaterfallPing(benchmark::State& state) {
         ++ping;
         host.store.PostDisplayLine(Line(2, ping, a));
         host.store.PostDisplayLine(Line(3, ping, b));
+        doc.BeginLines();
         while (MessageQueueEntry* e = MessageQueuePeek(queue)) {
             auto* line = static_cast<DisplayMessage*>(e->data);
             MessageQueuePop(queue, 0);

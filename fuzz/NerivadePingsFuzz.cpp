@@ -89,6 +89,7 @@ struct Rig {
     // The display window's timer: every line to the document.
     void Drain()
     {
+        doc.BeginLines();
         while (MessageQueueEntry* e = MessageQueuePeek(store.LineQueue())) {
             auto* line = static_cast<DisplayMessage*>(e->data);
             MessageQueuePop(store.LineQueue(), 0);
@@ -134,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.Drain();
 
     // The ping itself as a high-frequency line of each side.
+    rig.doc.BeginLines();
     for (int key : {4, 5}) {
         auto* line = new DisplayMessage(static_cast<int>(ping.header.SampleCount()));
         line->source = 0;

@@ -255,8 +255,17 @@ void CSubBottomData::ClearReadouts() {
 
 void CSubBottomData::TouchSettings() { settingsTimeStamp = platform::clock::TickCount(); }
 
+void CSubBottomData::DrawPending() {
+    for (CWaveFormView* v : traces_)
+        if (v != nullptr) v->DrawPending();
+    for (CWaterFallView* v : waterfalls_)
+        if (v != nullptr) v->DrawPending();
+}
+
 int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     if (line == nullptr) {
+        batch_ = false;
+        DrawPending();
         UpdateAllViews();
         return 0;
     }
@@ -301,6 +310,7 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
             waterfalls_[static_cast<std::size_t>(slot)]->DocumentUpdate(kHintNewLine);
             intoWaterfall = true;
         }
+        if (!batch_) DrawPending();
     }
     if (intoWaterfall) CountPing(PingStage::Shown, key);
     currentLine = nullptr;

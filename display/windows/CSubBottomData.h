@@ -43,6 +43,13 @@ public:
     // Takes the line over (it is deleted here); 1 when a line was taken.
     // Null: every view updates its settings (hint 1002).
     int AddDisplayMessage(DisplayMessage* line);
+    // The lines from here up to AddDisplayMessage(nullptr) come in together
+    // (the display window's tick): the side-scan views draw them once all
+    // are in, each waterfall under one scroll of its image. Outside such a
+    // batch each line is drawn as it comes.
+    void BeginLines() { batch_ = true; }
+    // Draws what the side-scan views hold back.
+    void DrawPending();
     void UpdateAllViews();
     void UpdateWaterfallViews();
     void UpdateTraceViews();
@@ -136,6 +143,7 @@ public:
     std::uint8_t KPValid = 0;
 
 private:
+    bool batch_ = false;
     // Which views a system type feeds: side-scan pairs and sub-bottom channels.
     enum class Views { None, LowPair, BothPairs };
     Views ViewsOf() const;

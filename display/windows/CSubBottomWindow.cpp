@@ -275,6 +275,7 @@ void CSubBottomWindow::Tick() {
 
 void CSubBottomWindow::Drain() {
     MessageQueue* queue = host_.Store().LineQueue();
+    if (document_) document_->BeginLines();
     for (int taken = 0; taken < 100 && queue != nullptr; ++taken) {
         MessageQueueEntry* e = MessageQueuePeek(queue);
         if (e == nullptr) break;

@@ -114,6 +114,7 @@ void CWaterFallView::SetChannel(int channel) {
 
 void CWaterFallView::SetPaletteName(const std::string& name) {
     if (name == paletteName_) return;
+    DrawPending();  // rows already placed keep the colours they were placed with
     paletteName_ = name;
     // A blank name (the settings file's default) is no palette.
     const bool blank = name.find_first_not_of(' ') == std::string::npos;
@@ -137,6 +138,7 @@ bool CWaterFallView::SyncSettings() {
     auto otherIdx = static_cast<std::size_t>(other);
     bool changed = false;
     if (zoomLocal_ || linesLocal_ || startLocal_ || groundLocal_) {
+        DrawPending();
         if (zoomLocal_) {
             d.zoom[ownIdx] = zoom_;
             if (linked) d.zoom[otherIdx] = zoom_;
@@ -163,8 +165,10 @@ bool CWaterFallView::SyncSettings() {
         seenLinkCounter_ = d.linkCounter[static_cast<std::size_t>(f)];
         changed = true;
     }
-    auto adopt = [&changed](auto& mine, auto value) {
+    // Rows placed before a change are drawn as they were placed.
+    auto adopt = [this, &changed](auto& mine, auto value) {
         if (mine != value) {
+            DrawPending();
             mine = value;
             changed = true;
         }
@@ -182,16 +186,19 @@ bool CWaterFallView::SyncSettings() {
     adopt(verticalGridOn_, (f == 1 ? d.verticalGridOnHigh : d.verticalGridOnLow) != 0);
     const int across = f == 1 ? d.verticalGridHigh : d.verticalGridLow;
     if (across != verticalSpacing_) {
+        DrawPending();
         verticalSpacing_ = across;
         if (verticalGridOn_) changed = true;
     }
     const int spacing = f == 1 ? d.horizontalGridHigh : d.horizontalGridLow;
     if (spacing != gridSpacing_) {
+        DrawPending();
         gridSpacing_ = spacing;
         if (gridOn_) changed = true;
     }
     const int ground = (f == 1 ? d.slantRangeHigh : d.slantRangeLow) != 0 ? 1 : 0;
     if (ground != groundRange_) {
+        DrawPending();
         groundRange_ = ground;
         ResetView();
         changed = true;
@@ -206,6 +213,7 @@ bool CWaterFallView::SyncSettings() {
 
 void CWaterFallView::DocumentUpdate(int hint) {
     if (document_ == nullptr) return;
+    if (hint != CSubBottomData::kHintNewLine) DrawPending();
     if (SyncSettings()) relayoutPending_ = true;
     if (relayoutPending_ && SettleTimeOver(document_->settingsTimeStamp)) {
         relayoutPending_ = false;
@@ -379,7 +387,11 @@ void CWaterFallView::Place(const WaterfallLine& line, int index, std::int64_t ot
 
 void CWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
     const int slot = next_;
-    historyBudget_.Store(history_, slot, std::move(line), std::clamp(Height() - kStrip, 1, kRowMap));
+    const int keep = std::clamp(Height() - kStrip, 1, kRowMap);
+    // The history keeps only its newest `keep` lines beyond its budget: the
+    // lines still waiting to be drawn are drawn before one of them could go.
+    if (pendingLines_ + 1 >= keep) DrawPending();
+    historyBudget_.Store(history_, slot, std::move(line), keep);
     const WaterfallLine& l = *history_[static_cast<std::size_t>(slot)];
     if (groundRange_ == 0 && units_ != 1 && l.bottomSample > 0 && slot % 20 == 0) annotationWanted_ = true;
     newest_ = slot;
@@ -387,23 +399,54 @@ void CWaterFallView::AddLine(std::unique_ptr<WaterfallLine> line) {
     const std::int64_t previous = previousMs_;
     previousMs_ = l.header.MillisecondsToday;
     if (image_.IsNull() || Height() <= kStrip) return;
-    DrawingContext dc(image_);
-    const Rect area{0, kStrip, Width(), Height()};
+    ++pendingLines_;
     Place(l, slot, previous, [&](const WaterfallLine& shown, int rows, int first, int last, bool segment, bool grid) {
-        if (segment) {
-            dc.ScrollRect(area, 0, 1);
-            dc.FillSolidRect(Rect{0, kStrip, Width(), kStrip + 1}, kSegment);
-            PushRow(first, last);
-        }
-        if (grid) {
-            dc.ScrollRect(area, 0, 1);
-            dc.FillSolidRect(Rect{0, kStrip, Width(), kStrip + 1}, RGB(255, 159, 223));
-            PushRow(first, last);
-        }
-        dc.ScrollRect(area, 0, rows);
-        DrawRows(shown, kStrip, rows);
+        // Top down: the line's rows, then its grid row, then its segment row.
+        if (segment) PushRow(first, last);
+        if (grid) PushRow(first, last);
         for (int i = 0; i < rows; ++i) PushRow(first, last);
+        PendingRows p;
+        p.line = &shown;
+        if (combination_.line && &shown == combination_.line.get()) p.merged = std::move(combination_.line);
+        p.rows = rows;
+        p.segment = segment;
+        p.grid = grid;
+        pendingRows_ += rows + (segment ? 1 : 0) + (grid ? 1 : 0);
+        pending_.push_back(std::move(p));
     });
+    // Rows enough to fill the image: the older ones would only be scrolled out.
+    if (pendingRows_ >= Height() - kStrip) DrawPending();
+}
+
+void CWaterFallView::DrawPending() {
+    if (pending_.empty()) return;
+    if (!image_.IsNull() && Height() > kStrip) {
+        const int total = pendingRows_;
+        DrawingContext dc(image_);
+        dc.ScrollRect(Rect{0, kStrip, Width(), Height()}, 0, total);
+        // Oldest first, each below the rows of the lines that came after it,
+        // as if each had scrolled the image on its own.
+        int newer = total;
+        for (const PendingRows& p : pending_) {
+            newer -= p.rows + (p.segment ? 1 : 0) + (p.grid ? 1 : 0);
+            int y = kStrip + newer;
+            DrawRows(*p.line, y, p.rows);
+            y += p.rows;
+            if (p.grid) {
+                if (y < Height()) dc.FillSolidRect(Rect{0, y, Width(), y + 1}, RGB(255, 159, 223));
+                ++y;
+            }
+            if (p.segment && y < Height()) dc.FillSolidRect(Rect{0, y, Width(), y + 1}, kSegment);
+        }
+        MarkChanged();
+    }
+    DropPending();
+}
+
+void CWaterFallView::DropPending() {
+    pending_.clear();
+    pendingRows_ = 0;
+    pendingLines_ = 0;
 }
 
 int CWaterFallView::ComposeRow(const WaterfallLine& line) {
@@ -534,14 +577,19 @@ void CWaterFallView::OnSize(int type, int cx, int cy) {
             app.waterfallHeights[static_cast<std::size_t>(channel_)] = cy;
         }
     }
-    if (image_.Width() != cx || image_.Height() != cy) image_ = Bitmap(cx, cy);
+    if (image_.Width() != cx || image_.Height() != cy) {
+        image_ = Bitmap(cx, cy);
+        strip_.reset();
+    }
     if (document_ != nullptr) SyncSettings();
     Relayout();
 }
 
 void CWaterFallView::Relayout() {
+    DropPending();  // the whole image is drawn again from the history
     if (image_.IsNull()) return;
     image_.Fill(kNoData);
+    strip_.reset();
     DrawAnnotation();
     RedrawFromHistory();
     UpdateScrollBar();
@@ -613,6 +661,15 @@ void CWaterFallView::DrawAnnotation() {
     if (image_.IsNull()) return;
     const int w = Width();
     const int type = document_ != nullptr ? document_->SystemType() : 0;
+    const bool hasLine = side_ >= 0 && newest_ >= 0 && history_[static_cast<std::size_t>(newest_)];
+    StripInputs inputs{w, type, side_, groundRange_, units_, zoom_, start_, groundStart_, high_, hasLine, 0, 0,
+                       soundSpeed_, metresPerPixel_};
+    if (hasLine) {
+        inputs.interval = history_[static_cast<std::size_t>(newest_)]->interval;
+        inputs.firstSample = history_[static_cast<std::size_t>(newest_)]->firstSample;
+    }
+    if (strip_ == inputs) return;
+    strip_ = inputs;
     stripColour_ = RGB(223, 223, 223);
     const bool dual = !(type == 1 || type == 6 || type == 10 || type == 12 || type == 16 || type == 18 ||
                         type == 27 || type == 30 || type == 33);
@@ -707,6 +764,7 @@ double CWaterFallView::GroundRangeMetres(const WaterfallLine& line) const {
 }
 
 void CWaterFallView::ResetView() {
+    DrawPending();
     const WaterfallLine* latest = newest_ >= 0 ? history_[static_cast<std::size_t>(newest_)].get() : nullptr;
     if (latest != nullptr && latest->sampleCount > 0 && Width() > 0) {
         zoom_ = DisplayLineRateFromPercent(static_cast<int>(static_cast<std::int64_t>(Width()) * 100 / latest->sampleCount));
@@ -809,7 +867,13 @@ void CWaterFallView::UpdateCursorPing() {
 }
 
 void CWaterFallView::OnDraw(DrawingContext& dc) {
+    DrawPending();
     if (!image_.IsNull()) dc.BitBlt(0, 0, image_.Width(), image_.Height(), image_, 0, 0);
+}
+
+const Bitmap* CWaterFallView::Picture() {
+    DrawPending();
+    return &image_;
 }
 
 void CWaterFallView::OnMouseMove(unsigned, Point p) {

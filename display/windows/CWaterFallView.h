@@ -2,7 +2,8 @@
 
 // The side-scan waterfall of one side of one frequency. Each line becomes one
 // or more rows at the top of the image under a 17-pixel annotation strip;
-// older rows move down. Port images are mirrored (sample 0 at the right
+// older rows move down. The rows of the lines taken in together (the display
+// window's tick) are drawn together, under one scroll of the image. Port images are mirrored (sample 0 at the right
 // edge). The view keeps the last 5000 lines (fewer long ones, see
 // WaterfallHistory) so that a change of zoom, range mode or size redraws the
 // image, and so that a marked target can be sent with the lines around it. It draws into its own memory bitmap, which works
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -97,6 +99,9 @@ public:
     void SetPaletteName(const std::string& name);
     const platform::draw::ColourTable& Palette() const { return palette_; }
     const platform::draw::Bitmap& Image() const { return image_; }
+    // Draws the rows of the lines taken in since the image was last brought
+    // up to date (the document calls this when its lines are in).
+    void DrawPending();
     // Stores in the document the ping under the last mouse position (-1 none).
     void UpdateCursorPing();
 
@@ -114,6 +119,7 @@ public:
     // Window messages (public so the framework, the owner and tests drive them).
     void OnSize(int type, int cx, int cy) override;
     void OnDraw(platform::draw::DrawingContext& dc) override;
+    const platform::draw::Bitmap* Picture() override;
     void OnMouseMove(unsigned flags, platform::draw::Point p) override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
@@ -139,6 +145,8 @@ private:
     void UpdateScrollBar();
     void MarkTarget(int x, int y);
     void PushRow(int first, int last);
+    // Forgets the rows waiting to be drawn (the whole image is drawn again).
+    void DropPending();
     // Rows a line gets: speed correction may merge it into the next row or
     // give it several; the grid may add a row. Calls emit(line, rows, first,
     // last history index, new segment, grid row) when rows are due.
@@ -165,6 +173,18 @@ private:
     };
     std::vector<RowEntry> rowMap_;
     int nextRow_ = 0;
+    // Rows placed but not drawn yet, oldest first: a line's rows under its
+    // grid row and segment row. A merged line of the speed correction is
+    // owned here; the others stay in the history while they wait (fewer
+    // lines wait than the history keeps).
+    struct PendingRows {
+        const WaterfallLine* line = nullptr;
+        std::unique_ptr<WaterfallLine> merged;
+        int rows = 0;
+        bool segment = false, grid = false;
+    };
+    std::vector<PendingRows> pending_;
+    int pendingRows_ = 0, pendingLines_ = 0;
     platform::draw::Bitmap image_;
     platform::draw::ColourTable palette_{};
     platform::draw::ColourTable noData_{};
@@ -195,6 +215,18 @@ private:
     std::uint32_t layoutWidth_ = 0, candidate_ = 0;
     int candidateCount_ = 0;
     platform::draw::Point press_{-1, -1}, mouse_{-1, -1};
+    // What the annotation strip shows was drawn from; the strip is drawn
+    // again only when one of these changes (or the image was cleared).
+    struct StripInputs {
+        int width = 0, type = 0, side = 0, groundRange = 0, units = 0, zoom = 0, start = 0, groundStart = 0;
+        bool high = false, hasLine = false;
+        std::uint32_t interval = 0;
+        std::int32_t firstSample = 0;
+        float soundSpeed = 0;
+        double metresPerPixel = 0;
+        bool operator==(const StripInputs&) const = default;
+    };
+    std::optional<StripInputs> strip_;
     platform::draw::COLORREF stripColour_ = platform::draw::RGB(223, 223, 223);
 };
 

@@ -43,6 +43,7 @@ void CWaveFormView::DocumentUpdate(int hint) {
     const int zoom = document_->zoom[static_cast<std::size_t>(own)];
     const int start = std::max(0, document_->startSample[static_cast<std::size_t>(own)]);
     const bool changed = zoom != zoom_ || start != start_;
+    if (changed) DrawPending();  // a waiting trace is drawn at the zoom it came with
     zoom_ = zoom;
     start_ = start;
     if (hint == CSubBottomData::kHintNewLine) {
@@ -64,8 +65,9 @@ void CWaveFormView::DocumentUpdate(int hint) {
         soundSpeed_ = document_->WaterSoundSpeed;
         interval_ = m->header.SampleIntervalInNS;
         hasLine_ = true;
-        Redraw();
-    } else if (changed) {
+        redrawWanted_ = true;
+        MarkChanged();
+    } else if (changed || redrawWanted_) {
         Redraw();
     } else {
         Invalidate(false);
@@ -77,7 +79,12 @@ int CWaveFormView::SampleX(int v) const {
     return Port() ? image_.Width() - x : x;
 }
 
+void CWaveFormView::DrawPending() {
+    if (redrawWanted_) Redraw();
+}
+
 void CWaveFormView::Redraw() {
+    redrawWanted_ = false;
     if (image_.IsNull()) return;
     const int w = image_.Width(), h = image_.Height();
     DrawingContext dc(image_);
@@ -136,7 +143,13 @@ void CWaveFormView::OnSize(int type, int cx, int cy) {
 }
 
 void CWaveFormView::OnDraw(DrawingContext& dc) {
+    DrawPending();
     if (!image_.IsNull()) dc.BitBlt(0, 0, image_.Width(), image_.Height(), image_, 0, 0);
+}
+
+const Bitmap* CWaveFormView::Picture() {
+    DrawPending();
+    return &image_;
 }
 
 void CWaveFormView::OnLButtonDown(unsigned, Point p) { pressX_ = p.x; }

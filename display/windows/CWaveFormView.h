@@ -30,11 +30,16 @@ public:
     int Channel() const { return channel_; }
     void DocumentUpdate(int hint);
     const platform::draw::Bitmap& Image() const { return image_; }
+    // Draws the newest line's trace when lines came in since the last
+    // drawing (the document calls this when its lines are in): of the lines
+    // of one tick only the last is ever seen.
+    void DrawPending();
     // The x of a sample on this view (mirrored on port views).
     int SampleX(int sample) const;
 
     void OnSize(int type, int cx, int cy) override;
     void OnDraw(platform::draw::DrawingContext& dc) override;
+    const platform::draw::Bitmap* Picture() override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
     void OnLButtonDblClk(unsigned flags, platform::draw::Point p) override;
@@ -52,7 +57,7 @@ private:
     int side_ = 2, frequency_ = 0;
     std::vector<std::uint8_t> samples_;
     int count_ = 0, firstSample_ = 0;
-    bool track_ = false, bottomIndicator_ = false, hasLine_ = false;
+    bool track_ = false, bottomIndicator_ = false, hasLine_ = false, redrawWanted_ = false;
     int bottom_ = -1, windowStart_ = 0, windowEnd_ = 0, level_ = 0;
     float soundSpeed_ = 1500.0f;
     std::uint32_t interval_ = 0;

@@ -119,7 +119,14 @@ const TextMetrics& FontImpl::Metrics() const {
 
 int FontImpl::TextWidth(std::string_view text) const {
   Resolve();
-  return QFontMetrics(font_).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  std::lock_guard hold(widthsLock_);
+  const std::string key(text);
+  if (const auto it = widths_.find(key); it != widths_.end()) return it->second;
+  const int width =
+      QFontMetrics(font_).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  if (widths_.size() >= kWidthsKept) widths_.clear();
+  widths_.emplace(key, width);
+  return width;
 }
 
 Font::Font() : Font(Stock(SYSTEM_FONT)) {}

@@ -4,7 +4,9 @@
 #include <QFont>
 
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/draw/Font.h"
 
@@ -24,6 +26,11 @@ class FontImpl {
   mutable std::once_flag once_;
   mutable QFont font_;
   mutable TextMetrics metrics_;
+  // Widths measured so far: views and status panes measure the same texts
+  // over and over, and each measurement lays the text out anew. Bounded.
+  static constexpr std::size_t kWidthsKept = 512;
+  mutable std::mutex widthsLock_;
+  mutable std::unordered_map<std::string, int> widths_;
 };
 
 }  // namespace platform::draw

@@ -198,14 +198,18 @@ void View::Paint(QWidget* canvas) {
   auto* w = static_cast<ViewWidget*>(canvas);
   const QSize size = w->client;
   if (size.isEmpty()) return;
-  if (screen_.Width() != size.width() || screen_.Height() != size.height())
-    screen_ = draw::Bitmap(size.width(), size.height());
-  {
+  const draw::Bitmap* picture = Picture();
+  if (picture != nullptr && (picture->Width() != size.width() || picture->Height() != size.height()))
+    picture = nullptr;  // not the client's size: OnDraw decides what shows
+  if (picture == nullptr) {
+    if (screen_.Width() != size.width() || screen_.Height() != size.height())
+      screen_ = draw::Bitmap(size.width(), size.height());
     draw::DrawingContext dc(screen_);
     OnDraw(dc);
+    picture = &screen_;
   }
   QPainter p(canvas);
-  p.drawImage(0, 0, draw::ImageView(screen_));
+  p.drawImage(0, 0, draw::ImageView(*picture));
   if (rubberBand_) {
     // An overlay over the picture: white under black dashes shows on any background.
     const draw::Rect r = *rubberBand_;

@@ -118,6 +118,11 @@ class View : public Window, public CommandTarget {
   virtual int OnCreate() { return 0; }
   virtual void OnSize(int type, int cx, int cy);
   virtual void OnDraw(platform::draw::DrawingContext& dc);
+  // A view whose OnDraw only copies a bitmap of its own, at the client's size,
+  // to the top left returns that bitmap here: painting then shows it as it is,
+  // without drawing it into the window's copy first. Null (the default): the
+  // window paints through OnDraw.
+  virtual const platform::draw::Bitmap* Picture() { return nullptr; }
   virtual void OnMouseMove(unsigned flags, platform::draw::Point p);
   virtual void OnLButtonDown(unsigned flags, platform::draw::Point p);
   virtual void OnLButtonUp(unsigned flags, platform::draw::Point p);

@@ -447,6 +447,96 @@ TEST(SideScanWaterfall, GroundRangeRowsStayWithinTheLine) {
     }
 }
 
+// The lines of one tick of the display window come in together and the
+// waterfalls draw them under one scroll of the image; the trace draws only
+// the newest. The pictures, and the lines under each row, are the same as
+// when every line is drawn as it comes.
+TEST(SideScanWaterfall, LinesTakenInTogetherDrawTheSamePictureAsOneByOne) {
+    struct Case {
+        const char* name;
+        int rowsPerLine;
+        int perTick;
+        int height;
+        bool marks, grids, speedCorrection, bottom;
+    };
+    const Case cases[] = {
+        {"a row a line", 1, 3, 100, false, false, false, false},
+        {"three rows a line, marks and their text", 3, 4, 120, true, false, false, false},
+        {"segments, grid rows and grid dots", 1, 5, 100, false, true, false, true},
+        {"speed correction merging and stretching", 1, 3, 100, false, false, true, false},
+        {"a tick with more rows than the image", 2, 40, 17 + 30, true, true, false, true},
+    };
+    struct Rig {
+        explicit Rig(const Case& c) : host(0), doc(host) {
+            trace[0].AttachDocument(&doc);
+            trace[1].AttachDocument(&doc);
+            waterfall[0].AttachDocument(&doc);
+            waterfall[1].AttachDocument(&doc);
+            host.rig.general.DisplayMark = 1;
+            doc.lines[CSubBottomData::HighPort] = doc.lines[CSubBottomData::HighStarboard] = c.rowsPerLine;
+            doc.horizontalGridOnHigh = doc.verticalGridOnHigh = c.grids ? 1 : 0;
+            doc.horizontalGridHigh = 1;
+            doc.verticalGridHigh = 1;
+            doc.speedCorrectHigh = c.speedCorrection ? 1 : 0;
+            doc.bottomIndicator = c.bottom ? 1 : 0;
+            doc.settingsTimeStamp -= 1000;
+            for (int side = 0; side < 2; ++side) {
+                trace[side].OnSize(0, 200, 60);
+                waterfall[side].OnSize(0, 200, c.height);
+            }
+        }
+        WindowHost host;
+        CSubBottomData doc;
+        CWaveFormView trace[2];
+        CWaterFallView waterfall[2];
+    };
+    auto same = [](const Bitmap& a, const Bitmap& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig one(c), together(c);
+        // Both sides of 60 pings; ping 31 starts again from 1 (a new segment).
+        auto line = [&c](int key, std::uint32_t i) {
+            const std::uint32_t ping = i <= 30 ? i : i - 30;
+            DisplayMessage* m = SideLine(key, ping, Bytes(64, static_cast<int>(10 + 3 * i % 200), static_cast<int>(i % 64)));
+            m->header.MillisecondsToday = i * (c.grids ? 700 : 100) + (c.speedCorrection ? i * i % 90 : 0);
+            m->header.NMEASpeed = static_cast<std::int16_t>(c.speedCorrection ? 1 + i % 12 : 100);
+            if (c.marks && i % 7 == 0) {
+                m->mark = static_cast<std::int32_t>(i / 7);
+                m->header.AnnotationWord[0] = static_cast<std::uint16_t>('M' | ('K' << 8));
+            }
+            m->bottomSample = static_cast<std::int32_t>(20 + i % 9);
+            return m;
+        };
+        std::uint32_t i = 1;
+        while (i <= 60) {
+            together.doc.BeginLines();
+            for (int n = 0; n < c.perTick && i <= 60; ++n, ++i) {
+                for (int key : {4, 5}) {
+                    one.doc.AddDisplayMessage(line(key, i));
+                    together.doc.AddDisplayMessage(line(key, i));
+                }
+            }
+            one.doc.AddDisplayMessage(nullptr);
+            together.doc.AddDisplayMessage(nullptr);
+            for (int side = 0; side < 2; ++side) {
+                EXPECT_TRUE(same(one.waterfall[side].Image(), together.waterfall[side].Image())) << "side " << side << ", after ping " << i - 1;
+                EXPECT_TRUE(same(one.trace[side].Image(), together.trace[side].Image())) << "side " << side << ", after ping " << i - 1;
+                for (int row = 0; row < c.height - CWaterFallView::kStrip; ++row)
+                    EXPECT_EQ(one.waterfall[side].HistoryIndexAtRow(row), together.waterfall[side].HistoryIndexAtRow(row)) << row;
+            }
+        }
+        // The ticks' lines did reach the pictures.
+        ASSERT_NE(together.waterfall[1].LineAtRow(0), nullptr);
+        EXPECT_GE(together.waterfall[1].LineAtRow(0)->header.PingNumber, 28u);
+    }
+}
+
 TEST(SideScanTrace, TraceFollowsTheNewestLine) {
     WindowHost host(0);
     CSubBottomData doc(host);

@@ -650,6 +650,59 @@ TEST_F(Framework, ViewDrawsEveryOperationIntoItsBitmapAndTheWindowShowsIt) {
   EXPECT_EQ(waterfall.Snapshot().GetPixel(20, 40), s.GetPixel(20, 40));
 }
 
+// A view that keeps its own picture hands it to the window, which shows it
+// as it is; a picture that is not the client's size leaves the window to OnDraw.
+TEST_F(Framework, AViewsOwnPictureIsShownAsItIsAndOnDrawOtherwise) {
+  class OwnPicture : public View {
+   public:
+    draw::Bitmap picture;
+    int draws = 0;
+    const draw::Bitmap* Picture() override { return &picture; }
+    void OnDraw(draw::DrawingContext& dc) override {
+      ++draws;
+      dc.FillSolidRect({0, 0, 1000, 1000}, RGB(255, 0, 0));
+    }
+  };
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  OwnPicture view;
+  ASSERT_TRUE(view.Create(frame.ClientParent()));
+  frame.SetClient(&view);
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(300, 240);
+  Pump();
+  const int w = view.Surface().Width(), h = view.Surface().Height();
+  ASSERT_GT(w, 20);
+  ASSERT_GT(h, 20);
+  struct Case {
+    const char* what;
+    int width, height;
+    bool own;
+  };
+  const Case cases[] = {{"client size", w, h, true}, {"narrower", w - 1, h, false}, {"taller", w, h + 5, false}};
+  for (const Case& c : cases) {
+    view.picture = draw::Bitmap(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) view.picture.Row32(y)[x] = draw::ToPixel(RGB(x & 0xFF, y & 0xFF, 77));
+    const int drawsBefore = view.draws;
+    view.CopyToScreen(true);
+    Pump();
+    const draw::Bitmap shown = view.Snapshot();
+    ASSERT_EQ(shown.Width(), w) << c.what;
+    for (int y = 0; y < h; y += 7)
+      for (int x = 0; x < w; x += 5)
+        ASSERT_EQ(shown.GetPixel(x, y), c.own ? RGB(x & 0xFF, y & 0xFF, 77) : RGB(255, 0, 0)) << c.what << " " << x << "," << y;
+    EXPECT_EQ(view.draws > drawsBefore, !c.own) << c.what;
+  }
+  // The rubber band still lies over the picture.
+  view.picture = draw::Bitmap(w, h);
+  view.SetRubberBand(draw::Rect{10, 10, 40, 30});
+  Pump();
+  const COLORREF edge = view.Snapshot().GetPixel(10, 20);
+  EXPECT_TRUE(edge == RGB(0, 0, 0) || edge == RGB(255, 255, 255));
+  EXPECT_EQ(view.Snapshot().GetPixel(20, 20), view.picture.GetPixel(20, 20));
+}
+
 TEST_F(Framework, MouseButtonsWheelKeysCaptureAndCursor) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
