@@ -22,22 +22,28 @@ constexpr double kMetresPerMinute = 1852.0;
 
 bool SubBottomType(int t) { return t == 5 || t == 17 || t == 19 || t == 48 || t == 49; }
 
-// The ping time from the header's calendar fields, as local time.
-std::int32_t PingTime(const SonarDataHeader& h) {
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(h.Year) - 1900;
-    tm.tm_mon = 0;
-    tm.tm_mday = static_cast<int>(h.Day);  // day of year; mktime normalises the month
-    tm.tm_hour = h.Hour;
-    tm.tm_min = h.Minute;
-    tm.tm_sec = h.Second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    return t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int32_t>(t);
-}
 } // namespace
 
 CoverageTrack::CoverageTrack() : history_(kHistory) {}
+
+std::int32_t CoverageTrack::PingTime(std::uint16_t year, std::uint16_t day, std::uint16_t hour, std::uint16_t minute,
+                                     std::uint16_t second) {
+    const std::array<std::uint16_t, 5> fields{year, day, hour, minute, second};
+    if (lastTime_.valid && lastTime_.fields == fields) {
+        return lastTime_.seconds;
+    }
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(year) - 1900;
+    tm.tm_mon = 0;
+    tm.tm_mday = static_cast<int>(day);  // day of year; mktime normalises the month
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    lastTime_ = LocalTime{fields, t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int32_t>(t), true};
+    return lastTime_.seconds;
+}
 
 int CoverageTrack::SubsystemFor(int t, int key) {
     switch (t) {
@@ -203,7 +209,7 @@ void CoverageTrack::Build(const DisplayMessage& first, const DisplayMessage* sec
     mh.Write(b);
     using L = CoverageRecordLayout;
     std::span<std::uint8_t> body = b.subspan(16, L::Size);
-    const std::int32_t pingTime = PingTime(h);
+    const std::int32_t pingTime = PingTime(h.Year, h.Day, h.Hour, h.Minute, h.Second);
     LeWriteI32(body, L::PingTime, pingTime);
     LeWriteI32(body, L::PingMilliseconds, static_cast<std::int32_t>(h.MillisecondsToday));
     LeWrite32(body, L::PingNumber, h.PingNumber);

@@ -40,6 +40,17 @@ public:
     const Fix& Newest() const { return history_[(write_ + kHistory - 1) % kHistory]; }
 
 private:
+    // The ping time (local time of the header's calendar fields). The time
+    // zone conversion reads the zone file on every call, so the last one is
+    // kept: the pings of one second share it.
+    std::int32_t PingTime(std::uint16_t year, std::uint16_t day, std::uint16_t hour, std::uint16_t minute,
+                          std::uint16_t second);
+    struct LocalTime {
+        std::array<std::uint16_t, 5> fields{};
+        std::int32_t seconds = 0;
+        bool valid = false;
+    } lastTime_;
+
     std::vector<Fix> history_;
     int write_ = 0;
     float lastX_ = 370.0f;

@@ -73,13 +73,22 @@ bool ModuleServices::WorkersRunning() const { return modules_.GetRunningCounter(
 
 int ModuleServices::PlaybackStatus() const { return StorageSettingsStore::Instance().GetFileStatus().PlaybackStatus; }
 
-int ModuleServices::RecordMode() const { return StorageSettingsStore::Instance().GetSettings().RecordMode; }
+// Both run for every display line: they read the one field they need.
+int ModuleServices::RecordMode() const
+{
+    int mode = 0;
+    StorageSettingsStore::Instance().Read([&mode](const StorageSettings& s) { mode = s.RecordMode; });
+    return mode;
+}
 
 bool ModuleServices::SlotEnabled(int slot) const
 {
     if (slot < 0 || slot >= kRecordSlotCount)
         return false;
-    return StorageSettingsStore::Instance().GetSettings().SlotEnable[static_cast<std::size_t>(slot)] != 0;
+    bool enabled = false;
+    StorageSettingsStore::Instance().Read(
+        [&enabled, slot](const StorageSettings& s) { enabled = s.SlotEnable[static_cast<std::size_t>(slot)] != 0; });
+    return enabled;
 }
 
 bool ModuleServices::GetLiveSubsystem(int index, LiveSubsystem& out) const

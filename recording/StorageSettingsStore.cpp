@@ -151,6 +151,12 @@ void StorageSettingsStore::GetSettings(StorageSettings& out) {
   out = settings_;
 }
 
+void StorageSettingsStore::Read(const std::function<void(const StorageSettings&)>& read) {
+  if (!Loaded()) LoadSettings();
+  std::lock_guard lock(lock_);
+  read(settings_);
+}
+
 StorageSettings StorageSettingsStore::GetSettings() {
   StorageSettings s;
   GetSettings(s);

@@ -41,6 +41,9 @@ class StorageSettingsStore {
 
   void GetSettings(StorageSettings& out);
   StorageSettings GetSettings();
+  // Reads fields of the live record under the store's lock without copying
+  // the whole record (its names and lists), for readers that run per ping.
+  void Read(const std::function<void(const StorageSettings&)>& read);
   void SetSettings(StorageSettings settings);
   // Changes fields of the live record under the store's lock: `change` gets
   // the record as it is now, so a change made elsewhere in between is kept.
