@@ -2,7 +2,8 @@
 // display lines are put into the display line queue, taken out as the display
 // window's timer does and drawn by the port and starboard waterfall views at
 // their default size (the pane of a full-HD main window), the zoom fitted to
-// the line. The baseline is the drawing surface alone doing the same two
+// the line. WaterfallTick does the same with the three pings one 100 ms tick
+// takes in at 30 pings per second, timed per ping. The baseline is the drawing surface alone doing the same two
 // rows: scroll each bitmap down one line and draw one palette row. Prints the
 // pings per second and the ratio (goal: at least 100 pings per second).
 
@@ -70,7 +71,8 @@ DisplayMessage* Line(int key, std::uint32_t ping, const std::vector<std::uint8_t
     return m;
 }
 
-void WaterfallPing(benchmark::State& state) {
+// `pings` pings per tick of the display window; the time is per ping.
+void Waterfall(benchmark::State& state, int pings) {
     BenchHost host;
     CSubBottomData doc(host);
     CWaterFallView unusedHighPort, unusedHighStarboard, port, starboard;  // creation order fills high first
@@ -82,9 +84,11 @@ void WaterfallPing(benchmark::State& state) {
     MessageQueue* queue = host.store.LineQueue();
     std::uint32_t ping = 0;
     for (auto _ : state) {
-        ++ping;
-        host.store.PostDisplayLine(Line(2, ping, a));
-        host.store.PostDisplayLine(Line(3, ping, b));
+        for (int k = 0; k < pings; ++k) {
+            ++ping;
+            host.store.PostDisplayLine(Line(2, ping, a));
+            host.store.PostDisplayLine(Line(3, ping, b));
+        }
         doc.BeginLines();
         while (MessageQueueEntry* e = MessageQueuePeek(queue)) {
             auto* line = static_cast<DisplayMessage*>(e->data);
@@ -96,7 +100,10 @@ void WaterfallPing(benchmark::State& state) {
     }
     state.counters["zoom"] = starboard.Zoom();
 }
+void WaterfallPing(benchmark::State& state) { Waterfall(state, 1); }
+void WaterfallTick(benchmark::State& state) { Waterfall(state, 3); }
 BENCHMARK(WaterfallPing)->Name("WaterfallPing");
+BENCHMARK(WaterfallTick)->Name("WaterfallTick");
 
 void SurfaceBaseline(benchmark::State& state) {
     Bitmap portImage(kWidth, kHeight), starboardImage(kWidth, kHeight);
@@ -125,11 +132,15 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds["WaterfallPing"];
+    const double tick = reporter.seconds["WaterfallTick"] / 3;  // per ping
     const double plain = reporter.seconds["SurfaceBaseline"];
     if (ours > 0 && plain > 0)
         std::printf("pings per second: %.0f (goal: at least 100); surface alone: %.0f; ratio WaterfallPing / "
                     "SurfaceBaseline: %.2f\n",
                     1.0 / ours, 1.0 / plain, ours / plain);
+    if (tick > 0 && plain > 0)
+        std::printf("three pings a tick: %.0f pings per second; ratio per ping WaterfallTick / SurfaceBaseline: %.2f\n",
+                    1.0 / tick, tick / plain);
     benchmark::Shutdown();
     return 0;
 }
