@@ -79,6 +79,7 @@ void SocketIO::AttachHandler(SocketMessageHandler* handler)
     }
     header_.assign(headerLength_ > 0 ? static_cast<std::size_t>(headerLength_) : 0, 0);
     ResetReceiveState();
+    stageBegin_ = stageEnd_ = 0;
     manager_.Wake();
 }
 
@@ -147,6 +148,7 @@ void SocketIO::ResetForConnect()
         socket_ = platform::net::InvalidSocket;
     }
     ResetReceiveState();
+    stageBegin_ = stageEnd_ = 0;  // nothing of the old connection is read on the new one
     sendBlock_ = {};
     bytesSent_ = 0;
     activityCount_ = 0;

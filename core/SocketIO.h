@@ -84,6 +84,13 @@ private:
     std::span<std::uint8_t> receiveBlock_;
     std::int64_t payloadRead_ = 0;
     bool discarding_ = false;
+    // Bytes received ahead of what the message being assembled needs yet:
+    // one receive takes what the socket holds (at a sonar's rate the rest of
+    // one message and the header, or all, of the next), and the reads of
+    // the header and the payload are served from here first.
+    std::vector<std::uint8_t> stage_;
+    std::size_t stageBegin_ = 0, stageEnd_ = 0;
+    bool Staged() const { return stageBegin_ < stageEnd_; }
 
     std::span<const std::uint8_t> sendBlock_;
     std::size_t bytesSent_ = 0;

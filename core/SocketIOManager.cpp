@@ -58,6 +58,9 @@ bool ReportedLaterOnWindows(int error)
 
 constexpr int DiscardChunk = 8192;
 constexpr int ReadsPerReadyEvent = 8;
+// The size of one receive ahead of the message being assembled; a longer
+// read goes straight into its message when nothing is staged.
+constexpr int StageBytes = 65536;
 
 } // namespace
 
@@ -436,7 +439,7 @@ bool SocketIOManager::Read(SocketIO& c, std::list<SocketIO*>& accepted)
     if (c.disconnectedCount_ != 0 || c.headerLength_ <= 0)
         return false;
 
-    auto receive = [&c, this](void* into, std::int64_t length) -> int {
+    auto socketReceive = [&c, this](void* into, std::int64_t length) -> int {
         int n = net::Receive(c.socket_, into, static_cast<int>(std::min<std::int64_t>(length, INT_MAX)));
         if (n > 0)
             return n;
@@ -446,6 +449,25 @@ bool SocketIOManager::Read(SocketIO& c, std::list<SocketIO*>& accepted)
         c.SetError(Format(" Read failed (socket %d): %d\n", c.socket_, error));
         MarkDown(c);
         return -1;
+    };
+    // Served from the stage first; an empty stage is refilled by one receive
+    // of whatever the socket holds.
+    auto receive = [&c, &socketReceive](void* into, std::int64_t length) -> int {
+        if (!c.Staged()) {
+            if (length >= StageBytes)
+                return socketReceive(into, length);
+            if (c.stage_.empty())
+                c.stage_.resize(StageBytes);
+            const int n = socketReceive(c.stage_.data(), StageBytes);
+            if (n <= 0)
+                return n;
+            c.stageBegin_ = 0;
+            c.stageEnd_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(c.stageEnd_ - c.stageBegin_)));
+        std::memcpy(into, c.stage_.data() + c.stageBegin_, n);
+        c.stageBegin_ += n;
+        return static_cast<int>(n);
     };
 
     if (c.headerRead_ < c.headerLength_) {
@@ -594,6 +616,9 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
     // True while a connection must be looked at again soon whatever its
     // socket does: its handler cannot take the next message yet.
     bool mustLookAgain = bytesPerSecond_ > 0 && budget <= 1024;
+    // A connection with bytes already received but not yet taken is read
+    // again whatever its socket says, without waiting.
+    bool staged = false;
     net::SocketSet readSet, writeSet, errorSet;
     for (auto it = connections_.begin(); it != connections_.end();) {
         SocketIO* c = *it;
@@ -621,16 +646,18 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
                 writeSet.Add(c->socket_);
         }
         if (c->headerLength_ > 0 && c->handler_ && c->disconnectedCount_ == 0) {
-            if (WantsToRead(*c) && c->disconnectedCount_ == 0)
+            if (WantsToRead(*c) && c->disconnectedCount_ == 0) {
                 readSet.Add(c->socket_);
-            else if (c->disconnectedCount_ == 0)
+                staged = staged || c->Staged();
+            } else if (c->disconnectedCount_ == 0) {
                 mustLookAgain = true;
+            }
         }
         if (c->disconnectedCount_ == 0)
             errorSet.Add(c->socket_);
     }
 
-    const int waitMicros = mustLookAgain || !wakeUp_.Valid() ? SelectTimeoutMicros : SelectWaitMicros();
+    const int waitMicros = staged ? 0 : mustLookAgain || !wakeUp_.Valid() ? SelectTimeoutMicros : SelectWaitMicros();
     lock.unlock();
     ++selectCount_;
     int ready = net::Select(&readSet, &writeSet, &errorSet, waitMicros, &wakeUp_, nullptr);
@@ -646,7 +673,7 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
     bool idle = false;
     bool active = false;
     std::list<SocketIO*> accepted;
-    if (ready > 0) {
+    if (ready > 0 || staged) {
         for (SocketIO* c : connections_) {
             if (c->closeRequested_ || c->socket_ == net::InvalidSocket || c->disconnectedCount_ != 0)
                 continue;
@@ -659,7 +686,7 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
                 }
                 continue;
             }
-            if (readSet.Contains(s)) {
+            if (readSet.Contains(s) || (c->Staged() && c->kind_ != SocketIO::KindListener)) {
                 if (c->kind_ != SocketIO::KindListener) {
                     NoteActivity(*c);
                     if (c->disconnectedCount_ != 0)
@@ -667,9 +694,10 @@ void SocketIOManager::ServeOnce(std::unique_lock<std::recursive_mutex>& lock)
                 }
                 // Go on reading what is already there (a header and then its
                 // payload, or the next message) rather than wait for another
-                // select; bounded, so that one busy link cannot starve the rest.
+                // select; bounded, so that one busy link cannot starve the rest
+                // (past the bound only what one receive staged is taken).
                 bool progress = false;
-                for (int pass = 0; pass < ReadsPerReadyEvent && Read(*c, accepted); ++pass)
+                for (int pass = 0; (pass < ReadsPerReadyEvent || c->Staged()) && Read(*c, accepted); ++pass)
                     progress = true;
                 if (progress) {
                     active = true;

@@ -182,6 +182,32 @@ TEST(SocketIOManager, ClientExchangesMessagesWithTheSonar)
     EXPECT_TRUE(WaitFor([&] { return link.handler.sent.load() == 2; })) << link.handler.sent.load();
 }
 
+// Messages written in one go reach the socket together: one receive takes
+// several of them, or ends inside a header or a payload; each is delivered
+// whole and in order, whatever its size.
+TEST(SocketIOManager, MessagesSentTogetherArriveWholeAndInOrder)
+{
+    Link link;
+    ASSERT_TRUE(link.Up());
+    const std::size_t sizes[] = {0, 1, 15, 16, 1000, 32768, 65536 - 16, 65536, 70001, 3, 0, 40000};
+    std::vector<std::uint8_t> burst;
+    std::vector<std::vector<std::uint8_t>> expected;
+    std::uint8_t fill = 1;
+    for (std::size_t size : sizes) {
+        std::vector<std::uint8_t> payload(size);
+        for (std::size_t i = 0; i < size; ++i)
+            payload[i] = static_cast<std::uint8_t>(fill + i % 13);
+        ++fill;
+        expected.push_back(FixtureSonar::Message(MessageTypeSonarData, 0, payload));
+        burst.insert(burst.end(), expected.back().begin(), expected.back().end());
+    }
+    link.sonar.Send(burst);
+    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return link.handler.ReceivedCount() >= expected.size(); }, 60000))
+        << link.handler.ReceivedCount() << " messages";
+    EXPECT_EQ(link.handler.Received(), expected);
+    EXPECT_TRUE(link.connection->IsConnected());
+}
+
 TEST(SocketIOManager, IdleThreadWaitsInItsSelectUntilWokenForASendOrStop)
 {
     Link link;
