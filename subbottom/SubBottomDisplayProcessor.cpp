@@ -41,6 +41,25 @@ std::int16_t Sample16(std::span<const std::uint8_t> s, std::size_t i)
     return static_cast<std::int16_t>(s[2 * i] | s[2 * i + 1] << 8);
 }
 
+// The byte of a level: 0 below 1 (and for NaN), 255 from 255 up, else the
+// level truncated. Written without a branch so that the line loops vectorise.
+std::uint8_t ToByte(double v)
+{
+    const double c = v > 0.0 ? v : 0.0;
+    return static_cast<std::uint8_t>(static_cast<int>(c < 255.0 ? c : 255.0));
+}
+
+// The bytes of samples [from, to) of a line at the gain `gain(i)`; a
+// negative level shows as 0 (clamp) or as its size.
+template <typename Gain>
+void GainLine(const float* in, std::uint8_t* out, int from, int to, bool clamp, Gain gain)
+{
+    for (int i = from; i < to; ++i) {
+        const double x = gain(i) * in[i];
+        out[i] = ToByte(clamp ? x : std::fabs(x));
+    }
+}
+
 // Moves a line by d bytes (negative: towards its end), filling with 0; a
 // shift of the whole line or more leaves it as it is.
 void Shift(std::uint8_t* line, int n, int d)
@@ -97,6 +116,12 @@ struct SubBottomDisplayProcessor::Channel {
     int weighting = 0;
     bool complex = false;
     std::span<const std::uint8_t> samples;
+    // The TVG's gains past the start, kept while its factor and limit stay.
+    std::vector<double> tvgPowers;
+    double tvgFactor = 0.0;
+    double tvgLimit = 0.0;
+    int tvgCap = -1;
+    int tvgSteps = 0;
 };
 
 SubBottomDisplayProcessor::SubBottomDisplayProcessor(DisplayParameterStore& store) : store_(store)
@@ -220,20 +245,27 @@ void SubBottomDisplayProcessor::ProcessPing(int i, const SonarDataHeader& header
     c.line.resize(static_cast<std::size_t>(available));
     c.bytes.resize(static_cast<std::size_t>(available));
     const bool realPart = (c.copy.Flags & 8) != 0;
-    for (int s = 0; s < available; ++s) {
-        double u = 0.0;
-        if (!c.complex)
-            u = k * Sample16(samples, static_cast<std::size_t>(s));
-        else if (realPart)
-            u = k * std::abs(static_cast<double>(Sample16(samples, static_cast<std::size_t>(2 * s))));
-        else
-            u = k * amplitude(s);
-        const double v = g * u;
-        c.line[static_cast<std::size_t>(s)] = static_cast<float>(v);
-        const double b = c.copy.ByteLineGain == 1 ? v : u;
-        // A sample that is not a number (a zero gain over a zero peak) shows as 0.
-        c.bytes[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(!(b > 0.0) ? 0 : b >= 255.0 ? 255 : static_cast<int>(b));
-    }
+    const bool gainedBytes = c.copy.ByteLineGain == 1;
+    float* line = c.line.data();
+    std::uint8_t* bytes = c.bytes.data();
+    // The level of each sample (u, before the display gain g); one loop per
+    // kind of sample so that the 16-bit reals run without a branch.
+    const auto levels = [&](auto level) {
+        for (int s = 0; s < available; ++s) {
+            const double u = level(s);
+            const double v = g * u;
+            line[s] = static_cast<float>(v);
+            // A sample that is not a number (a zero gain over a zero peak) shows as 0.
+            bytes[s] = ToByte(gainedBytes ? v : u);
+        }
+    };
+    const std::uint8_t* raw = samples.data();
+    if (!c.complex)
+        levels([k, raw](int s) { return k * static_cast<std::int16_t>(raw[2 * s] | raw[2 * s + 1] << 8); });
+    else if (realPart)
+        levels([k, raw](int s) { return k * std::abs(static_cast<double>(static_cast<std::int16_t>(raw[4 * s] | raw[4 * s + 1] << 8))); });
+    else
+        levels([k, &amplitude](int s) { return k * amplitude(s); });
     double scale = g * 255.0 / m;
     if (header.ADCGain != 0)
         scale /= header.ADCGain;
@@ -450,23 +482,35 @@ void SubBottomDisplayProcessor::TvgLine(Channel& c, int s0, std::uint8_t* out)
     const double b = r.SampleRate > 0 ? std::pow(10.0, sediment * static_cast<double>(r.TVG) / (r.SampleRate * 4000.0)) : 1.0;
     const double step = std::fabs(20.0 * std::log10(b));
     const int start = GeneralSettings::Instance().Get().AltitudeSource != 0 ? r.UserUnitsToSample(std::fabs(r.TVGStart)) : 0;
-    double budget = r.TVGLimit;
-    double factor = 1.0;
     const int n = static_cast<int>(c.line.size());
-    for (int i = 0; i < n; ++i) {
-        double x = factor * c.line[static_cast<std::size_t>(i)];
-        if (std::isnan(x))
-            x = 0.0;
-        if (x < 0)
-            x = r.ClampAtZero ? 0.0 : -x;
-        if (x > 255)
-            x = 255;
-        out[i] = static_cast<std::uint8_t>(x);
-        if (i > Below(start, s0) && budget >= 0) {
-            factor *= b;
+    const float* in = c.line.data();
+    const bool clamp = r.ClampAtZero != 0;
+    // Past the start the gain grows by b per sample until the limit's budget
+    // (step dB a sample) is spent: the gain of sample i is b to the number of
+    // steps taken before it. The powers are kept from ping to ping and made by
+    // the same running product, so every byte is as a sample-by-sample loop
+    // would make it.
+    const double limit = r.TVGLimit;
+    const bool kept = b == c.tvgFactor && limit == c.tvgLimit && (c.tvgSteps < c.tvgCap || c.tvgCap >= n);
+    if (!kept) {
+        c.tvgFactor = b;
+        c.tvgLimit = limit;
+        c.tvgCap = n;
+        c.tvgPowers.assign(1, 1.0);
+        double budget = limit;
+        for (int k = 0; k < n && budget >= 0; ++k) {
+            c.tvgPowers.push_back(c.tvgPowers.back() * b);
             budget -= step;
         }
+        c.tvgSteps = static_cast<int>(c.tvgPowers.size()) - 1;
     }
+    const int first = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Below(start, s0)} + 1, 0, n));
+    const int steps = std::min(c.tvgSteps, n - first);
+    const double* powers = c.tvgPowers.data();
+    GainLine(in, out, 0, first, clamp, [](int) { return 1.0; });
+    GainLine(in, out, first, first + steps, clamp, [powers, first](int i) { return powers[i - first]; });
+    const double last = c.tvgPowers[static_cast<std::size_t>(steps)];
+    GainLine(in, out, first + steps, n, clamp, [last](int) { return last; });
 }
 
 int SubBottomDisplayProcessor::HeaveShift(Channel& c, const SonarDataHeader& header, int)

@@ -157,6 +157,115 @@ TEST(SubBottomDisplay, EdgeCasesOfTheLineAndItsParts)
     }
 }
 
+// The gains and the TVG as a plain sample-by-sample loop: what every record
+// of the processing must equal byte for byte (no filters, no heave, no pair).
+struct ReferenceLine {
+    std::vector<std::uint8_t> gained, ungained;
+};
+
+ReferenceLine SampleBySample(const SonarDataHeader& h, const std::vector<std::int16_t>& values,
+                             const DisplayProcessingParameters& r)
+{
+    const bool complex = h.SampleFormat() == 1;
+    const std::size_t n = complex ? values.size() / 2 : values.size();
+    const double w = std::pow(2.0, -h.WeightingFactor);
+    const double g = std::pow(10.0, r.Gain / 20.0);
+    const double m = 32767.0 * std::pow(10.0, -r.RefGain0 / 20.0);
+    const double k = w * 255.0 / m;
+    std::vector<float> line(n);
+    ReferenceLine out;
+    for (std::size_t s = 0; s < n; ++s) {
+        double u = 0.0;
+        if (!complex)
+            u = k * values[s];
+        else if (r.Flags & 8)
+            u = k * std::abs(static_cast<double>(values[2 * s]));
+        else
+            u = k * std::sqrt(static_cast<double>(values[2 * s]) * values[2 * s] +
+                              static_cast<double>(values[2 * s + 1]) * values[2 * s + 1]);
+        const double v = g * u;
+        line[s] = static_cast<float>(v);
+        const double b = r.ByteLineGain == 1 ? v : u;
+        out.ungained.push_back(static_cast<std::uint8_t>(!(b > 0.0) ? 0 : b >= 255.0 ? 255 : static_cast<int>(b)));
+    }
+    const GeneralSettingsFields general = GeneralSettings::Instance().Get();
+    const double b = r.SampleRate > 0 ? std::pow(10.0, general.SedimentSoundSpeed * static_cast<double>(r.TVG) / (r.SampleRate * 4000.0)) : 1.0;
+    const double step = std::fabs(20.0 * std::log10(b));
+    const std::int64_t start = (general.AltitudeSource != 0 ? r.UserUnitsToSample(std::fabs(r.TVGStart)) : 0) - std::int64_t{h.StartDepth};
+    double budget = r.TVGLimit;
+    double factor = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = factor * line[i];
+        if (std::isnan(x))
+            x = 0.0;
+        if (x < 0)
+            x = r.ClampAtZero ? 0.0 : -x;
+        if (x > 255)
+            x = 255;
+        out.gained.push_back(static_cast<std::uint8_t>(x));
+        if (static_cast<std::int64_t>(i) > start && budget >= 0) {
+            factor *= b;
+            budget -= step;
+        }
+    }
+    return out;
+}
+
+TEST(SubBottomDisplay, TheRecordBytesAreThoseOfTheSampleBySampleProcessing)
+{
+    struct Case {
+        const char* name;
+        std::string general;
+        std::string display;
+        std::uint16_t format;
+        std::int16_t weighting;
+        std::int32_t startDepth;
+    };
+    // Altitude source 5 leaves TVGStart where the settings put it.
+    const std::string fixedStart = "[General]\nAltitudeSource=5\nSedimentSoundSpeed=1600\n";
+    const Case cases[] = {
+        {"no TVG", "[General]\nAltitudeSource=0\n", "Gain=6\n", 0, 0, 0},
+        {"TVG from the first sample, spent", "[General]\nAltitudeSource=0\n", "TVG=40\nTVGLimit=30\n", 0, 2, 0},
+        {"TVG from a start inside the line", fixedStart, "TVG=40\nTVGLimit=30\nTVGStart=300\n", 0, 0, 0},
+        {"TVG never spent, start above the line", fixedStart, "TVG=40\nTVGLimit=100000\nTVGStart=2\n", 0, 0, 2000},
+        {"start below the line", fixedStart, "TVG=40\nTVGStart=100000\n", 0, 0, 0},
+        {"no budget", fixedStart, "TVG=40\nTVGLimit=-1\n", 0, 0, 0},
+        {"falling TVG, clamped at zero, gained bytes", fixedStart,
+         "TVG=-60\nTVGLimit=20\nClampAtZero=1\nGain=30\nByteLineGain=1\n", 0, -3, 0},
+        {"steep TVG that overflows", fixedStart, "TVG=90000\nTVGLimit=2000000000\n", 0, 0, 0},
+        {"complex magnitudes", fixedStart, "TVG=40\nTVGLimit=20\nTVGStart=10\n", 1, 1, 0},
+        {"complex real parts", fixedStart, "TVG=40\nTVGLimit=20\nFlags=8\n", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.general, c.display + "RefGain0=-10\n");
+        rig.header.DataFormat = c.format;
+        rig.header.WeightingFactor = c.weighting;
+        rig.header.StartDepth = c.startDepth;
+        // Lines of changing lengths through the same channel, and a TVG
+        // change before the last: the kept gains must follow both.
+        const int lengths[] = {3000, 6000, 1500, 6000};
+        std::uint32_t seed = 4321;
+        for (int p = 0; p < 4; ++p) {
+            if (p == 3)
+                rig.store.Modify(0, [](DisplayProcessingParameters& r) {
+                    r.TVG += 7;
+                    return true;
+                });
+            std::vector<std::int16_t> values;
+            for (int i = 0; i < lengths[p] * (c.format == 1 ? 2 : 1); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                values.push_back(i % 501 == 0 ? std::int16_t{-32768} : static_cast<std::int16_t>(seed >> 16));
+            }
+            const auto r = rig.Ping(values);
+            ASSERT_NE(r, nullptr) << p;
+            const ReferenceLine expected = SampleBySample(rig.header, values, rig.store.PeekRecord(0));
+            EXPECT_EQ(r->gained, expected.gained) << "ping " << p;
+            EXPECT_EQ(r->ungained, expected.ungained) << "ping " << p;
+        }
+    }
+}
+
 TEST(SubBottomDisplay, NormalisationMeasuresOnePingAndAppliesFromTheNext)
 {
     Rig rig;

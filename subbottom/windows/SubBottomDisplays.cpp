@@ -6,6 +6,7 @@
 #include "subbottom/NavigationSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace subbottom {
 
@@ -28,13 +29,17 @@ vantu::DisplaysManager& SubBottomDisplays()
     return manager;
 }
 
-vantu::SonarDataCacheElement ToCacheLine(const DisplayRecord& record)
+vantu::SonarDataCacheElement ToCacheLine(DisplayRecord record)
 {
     vantu::SonarDataCacheElement line(0);
     record.header.Write(line.header);
     line.length = static_cast<std::int32_t>(std::min(record.gained.size(), record.ungained.size()));
-    line.processed.assign(record.gained.begin(), record.gained.begin() + line.length);
-    line.raw.assign(record.ungained.begin(), record.ungained.begin() + line.length);
+    // The record's lines become the display line's (a record taken from the
+    // queue is moved in, not copied).
+    line.processed = std::move(record.gained);
+    line.processed.resize(static_cast<std::size_t>(line.length));
+    line.raw = std::move(record.ungained);
+    line.raw.resize(static_cast<std::size_t>(line.length));
     line.display = std::clamp(record.displayChannel, 0, DisplayParameterStore::Channels - 1);
     line.startSample = record.firstSample;
     line.dual = record.pairFlag;
@@ -78,7 +83,7 @@ std::unique_ptr<vantu::SonarDataCacheElement> SubBottomLineSource::operator()()
     NavigationSettings::Instance().WriteTrackLine(
         TrackPoint{record->header, record->bottomSample, record->reflectionCoefDb, mark != 0 && mark != lastMark_});
     lastMark_ = mark;
-    return std::make_unique<vantu::SonarDataCacheElement>(ToCacheLine(*record));
+    return std::make_unique<vantu::SonarDataCacheElement>(ToCacheLine(std::move(*record)));
 }
 
 SubBottomWaterfallHost& SubBottomWaterfallHost::Instance()

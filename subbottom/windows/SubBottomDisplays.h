@@ -23,8 +23,9 @@ vantu::DisplaysManager& SubBottomDisplays();
 // The display line of a record: its header, both byte lines, the channel,
 // the first sample, the tracked bottom (a sample number of the ping, as the
 // waterfall marks it), the heave shift, the reflection coefficient, the
-// display scale and the pair flag.
-vantu::SonarDataCacheElement ToCacheLine(const DisplayRecord& record);
+// display scale and the pair flag. Both byte lines are as long as the
+// shorter of the record's.
+vantu::SonarDataCacheElement ToCacheLine(DisplayRecord record);
 // What the waterfall reads of a display channel record.
 vantu::WaterfallRecord ToWaterfallRecord(const DisplayProcessingParameters& record);
 

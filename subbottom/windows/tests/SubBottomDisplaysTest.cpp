@@ -53,6 +53,14 @@ TEST(SubBottomDisplays, ARecordBecomesTheWaterfallsLine)
         EXPECT_FLOAT_EQ(line.levelScale, 0.25f) << c.name;
         EXPECT_EQ(line.distanceRun, 1234.0) << c.name;
     }
+    // Lines of two lengths: both are cut to the shorter.
+    DisplayRecord uneven;
+    uneven.gained = {1, 2, 3, 4, 5};
+    uneven.ungained = {9, 8, 7};
+    const vantu::SonarDataCacheElement line = ToCacheLine(std::move(uneven));
+    EXPECT_EQ(line.length, 3);
+    EXPECT_EQ(line.processed, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(line.raw, (std::vector<std::uint8_t>{9, 8, 7}));
 }
 
 TEST(SubBottomDisplays, TheWaterfallReadsTheChannelsDrawingFields)
