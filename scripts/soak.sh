@@ -132,10 +132,33 @@ stop_process() {
   kill -KILL "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
-finish() {
-  for p in $NERIVADE $SONAR; do
+# The companion programs the program started itself (Nerivade starts the
+# coverage mapper) share its window registry; left running they would outlive
+# the soak and hold what it holds (ports, the caller's lock).
+companions() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ "$pid" != "$NERIVADE" ]] || continue
+    if tr '\0' '\n' 2>/dev/null < "$environ" | grep -qxF "NERIVADE_WINDOW_REGISTRY=$RUN/registry"; then
+      echo "$pid"
+    fi
+  done
+}
+stop_program() {
+  [[ -n "$NERIVADE" ]] || return 0
+  local started
+  started=$(companions)
+  stop_process "$NERIVADE"
+  for p in $started; do
     stop_process "$p"
   done
+  NERIVADE=""
+}
+finish() {
+  stop_program
+  stop_process "$SONAR"
 }
 trap finish EXIT
 
@@ -273,8 +296,7 @@ if (( SWEEP )); then
         "$shown/$total" "$recorded/$total" "$kept"
     done
     SUMMARY+=("$PROGRAM keeps up with $best pings/s")
-    stop_process "$NERIVADE"
-    NERIVADE=""
+    stop_program
     cd "$TOP"
   done
   echo "highest rate kept up with (load now $(cut -d' ' -f1-3 /proc/loadavg)):"
