@@ -74,6 +74,15 @@ class ViewWidget : public QWidget {
   View& view_;
   QSize client;
 
+  // Marks the client area for repainting; the view's scroll bars repaint
+  // only when they change themselves.
+  void UpdateClient() {
+    if (client.isEmpty())
+      update();
+    else
+      update(QRect(QPoint(0, 0), client));
+  }
+
   void Relayout() {
     const auto& d = view_.d_;
     const bool h = d->own[SB_HORZ] && !d->own[SB_HORZ]->Widget()->isHidden();
@@ -225,13 +234,13 @@ void View::Paint(QWidget* canvas) {
 
 bool View::CopyToScreen(bool force) {
   if (!(changed_ || force) || !d_->widget) return false;
-  d_->widget->update();
+  d_->widget->UpdateClient();
   changed_ = false;
   return true;
 }
 
 void View::Invalidate(bool) {
-  if (d_->widget) d_->widget->update();
+  if (d_->widget) d_->widget->UpdateClient();
 }
 
 void View::UpdateWindow() {

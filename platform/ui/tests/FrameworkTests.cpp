@@ -703,6 +703,46 @@ TEST_F(Framework, AViewsOwnPictureIsShownAsItIsAndOnDrawOtherwise) {
   EXPECT_EQ(view.Snapshot().GetPixel(20, 20), view.picture.GetPixel(20, 20));
 }
 
+// A view repainted as its picture changes leaves its scroll bar alone: the
+// bar repaints when its own position or range changes.
+TEST_F(Framework, RepaintingAViewsPictureLeavesItsScrollBarAlone) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  View view;
+  ASSERT_TRUE(view.Create(frame.ClientParent()));
+  frame.SetClient(&view);
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(300, 240);
+  view.SetScrollInfo(SB_VERT, ScrollInfo{0, 1000, 100, 10, 0});
+  view.ShowScrollBar(SB_VERT, true);
+  Pump();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  PaintCounter bar, client;
+  view.GetScrollBarCtrl(SB_VERT)->Widget()->installEventFilter(&bar);
+  view.Widget()->installEventFilter(&client);
+  for (int i = 0; i < 3; ++i) {
+    view.Invalidate(false);
+    view.CopyToScreen(true);
+    // The view's own settings, unchanged, as a waterfall sets them each tick.
+    view.SetScrollInfo(SB_VERT, ScrollInfo{0, 1000, 100, 10, 0});
+    view.ShowScrollBar(SB_VERT, true);
+    Pump();
+  }
+  EXPECT_GE(client.paints, 1);
+  EXPECT_EQ(bar.paints, 0);
+  view.SetScrollPos(SB_VERT, 500);
+  Pump();
+  EXPECT_GE(bar.paints, 1);
+  view.GetScrollBarCtrl(SB_VERT)->Widget()->removeEventFilter(&bar);
+  view.Widget()->removeEventFilter(&client);
+}
+
 TEST_F(Framework, MouseButtonsWheelKeysCaptureAndCursor) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
