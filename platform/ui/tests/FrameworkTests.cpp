@@ -464,6 +464,15 @@ TEST_F(Framework, AStatusBarsFontSetsItsHeightAndPaneWidths) {
   EXPECT_TRUE(status.GetFont() == big);
 }
 
+// Counts the paint events of the widgets it is installed on.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 TEST_F(Framework, StatusPaneRepaintsOnlyWhenItsTextChanges) {
   TestFrame frame;
   ASSERT_TRUE(frame.LoadFrame(kFrame));
@@ -472,13 +481,7 @@ TEST_F(Framework, StatusPaneRepaintsOnlyWhenItsTextChanges) {
   ColourStatusBar& status = *frame.status;
   ASSERT_TRUE(status.SetPaneText(1, "Range 100 m"));
   Pump();
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  } counter;
+  PaintCounter counter;
   status.Widget()->installEventFilter(&counter);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(status.SetPaneText(1, "Range 100 m"));
   Pump();
@@ -716,13 +719,6 @@ TEST_F(Framework, RepaintingAViewsPictureLeavesItsScrollBarAlone) {
   view.SetScrollInfo(SB_VERT, ScrollInfo{0, 1000, 100, 10, 0});
   view.ShowScrollBar(SB_VERT, true);
   Pump();
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  };
   PaintCounter bar, client;
   view.GetScrollBarCtrl(SB_VERT)->Widget()->installEventFilter(&bar);
   view.Widget()->installEventFilter(&client);
