@@ -164,7 +164,7 @@ void TargetLinks::Reopen(ESocket& socket, const std::atomic<bool>& stop, bool& c
     socket.Open();
 }
 
-void TargetLinks::Deliver(const std::uint8_t* message, int length)
+void TargetLinks::Deliver(const std::uint8_t* message, int length, const std::atomic<bool>* holdWhileFull)
 {
     SonarMessageHeader h;
     h.Read(std::span(message, static_cast<std::size_t>(length)));
@@ -180,8 +180,19 @@ void TargetLinks::Deliver(const std::uint8_t* message, int length)
         h, std::span(message + SonarMessageHeader::Size, static_cast<std::size_t>(length) - SonarMessageHeader::Size));
     if (!block)
         return;
-    if (MessageQueuePut(inbound_.load(), h.messageType, length, block) != kMessageQueuePut)
-        SonarMessageFree(block);
+    // A topside link waits while the queue is full: a snippet comes in one
+    // burst, larger than the queue and faster than the dialog's timer takes
+    // it, and its lines must not be lost. While the link waits it reads
+    // nothing, so TCP holds the topside's sender back. The coverage server
+    // (no stop flag given) drops what a full queue refuses.
+    for (;;) {
+        const int put = MessageQueuePut(inbound_.load(), h.messageType, length, block);
+        if (put == kMessageQueuePut)
+            return;
+        if (put != kMessageQueueFull || !holdWhileFull || !Nap(*holdWhileFull, InboundRetryMs))
+            break;
+    }
+    SonarMessageFree(block);
 }
 
 // --- topside links -------------------------------------------------------------
@@ -260,8 +271,8 @@ void TargetLinks::TopsideTargetLinkThread(int index)
         if (n > 0) {
             markConnected();
             stats.CountIn(static_cast<std::uint64_t>(n));
-            supervisor.Traffic(TickCount());
-            Deliver(buffer.data(), n);
+            Deliver(buffer.data(), n, &topsideStop_);
+            supervisor.Traffic(TickCount());  // after any wait for room in the queue
             continue;
         }
         if (n < 0) {

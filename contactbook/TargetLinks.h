@@ -4,7 +4,8 @@
 // - two topside target links (index 0 and 1), TCP clients of the topside's
 //   target output ([MAIN] TOPSIDE and Port 1671; TOPSIDE2 and Port2 1672),
 //   which hand every
-//   message they receive, as one heap block, to the inbound queue;
+//   message they receive, as one heap block, to the inbound queue, waiting
+//   while it is full (the topside's sender is then held back by TCP);
 // - the coverage server, listening on [COVERAGE] Port 1665 for the coverage
 //   mapper: it sends the summaries of saved targets (1263) queued with
 //   TargetCoverageServerPost, answers keep-alives and passes the mapper's
@@ -63,6 +64,7 @@ public:
     static constexpr std::uint32_t CoverageQueueSize = 64;
     static constexpr int SendTimeoutMs = 20000;
     static constexpr int SendAttempts = 200;
+    static constexpr int InboundRetryMs = 10;
 
     TargetLinks() = default;
     ~TargetLinks();
@@ -96,7 +98,10 @@ public:
 private:
     void TopsideTargetLinkThread(int index);
     void TargetCoverageServerThread();
-    void Deliver(const std::uint8_t* message, int length);
+    // Puts a copy of the message into the inbound queue. With a stop flag it
+    // waits while the queue is full, until there is room or the flag is set;
+    // without, a full queue drops the message. A message that is not put is freed.
+    void Deliver(const std::uint8_t* message, int length, const std::atomic<bool>* holdWhileFull = nullptr);
     bool Nap(const std::atomic<bool>& stop, int ms);
     void Reopen(nerivade::ESocket& socket, const std::atomic<bool>& stop, bool& connected,
                 nerivade::SocketStats& stats);

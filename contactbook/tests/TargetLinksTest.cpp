@@ -152,6 +152,61 @@ TEST_F(Links, TopsideLinkConnectsSendsKeepAliveAndHandsOnEveryMessage)
     links_.TopsideTargetLinksStop();
 }
 
+// A snippet larger than the inbound queue, sent in one burst while the dialog
+// has not yet taken anything: the link holds the rest back until there is
+// room, and every message arrives, in order.
+TEST_F(Links, ASnippetLargerThanTheInboundQueueArrivesWhole)
+{
+    Client topside(topsidePort_, nerivade::ESocket::TcpServer);
+    ASSERT_TRUE(topside.Listen());
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    ASSERT_EQ(topside.Receive(10000).size(), 20u);  // the link's first keep-alive
+    constexpr int kLines = 1200;
+    ASSERT_TRUE(topside.Send(Message(1261, 2, Bytes(1392))));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(topside.Send(Message(80, 0, Words({i}))));
+    ASSERT_TRUE(topside.Send(Message(1262, 2, Words({kLines}))));
+
+    // The link has read one message more than the queue holds before the
+    // dialog's first drain.
+    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }, 30000));
+    std::vector<int> types;
+    std::vector<int> lines;
+    ASSERT_TRUE(WaitFor([&] {
+        while (auto* e = nerivade::MessageQueuePeek(inbound_)) {
+            auto* block = static_cast<nerivade::SonarMessage*>(e->data);
+            types.push_back(e->source);
+            if (e->source == 80) {
+                const auto bytes = nerivade::SonarMessageBytes(block);
+                lines.push_back(WordOf(Bytes(bytes.begin(), bytes.end()), 0));
+            }
+            nerivade::SonarMessageFree(block);
+            nerivade::MessageQueuePop(inbound_, 0);
+        }
+        return types.size() >= kLines + 2u;
+    }, 30000)) << types.size() << " messages arrived";
+    EXPECT_EQ(types.front(), 1261);
+    EXPECT_EQ(types.back(), 1262);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(lines[static_cast<std::size_t>(i)], i);
+    links_.TopsideTargetLinksStop();
+}
+
+// A link waiting for room in a full queue still ends on stop.
+TEST_F(Links, StopEndsALinkWaitingForRoomInTheQueue)
+{
+    Client topside(topsidePort_, nerivade::ESocket::TcpServer);
+    ASSERT_TRUE(topside.Listen());
+    ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
+    ASSERT_EQ(topside.Receive(10000).size(), 20u);
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_TRUE(topside.Send(Message(80, 0, Words({i}))));
+    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }, 30000));
+    links_.TopsideTargetLinksStop();  // joins
+    EXPECT_EQ(Inbound().size(), 1024u);
+}
+
 // Each link on its own moved port holds one connection; a second link set
 // to the first one's port is reported and not opened.
 TEST_F(Links, TheTwoTopsideLinksTakeTheirOwnPorts)
