@@ -23,25 +23,27 @@ namespace {
 constexpr int SendSliceMs = 250;
 
 // Shared by every link's waits: the stop flags belong to the owners, who
-// wake the waiters after setting one.
+// wake the waiters after setting one. The three are made once and never
+// destroyed: a server that outlives main() (a static one) still stops its
+// links while the exit handlers run, and must find them whole.
 std::mutex& WaitLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::condition_variable& WaitWake()
 {
-    static std::condition_variable wake;
-    return wake;
+    static auto* wake = new std::condition_variable;
+    return *wake;
 }
 
 // The wake-ups of the live links, signalled with the waiters: a link asleep
 // on its sockets sees its stop flag at once too.
 std::vector<platform::net::WakeUp*>& LiveWakes()
 {
-    static std::vector<platform::net::WakeUp*> wakes;
-    return wakes;
+    static auto* wakes = new std::vector<platform::net::WakeUp*>;
+    return *wakes;
 }
 
 void SignalWake(void* wake)
