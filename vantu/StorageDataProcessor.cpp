@@ -80,8 +80,10 @@ StorageDataProcessor::~StorageDataProcessor()
 {
     if (attached_)
         hub_.RemoveObserver(this);
-    // Only the handles: at process end the store, the log and the path
-    // mapping may already be gone.
+    // Only the handles (and what is gathered for the record file): at process
+    // end the store, the log and the path mapping may already be gone.
+    if (file_ && !gathered_.empty())
+        std::fwrite(gathered_.data(), 1, gathered_.size(), file_);
     for (std::FILE* f : {file_, alt_, bathy_})
         if (f)
             std::fclose(f);
@@ -207,7 +209,11 @@ bool StorageDataProcessor::OpenRecordFile()
                 continue;
             break;
         }
+        // Unbuffered: the gathered blocks go to the file in one write each.
+        std::setvbuf(f, nullptr, _IONBF, 0);
         file_ = f;
+        bytesInFile_ = 0;
+        gathered_.reserve(options_.blockBytes);
         fileName_ = name;
         nativeName_ = native;
         fileIndex_ = i;
@@ -224,6 +230,8 @@ bool StorageDataProcessor::OpenRecordFile()
 void StorageDataProcessor::CloseRecordFile()
 {
     const bool wasOpen = file_ != nullptr;
+    if (!gathered_.empty())
+        WriteGathered();
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
@@ -278,7 +286,7 @@ void StorageDataProcessor::UpdateFileStatus()
     store_.SetFileStatus(s);
 }
 
-bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes)
+bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes, int pingKey)
 {
     if (!file_ || state_ != RecordFileStatus::Recording)
         return false;
@@ -293,6 +301,11 @@ bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes)
         UpdateFileStatus();
     } else if (bytesWritten_ - bytesAtReopen_ > options_.reopenBytes) {
         // Closed and opened again at its end, so the size on disk stays current.
+        if (!WriteGathered()) {
+            CloseRecordFile();
+            UpdateFileStatus();
+            return false;
+        }
         std::fclose(file_);
         file_ = std::fopen(nativeName_.c_str(), "ab");
         bytesAtReopen_ = bytesWritten_;
@@ -303,22 +316,74 @@ bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes)
             UpdateFileStatus();
             return false;
         }
+        std::setvbuf(file_, nullptr, _IONBF, 0);
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0;
-    if (!written) {
-        // Cut back to the last whole message.
-        std::fflush(file_);
-        if (::ftruncate(::fileno(file_), static_cast<off_t>(bytesWritten_)) != 0)
-            Log().AddLine("RECORD : File not cut back");
-        Log().AddLine("RECORD : File write error");
-        state_ = RecordFileStatus::Failed;
+    if (gathered_.size() + bytes.size() > options_.blockBytes && !WriteGathered()) {
         CloseRecordFile();
         UpdateFileStatus();
         return false;
     }
+    if (bytes.size() >= options_.blockBytes) {
+        // Too large to gather: it goes to the file at once.
+        if (!WriteOut(bytes)) {
+            CloseRecordFile();
+            UpdateFileStatus();
+            return false;
+        }
+        if (pingKey >= 0)
+            nerivade::CountPing(nerivade::PingStage::Recorded, pingKey);
+    } else {
+        if (gathered_.empty())
+            gatheredSinceMs_ = ClockMilliseconds();
+        gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+        if (pingKey >= 0)
+            gatheredPings_.push_back(pingKey);
+    }
     bytesWritten_ += bytes.size();
     Log().FileLogTick();
+    FlushIfDue();
     return true;
+}
+
+bool StorageDataProcessor::WriteOut(std::span<const std::uint8_t> bytes)
+{
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0;
+    if (!written) {
+        // Cut back to the last whole message.
+        if (::ftruncate(::fileno(file_), static_cast<off_t>(bytesInFile_)) != 0)
+            Log().AddLine("RECORD : File not cut back");
+        Log().AddLine("RECORD : File write error");
+        state_ = RecordFileStatus::Failed;
+        return false;
+    }
+    bytesInFile_ += bytes.size();
+    return true;
+}
+
+bool StorageDataProcessor::WriteGathered()
+{
+    if (gathered_.empty() || !file_)
+        return true;
+    const bool written = WriteOut(gathered_);
+    gathered_.clear();
+    if (written)
+        for (const int key : gatheredPings_)
+            nerivade::CountPing(nerivade::PingStage::Recorded, key);
+    gatheredPings_.clear();
+    return written;
+}
+
+void StorageDataProcessor::FlushIfDue()
+{
+    if (gathered_.empty() || state_ != RecordFileStatus::Recording)
+        return;
+    const std::uint32_t since = ClockMilliseconds() - gatheredSinceMs_;
+    if (since < options_.blockMs)
+        return;
+    if (!WriteGathered()) {
+        CloseRecordFile();
+        UpdateFileStatus();
+    }
 }
 
 void StorageDataProcessor::WriteCompanion(const std::string& text)
@@ -337,8 +402,7 @@ void StorageDataProcessor::WriteMessage(const SonarMessage* message)
     // Only a block that holds all it announces is written.
     if (whole > all.size())
         return;
-    if (WriteRecord(all.first(whole)) && h.messageType == TypeData)
-        nerivade::CountPing(nerivade::PingStage::Recorded, nerivade::PingCountKey(h.subsystem, h.channel));
+    WriteRecord(all.first(whole), h.messageType == TypeData ? nerivade::PingCountKey(h.subsystem, h.channel) : -1);
 }
 
 void StorageDataProcessor::WriteBathy(const SonarMessage* message)
@@ -439,6 +503,7 @@ void StorageDataProcessor::OnMessage(SonarMessage* message, int source, int)
 
 void StorageDataProcessor::IdleTick()
 {
+    FlushIfDue();
     if (bathy_ && !settings_.SaveBathyData) {
         std::fclose(bathy_);
         bathy_ = nullptr;

@@ -9,7 +9,11 @@
 // request that the hub's thread carries out.
 //
 // Record files stay whole-message: a write that fails is cut back to the end
-// of the last whole message before the file is closed.
+// of the last whole message before the file is closed. Recorded messages are
+// gathered and written to the file in blocks (when the next one would not fit,
+// a set time after the first of them came, and before the file is closed,
+// reopened or split), so a ping counts as recorded only once its block is in
+// the file.
 
 #include "core/MessageObserver.h"
 #include "vantu/StorageSettings.h"
@@ -20,6 +24,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace nerivade {
 class MessageProcessor;
@@ -51,6 +56,12 @@ public:
         std::uint64_t totalLimitUnits = 2000;
         // A record file is closed and reopened at its end after this many bytes.
         std::uint64_t reopenBytes = 5000000;
+        // Recorded messages are gathered up to this many bytes before they are
+        // written; a message this large or larger is written on its own.
+        std::size_t blockBytes = 262144;
+        // What is gathered is written at the first write or idle call this
+        // long after the first of it came.
+        std::uint32_t blockMs = 250;
         std::string bathyFile = "Bathy.dat";
         // Channel base of a subsystem number for the file-start marks (0 when none).
         std::function<int(int subsystem)> channelBase;
@@ -89,7 +100,13 @@ private:
     bool OpenRecordFile();
     void CloseRecordFile();
     void UpdateFileStatus();
-    bool WriteRecord(std::span<const std::uint8_t> bytes);
+    // pingKey: the ping count key of a sonar data message, -1 for others.
+    bool WriteRecord(std::span<const std::uint8_t> bytes, int pingKey);
+    // Writes to the record file; a failed write cuts it back to its last
+    // whole message and marks the recording failed.
+    bool WriteOut(std::span<const std::uint8_t> bytes);
+    bool WriteGathered();
+    void FlushIfDue();
     void WriteCompanion(const std::string& text);
     void WriteMessage(const nerivade::SonarMessage* message);
     void WriteBathy(const nerivade::SonarMessage* message);
@@ -125,6 +142,11 @@ private:
     int playbackFormat_ = -1; // -1 unknown, 1 messages, 0 bare payloads
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t bytesAtReopen_ = 0;
+    // Bytes of the current record file that reached it (the others are gathered).
+    std::uint64_t bytesInFile_ = 0;
+    std::vector<std::uint8_t> gathered_;
+    std::vector<int> gatheredPings_;
+    std::uint32_t gatheredSinceMs_ = 0;
     std::uint32_t lastStatusMs_ = 0;
     std::uint32_t lastDiagnosticMs_ = 0;
     bool diagnosticWritten_ = false;

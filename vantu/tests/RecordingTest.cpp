@@ -5,6 +5,7 @@
 #include "VantuTestSupport.h"
 
 #include "core/LittleEndian.h"
+#include "core/PingCounts.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 
 namespace vantu::test {
 namespace {
@@ -121,6 +123,18 @@ public:
     std::atomic<int> idle{0};
 };
 
+// All lines counted as recorded so far, over every key.
+std::uint64_t RecordedLines()
+{
+    const std::string text = nerivade::PingCountsText();
+    const std::size_t at = text.find("recorded by key");
+    std::istringstream keys(text.substr(at + 15, text.find('\n', at) - at - 15));
+    std::uint64_t lines = 0;
+    for (std::string kv; keys >> kv;)
+        lines += std::stoull(kv.substr(kv.find(':') + 1));
+    return lines;
+}
+
 Bytes ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -177,6 +191,14 @@ protected:
         ASSERT_TRUE(called);
         ASSERT_TRUE(WaitFor([&] { return hub.GetQueueCount() == 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Recorded messages reach the file in blocks: waits until the hub took in
+    // what was posted, then moves the clock past the block time, so that the
+    // next idle call writes what was gathered.
+    void WriteGathered()
+    {
+        Tick();
+        Tick(static_cast<int>(StorageDataProcessor::Options{}.blockMs));
     }
     void WaitTicks(int n = 3)
     {
@@ -254,6 +276,7 @@ TEST_F(RecordingTest, RecordedPingsPlayBackByteForByteAtThePace)
     // Keep-alives and the classification channels are not recorded.
     Post(Bytes{0x01, 0x16, 13, 0, 41, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
     Post(Ping(99), 7);
+    WriteGathered();
     const fs::path file = profile.Dir() / "SonarData000.qdx";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file) && fs::file_size(file) == expected.size(); }));
     Set([](StorageSettings& s) { s.Mode = 2; });
@@ -299,6 +322,7 @@ TEST_F(RecordingTest, TheDefaultFolderRecordsIntoItsDriveAndPlaysBack)
     EXPECT_EQ(State(), RecordFileStatus::Recording);
     const Bytes ping = Ping(1);
     Post(ping);
+    WriteGathered();
     const fs::path file = drives / "C" / "SonarData000.qdx";
     EXPECT_TRUE(WaitFor([&] { return fs::exists(file) && fs::file_size(file) == ping.size(); }));
     Set([](StorageSettings& s) { s.Mode = 2; });
@@ -338,6 +362,7 @@ TEST_F(RecordingTest, FilesSplitAtTheLimitAndTakeTheNextFreeIndex)
         expected.insert(expected.end(), p.begin(), p.end());
         Post(p);
     }
+    WriteGathered();
     ASSERT_TRUE(WaitFor([&] {
         std::uintmax_t total = 0;
         for (int i = 2; i < 5; ++i) {
@@ -368,9 +393,73 @@ TEST_F(RecordingTest, WithoutAMaximumFilesStillSplitPastTheTotalLimit)
     Record(0);
     for (int i = 0; i < 9; ++i)
         Post(Ping(i));
+    WriteGathered();
     const fs::path second = profile.Dir() / "SonarData001.qdx";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(second) && fs::file_size(second) == 2 * 456u; }));
     EXPECT_EQ(fs::file_size(profile.Dir() / "SonarData000.qdx"), 7 * 456u) << "3192 bytes are above 2 units";
+}
+
+TEST_F(RecordingTest, GatheredWritesGiveTheFileOfMessagesBackToBack)
+{
+    // Small blocks and reopens, so that a few messages take every way into
+    // the file; the file must be the recorded messages back to back.
+    StorageDataProcessor::Options o;
+    o.blockBytes = 1000;
+    o.reopenBytes = 1500;
+    Begin(o);
+    Record();
+    const Bytes empty = [] {
+        Bytes m(16);
+        SonarMessageHeader::Make(3, 0, 20, 0, 0).Write(m);
+        return m;
+    }();
+    const Bytes keepAlive{0x01, 0x16, 13, 0, 41, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    struct Row {
+        Bytes message;
+        int source;
+        bool recorded;
+    };
+    const std::vector<Row> rows = {
+        {Ping(1), 2, true},          // 456 bytes: gathered
+        {Ping(2, 1), 2, true},       // gathered (912)
+        {Ping(3), 2, true},          // does not fit: the two go out, this one is gathered
+        {Ping(4, 0, 400), 2, true},  // 1056 bytes, too large to gather: after the gathered one, on its own
+        {Ping(5), 2, true},          // past the reopen count: reopened at its end, then gathered
+        {empty, 2, true},            // a message without payload
+        {keepAlive, 2, false},       // keep-alives are not recorded
+        {Ping(6), 7, false},         // nor the classification channels
+        {Ping(7, 1), 4, true},       // navigation source: recorded
+    };
+    const std::uint64_t recordedBefore = RecordedLines();
+    const fs::path file = profile.Dir() / "SonarData000.qdx";
+    Bytes expected;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Post(rows[i].message, rows[i].source);
+        if (rows[i].recorded)
+            expected.insert(expected.end(), rows[i].message.begin(), rows[i].message.end());
+        if (i == 1) {
+            // Two gathered pings are neither in the file nor counted as
+            // recorded until the block time has passed.
+            Tick();
+            EXPECT_EQ(fs::file_size(file), 0u);
+            EXPECT_EQ(RecordedLines(), recordedBefore);
+            WriteGathered();
+            EXPECT_EQ(ReadFile(file), expected);
+            EXPECT_EQ(RecordedLines(), recordedBefore + 2);
+        }
+    }
+    WriteGathered();
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(State(), RecordFileStatus::Recording);
+
+    // Stopping writes what is gathered.
+    const Bytes last = Ping(8);
+    Post(last);
+    Tick();
+    Set([](StorageSettings& s) { s.Mode = 2; });
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(RecordedLines(), recordedBefore + 7) << "the sonar data messages written";
 }
 
 TEST_F(RecordingTest, AllThousandNamesTakenFailsTheRecording)
