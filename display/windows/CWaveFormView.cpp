@@ -69,7 +69,7 @@ void CWaveFormView::DocumentUpdate(int hint) {
         MarkChanged();
     } else if (changed || redrawWanted_) {
         Redraw();
-    } else {
+    } else if (hint != CSubBottomData::kHintSettings) {
         Invalidate(false);
     }
 }

@@ -230,6 +230,7 @@ void View::Paint(QWidget* canvas) {
     p.drawRect(q);
   }
   changed_ = false;
+  ++paints_;
 }
 
 bool View::CopyToScreen(bool force) {

@@ -81,6 +81,8 @@ class View : public Window, public CommandTarget {
   void Invalidate(bool erase = true);
   // Paints now what is waiting to be painted.
   void UpdateWindow();
+  // How many times the window has painted (for tests).
+  int Paints() const { return paints_; }
   // What the window shows now, as the window draws it (for tests and captures).
   platform::draw::Bitmap Snapshot();
 
@@ -152,6 +154,7 @@ class View : public Window, public CommandTarget {
   platform::draw::Bitmap surface_;
   platform::draw::Bitmap screen_;
   bool changed_ = false;
+  int paints_ = 0;
   std::optional<platform::draw::Rect> rubberBand_;
   struct Private;
   std::unique_ptr<Private> d_;

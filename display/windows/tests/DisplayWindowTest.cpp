@@ -233,6 +233,26 @@ TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
         std::chrono::seconds(5)));
 }
 
+// The timer's tick repaints a trace only when a line changed it.
+TEST(DisplayWindow, TraceRepaintsOnlyWhenALineArrives) {
+    WindowRig r(0);
+    auto tick = [&r] {
+        r.window.Tick();
+        Pump();
+    };
+    r.Post(SideLine(5, 1, std::vector<std::uint8_t>(300, 90)));
+    for (int i = 0; i < 3; ++i) tick();
+    CWaveFormView* trace = r.window.Frame()->Trace(1);
+    ASSERT_NE(trace, nullptr);
+    const int settled = trace->Paints();
+    EXPECT_GE(settled, 1);
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(trace->Paints(), settled);
+    r.Post(SideLine(5, 2, std::vector<std::uint8_t>(300, 200)));
+    tick();
+    EXPECT_GT(trace->Paints(), settled);
+}
+
 // Every view of the window composed at its place, as the screen shows it.
 Bitmap Screenshot(CSubBottomWindow& w) {
     const Rect client = w.GetClientRect();
