@@ -1,5 +1,7 @@
 #include "core/windows/CColorStatusBar.h"
 
+#include <cstring>
+
 #include "platform/draw/Pen.h"
 #include "platform/draw/SystemColours.h"
 
@@ -14,6 +16,13 @@ using platform::draw::Pen;
 using platform::draw::Rect;
 
 platform::draw::Font PaneFont() { return platform::draw::Font("MS Sans Serif", -8, 400); }
+
+bool SamePixels(const platform::draw::Bitmap& a, const platform::draw::Bitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.Format() == b.Format() &&
+           a.Stride() == b.Stride() &&
+           std::memcmp(a.Bits(), b.Bits(), static_cast<std::size_t>(a.Stride()) * static_cast<std::size_t>(a.Height())) == 0;
+}
 
 void Line(DrawingContext& dc, COLORREF colour, std::initializer_list<platform::draw::Point> points)
 {
@@ -147,7 +156,28 @@ void CColorStatusBar::DrawPane(int index, DrawingContext& dc)
     paneDc.SetBkMode(dc.GetBkMode());
     paneDc.SetTextColor(dc.GetTextColor());
     paneDc.SetBkColor(dc.GetBkColor());
-    paneDc.DrawText(GetPaneText(index), local, platform::draw::DT_LEFT | platform::draw::DT_TOP);
+    // The bar repaints whole whenever one pane changes: a pane whose text,
+    // look and background are those of its last paint shows that paint's
+    // pixels again instead of laying its text out anew.
+    if (paneImages_.size() < static_cast<std::size_t>(GetCount()))
+        paneImages_.resize(static_cast<std::size_t>(GetCount()));
+    PaneImage& last = paneImages_[static_cast<std::size_t>(index)];
+    const std::string text = GetPaneText(index);
+    if (last.text == text && last.local == local && last.font == paneDc.GetFont() &&
+        last.bkMode == paneDc.GetBkMode() && last.textColour == paneDc.GetTextColor() &&
+        last.bkColour == paneDc.GetBkColor() && SamePixels(last.background, pane)) {
+        pane = last.painted;
+    } else {
+        last.background = pane;
+        last.local = local;
+        paneDc.DrawText(text, local, platform::draw::DT_LEFT | platform::draw::DT_TOP);
+        last.text = text;
+        last.font = paneDc.GetFont();
+        last.bkMode = paneDc.GetBkMode();
+        last.textColour = paneDc.GetTextColor();
+        last.bkColour = paneDc.GetBkColor();
+        last.painted = pane;
+    }
     dc.BitBlt(r.left, r.top, r.Width(), r.Height(), paneDc, 0, 0);
     dc.SelectFont(oldFont);
     dc.SetBkMode(oldMode);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/windows/CStatusPaneInfo.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/ui/StatusBar.h"
 
 namespace nerivade {
@@ -29,13 +30,28 @@ public:
     void SetPaneColors(int index, const CStatusPaneInfo* info);
     void SetPaneTextAndColors(int index, const std::string& text, const CStatusPaneInfo* info);
     void SetBackgroundCopy(bool on) { backgroundCopy_ = on; }
+    // The next paint lays every pane's text out anew.
+    void ForgetPaneImages() { paneImages_.clear(); }
 
 protected:
     void OnPaint(platform::draw::DrawingContext& dc) override;
     void DrawPane(int index, platform::draw::DrawingContext& dc) override;
 
 private:
+    // What a pane last painted, and from what.
+    struct PaneImage {
+        std::string text;
+        platform::draw::Rect local{};
+        platform::draw::Font font;
+        int bkMode = 0;
+        platform::draw::COLORREF textColour = 0;
+        platform::draw::COLORREF bkColour = 0;
+        platform::draw::Bitmap background;  // the pane before its text
+        platform::draw::Bitmap painted;     // the pane with its text
+    };
+
     std::vector<std::unique_ptr<CStatusPaneInfo>> infos_;
+    std::vector<PaneImage> paneImages_;
     platform::draw::Font defaultFont_;
     bool backgroundCopy_ = false;
 };

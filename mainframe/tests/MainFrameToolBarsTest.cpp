@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +234,48 @@ TEST(CColorStatusBar, PanesPaintTheirColoursForTheirStates)
     bar->SetPaneColors(1, nullptr);
     EXPECT_EQ(bar->GetStatusPaneInfo(1)->GetBackgroundColor(), platform::draw::GetSysColor(platform::draw::COLOR_MENU));
     EXPECT_EQ(bar->GetStatusPaneInfo(1)->GetTextColor(), platform::draw::GetSysColor(platform::draw::COLOR_MENUTEXT));
+}
+
+TEST(CColorStatusBar, APaneKeptFromItsLastPaintLooksAsIfPaintedAnew)
+{
+    Frame f(4);
+    f.frame->ShowWindow(platform::ui::SW_SHOW);
+    auto* bar = static_cast<CColorStatusBar*>(f.frame->MainStatusBar());
+    ASSERT_GE(bar->GetCount(), 3);
+    CStatusPaneInfo* info = bar->GetStatusPaneInfo(1);
+    ASSERT_NE(info, nullptr);
+    bar->SetPaneText(0, "Ping 1200  Alt 12.5 m");
+    bar->SetPaneText(1, "Sonar: ON");
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"text", [&] { bar->SetPaneText(1, "Sonar: OFF"); }},
+        {"text back", [&] { bar->SetPaneText(1, "Sonar: ON"); }},
+        {"other pane's text", [&] { bar->SetPaneText(0, "Ping 1201  Alt 12.5 m"); }},
+        {"text colour", [&] { info->SetTextColor(RGB(0, 0, 255)); }},
+        {"background", [&] { info->SetBackgroundFlag(1); info->SetBackgroundColor(RGB(204, 64, 64)); }},
+        {"background colour", [&] { info->SetBackgroundColor(RGB(29, 217, 38)); }},
+        {"opaque text", [&] { info->SetTransparentFlag(0); }},
+        {"font", [&] { info->SetFont(platform::draw::Font("MS Sans Serif", -11, 700)); }},
+        {"disabled", [&] { bar->SetPaneStyle(1, platform::ui::SBPS_DISABLED); }},
+        {"width", [&] { bar->SetPaneInfo(1, bar->GetItemID(1), platform::ui::SBPS_NORMAL, 40); }},
+        {"nothing again", [] {}},
+    };
+    const platform::draw::Rect client = bar->GetClientRect();
+    platform::draw::Bitmap kept(client.Width(), client.Height());
+    platform::draw::Bitmap anew(client.Width(), client.Height());
+    bar->Render(anew);
+    for (const Step& step : steps) {
+        step.change();
+        bar->Render(kept);
+        bar->ForgetPaneImages();
+        bar->Render(anew);
+        ASSERT_EQ(kept.Stride(), anew.Stride());
+        bool same = true;
+        for (int y = 0; y < kept.Height() && same; ++y)
+            same = std::equal(kept.Row(y), kept.Row(y) + kept.Stride(), anew.Row(y));
+        EXPECT_TRUE(same) << "after a change of " << step.what;
+    }
 }
 
 TEST(MainFrameToolBars, ScreenshotsOfTheFrameWithItsToolBars)

@@ -397,10 +397,10 @@ int DrawingContext::DrawText(std::string_view text, Rect& r, unsigned format) {
       start = end + 1;
     }
   }
-  int widest = 0;
-  for (const auto& l : lines) widest = std::max(widest, font.TextWidth(l));
   const int height = m.height * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, font.TextWidth(l));
     r.right = r.left + widest;
     r.bottom = r.top + height;
     return height;
@@ -415,8 +415,11 @@ int DrawingContext::DrawText(std::string_view text, Rect& r, unsigned format) {
   QPainter& p = canvas.Painter();
   if (!(format & DT_NOCLIP)) p.setClipRect(QRect(r.left, r.top, r.Width(), r.Height()));
   p.setFont(font.Qt());
+  // Left-aligned text on a transparent background needs no width: measuring
+  // would lay each line out a second time.
+  const bool needWidth = (format & (DT_CENTER | DT_RIGHT)) != 0 || bkMode_ == OPAQUE;
   for (const auto& l : lines) {
-    const int w = font.TextWidth(l);
+    const int w = needWidth ? font.TextWidth(l) : 0;
     int x = r.left;
     if (format & DT_CENTER) x = r.left + (r.Width() - w) / 2;
     else if (format & DT_RIGHT) x = r.right - w;
