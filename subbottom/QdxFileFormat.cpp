@@ -21,18 +21,26 @@ bool QdxFileFormat::Identify(std::FILE* file)
            h.payloadBytes <= MaxPayloadBytes;
 }
 
-std::int64_t QdxFileFormat::WriteMessage(std::FILE* file, const SonarMessage* message)
+std::span<const std::uint8_t> QdxFileFormat::WholeMessage(const SonarMessage* message)
 {
     if (!message)
-        return 0;
+        return {};
     const std::span<const std::uint8_t> bytes = SonarMessageBytes(message);
     const std::size_t whole = SonarMessageHeader::Size + SonarMessageGetHeader(message).payloadBytes;
     if (whole > bytes.size()) {
         // Only whole messages go into a recording.
         MessageDiagnostic("Record: a message announcing %zu bytes holds %zu; not recorded\n", whole, bytes.size());
-        return 0;
+        return {};
     }
-    return WriteAll(file, bytes.data(), whole) ? static_cast<std::int64_t>(whole) : -1;
+    return bytes.first(whole);
+}
+
+std::int64_t QdxFileFormat::WriteMessage(std::FILE* file, const SonarMessage* message)
+{
+    const std::span<const std::uint8_t> whole = WholeMessage(message);
+    if (whole.empty())
+        return 0;
+    return WriteAll(file, whole.data(), whole.size()) ? static_cast<std::int64_t>(whole.size()) : -1;
 }
 
 SonarMessage* QdxFileFormat::ReadMessage(std::FILE* file, std::int64_t& count)

@@ -4,12 +4,18 @@
 
 #include "subbottom/RecordFileFormat.h"
 
+#include <span>
+
 namespace subbottom {
 
 class QdxFileFormat : public RecordFileFormat {
 public:
     static constexpr std::uint32_t MaxPayloadBytes = 1000000;
     static constexpr std::uint8_t MaxVersion = 20;
+
+    // The message's header and the payload it announces, or nothing when the
+    // message holds less than it announces (such a message is not recorded).
+    static std::span<const std::uint8_t> WholeMessage(const nerivade::SonarMessage* message);
 
     bool Identify(std::FILE* file) override;
     std::int64_t WriteMessage(std::FILE* file, const nerivade::SonarMessage* message) override;

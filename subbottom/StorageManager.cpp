@@ -128,6 +128,8 @@ void StorageManager::OnMessage(SonarMessage* message, int source, int)
             WriteDiagnostics(message);
     } else {
         const std::uint32_t t = clock::TickCount();
+        if (qdx_ && recordState_ == Recording && !qdxGathered_.WriteIfDue(qdx_.get(), t))
+            QdxWriteFault();
         if (t - lastStatusMs_ > StatusIntervalMs || t < lastStatusMs_) {
             lastStatusMs_ = t;
             if (recordState_ != RecordStopped || playbackState_ != PlaybackClosed)
@@ -289,6 +291,7 @@ void StorageManager::OpenRecordFiles()
         recordState_ = RecordFault;
     } else {
         recordState_ = Recording;
+        qdxGathered_.Start();
         if (qdxWriter_)
             qdxWriter_->BeginFile(qdx_.get());
         if (segyWriter_ && segy_)
@@ -309,6 +312,14 @@ void StorageManager::WriteFault()
     CloseRecordFiles();
 }
 
+void StorageManager::QdxWriteFault()
+{
+    WriteFault();
+    // The closed QDX file keeps its whole messages only.
+    std::error_code ec;
+    std::filesystem::resize_file(Native(qdxPath_), qdxGathered_.BytesInFile(), ec);
+}
+
 void StorageManager::WriteRecordMessage(const SonarMessage* message)
 {
     bool newFile = false;
@@ -322,6 +333,10 @@ void StorageManager::WriteRecordMessage(const SonarMessage* message)
             // Closed and opened again at its end, so that its size on disk
             // stays current.
             bytesAtReopen_ = qdxBytes_;
+            if (!qdxGathered_.Write(qdx_.get())) {
+                QdxWriteFault();
+                return;
+            }
             if (!Reopen(qdx_, qdxPath_) || (segy_ && !Reopen(segy_, segyPath_))) {
                 WriteFault();
                 return;
@@ -335,7 +350,16 @@ void StorageManager::WriteRecordMessage(const SonarMessage* message)
     }
     if (!qdx_ || !qdxWriter_)
         return;
-    const std::int64_t q = qdxWriter_->WriteMessage(qdx_.get(), message);
+    // The QDX messages are gathered and written in blocks (a ping counts as
+    // recorded once it is in the file).
+    const std::span<const std::uint8_t> whole = QdxFileFormat::WholeMessage(message);
+    const SonarMessageHeader header = SonarMessageGetHeader(message);
+    std::int64_t q = static_cast<std::int64_t>(whole.size());
+    if (!whole.empty() &&
+        !qdxGathered_.Add(qdx_.get(), whole,
+                          header.messageType == MessageTypeSonarData ? PingCountKey(header.subsystem, header.channel) : -1,
+                          clock::TickCount()))
+        q = -1;
     std::int64_t s = 0;
     if (segy_ && segyWriter_) {
         SonarDataHeader h;
@@ -346,19 +370,16 @@ void StorageManager::WriteRecordMessage(const SonarMessage* message)
     }
     if (q > 0)
         qdxBytes_ += static_cast<double>(q);
-    if (q < 0 || s < 0) {
+    if (q < 0) {
+        QdxWriteFault();
+        return;
+    }
+    if (s < 0) {
         WriteFault();
-        if (q < 0) {
-            // The closed QDX file keeps its whole messages only.
-            std::error_code ec;
-            std::filesystem::resize_file(Native(qdxPath_), static_cast<std::uintmax_t>(qdxBytes_), ec);
-        }
         return;
     }
     if (qdx_)
         log_.FileLogTick();
-    if (const SonarMessageHeader h = SonarMessageGetHeader(message); q > 0 && h.messageType == MessageTypeSonarData)
-        CountPing(PingStage::Recorded, PingCountKey(h.subsystem, h.channel));
 }
 
 void StorageManager::WriteXtfBytes(const void* bytes, std::size_t length, bool checkSize)
@@ -460,11 +481,22 @@ void StorageManager::WriteDiagnostics(const SonarMessage* message)
 void StorageManager::CloseRecordFiles()
 {
     const bool wasOpen = qdx_ || segy_ || xtfFile_;
+    bool cut = false;
+    if (qdx_ && !qdxGathered_.Write(qdx_.get())) {
+        recordState_ = RecordFault;
+        log_.AddLine("RECORD : File write error");
+        cut = true;
+    }
     if (qdx_ && qdxWriter_)
         qdxWriter_->EndFile(qdx_.get());
     if (segy_ && segyWriter_)
         segyWriter_->EndFile(segy_.get());
     qdx_.reset();
+    if (cut) {
+        // The closed QDX file keeps its whole messages only.
+        std::error_code ec;
+        std::filesystem::resize_file(Native(qdxPath_), qdxGathered_.BytesInFile(), ec);
+    }
     segy_.reset();
     {
         std::lock_guard hold(xtfLock_);

@@ -11,6 +11,7 @@
 // a copy. It is the program's storage module (StorageState).
 
 #include "core/MessageObserver.h"
+#include "recording/GatheredWrites.h"
 #include "subbottom/DatFileFormat.h"
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/QdxFileFormat.h"
@@ -122,6 +123,9 @@ private:
     bool CreateNew(File& file, const std::string& path, bool& taken);
     bool Reopen(File& file, const std::string& path);
     void WriteFault();
+    // A failed write of the gathered QDX messages: recording stops and the
+    // QDX file is cut back to its last whole message.
+    void QdxWriteFault();
     void MarkPlayed(nerivade::SonarMessage* message);
     void WriteDiagnostics(const nerivade::SonarMessage* message);
     void Publish();
@@ -153,6 +157,8 @@ private:
     std::string qdxPath_, segyPath_, xtfPath_;
     RecordFileFormat* qdxWriter_ = nullptr;
     RecordFileFormat* segyWriter_ = nullptr;
+    // The QDX messages on their way to the file, written in blocks.
+    nerivade::GatheredWrites qdxGathered_;
     double qdxBytes_ = 0.0;
     double xtfBytes_ = 0.0;
     double bytesAtReopen_ = 0.0;

@@ -72,7 +72,7 @@ StorageDataProcessor::StorageDataProcessor(StorageSettingsStore& store, nerivade
 }
 
 StorageDataProcessor::StorageDataProcessor(StorageSettingsStore& store, nerivade::MessageProcessor& hub, Options options)
-    : store_(store), hub_(hub), options_(std::move(options))
+    : store_(store), hub_(hub), options_(std::move(options)), gathered_(options_.blockBytes, options_.blockMs)
 {
 }
 
@@ -82,8 +82,7 @@ StorageDataProcessor::~StorageDataProcessor()
         hub_.RemoveObserver(this);
     // Only the handles (and what is gathered for the record file): at process
     // end the store, the log and the path mapping may already be gone.
-    if (file_ && !gathered_.empty())
-        std::fwrite(gathered_.data(), 1, gathered_.size(), file_);
+    gathered_.Write(file_);
     for (std::FILE* f : {file_, alt_, bathy_})
         if (f)
             std::fclose(f);
@@ -212,8 +211,7 @@ bool StorageDataProcessor::OpenRecordFile()
         // Unbuffered: the gathered blocks go to the file in one write each.
         std::setvbuf(f, nullptr, _IONBF, 0);
         file_ = f;
-        bytesInFile_ = 0;
-        gathered_.reserve(options_.blockBytes);
+        gathered_.Start();
         fileName_ = name;
         nativeName_ = native;
         fileIndex_ = i;
@@ -230,8 +228,8 @@ bool StorageDataProcessor::OpenRecordFile()
 void StorageDataProcessor::CloseRecordFile()
 {
     const bool wasOpen = file_ != nullptr;
-    if (!gathered_.empty())
-        WriteGathered();
+    if (file_ && !gathered_.Empty())
+        Written(gathered_.Write(file_));
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
@@ -301,7 +299,7 @@ bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes, int 
         UpdateFileStatus();
     } else if (bytesWritten_ - bytesAtReopen_ > options_.reopenBytes) {
         // Closed and opened again at its end, so the size on disk stays current.
-        if (!WriteGathered()) {
+        if (!Written(gathered_.Write(file_))) {
             CloseRecordFile();
             UpdateFileStatus();
             return false;
@@ -318,69 +316,33 @@ bool StorageDataProcessor::WriteRecord(std::span<const std::uint8_t> bytes, int 
         }
         std::setvbuf(file_, nullptr, _IONBF, 0);
     }
-    if (gathered_.size() + bytes.size() > options_.blockBytes && !WriteGathered()) {
+    if (!Written(gathered_.Add(file_, bytes, pingKey, ClockMilliseconds()))) {
         CloseRecordFile();
         UpdateFileStatus();
         return false;
     }
-    if (bytes.size() >= options_.blockBytes) {
-        // Too large to gather: it goes to the file at once.
-        if (!WriteOut(bytes)) {
-            CloseRecordFile();
-            UpdateFileStatus();
-            return false;
-        }
-        if (pingKey >= 0)
-            nerivade::CountPing(nerivade::PingStage::Recorded, pingKey);
-    } else {
-        if (gathered_.empty())
-            gatheredSinceMs_ = ClockMilliseconds();
-        gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
-        if (pingKey >= 0)
-            gatheredPings_.push_back(pingKey);
-    }
     bytesWritten_ += bytes.size();
     Log().FileLogTick();
-    FlushIfDue();
     return true;
 }
 
-bool StorageDataProcessor::WriteOut(std::span<const std::uint8_t> bytes)
+bool StorageDataProcessor::Written(bool written)
 {
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0;
-    if (!written) {
-        // Cut back to the last whole message.
-        if (::ftruncate(::fileno(file_), static_cast<off_t>(bytesInFile_)) != 0)
-            Log().AddLine("RECORD : File not cut back");
-        Log().AddLine("RECORD : File write error");
-        state_ = RecordFileStatus::Failed;
-        return false;
-    }
-    bytesInFile_ += bytes.size();
-    return true;
-}
-
-bool StorageDataProcessor::WriteGathered()
-{
-    if (gathered_.empty() || !file_)
-        return true;
-    const bool written = WriteOut(gathered_);
-    gathered_.clear();
     if (written)
-        for (const int key : gatheredPings_)
-            nerivade::CountPing(nerivade::PingStage::Recorded, key);
-    gatheredPings_.clear();
-    return written;
+        return true;
+    // Cut back to the last whole message.
+    if (::ftruncate(::fileno(file_), static_cast<off_t>(gathered_.BytesInFile())) != 0)
+        Log().AddLine("RECORD : File not cut back");
+    Log().AddLine("RECORD : File write error");
+    state_ = RecordFileStatus::Failed;
+    return false;
 }
 
-void StorageDataProcessor::FlushIfDue()
+void StorageDataProcessor::WriteGatheredIfDue()
 {
-    if (gathered_.empty() || state_ != RecordFileStatus::Recording)
+    if (!file_ || state_ != RecordFileStatus::Recording || gathered_.Empty())
         return;
-    const std::uint32_t since = ClockMilliseconds() - gatheredSinceMs_;
-    if (since < options_.blockMs)
-        return;
-    if (!WriteGathered()) {
+    if (!Written(gathered_.WriteIfDue(file_, ClockMilliseconds()))) {
         CloseRecordFile();
         UpdateFileStatus();
     }
@@ -503,7 +465,7 @@ void StorageDataProcessor::OnMessage(SonarMessage* message, int source, int)
 
 void StorageDataProcessor::IdleTick()
 {
-    FlushIfDue();
+    WriteGatheredIfDue();
     if (bathy_ && !settings_.SaveBathyData) {
         std::fclose(bathy_);
         bathy_ = nullptr;

@@ -16,6 +16,7 @@
 // the file.
 
 #include "core/MessageObserver.h"
+#include "recording/GatheredWrites.h"
 #include "vantu/StorageSettings.h"
 
 #include <atomic>
@@ -24,7 +25,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace nerivade {
 class MessageProcessor;
@@ -58,10 +58,10 @@ public:
         std::uint64_t reopenBytes = 5000000;
         // Recorded messages are gathered up to this many bytes before they are
         // written; a message this large or larger is written on its own.
-        std::size_t blockBytes = 262144;
+        std::size_t blockBytes = nerivade::GatheredWrites::DefaultBlockBytes;
         // What is gathered is written at the first write or idle call this
         // long after the first of it came.
-        std::uint32_t blockMs = 250;
+        std::uint32_t blockMs = nerivade::GatheredWrites::DefaultBlockMs;
         std::string bathyFile = "Bathy.dat";
         // Channel base of a subsystem number for the file-start marks (0 when none).
         std::function<int(int subsystem)> channelBase;
@@ -102,11 +102,10 @@ private:
     void UpdateFileStatus();
     // pingKey: the ping count key of a sonar data message, -1 for others.
     bool WriteRecord(std::span<const std::uint8_t> bytes, int pingKey);
-    // Writes to the record file; a failed write cuts it back to its last
-    // whole message and marks the recording failed.
-    bool WriteOut(std::span<const std::uint8_t> bytes);
-    bool WriteGathered();
-    void FlushIfDue();
+    // Whether the gathered messages' write went well; a failed one cuts the
+    // file back to its last whole message and marks the recording failed.
+    bool Written(bool written);
+    void WriteGatheredIfDue();
     void WriteCompanion(const std::string& text);
     void WriteMessage(const nerivade::SonarMessage* message);
     void WriteBathy(const nerivade::SonarMessage* message);
@@ -142,11 +141,7 @@ private:
     int playbackFormat_ = -1; // -1 unknown, 1 messages, 0 bare payloads
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t bytesAtReopen_ = 0;
-    // Bytes of the current record file that reached it (the others are gathered).
-    std::uint64_t bytesInFile_ = 0;
-    std::vector<std::uint8_t> gathered_;
-    std::vector<int> gatheredPings_;
-    std::uint32_t gatheredSinceMs_ = 0;
+    nerivade::GatheredWrites gathered_;
     std::uint32_t lastStatusMs_ = 0;
     std::uint32_t lastDiagnosticMs_ = 0;
     bool diagnosticWritten_ = false;

@@ -414,6 +414,10 @@ TEST(SubBottomStorage, AWriteFaultStopsRecordingAndLeavesWholeMessages)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (int i = 0; i < 5; ++i)
         rig.Feed(ping);
+    // The five are gathered; the idle call past the block time writes them,
+    // and the three that went in whole stay.
+    EXPECT_EQ(rig.Status().recordState, 0);
+    rig.Idle(nerivade::GatheredWrites::DefaultBlockMs);
     setrlimit(RLIMIT_FSIZE, &kept);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(rig.Status().recordState, 3);
