@@ -1,5 +1,7 @@
 #include "display/DisplayMessage.h"
 
+#include <utility>
+
 namespace nerivade {
 
 std::atomic<std::int64_t> DisplayMessage::created_{0};
@@ -9,6 +11,14 @@ DisplayMessage::DisplayMessage(int count)
     : sampleCount(count < 0 ? 0 : count),
       displayBytes(static_cast<std::size_t>(sampleCount)),
       rawDisplayBytes(static_cast<std::size_t>(sampleCount)) {
+    created_.fetch_add(1, std::memory_order_relaxed);
+}
+
+DisplayMessage::DisplayMessage(std::vector<std::uint8_t> display, std::vector<std::uint8_t> raw)
+    : sampleCount(static_cast<std::int32_t>(display.size())),
+      displayBytes(std::move(display)),
+      rawDisplayBytes(std::move(raw)) {
+    rawDisplayBytes.resize(displayBytes.size());
     created_.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -14,6 +14,9 @@ namespace nerivade {
 class DisplayMessage {
 public:
     explicit DisplayMessage(int sampleCount);
+    // A line of display.size() samples over the two buffers given (the raw
+    // one is sized to match), whatever bytes they hold.
+    DisplayMessage(std::vector<std::uint8_t> display, std::vector<std::uint8_t> raw);
     DisplayMessage(const DisplayMessage& other);
     DisplayMessage& operator=(const DisplayMessage&) = delete;
     virtual ~DisplayMessage();

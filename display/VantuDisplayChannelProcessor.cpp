@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "display/DisplayDiagnostics.h"
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
+#include "display/LineBuffers.h"
 #include "display/SafeInt.h"
 #include "display/videoCompression.h"
 
@@ -921,10 +923,19 @@ float LineSoundSpeed(const SonarDataHeader& h, GeneralSettings& general) {
 
 } // namespace
 
-DisplayMessage* VantuDisplayChannelProcessor::TakeLine(int side, int count) {
+DisplayMessage* VantuDisplayChannelProcessor::TakeLine(int side, int count, bool overwritten) {
     std::unique_ptr<DisplayMessage>& line = lines_[side];
     if (!line || line->SampleCount() != count) {
-        line = std::make_unique<DisplayMessage>(count);
+        const auto n = static_cast<std::size_t>(std::max(count, 0));
+        bool displayReused = false;
+        bool rawReused = false;
+        std::vector<std::uint8_t> display = LineBuffers::Take(n, displayReused);
+        std::vector<std::uint8_t> raw = LineBuffers::Take(n, rawReused);
+        if (!overwritten) {
+            if (displayReused) std::fill(display.begin(), display.end(), 0);
+            if (rawReused) std::fill(raw.begin(), raw.end(), 0);
+        }
+        line = std::make_unique<DisplayMessage>(std::move(display), std::move(raw));
     }
     return line.get();
 }
@@ -1004,8 +1015,9 @@ void VantuDisplayChannelProcessor::ProcessDualLine(int displayChannel, SonarData
     // 8. Direct path and the two lines.
     RemoveDirectPath(0);
     RemoveDirectPath(1);
-    DisplayMessage* line0 = TakeLine(0, static_cast<int>(floatLine_[0].size()));
-    DisplayMessage* line1 = TakeLine(1, static_cast<int>(floatLine_[1].size()));
+    // Both lines' bytes are all written below before anything reads them.
+    DisplayMessage* line0 = TakeLine(0, static_cast<int>(floatLine_[0].size()), true);
+    DisplayMessage* line1 = TakeLine(1, static_cast<int>(floatLine_[1].size()), true);
     FillLine(*line0, h0, scale0, source, static_cast<int>(h0.MarkNumber20()), displayChannel);
     FillLine(*line1, h1, scale1, source, static_cast<int>(h1.MarkNumber20()), displayChannel);
 
@@ -1125,7 +1137,7 @@ void VantuDisplayChannelProcessor::ProcessSingleLine(int displayChannel, SonarDa
         return;
     }
     RemoveDirectPath(0);
-    DisplayMessage* line = TakeLine(0, static_cast<int>(floatLine_[0].size()));
+    DisplayMessage* line = TakeLine(0, static_cast<int>(floatLine_[0].size()), false);
     FillLine(*line, h, scale, source, static_cast<int>(h.MarkNumber20()), displayChannel);
 
     const DisplayHost* host = store_.Services().host;

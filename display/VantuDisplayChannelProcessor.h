@@ -83,7 +83,10 @@ private:
     void UpdateHeaveAverage();
     void SearchBottom(const std::vector<float>& line, int start, int end, float threshold, float floor,
                       int& index, bool& found) const;
-    DisplayMessage* TakeLine(int side, int count);
+    // The side's line of `count` samples, over buffers the views gave back
+    // where there are any. `overwritten`: the caller writes all the line's
+    // bytes before reading any, so reused buffers need not be cleared first.
+    DisplayMessage* TakeLine(int side, int count, bool overwritten);
     void FillLine(DisplayMessage& line, const SonarDataHeader& header, float scale, int source, int mark,
                   int displayChannel);
     float BottomLevel(const DisplayMessage& line, const SonarDataHeader& header, const std::uint8_t* samples,

@@ -1,9 +1,13 @@
 // Synthetic pings of known content through the display processing, checking
 // the lines that come out of the display line queue.
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "display/DisplayDiagnostics.h"
+#include "display/LineBuffers.h"
 #include "display/VantuDisplayChannelProcessor.h"
 #include "display/tests/DisplayTestSupport.h"
 
@@ -414,6 +418,101 @@ TEST_F(Pipeline, FullLineQueueDropsLiveLinesAndRetriesDuringPlayback) {
     rig.Feed(MakeData(DataHeader(102, 200), Int16Samples(std::vector<int>(200, 1))), 5);
     EXPECT_EQ(rig.host.sleeps, 49);
     EXPECT_EQ(rig.Lines().size(), 100u);
+}
+
+// New lines are made over byte buffers the views gave back, which still hold
+// their last line: every line must come out as one over new (cleared) buffers
+// would, byte for byte and field for field, and so must what is recorded.
+TEST(DisplayLines, LinesOverGivenBackBuffersComeOutAsOverNewOnes) {
+    struct Ping {
+        const char* what;
+        bool pair;
+        int samples;
+        int level;      // sample value; a bright patch sits at a quarter of the line
+        int mark;       // starboard's mark
+        bool noBottom;  // a negative manual altitude: the single side shows nothing
+    };
+    const Ping pings[] = {
+        {"single", false, 2000, 9000, 0, false},
+        {"single without a bottom", false, 2000, 30000, 0, true},
+        {"single, other length", false, 1500, 12000, 0, false},
+        {"pair", true, 2000, 15000, 3, false},
+        {"pair, other length", true, 1200, 25000, 9, false},
+    };
+    // `reuse`: before each ping, buffers of stale bytes of the ping's length
+    // are given back; else none are kept, so every buffer is new.
+    auto run = [&](bool reuse) {
+        DisplayRig rig;
+        rig.host.recordingXtf = true;
+        std::vector<std::unique_ptr<DisplayMessage>> out;
+        std::uint32_t ping = 1;
+        for (const Ping& c : pings) {
+            DisplayProcessingParameters& p = rig.Edit(0);
+            p.Channel = 2;
+            p.Channel2 = c.pair ? 3 : -1;
+            p.PairingMode = c.pair ? 1 : 0;
+            p.TrackEnable = 1;
+            p.TrackThreshold = 50.0f;
+            p.TrackRange = 20.0f;
+            rig.Done(0);
+            rig.general.AltitudeOverride = c.noBottom ? 1 : 0;
+            rig.general.ManualBottom = c.noBottom ? -1.0f : 0.0f;
+            for (int k = 0; k < 2; ++k, ++ping) {
+                LineBuffers::Clear();
+                if (reuse) {
+                    for (int b = 0; b < 4; ++b) {
+                        LineBuffers::GiveBack(std::vector<std::uint8_t>(static_cast<std::size_t>(c.samples),
+                                                                        static_cast<std::uint8_t>(0xA5 + b)));
+                    }
+                }
+                std::vector<int> v(static_cast<std::size_t>(c.samples), c.level + k * 100);
+                for (int i = c.samples / 4; i < c.samples / 4 + 50; ++i) {
+                    v[static_cast<std::size_t>(i)] = 30000;
+                }
+                SonarDataHeader port = DataHeader(ping, c.samples);
+                SonarDataHeader stbd = DataHeader(ping, c.samples);
+                stbd.MarkNumber = static_cast<std::uint32_t>(c.mark);
+                rig.Feed(MakeData(port, Int16Samples(v), 20, 0));
+                if (c.pair) {
+                    std::reverse(v.begin(), v.end());
+                    rig.Feed(MakeData(stbd, Int16Samples(v), 20, 1));
+                }
+                if (reuse) {
+                    EXPECT_EQ(LineBuffers::Kept(), c.pair ? 0u : 2u) << c.what << ": the buffers were used";
+                }
+                for (std::unique_ptr<DisplayMessage>& line : rig.Lines()) out.push_back(std::move(line));
+            }
+        }
+        LineBuffers::Clear();
+        return std::make_pair(std::move(out), rig.outputs.xtfProcessed);
+    };
+    const auto [reused, reusedXtf] = run(true);
+    const auto [fresh, freshXtf] = run(false);
+    ASSERT_EQ(reused.size(), fresh.size());
+    ASSERT_EQ(fresh.size(), 3u * 2u + 2u * 2u * 2u);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const DisplayMessage& a = *reused[i];
+        const DisplayMessage& b = *fresh[i];
+        SCOPED_TRACE("line " + std::to_string(i) + ", ping " + std::to_string(b.header.PingNumber));
+        EXPECT_EQ(a.SampleCount(), b.SampleCount());
+        EXPECT_TRUE(a.displayBytes == b.displayBytes);
+        EXPECT_TRUE(a.rawDisplayBytes == b.rawDisplayBytes);
+        EXPECT_EQ(a.source, b.source);
+        EXPECT_EQ(a.altitude, b.altitude);
+        EXPECT_EQ(a.displayChannel, b.displayChannel);
+        EXPECT_EQ(a.startSample, b.startSample);
+        EXPECT_EQ(a.bottomSample, b.bottomSample);
+        EXPECT_EQ(a.trackWindowStart, b.trackWindowStart);
+        EXPECT_EQ(a.trackWindowEnd, b.trackWindowEnd);
+        EXPECT_EQ(a.heaveSamples, b.heaveSamples);
+        EXPECT_EQ(a.bottomLevel, b.bottomLevel);
+        EXPECT_EQ(a.displayScale, b.displayScale);
+        EXPECT_EQ(a.mark, b.mark);
+        EXPECT_EQ(a.header.Altitude, b.header.Altitude);
+        EXPECT_EQ(a.header.SampleCount(), b.header.SampleCount());
+    }
+    EXPECT_TRUE(reusedXtf == freshXtf) << "the export of single lines";
+    EXPECT_EQ(freshXtf.size(), 3u * 2u);
 }
 
 } // namespace

@@ -37,8 +37,12 @@ struct FakeHost : DisplayHost {
     std::vector<LiveSubsystem> slots;
     std::vector<std::vector<std::uint8_t>> posted;
 
+    bool recordingXtf = false;  // recording with the ".xtf" slot on
+
     int SystemType() const override { return systemType; }
     int PlaybackStatus() const override { return playback; }
+    int RecordMode() const override { return recordingXtf ? 0 : 1; }
+    bool SlotEnabled(int slot) const override { return recordingXtf && slot == 3; }
     bool GetLiveSubsystem(int index, LiveSubsystem& out) const override {
         if (index < 0 || index >= static_cast<int>(slots.size())) {
             return false;
@@ -66,6 +70,7 @@ struct FakeOutputs : LineOutputs {
     int printed = 0;
     int printerOff = 0;
     std::vector<std::vector<std::uint8_t>> coverage;
+    std::vector<std::vector<std::uint8_t>> xtfProcessed;
 
     bool PrintSettings(int& type, int& repl) const override {
         type = printType;
@@ -83,6 +88,9 @@ struct FakeOutputs : LineOutputs {
     }
     void PrinterOff() override { ++printerOff; }
     void PostCoverageRecord(std::vector<std::uint8_t> record) override { coverage.push_back(std::move(record)); }
+    void WriteXtfProcessedLine(const SonarDataHeader&, const std::uint8_t* bytes, int count) override {
+        xtfProcessed.emplace_back(bytes, bytes + count);
+    }
 };
 
 // A settings file of the test's own, made the application profile.

@@ -6,6 +6,7 @@
 
 #include "display/DisplayMessage.h"
 #include "display/GeneralSettings.h"
+#include "display/LineBuffers.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
 #include "display/Palette.h"
@@ -20,9 +21,11 @@ void WaterfallHistory::Store(std::span<std::unique_ptr<WaterfallLine>> ring, int
     const int size = static_cast<int>(ring.size());
     if (size <= 0 || slot < 0 || slot >= size) return;
     std::unique_ptr<WaterfallLine>& at = ring[static_cast<std::size_t>(slot)];
+    // The bytes of a line let go are given back for new lines to use.
     if (at) {
         bytes_ -= at->samples.capacity();
         --lines_;
+        LineBuffers::GiveBack(std::move(at->samples));
     }
     at = std::move(line);
     if (at) {
@@ -33,7 +36,10 @@ void WaterfallHistory::Store(std::span<std::unique_ptr<WaterfallLine>> ring, int
     const int keep = std::max(1, keepLines);
     while (bytes_ > kBudgetBytes && lines_ > keep) {
         std::unique_ptr<WaterfallLine>& oldest = ring[static_cast<std::size_t>(((slot - lines_ + 1) % size + size) % size)];
-        if (oldest) bytes_ -= oldest->samples.capacity();
+        if (oldest) {
+            bytes_ -= oldest->samples.capacity();
+            LineBuffers::GiveBack(std::move(oldest->samples));
+        }
         oldest.reset();
         --lines_;
     }

@@ -6,6 +6,7 @@
 #include "display/DisplayMessage.h"
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
+#include "display/LineBuffers.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayWindowHost.h"
 
@@ -49,6 +50,7 @@ void CWaveFormView::DocumentUpdate(int hint) {
     if (hint == CSubBottomData::kHintNewLine) {
         DisplayMessage* m = document_->currentLine;
         if (m == nullptr || m->header.SampleCount() == 0 || m->rawDisplayBytes.empty()) return;
+        LineBuffers::GiveBack(std::move(samples_));  // the previous trace's bytes, for new lines
         samples_ = std::move(m->rawDisplayBytes);
         m->rawDisplayBytes.clear();
         count_ = static_cast<int>(std::min<std::size_t>(m->header.SampleCount(), samples_.size()));

@@ -13,6 +13,7 @@
 
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
+#include "display/LineBuffers.h"
 #include "display/windows/CSBWaterFallView.h"
 #include "display/windows/CSBWaveFormView.h"
 #include "display/windows/CSplitterFrame.h"
@@ -211,6 +212,7 @@ TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
     r.window.Tick();
     EXPECT_EQ(MessageQueuePeek(r.host.rig.store.LineQueue()), nullptr);
     EXPECT_EQ(DisplayMessage::LinesDeleted() - deletedBefore, 100);  // the foreign entry is freed too
+    EXPECT_GT(LineBuffers::Kept(), 0u) << "the bytes of traces let go are kept for new lines";
     const WaterfallLine* newest = r.window.Frame()->Waterfall(1)->LineAtRow(0);
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(newest->header.PingNumber, 99u);
