@@ -1,9 +1,9 @@
-// Vantu's recorder writing 16,384-sample pings (33,024-byte messages) into a
-// record file, against the plain baseline of the same bytes written with one
-// write per message. Both are timed in processor time, the kernel's share of
-// the writes included. Prints the ratio of the recorder's processor time per
-// message to the baseline's (lower is better). VANTU_RECORDING_BENCH_MB sets
-// the amount per run (default 200).
+// Vantu's and the sub-bottom program's recorders writing 16,384-sample pings
+// (33,024-byte messages) into a record file, against the plain baseline of the
+// same bytes written with one write per message. All are timed in processor
+// time, the kernel's share of the writes included. Prints the ratio of each
+// recorder's processor time per message to the baseline's (lower is better).
+// RECORDERS_BENCH_MB sets the amount per run (default 200).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,9 @@
 #include "core/acquisition/MessageProcessor.h"
 #include "vantu/StorageDataProcessor.h"
 #include "vantu/StorageSettings.h"
+#include "subbottom/SonarIF.h"
+#include "subbottom/StorageManager.h"
+#include "subbottom/StorageSettingsStore.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ constexpr std::size_t kPayload = 33008;
 
 std::size_t MessageCount()
 {
-    const char* mb = std::getenv("VANTU_RECORDING_BENCH_MB");
+    const char* mb = std::getenv("RECORDERS_BENCH_MB");
     const std::size_t megabytes = mb != nullptr ? std::strtoul(mb, nullptr, 10) : 200;
     return megabytes * 1000000 / (kPayload + SonarMessageHeader::Size);
 }
@@ -38,7 +41,7 @@ std::size_t MessageCount()
 std::filesystem::path Folder()
 {
     static const std::filesystem::path p = [] {
-        auto f = std::filesystem::temp_directory_path() / ("vantu-recording-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        auto f = std::filesystem::temp_directory_path() / ("recorders-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(f);
         return f;
     }();
@@ -75,7 +78,7 @@ void PerMessageWrite(benchmark::State& state)
     SonarMessageFree(m);
 }
 
-void Recorder(benchmark::State& state)
+void VantuRecorder(benchmark::State& state)
 {
     SonarMessage* m = Message();
     vantu::MessageLog log;
@@ -104,8 +107,39 @@ void Recorder(benchmark::State& state)
     SonarMessageFree(m);
 }
 
+void SubBottomRecorder(benchmark::State& state)
+{
+    SonarMessage* m = Message();
+    subbottom::StorageSettingsStore store;
+    MessageProcessor hub; // not started: the recorder is called as the hub would
+    subbottom::SonarIF sonar{std::make_unique<subbottom::SonarController>(subbottom::SonarController::Ports{
+        [](const void*, int, int, int, int, int) { return 0; }, [] { return 1; }, [] { return 1500; }})};
+    store.SetSonar(&sonar);
+    subbottom::StorageManager recorder(store, hub, &sonar);
+    int run = 0;
+    for (auto _ : state) {
+        subbottom::StorageSettings s = store.GetSettings();
+        s.RecordDir = Folder().string();
+        s.RecordFile = "Run" + std::to_string(++run);
+        s.RecordMode = subbottom::StorageSettings::Record;
+        store.SetSettings(s);
+        recorder.OnMessage(nullptr, -1, 0);
+        for (std::size_t i = 0; i < MessageCount(); ++i)
+            recorder.OnMessage(m, subbottom::StorageManager::LiveSource, 0);
+        s.RecordMode = subbottom::StorageSettings::RecordStopped;
+        store.SetSettings(s);
+        recorder.OnMessage(nullptr, -1, 0);
+        state.PauseTiming();
+        ClearFolder();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * MessageCount()));
+    SonarMessageFree(m);
+}
+
 BENCHMARK(PerMessageWrite)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Recorder)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(VantuRecorder)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SubBottomRecorder)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -116,9 +150,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double plain = reporter.cpu["PerMessageWrite/iterations:3"];
-    const double recorder = reporter.cpu["Recorder/iterations:3"];
-    if (plain > 0 && recorder > 0)
-        std::printf("processor time per message, recorder / one write per message: %.2f\n", recorder / plain);
+    for (const char* name : {"VantuRecorder", "SubBottomRecorder"}) {
+        const double recorder = reporter.cpu[std::string(name) + "/iterations:3"];
+        if (plain > 0 && recorder > 0)
+            std::printf("processor time per message, %s / one write per message: %.2f\n", name, recorder / plain);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(Folder(), ignored);
     return 0;
