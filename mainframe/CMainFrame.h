@@ -189,7 +189,7 @@ private:
     void ShowBox(int id, bool show);
     void EnableBox(int id, bool enable);
     void SwitchBars(bool toSonarOn);
-    std::vector<int> BarBoxes(int index) const;
+    const std::vector<int>& BarBoxes(int index) const;
     void WriteRange(std::initializer_list<int> boxes, float value, float& shown, const char* format);
     void WriteChannel(int record, std::initializer_list<int> gainBoxes, std::initializer_list<int> tvgBoxes, bool second,
                       bool tvgYards = false);
@@ -238,6 +238,9 @@ private:
     std::uint8_t m_bToolbarsShown = 1;
     std::int32_t m_bSonarOnLayout = 1;
     bool barsSettled_ = false;  // the two-bar layouts' first selection has run
+    // The edit boxes of each bar of the type the cache was made for (-1: none yet).
+    mutable int barBoxesType_ = -1;
+    mutable std::array<std::vector<int>, 4> barBoxes_;
     std::int32_t m_lastSizeType = 0;
     std::int32_t m_lastSizeCx = 0;
     std::int32_t m_lastSizeCy = 0;

@@ -77,15 +77,24 @@ bool CMainFrame::BarVisible(int index) const
     return index >= 0 && index < 4 && bars[index] && bars[index]->IsVisible();
 }
 
-std::vector<int> CMainFrame::BarBoxes(int index) const
+const std::vector<int>& CMainFrame::BarBoxes(int index) const
 {
+    static const std::vector<int> none;
     if (!toolBars_ || index < 0 || index > 3)
-        return {};
+        return none;
     // The hidden copy of a one-bar layout has no boxes of its own.
     const ToolBarLayout layout = toolBars_->Layout();
     if (index == 0 && (layout == ToolBarLayout::Playback || layout == ToolBarLayout::Interface))
-        return {};
-    return ToolBarEdits(ToolBarPlansFor(Type())[static_cast<std::size_t>(index)].contents);
+        return none;
+    // The bars' plans are fixed per system type: read once, not on every update.
+    const int type = Type();
+    if (type != barBoxesType_) {
+        const std::array<ToolBarPlan, 4> plans = ToolBarPlansFor(type);
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            barBoxes_[i] = ToolBarEdits(plans[i].contents);
+        barBoxesType_ = type;
+    }
+    return barBoxes_[static_cast<std::size_t>(index)];
 }
 
 void CMainFrame::ShowBox(int id, bool show)

@@ -148,8 +148,10 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   d_->idle = new QTimer(&Impl());
   QObject::connect(d_->idle, &QTimer::timeout, &Impl(), [this] {
     // Once the window is destroyed its bars' buttons are gone with it.
+    // Only the bars not hidden: a hidden bar catches up as it is shown.
     if (!Impl().alive || !Impl().ready) return;
-    for (auto& bar : d_->toolBars) bar->UpdateButtons();
+    for (auto& bar : d_->toolBars)
+      if (bar->IsVisible()) bar->UpdateButtons();
   });
   d_->idle->start(250);
   Impl().ready = true;
@@ -289,6 +291,16 @@ ToolBar* FrameWindow::CreateToolBar(int toolBarId, unsigned style, int barId) {
   auto bar = std::make_unique<ToolBar>(*this, barId, style);
   if (!bar->LoadToolBar(toolBarId)) return nullptr;
   d_->widget->addToolBar(Qt::TopToolBarArea, bar->Widget());
+  // A bar being shown, by whatever path (the frame, its dock's menu, the
+  // window itself being shown), brings its buttons up to date on the next
+  // pass of the event loop: the idle update passes over hidden bars.
+  ToolBar* shown = bar.get();
+  QObject::connect(
+      bar->Widget(), &QToolBar::visibilityChanged, bar->Widget(),
+      [this, shown](bool visible) {
+        if (visible && Impl().alive && Impl().ready) shown->UpdateButtons();
+      },
+      Qt::QueuedConnection);
   d_->toolBars.push_back(std::move(bar));
   return d_->toolBars.back().get();
 }

@@ -179,6 +179,7 @@ void StatusBar::Invalidate() {
 }
 
 void StatusBar::Render(draw::Bitmap& bitmap) {
+  ++paints_;
   Layout();
   draw::DrawingContext dc(bitmap);
   OnPaint(dc);

@@ -72,6 +72,8 @@ class StatusBar {
   QWidget* Widget() const;
   // Paints the whole bar into the bitmap the window then shows.
   void Render(platform::draw::Bitmap& bitmap);
+  // How many times the bar has been painted (for tests).
+  int Paints() const { return paints_; }
 
  protected:
   // The whole bar: button face, then every pane with its border and text, then the size grip.
@@ -92,6 +94,7 @@ class StatusBar {
   std::vector<Pane> panes_;
   std::vector<Rect> rects_;
   platform::draw::Font font_;
+  int paints_ = 0;
   struct Private;
   std::unique_ptr<Private> d_;
 };

@@ -545,7 +545,11 @@ void CMainFrame::RepaintBlinkingPanes()
         CStatusPaneInfo* info = statusBar_->GetStatusPaneInfo(pane + 1);
         if (!info || !PaneRepaintedEveryTick(kind))
             continue;
+        // The bar repaints when a pane's colours change (a blinking text
+        // every other tick), not on the ticks between.
         const PaneColours c = PaneColoursOf(kind, tick_);
+        if (info->GetBackgroundColor() == c.background && info->GetTextColor() == c.text && info->GetBackgroundFlag() == 1)
+            continue;
         info->SetBackgroundColor(c.background);
         info->SetTextColor(c.text);
         info->SetBackgroundFlag(1);

@@ -233,6 +233,7 @@ class TestFrame : public FrameWindow {
  public:
   TestFrame() {
     OnCommand(kLoad, [this] { log.push_back("frame load"); });
+    OnUpdateCommand(kLoad, [this](CmdUI& ui) { ui.Enable(loadEnabled); });
     OnCommand(kToolbar, [this] { ShowControlBar(toolBar, !toolBar->IsVisible()); });
     OnUpdateCommand(kToolbar, [this](CmdUI& ui) { ui.SetCheck(toolBar != nullptr && toolBar->IsVisible()); });
     OnCommand(kControls, [this] { controlsShown = !controlsShown; });
@@ -247,6 +248,7 @@ class TestFrame : public FrameWindow {
   }
   std::vector<std::string> log;
   bool controlsShown = true;
+  bool loadEnabled = true;
   ToolBar* toolBar = nullptr;
   ColourStatusBar* status = nullptr;
   StatusBar* second = nullptr;
@@ -472,6 +474,35 @@ struct PaintCounter : QObject {
     return false;
   }
 };
+
+// The idle update keeps the shown bars' buttons current; a bar shown again
+// shows its buttons' state at once.
+TEST_F(Framework, ToolBarButtonsFollowTheirHandlersWhileShownAndAsTheyAreShown) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOW);
+  Pump();
+  ToolBar& bar = *frame.toolBar;
+  QAction* load = nullptr;
+  for (QAction* a : bar.Widget()->findChildren<QAction*>())
+    if (a->data().toInt() == kLoad) load = a;
+  ASSERT_NE(load, nullptr);
+  frame.loadEnabled = false;
+  EXPECT_TRUE(Application::PumpUntil([&] { return !load->isEnabled(); }, std::chrono::seconds(5)));
+  for (const bool viaMenu : {false, true}) {
+    SCOPED_TRACE(viaMenu ? "shown from the dock's menu" : "shown by the frame");
+    frame.ShowControlBar(&bar, false);
+    Pump();
+    frame.loadEnabled = !load->isEnabled();
+    if (viaMenu)
+      bar.Widget()->toggleViewAction()->trigger();
+    else
+      frame.ShowControlBar(&bar, true);
+    Pump();
+    ASSERT_TRUE(bar.IsVisible());
+    EXPECT_EQ(load->isEnabled(), frame.loadEnabled);
+  }
+}
 
 TEST_F(Framework, StatusPaneRepaintsOnlyWhenItsTextChanges) {
   TestFrame frame;

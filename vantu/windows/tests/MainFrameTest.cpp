@@ -449,6 +449,23 @@ TEST(VantuMainFrame, PanesShowTheStatesLogTheirChangesAndBlink)
                                                                : platform::draw::RGB(0, 0, 0))
             << f.TickCounter();
     }
+    // The bar repaints as the blinking text changes colour, not on the ticks between.
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i)
+            Application::PumpMessages();
+    };
+    pump();
+    const int paintsBefore = f.MainStatusBar()->Paints();
+    int colourChanges = 0;
+    for (int i = 0; i < 8; ++i) {
+        const platform::draw::COLORREF before = f.MainStatusBar()->GetStatusPaneInfo(3)->GetTextColor();
+        f.PeriodicUpdate();
+        pump();
+        if (f.MainStatusBar()->GetStatusPaneInfo(3)->GetTextColor() != before)
+            ++colourChanges;
+    }
+    EXPECT_EQ(colourChanges, 4);
+    EXPECT_EQ(f.MainStatusBar()->Paints() - paintsBefore, colourChanges);
     file.State = RecordFileStatus::Recording;
     file.FileIndex = 7;
     r.storage.SetFileStatus(file);
