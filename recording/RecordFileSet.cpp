@@ -256,9 +256,16 @@ bool RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, b
   if (written == byteCount) {
     bytesWritten_[slot] += byteCount;
     recordingBytes_ += byteCount;
-    char text[48];
-    std::snprintf(text, sizeof text, "%u MB Written", static_cast<unsigned>(recordingBytes_ / kMiB));
-    owner_.WorkingStatus().StatusText = text;
+    // The text changes once a megabyte: it is formatted again only then.
+    const auto megabytes = static_cast<unsigned>(recordingBytes_ / kMiB);
+    if (writtenText_.empty() || megabytes != writtenTextMegabytes_) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%u MB Written", megabytes);
+      writtenText_ = text;
+      writtenTextMegabytes_ = megabytes;
+    }
+    std::string& shown = owner_.WorkingStatus().StatusText;
+    if (shown != writtenText_) shown = writtenText_;
   } else {
     const int error = errno;
     const std::string native = nativeNames_[slot];

@@ -90,6 +90,8 @@ class RecordFileSet {
   std::array<std::uint64_t, kRecordSlotCount> bytesWritten_{};
   std::array<bool, kRecordSlotCount> headerPending_{};
   std::uint64_t recordingBytes_ = 0;
+  std::string writtenText_;  // "N MB Written" of writtenTextMegabytes_
+  unsigned writtenTextMegabytes_ = 0;
   std::recursive_mutex fileLock_;
 };
 

@@ -177,6 +177,38 @@ TEST_F(StorageRecordingTest, SizeSplitOpensTheNextSetBetweenWholeMessages) {
   EXPECT_EQ(joined, all);
 }
 
+TEST(RecordFileSet, StatusCountsTheMegabytesWrittenOfEachRecording) {
+  struct Owner : RecordFileSet::Owner {
+    StorageSettings settings;
+    RecordingStatus status;
+    const StorageSettings& WorkingSettings() const override { return settings; }
+    RecordingStatus& WorkingStatus() override { return status; }
+    std::string MatchedName() const override { return {}; }
+    void OnFileSetOpening() override {}
+    void DiskCheck() override {}
+  } owner;
+  test::TempFolder folder;
+  owner.settings.RecordDir = folder.Path();
+  owner.settings.SlotEnable[kSlotQdx] = 1;
+  owner.settings.MaxRecordSize = 100;
+  owner.settings.RecordMode = kRecord;
+  RecordFileSet files(owner);
+  const Bytes block(300000, 5);
+  // Two recordings one after the other: the second counts from 0 again.
+  for (int recording = 0; recording < 2; ++recording) {
+    owner.status.RecordStatus = 4;
+    files.StartRecording();
+    ASSERT_TRUE(files.IsOpen(kSlotQdx)) << owner.status.StatusText;
+    for (std::uint64_t n = 1; n <= 8; ++n) {
+      if (n == 5) owner.status.StatusText = "Disk Full Soon";  // another text in between is replaced
+      ASSERT_TRUE(files.Write(block.data(), block.size(), kSlotQdx, true));
+      EXPECT_EQ(owner.status.StatusText, std::to_string(n * block.size() / RecordFileSet::kMiB) + " MB Written")
+          << "recording " << recording << ", block " << n;
+    }
+    files.CloseAll();
+  }
+}
+
 TEST_F(StorageRecordingTest, EveryFileOfASplitRecordingBeginsWithItsStartRecords) {
   services_.configuration = test::MakeMessage(MessageTypeSystemConfiguration, 0, 0, Bytes(20, 3));
   StorageSettings s = Recording(folder_.Path(), 1);
