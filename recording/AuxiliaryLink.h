@@ -80,7 +80,10 @@ public:
     static constexpr int MinPort = 500;
     static constexpr int MaxPort = 65000;
     // How long a link with nothing to do sleeps before it asks CheckLink.
-    static constexpr int QuietCheckMs = 1000;
+    // Its sockets, its queue and the stop wake it at once, so the check
+    // only looks for what they do not tell (and reopens a link with no
+    // client): each look is two wake-ups of an otherwise idle thread.
+    static constexpr int QuietCheckMs = 5000;
 
     struct Counters {
         std::atomic<std::int32_t>* connected = nullptr;

@@ -55,7 +55,7 @@ void CoverageMapperLink::Start()
 int CoverageMapperLink::StartMapperIfMissing()
 {
     if (platform::process::WindowTitleRegistry::IsRegistered(MapperWindowTitle))
-        return AuxiliaryLink::QuietCheckMs;
+        return static_cast<int>(WindowLookMs);
     // One start at a time: a mapper that is still coming up, or a program
     // that is missing, is not started again on every pass.
     const std::uint32_t now = platform::clock::TickCount();

@@ -41,6 +41,8 @@ public:
     // started; a start that failed is tried again after the shorter wait.
     static constexpr std::uint32_t StartedGraceMs = 30000;
     static constexpr std::uint32_t FailedRetryMs = 5000;
+    // While the mapper's window is up the link looks for it this often.
+    static constexpr std::uint32_t WindowLookMs = 1000;
 
     CoverageMapperLink();
     ~CoverageMapperLink();
