@@ -10,7 +10,10 @@
 
 namespace nerivade::LineBuffers {
 
-inline constexpr std::size_t kKept = 16;
+// The display gives back once a tick, two buffers per line: at 30 pings a
+// second of a dual-frequency side-scan that is about 24, so a tick's worth
+// and more are kept (under 1 MB for lines of 16,384 samples).
+inline constexpr std::size_t kKept = 48;
 
 // Keeps the buffer for a later Take (an empty one, or one beyond the few
 // kept, is simply freed).
