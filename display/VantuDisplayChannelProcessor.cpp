@@ -1140,13 +1140,6 @@ void VantuDisplayChannelProcessor::ProcessSingleLine(int displayChannel, SonarDa
     DisplayMessage* line = TakeLine(0, static_cast<int>(floatLine_[0].size()), false);
     FillLine(*line, h, scale, source, static_cast<int>(h.MarkNumber20()), displayChannel);
 
-    const DisplayHost* host = store_.Services().host;
-    LineOutputs* outputs = store_.Services().outputs;
-    if (host != nullptr && outputs != nullptr && host->RecordMode() == 0 && host->SlotEnabled(3) &&
-        parameters_.ExportSuppress == 0) {
-        outputs->WriteXtfProcessedLine(line->header, line->rawDisplayBytes.data(), line->SampleCount());
-    }
-
     GeneralSettings& general = store_.General();
     float a;
     if (general.AltitudeOverride) {
@@ -1178,6 +1171,14 @@ void VantuDisplayChannelProcessor::ProcessSingleLine(int displayChannel, SonarDa
         line->altitude = a;
         line->bottomSample = 0;
         line->heaveSamples = h.HeaveCompensationSamples;
+    }
+    // The processed line is exported once its raw display bytes hold it
+    // (before, the export came ahead of them and wrote a line of zeros).
+    const DisplayHost* host = store_.Services().host;
+    LineOutputs* outputs = store_.Services().outputs;
+    if (host != nullptr && outputs != nullptr && host->RecordMode() == 0 && host->SlotEnabled(3) &&
+        parameters_.ExportSuppress == 0) {
+        outputs->WriteXtfProcessedLine(line->header, line->rawDisplayBytes.data(), n);
     }
     CorrectHeave(h, line->displayBytes.data(), n);
     CorrectHeave(h, line->rawDisplayBytes.data(), n);

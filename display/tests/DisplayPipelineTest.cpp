@@ -512,7 +512,15 @@ TEST(DisplayLines, LinesOverGivenBackBuffersComeOutAsOverNewOnes) {
         EXPECT_EQ(a.header.SampleCount(), b.header.SampleCount());
     }
     EXPECT_TRUE(reusedXtf == freshXtf) << "the export of single lines";
-    EXPECT_EQ(freshXtf.size(), 3u * 2u);
+    ASSERT_EQ(freshXtf.size(), 3u * 2u);
+    // Each single line is exported as it is shown (no heave here), not as
+    // the empty line it was before its bytes were filled.
+    for (std::size_t i = 0; i < freshXtf.size(); ++i) {
+        SCOPED_TRACE("single line " + std::to_string(i));
+        EXPECT_TRUE(freshXtf[i] == fresh[i]->rawDisplayBytes);
+        const bool blank = std::all_of(freshXtf[i].begin(), freshXtf[i].end(), [](std::uint8_t b) { return b == 0; });
+        EXPECT_EQ(blank, i == 2 || i == 3) << "only the lines without a bottom are empty";
+    }
 }
 
 } // namespace
