@@ -176,6 +176,8 @@ SubBottomTopsideApp::~SubBottomTopsideApp()
     storage_.reset();
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
+    if (services_.manager)
+        vantu::ForgetEnterFlags(services_.manager->PageEnterKeyFlag, services_.manager->EnterKeyFlag);
     services_.config->SetMainWindow(nullptr);
     // The displays manager outlives this run's document and frame.
     vantu::DisplaysManager& displays = SubBottomDisplays();

@@ -143,6 +143,7 @@ CVantuApp::~CVantuApp()
     ExitInstance();
     if (keyHook_ >= 0 && platform::ui::Application::Instance())
         platform::ui::Application::Instance()->RemoveKeyDownHook(keyHook_);
+    ForgetEnterFlags(PageEnterFlag, SetupEnterFlag);
     services_.config->SetMainWindow(nullptr);
     // The video window belongs to the main frame.
     LiveVideoManager::Instance().CloseWindow();

@@ -18,6 +18,14 @@ void UseEnterFlags(std::atomic<int>* page, std::atomic<int>* second)
     secondFlag = second;
 }
 
+void ForgetEnterFlags(std::atomic<int>& page, std::atomic<int>& second)
+{
+    std::atomic<int>* ours = &page;
+    pageFlag.compare_exchange_strong(ours, nullptr);
+    ours = &second;
+    secondFlag.compare_exchange_strong(ours, nullptr);
+}
+
 bool TakeEnterFlag(EnterFlag which)
 {
     std::atomic<int>* flag = which == EnterFlag::Page ? pageFlag.load() : secondFlag.load();

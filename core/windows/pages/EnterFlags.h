@@ -20,6 +20,10 @@ bool TakeEnterFlag(EnterFlag which);
 // not commit the first keystroke typed into it).
 void ClearEnterFlags();
 
+// Forgets the flags when they are still these (their owner is ending), so
+// no page reads or clears them after they are gone.
+void ForgetEnterFlags(std::atomic<int>& page, std::atomic<int>& second);
+
 // Names the flags and adds the framework key hook that sets both on every
 // Enter key-down; returns the hook's cookie for RemoveKeyDownHook, or -1
 // when there is no framework application.

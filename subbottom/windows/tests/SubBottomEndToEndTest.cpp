@@ -8,6 +8,7 @@
 #include "core/SocketIOManager.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
+#include "core/windows/pages/EnterFlags.h"
 #include "display/waterfall/JpegCapture.h"
 #include "display/waterfall/JpegCodec.h"
 #include "display/waterfall/SonarDataCache.h"
@@ -426,6 +427,22 @@ TEST_F(SubBottomApp, ASecondInstanceEndsAtOnce)
     Program p;
     EXPECT_FALSE(p.app.InitInstance());
     EXPECT_EQ(p.app.MainFrame(), nullptr);
+}
+
+// The program's Enter flags live in its configuration manager: once the
+// program has ended, a page taking or clearing a flag must not reach them.
+TEST_F(SubBottomApp, TheEnterFlagsEndWithTheProgram)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n");
+    auto p = std::make_unique<Program>();
+    ASSERT_TRUE(p->app.InitInstance());
+    p->manager.EnterKeyFlag = 1;
+    EXPECT_TRUE(vantu::TakeEnterFlag(vantu::EnterFlag::Second)) << "the running program's flag";
+    p->manager.EnterKeyFlag = 1;
+    p.reset();
+    EXPECT_FALSE(vantu::TakeEnterFlag(vantu::EnterFlag::Second));
+    EXPECT_FALSE(vantu::TakeEnterFlag(vantu::EnterFlag::Page));
+    vantu::ClearEnterFlags();
 }
 
 TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
