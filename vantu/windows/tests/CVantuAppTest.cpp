@@ -247,7 +247,15 @@ TEST_F(AppTest, ExitStopsEveryControlledPingingSubsystemAndJoinsTheHubs)
             stopped.push_back(s.bytes[7]);
         }
         EXPECT_EQ(stopped, c.stopped) << c.name;
-        EXPECT_EQ(seen.Count(40, NetworkLinks::OwnCommandSource), c.counted > 0 ? 4 : 0) << c.name;
+        // Four status requests go out; the wait ends on the third reply and
+        // the hubs stop, so the fourth may still be queued, never dispatched.
+        const int requests = seen.Count(40, NetworkLinks::OwnCommandSource);
+        if (c.counted > 0) {
+            EXPECT_GE(requests, 3) << c.name;
+            EXPECT_LE(requests, 4) << c.name;
+        } else {
+            EXPECT_EQ(requests, 0) << c.name;
+        }
         EXPECT_EQ(p.links.CommandHub().GetState(), nerivade::MessageProcessor::Ended) << c.name;
         EXPECT_EQ(p.links.DataHub().GetState(), nerivade::MessageProcessor::Ended) << c.name;
         EXPECT_EQ(p.modules.GetRunningCounter(), 0) << c.name;
