@@ -146,7 +146,10 @@ TEST_F(MultiPingPage, TheButtonsAndChoicesSendTheirCommands)
     driver.Click(SetupMP::IdSeventyFive);
     driver.Click(SetupMP::IdEstimateDac);
     EXPECT_TRUE(Arrives(1184, 0, Word(250)));
-    EXPECT_EQ(extension->Handler().lastQueryMs, 0) << "a button asks again at once";
+    // The clock stands still, so only a button's reset makes the next tick
+    // (the sheet's own timer or this one) ask again.
+    stand.sheet->Tick();
+    EXPECT_TRUE(Arrives(1180, 1, {})) << "a button asks again at once";
 
     driver.ChooseComboItem(SetupMP::IdAlgorithm, 3);
     EXPECT_TRUE(Arrives(1181, 0, Word(3)));
