@@ -387,7 +387,7 @@ void CfgGraph::SaveCapture()
     if (!GraphWriteCapture(name->path, t, range))
         return;
     if (name->number > 0) {
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%03d", name->number);
         SaveFile = name->stem + number;
         DoIO(1);
