@@ -1,9 +1,7 @@
 #include "core/Alerter.h"
 
-#include "platform/clock/Clock.h"
 #include "platform/process/Beep.h"
 
-#include <chrono>
 #include <memory>
 
 namespace nerivade {
@@ -53,18 +51,11 @@ void Alerter::Run()
             platform::process::Beep(HighToneHz, ToneMs);
             continue;
         }
-        // Rest by the process clock; an alarm or the stop ends the rest early.
-        // Between checks of the clock the thread sleeps for what is left of
-        // the rest, so a quiet alerter wakes twice a second, not every few
-        // milliseconds.
-        const std::uint32_t start = platform::clock::TickCount();
+        // A quiet alerter has nothing to do until the alarm goes on or it is
+        // stopped, and both wake it: it sleeps until then instead of looking
+        // at the alarm every half second.
         std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            const std::uint32_t elapsed = platform::clock::TickCount() - start;
-            if (stop_.load() || alarm_.load() || elapsed >= static_cast<std::uint32_t>(RestMs))
-                break;
-            wake_.wait_for(hold, std::chrono::milliseconds(RestMs - elapsed));
-        }
+        wake_.wait(hold, [this] { return stop_.load() || alarm_.load(); });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The audible alarm: while the alarm is on, a beep thread sounds a two-tone
 // warning (253 Hz then 1000 Hz, 400 ms each) through the loudspeaker;
-// otherwise it rests 500 ms at a time. The program's one Alerter is made by
+// otherwise it sleeps until the alarm goes on or the alerter ends. The program's one Alerter is made by
 // the start-all step and deleted by the stop-all step; the status check
 // switches the alarm through SetCurrentAlarm.
 
@@ -17,7 +17,6 @@ public:
     static constexpr int LowToneHz = 253;
     static constexpr int HighToneHz = 1000;
     static constexpr int ToneMs = 400;
-    static constexpr int RestMs = 500;
 
     // Switches the alarm off and starts the beep thread.
     Alerter();
