@@ -105,8 +105,19 @@ int CMainFrame::OnCreate()
     bar2->AddDefaultPaneInfos();
     m_wndStatusBar2 = bar2;
     EnableToolTips();
-    SetTimer(kStandInTimer, 200);
+    if (!m_pDisplayWindow)
+        SetTimer(kStandInTimer, 200);
     return 0;
+}
+
+void CMainFrame::SetDisplayWindow(CSubBottomWindow* window)
+{
+    m_pDisplayWindow = window;
+    SetClientPlacedByFrame(window != nullptr);
+    if (window)
+        KillTimer(kStandInTimer);
+    else
+        SetTimer(kStandInTimer, 200);
 }
 
 std::string CMainFrame::OnToolTipText(int controlId) { return MainFrameToolTip(controlId); }

@@ -46,12 +46,10 @@ public:
     ~CMainFrame() override;
 
     // The display window, set by the application once it exists; not owned.
-    // The frame then places it itself below the tool bars (OnSize).
-    void SetDisplayWindow(CSubBottomWindow* window)
-    {
-        m_pDisplayWindow = window;
-        SetClientPlacedByFrame(window != nullptr);
-    }
+    // The frame then places it itself below the tool bars (OnSize), and the
+    // display window's timer drives the periodic update: the frame's own
+    // stand-in timer runs only while there is no display window.
+    void SetDisplayWindow(CSubBottomWindow* window);
     CSubBottomWindow* GetDisplayWindow() const { return m_pDisplayWindow; }
 
     // The three exits: close box (saves to the current settings file), the

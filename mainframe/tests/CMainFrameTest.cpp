@@ -351,5 +351,26 @@ TEST(MainFrame, ExitsSaveAsTheirKindThenShutDownInOrder)
     }
 }
 
+// The display window's timer drives the frame's periodic update; without a
+// display window (before it is made, after it has gone) the frame drives it
+// itself.
+TEST(MainFrame, WithoutADisplayWindowTheFrameRunsItsPeriodicUpdateItself)
+{
+    for (const bool hadDisplay : {false, true}) {
+        RecordingHost host;
+        auto frame = MakeFrame(host, 4);
+        test::WindowHost display(4);
+        CSubBottomWindow window{display};
+        if (hadDisplay) {
+            frame->SetDisplayWindow(&window);
+            frame->SetDisplayWindow(nullptr);
+        }
+        host.state.exitRequest = 1;  // the periodic update closes the frame
+        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return frame->ShutDown(); }, std::chrono::seconds(10)))
+            << hadDisplay;
+        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5)));
+    }
+}
+
 }  // namespace
 }  // namespace nerivade
