@@ -1,6 +1,7 @@
 #include "core/windows/CColorStatusBar.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/draw/Pen.h"
 #include "platform/draw/SystemColours.h"
@@ -157,26 +158,34 @@ void CColorStatusBar::DrawPane(int index, DrawingContext& dc)
     paneDc.SetTextColor(dc.GetTextColor());
     paneDc.SetBkColor(dc.GetBkColor());
     // The bar repaints whole whenever one pane changes: a pane whose text,
-    // look and background are those of its last paint shows that paint's
-    // pixels again instead of laying its text out anew.
+    // look and background are those of one of its last two paints shows that
+    // paint's pixels again instead of laying its text out anew.
     if (paneImages_.size() < static_cast<std::size_t>(GetCount()))
         paneImages_.resize(static_cast<std::size_t>(GetCount()));
-    PaneImage& last = paneImages_[static_cast<std::size_t>(index)];
+    PaneLooks& looks = paneImages_[static_cast<std::size_t>(index)];
     const std::string text = GetPaneText(index);
-    if (last.text == text && last.local == local && last.font == paneDc.GetFont() &&
-        last.bkMode == paneDc.GetBkMode() && last.textColour == paneDc.GetTextColor() &&
-        last.bkColour == paneDc.GetBkColor() && SamePixels(last.background, pane)) {
-        pane = last.painted;
+    auto same = [&](const PaneImage& look) {
+        return look.text == text && look.local == local && look.font == paneDc.GetFont() &&
+               look.bkMode == paneDc.GetBkMode() && look.textColour == paneDc.GetTextColor() &&
+               look.bkColour == paneDc.GetBkColor() && SamePixels(look.background, pane);
+    };
+    if (same(looks[0])) {
+        pane = looks[0].painted;
+    } else if (same(looks[1])) {
+        std::swap(looks[0], looks[1]);
+        pane = looks[0].painted;
     } else {
-        last.background = pane;
-        last.local = local;
+        std::swap(looks[0], looks[1]);
+        PaneImage& look = looks[0];
+        look.background = pane;
+        look.local = local;
         paneDc.DrawText(text, local, platform::draw::DT_LEFT | platform::draw::DT_TOP);
-        last.text = text;
-        last.font = paneDc.GetFont();
-        last.bkMode = paneDc.GetBkMode();
-        last.textColour = paneDc.GetTextColor();
-        last.bkColour = paneDc.GetBkColor();
-        last.painted = pane;
+        look.text = text;
+        look.font = paneDc.GetFont();
+        look.bkMode = paneDc.GetBkMode();
+        look.textColour = paneDc.GetTextColor();
+        look.bkColour = paneDc.GetBkColor();
+        look.painted = pane;
     }
     dc.BitBlt(r.left, r.top, r.Width(), r.Height(), paneDc, 0, 0);
     dc.SelectFont(oldFont);

@@ -3,6 +3,7 @@
 // colour and font, so that status panes can turn red, yellow or green. The
 // bar paints itself whole: borders, panes and size grip.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ protected:
     void DrawPane(int index, platform::draw::DrawingContext& dc) override;
 
 private:
-    // What a pane last painted, and from what.
+    // What a pane painted, and from what.
     struct PaneImage {
         std::string text;
         platform::draw::Rect local{};
@@ -49,9 +50,12 @@ private:
         platform::draw::Bitmap background;  // the pane before its text
         platform::draw::Bitmap painted;     // the pane with its text
     };
+    // A pane's last two looks, the latest first: a blinking pane alternates
+    // between two.
+    using PaneLooks = std::array<PaneImage, 2>;
 
     std::vector<std::unique_ptr<CStatusPaneInfo>> infos_;
-    std::vector<PaneImage> paneImages_;
+    std::vector<PaneLooks> paneImages_;
     platform::draw::Font defaultFont_;
     bool backgroundCopy_ = false;
 };

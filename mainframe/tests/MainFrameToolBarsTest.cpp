@@ -278,6 +278,51 @@ TEST(CColorStatusBar, APaneKeptFromItsLastPaintLooksAsIfPaintedAnew)
     }
 }
 
+TEST(CColorStatusBar, ABlinkingPaneShownFromItsEarlierLooksLooksAsIfPaintedAnew)
+{
+    Frame f(4);
+    f.frame->ShowWindow(platform::ui::SW_SHOW);
+    auto* bar = static_cast<CColorStatusBar*>(f.frame->MainStatusBar());
+    CStatusPaneInfo* info = bar->GetStatusPaneInfo(1);
+    ASSERT_NE(info, nullptr);
+    info->SetBackgroundFlag(1);
+    bar->SetPaneText(0, "Ping 1200  Alt 12.5 m");
+    struct Look { const char* text; COLORREF ink; COLORREF background; };
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), red = RGB(200, 0, 0);
+    // A pane blinking between two looks, a third look, the blink again, a
+    // change of text in the same colours, and back.
+    const Look looks[] = {
+        {"NET:OFF", black, red},  {"NET:OFF", white, red},   {"NET:OFF", black, red},  {"NET:OFF", white, red},
+        {"NET:OFF", black, red},  {"NET:OFF", white, RGB(29, 217, 38)}, {"NET:OFF", black, red},
+        {"NET:OFF", white, red},  {"NET:OFF", black, red},   {"NET:ON", black, red},   {"NET:OFF", black, red},
+        {"NET:ON", black, red},   {"NET:OFF", white, red},
+    };
+    auto show = [&](const Look& look) {
+        info->SetTextColor(look.ink);
+        info->SetBackgroundColor(look.background);
+        bar->SetPaneText(1, look.text);
+    };
+    const platform::draw::Rect client = bar->GetClientRect();
+    std::vector<platform::draw::Bitmap> anew;
+    for (const Look& look : looks) {
+        show(look);
+        bar->ForgetPaneImages();
+        anew.emplace_back(client.Width(), client.Height());
+        bar->Render(anew.back());
+    }
+    bar->ForgetPaneImages();
+    platform::draw::Bitmap kept(client.Width(), client.Height());
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        show(looks[i]);
+        bar->Render(kept);
+        ASSERT_EQ(kept.Stride(), anew[i].Stride());
+        bool same = true;
+        for (int y = 0; y < kept.Height() && same; ++y)
+            same = std::equal(kept.Row(y), kept.Row(y) + kept.Stride(), anew[i].Row(y));
+        EXPECT_TRUE(same) << "look " << i;
+    }
+}
+
 TEST(MainFrameToolBars, ScreenshotsOfTheFrameWithItsToolBars)
 {
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
