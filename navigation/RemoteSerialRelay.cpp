@@ -60,11 +60,18 @@ void RemoteSerialRelay::LoadSettings() {
         r.parity = SettingsReadInt(s, "parity", 2);
         r.dataBits = SettingsReadInt(s, "dataBits", 8);
         r.interval = SettingsReadInt(s, "interval", 100);
-        std::lock_guard lock(mutex_);
-        records_[static_cast<std::size_t>(i)] = r;
+        {
+            std::lock_guard lock(mutex_);
+            records_[static_cast<std::size_t>(i)] = r;
+        }
+        RecordChanged(i);
     }
     std::lock_guard lock(mutex_);
     loaded_ = true;
+}
+
+void RemoteSerialRelay::RecordChanged(int i) {
+    if (controller_) controller_->RecordChanged(i);
 }
 
 void RemoteSerialRelay::SaveSettings() {
@@ -106,20 +113,29 @@ void RemoteSerialRelay::SetBaud(int i, int baud) {
     default: return;
     }
     if (i < 0 || i >= PortCount) return;
-    std::lock_guard lock(mutex_);
-    records_[static_cast<std::size_t>(i)].baud = baud;
+    {
+        std::lock_guard lock(mutex_);
+        records_[static_cast<std::size_t>(i)].baud = baud;
+    }
+    RecordChanged(i);
 }
 
 void RemoteSerialRelay::SetLogicalPort(int i, int logicalPort) {
     if (i < 0 || i >= PortCount) return;
-    std::lock_guard lock(mutex_);
-    records_[static_cast<std::size_t>(i)].logicalPort = logicalPort;
+    {
+        std::lock_guard lock(mutex_);
+        records_[static_cast<std::size_t>(i)].logicalPort = logicalPort;
+    }
+    RecordChanged(i);
 }
 
 void RemoteSerialRelay::SetPort(int i, int port) {
     if (i < 0 || i >= PortCount || port < 0 || port > 255) return;
-    std::lock_guard lock(mutex_);
-    records_[static_cast<std::size_t>(i)].port = port;
+    {
+        std::lock_guard lock(mutex_);
+        records_[static_cast<std::size_t>(i)].port = port;
+    }
+    RecordChanged(i);
 }
 
 void RemoteSerialRelay::RequestReopen(int i) {

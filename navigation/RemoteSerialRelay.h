@@ -58,6 +58,9 @@ public:
     SerialIOController* Controller() { return controller_.get(); }
 
 private:
+    // Wakes a worker waiting for its record to name a port.
+    void RecordChanged(int i);
+
     mutable std::mutex mutex_;
     std::array<SerialPortRecord, PortCount> records_ {};
     bool started_ = false;

@@ -70,9 +70,19 @@ bool SerialIOController::StartThread(int i) {
     return true;
 }
 
-void SerialIOController::RequestReopen(int i) {
-    if (i >= 0 && i < static_cast<int>(workers_.size())) workers_[static_cast<std::size_t>(i)].reopen.store(true);
+void SerialIOController::Wake(int i, std::atomic<bool> Worker::*flag) {
+    if (i < 0 || i >= static_cast<int>(workers_.size())) return;
+    Worker& w = workers_[static_cast<std::size_t>(i)];
+    {
+        std::lock_guard<std::mutex> hold(w.wakeLock);
+        (w.*flag).store(true);
+    }
+    w.wake.notify_all();
 }
+
+void SerialIOController::RequestReopen(int i) { Wake(i, &Worker::reopen); }
+
+void SerialIOController::RecordChanged(int i) { Wake(i, &Worker::recordChanged); }
 
 bool SerialIOController::LineOpen(int i) const {
     return i >= 0 && i < static_cast<int>(workers_.size()) && workers_[static_cast<std::size_t>(i)].lineOpen.load();
@@ -109,6 +119,12 @@ bool SerialIOController::Pause(int i, int milliseconds) {
     return !w.stop.load();
 }
 
+void SerialIOController::WaitForPort(int i) {
+    Worker& w = workers_[static_cast<std::size_t>(i)];
+    std::unique_lock<std::mutex> hold(w.wakeLock);
+    w.wake.wait(hold, [&] { return w.stop.load() || w.reopen.load() || w.recordChanged.load(); });
+}
+
 void SerialIOController::Send(const std::uint8_t* bytes, int n, int type, int channel) {
     if (!link_) return;
     std::vector<std::uint8_t> payload(kPrefixBytes + static_cast<std::size_t>(n), 0);
@@ -135,10 +151,16 @@ void SerialIOController::Run(int i) {
     while (!w.stop.load()) {
         if (w.reopen.load()) close();
         if (w.reopen.load() || !line) {
+            // Cleared before the record is read, so a change made after the
+            // read still wakes the wait below.
+            w.recordChanged.store(false);
             const SerialPortRecord r = relay_.Record(i);
             channel = r.logicalPort < 0 ? r.port : r.logicalPort;
             if (r.port <= 0) {
-                Pause(i, 500);
+                // Nothing to serve until the record names a port: the worker
+                // sleeps until its record changes, a reopen or the stop
+                // instead of reading the record again every half second.
+                WaitForPort(i);
             } else {
                 // Waits stay short enough for a stop to be seen at once.
                 interval = static_cast<std::uint32_t>(std::clamp(r.interval, 1, 1000));

@@ -43,6 +43,8 @@ public:
     bool StartThread(int i);
 
     void RequestReopen(int i);
+    // Record i has changed: a worker without a port looks at it again.
+    void RecordChanged(int i);
     int WorkerCount() const { return workerCount_; }
     // True while worker i has its line open.
     bool LineOpen(int i) const;
@@ -53,6 +55,7 @@ private:
         std::mutex wakeLock;            // with wake: a stop ends a pause at once
         std::condition_variable wake;
         std::atomic<bool> reopen {true};
+        std::atomic<bool> recordChanged {false};
         std::atomic<bool> lineOpen {false};
         MessageQueue* queue = nullptr;
         std::vector<std::uint8_t> receive;
@@ -62,6 +65,11 @@ private:
     void Run(int i);
     // Sleeps until the time is up or worker i is asked to stop; false once stopped.
     bool Pause(int i, int milliseconds);
+    // Worker i without a port: sleeps until it is asked to stop or to reopen,
+    // or its record changes (the only things that give it work).
+    void WaitForPort(int i);
+    // Sets a flag of worker i and wakes it.
+    void Wake(int i, std::atomic<bool> Worker::*flag);
     void Send(const std::uint8_t* bytes, int n, int type, int channel);
 
     RemoteSerialRelay& relay_;

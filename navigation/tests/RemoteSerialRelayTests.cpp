@@ -205,4 +205,40 @@ TEST(RemoteSerialRelayTest, BytesBothWaysBetweenALocalLineAndALogicalPort) {
     platform::serial::SetComPortDevice(63, "");
 }
 
+// A worker whose record names no port has nothing to serve; it takes up its
+// line as soon as the record names one, however the record comes to name it.
+TEST(RemoteSerialRelayTest, AWorkerWithoutAPortTakesUpTheLineItsRecordComesToName) {
+    std::vector<std::shared_ptr<platform::serial::FakeLine>> lines;
+    for (int com = 70; com < 73; ++com) {
+        lines.push_back(std::make_shared<platform::serial::FakeLine>("relay-later-" + std::to_string(com)));
+        platform::serial::InstallFakeComPort(com, lines.back());
+    }
+    ProfileFile none("");
+    RemoteSerialRelay relay;
+    RecordingLink link;
+    relay.SetServices(&link, nullptr, 4);
+    relay.Start();  // loads: no record names a port
+    SerialIOController* controller = relay.Controller();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->WorkerCount(), 6);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(controller->LineOpen(i));
+
+    // Worker 0: the setter alone; worker 1: the setter and a reopen; worker 2:
+    // a settings load.
+    relay.SetPort(0, 70);
+    EXPECT_TRUE(WaitFor([&] { return controller->LineOpen(0); }));
+    relay.SetPort(1, 71);
+    relay.RequestReopen(1);
+    EXPECT_TRUE(WaitFor([&] { return controller->LineOpen(1); }));
+    {
+        ProfileFile named("[REMOTESERIAL2]\nport=72\n");
+        relay.LoadSettings();
+    }
+    EXPECT_TRUE(WaitFor([&] { return controller->LineOpen(2); }));
+    for (const auto& line : lines) EXPECT_EQ(line->OpenCount(), 1);
+
+    relay.Stop();
+    for (int com = 70; com < 73; ++com) platform::serial::RemoveFakeComPort(com);
+}
+
 }  // namespace
