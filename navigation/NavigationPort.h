@@ -53,6 +53,8 @@ public:
 
     bool IsOpen() const { return open_.load(); }
     int Port() const { return port_; }
+    // False when the port number is none this port can ever open.
+    bool NamesAPort() const { return port_ >= 1 && port_ <= variant_.maxPort; }
     int Baud() const { return baud_; }
     std::int32_t BytesRead() const { return bytes_.load(); }
     std::int32_t Overflows() const { return overflows_.load(); }

@@ -56,6 +56,20 @@ bool NavigationPortReader::Pause(int milliseconds) {
     return !stop_;
 }
 
+bool NavigationPortReader::WaitForReload() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stop_ || reload_.load() != 0; });
+    return !stop_;
+}
+
+void NavigationPortReader::RequestReload() {
+    {
+        std::lock_guard lock(mutex_);
+        reload_.fetch_add(1);
+    }
+    wake_.notify_all();
+}
+
 SonarMessage* NavigationPortReader::BuildNmeaTextMessage(const std::string& line, int port) {
     const std::size_t payloadBytes = line.size() + 13;
     const auto header = SonarMessageHeader::Make(2002, CommandTypeReply, 100, static_cast<std::uint8_t>(port),
@@ -98,8 +112,11 @@ void NavigationPortReader::Run() {
             configured_ = true;
         }
         const NavigationPortSettings entry = Entry();
-        if (!entry.enable) {
-            if (!Pause(500)) break;
+        if (!entry.enable || !port_.NamesAPort()) {
+            // Nothing to read, nor a port to try again, until the settings
+            // change: the reader sleeps until a reload or its stop instead of
+            // coming round every half second.
+            if (!WaitForReload()) break;
             continue;
         }
         if (!port_.IsOpen()) {

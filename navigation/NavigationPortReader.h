@@ -26,7 +26,9 @@ public:
 
     void StartThread();
     void Stop();
-    void RequestReload() { reload_.fetch_add(1); }
+    // The settings have changed: the reader takes its entry again (and wakes
+    // if it was waiting for a port to read).
+    void RequestReload();
 
     std::int32_t BytesRead() const { return port_.BytesRead(); }
     std::int32_t Overflows() const { return port_.Overflows(); }
@@ -43,6 +45,8 @@ private:
     NavigationPortSettings CurrentEntry() const;
     // Sleeps unless asked to stop; false once stopping.
     bool Pause(int milliseconds);
+    // Sleeps until a reload is asked or the reader stops; false once stopping.
+    bool WaitForReload();
 
     NavigationHost& host_;
     const int index_;

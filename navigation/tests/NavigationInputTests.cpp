@@ -194,6 +194,46 @@ TEST(NavigationInputTest, AMessageTheHubRefusesIsDroppedAndReadingGoesOn) {
     platform::serial::SetComPortDevice(44, "");
 }
 
+// A reader with no port to read (its entry disabled, or naming no port) has
+// nothing to do until the settings change; it reads as soon as they give it a
+// port, whether a page sets them or a settings file is loaded.
+TEST(NavigationInputTest, AReaderWithoutAPortReadsOnceTheSettingsGiveItOne) {
+    PtyPair first, second;
+    ASSERT_TRUE(first.Valid());
+    ASSERT_TRUE(second.Valid());
+    platform::serial::SetComPortDevice(45, first.SlavePath());
+    platform::serial::SetComPortDevice(46, second.SlavePath());
+    ProfileFile file("[Nav1]\nPort=46\nEnable=0\n");  // Nav0 names no port, Nav1 is disabled
+    navtest::TestHost host;
+    NavigationInput input(host, nullptr);
+    input.Start();
+    EXPECT_FALSE(input.Reader(0)->IsOpen());
+    EXPECT_FALSE(input.Reader(1)->IsOpen());
+
+    // A page's change.
+    input.Lock();
+    NavigationInputSettings s = input.GetSettings();
+    s.ports[0] = {4800, 45, 1};
+    input.SetSettings(s);
+    input.Unlock();
+    ASSERT_TRUE(WaitFor([&] { return input.Reader(0)->IsOpen(); }));
+    first.Write(WithChecksum("HEHDT,1.0,T"));
+    EXPECT_TRUE(WaitFor([&] { return host.posted.load() == 1; }));
+
+    // A settings file loaded.
+    {
+        ProfileFile enabled("[Nav0]\nPort=45\nEnable=1\n[Nav1]\nPort=46\nEnable=1\n");
+        input.LoadSettings();
+    }
+    ASSERT_TRUE(WaitFor([&] { return input.Reader(1)->IsOpen(); }));
+    second.Write(WithChecksum("HEHDT,2.0,T"));
+    EXPECT_TRUE(WaitFor([&] { return host.posted.load() == 2; }));
+
+    input.Stop();
+    platform::serial::SetComPortDevice(45, "");
+    platform::serial::SetComPortDevice(46, "");
+}
+
 TEST(NavigationInputTest, LockErrorWithoutTheLock) {
     navtest::TestHost host;
     NavigationInput input(host, nullptr);
