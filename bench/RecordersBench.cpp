@@ -1,4 +1,4 @@
-// Vantu's and the sub-bottom program's recorders writing 16,384-sample pings
+// Nerivade's, Vantu's and the sub-bottom program's recorders writing 16,384-sample pings
 // (33,024-byte messages) into a record file, against the plain baseline of the
 // same bytes written with one write per message. All are timed in processor
 // time, the kernel's share of the writes included. Prints the ratio of each
@@ -19,6 +19,8 @@
 #include "core/SonarMessageHeader.h"
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/MessageProcessor.h"
+#include "recording/StorageDataProcessor.h"
+#include "recording/StorageDataServices.h"
 #include "vantu/StorageDataProcessor.h"
 #include "vantu/StorageSettings.h"
 #include "subbottom/SonarIF.h"
@@ -70,6 +72,36 @@ void PerMessageWrite(benchmark::State& state)
         for (std::size_t i = 0; i < MessageCount(); ++i)
             std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
+        state.PauseTiming();
+        ClearFolder();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * MessageCount()));
+    SonarMessageFree(m);
+}
+
+void NerivadeRecorder(benchmark::State& state)
+{
+    SonarMessage* m = Message();
+    StorageDataServices services;
+    MessageProcessor hub; // not started: the recorder is called as the hub would
+    StorageSettingsStore store;
+    StorageDataProcessor recorder(store, &hub, services);
+    for (auto _ : state) {
+        StorageSettings s;
+        s.RecordDir = Folder().string();
+        s.RecordFileName = "Nerivade";
+        s.SegyOnly = 0;
+        s.MaxRecordSize = 2000;
+        s.SlotEnable[kSlotQdx] = 1;
+        s.RecordMode = kRecord;
+        store.SetSettings(s);
+        recorder.OnMessage(nullptr, MessageSourceIdle, 0);
+        for (std::size_t i = 0; i < MessageCount(); ++i)
+            recorder.PreviewMessage(m, MessageSourceDataLink, 0);
+        s.RecordMode = kRecordStopped;
+        store.SetSettings(s);
+        recorder.OnMessage(nullptr, MessageSourceIdle, 0);
         state.PauseTiming();
         ClearFolder();
         state.ResumeTiming();
@@ -138,6 +170,7 @@ void SubBottomRecorder(benchmark::State& state)
 }
 
 BENCHMARK(PerMessageWrite)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(NerivadeRecorder)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(VantuRecorder)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SubBottomRecorder)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -150,7 +183,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double plain = reporter.cpu["PerMessageWrite/iterations:3"];
-    for (const char* name : {"VantuRecorder", "SubBottomRecorder"}) {
+    for (const char* name : {"NerivadeRecorder", "VantuRecorder", "SubBottomRecorder"}) {
         const double recorder = reporter.cpu[std::string(name) + "/iterations:3"];
         if (plain > 0 && recorder > 0)
             std::printf("processor time per message, %s / one write per message: %.2f\n", name, recorder / plain);

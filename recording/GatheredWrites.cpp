@@ -1,5 +1,7 @@
 #include "recording/GatheredWrites.h"
 
+#include <cerrno>
+
 #include "core/PingCounts.h"
 
 namespace nerivade {
@@ -53,10 +55,13 @@ bool GatheredWrites::WriteOut(std::FILE* file, std::span<const std::uint8_t> byt
 {
     std::size_t done = 0;
     bool whole = false;
+    errno = 0;
     if (file) {
         done = std::fwrite(bytes.data(), 1, bytes.size(), file);
         whole = done == bytes.size() && std::fflush(file) == 0;
     }
+    if (!whole)
+        error_ = errno;
     // The messages that reached the file whole.
     std::size_t kept = 0;
     for (const Gathered& g : ends) {

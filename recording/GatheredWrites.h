@@ -40,6 +40,8 @@ public:
     bool Empty() const { return gathered_.empty(); }
     // The bytes that reached the file since Start (plus those it started with).
     std::uint64_t BytesInFile() const { return bytesInFile_; }
+    // The system's error number of the last failed write (0 when it gave none).
+    int Error() const { return error_; }
 
 private:
     struct Gathered {
@@ -55,6 +57,7 @@ private:
     std::vector<Gathered> messages_;
     std::uint32_t sinceMs_ = 0;
     std::uint64_t bytesInFile_ = 0;
+    int error_ = 0;
 };
 
 } // namespace nerivade

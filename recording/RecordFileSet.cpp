@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "platform/clock/Clock.h"
@@ -74,9 +75,20 @@ std::string WithNumber(const std::string& head, int width, int n) {
 
 void RecordFileSet::FileCloser::operator()(std::FILE* f) const { std::fclose(f); }
 
-RecordFileSet::RecordFileSet(Owner& owner) : owner_(owner) { headerPending_.fill(true); }
+RecordFileSet::RecordFileSet(Owner& owner, std::size_t blockBytes, std::uint32_t blockMs) : owner_(owner) {
+  headerPending_.fill(true);
+  gathered_.fill(GatheredWrites(blockBytes, blockMs));
+}
 
 RecordFileSet::~RecordFileSet() {
+  // Only the files: the owner is already gone.
+  for (int slot = 0; slot < kRecordSlotCount; ++slot) {
+    File& f = files_[slot];
+    if (!f || gathered_[slot].Write(f.get())) continue;
+    f.reset();
+    std::error_code ignored;
+    std::filesystem::resize_file(nativeNames_[slot], gathered_[slot].BytesInFile(), ignored);
+  }
   for (File& f : files_) f.reset();
 }
 
@@ -123,12 +135,14 @@ void RecordFileSet::StartRecording() {
     base = TimeStampName(s.RecordDir, platform::clock::WallTimeSeconds());
   }
   recordingBytes_ = 0;
+  writeFailed_ = false;
   OpenFileSet(base);
 }
 
 void RecordFileSet::NextFileSet() {
   const StorageSettings& s = owner_.WorkingSettings();
-  if (s.RecordMode != kRecord) return;
+  // A set whose last blocks failed at its close stays closed, as after any failed write.
+  if (s.RecordMode != kRecord || writeFailed_) return;
   std::string base;
   const std::string matched = owner_.MatchedName();
   if (!s.RecordFileName.empty()) {
@@ -167,8 +181,9 @@ void RecordFileSet::OpenFileSet(std::string baseName) {
       // Exclusive create: an existing recording is never overwritten.
       std::FILE* f = std::fopen(native.c_str(), "wbx");
       if (f != nullptr) {
-        std::setvbuf(f, nullptr, _IONBF, 0);  // one write per buffer, no copy
+        std::setvbuf(f, nullptr, _IONBF, 0);  // one write per gathered block, no copy
         files_[slot].reset(f);
+        gathered_[slot].Start();
         nativeNames_[slot] = native;
         status.SlotFileName[slot] = name;
         continue;
@@ -194,10 +209,44 @@ void RecordFileSet::OpenFileSet(std::string baseName) {
   owner_.DiskCheck();
 }
 
-void RecordFileSet::CloseAll() {
+void RecordFileSet::CloseAll() { Close(nullptr, -1); }
+
+void RecordFileSet::Close(const char* failure, int cutSlot) {
   std::lock_guard lock(fileLock_);
+  std::array<bool, kRecordSlotCount> cut{};
+  if (cutSlot >= 0 && cutSlot < kRecordSlotCount) cut[cutSlot] = true;
+  for (int slot = 0; slot < kRecordSlotCount; ++slot) {
+    if (!files_[slot] || gathered_[slot].Write(files_[slot].get())) continue;
+    cut[slot] = true;
+    if (failure == nullptr) failure = WriteErrorText(gathered_[slot].Error());
+  }
   for (File& f : files_) f.reset();
+  // Cut a partly written block off, so that the file ends with whole buffers.
+  for (int slot = 0; slot < kRecordSlotCount; ++slot) {
+    if (!cut[slot]) continue;
+    std::error_code ignored;
+    std::filesystem::resize_file(nativeNames_[slot], gathered_[slot].BytesInFile(), ignored);
+  }
+  if (failure != nullptr) {
+    writeFailed_ = true;
+    RecordingStatus& status = owner_.WorkingStatus();
+    status.RecordStatus = 3;
+    status.StatusText = failure;
+  }
   owner_.DiskCheck();
+}
+
+void RecordFileSet::WriteFailed(int slot) { Close(WriteErrorText(gathered_[slot].Error()), slot); }
+
+void RecordFileSet::WriteDueBlocks() {
+  std::lock_guard lock(fileLock_);
+  const std::uint32_t now = platform::clock::TickCount();
+  for (int slot = 0; slot < kRecordSlotCount; ++slot) {
+    if (files_[slot] && !gathered_[slot].Empty() && !gathered_[slot].WriteIfDue(files_[slot].get(), now)) {
+      WriteFailed(slot);
+      return;
+    }
+  }
 }
 
 bool RecordFileSet::IsOpen(int slot) const { return slot >= 0 && slot < kRecordSlotCount && files_[slot] != nullptr; }
@@ -210,13 +259,6 @@ void RecordFileSet::ClearHeaderPending(int slot) {
   if (slot >= 0 && slot < kRecordSlotCount) headerPending_[slot] = false;
 }
 
-void RecordFileSet::Fail(const char* text) {
-  RecordingStatus& status = owner_.WorkingStatus();
-  status.RecordStatus = 3;
-  status.StatusText = text;
-  CloseAll();
-}
-
 bool RecordFileSet::Reopen(int slot) {
   files_[slot].reset();
   std::FILE* f = std::fopen(nativeNames_[slot].c_str(), "r+b");
@@ -226,7 +268,7 @@ bool RecordFileSet::Reopen(int slot) {
   return std::fseek(f, 0, SEEK_END) == 0;
 }
 
-bool RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit) {
+bool RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, bool countsTowardSplit, int pingKey) {
   if (byteCount < 1) return false;
   std::lock_guard lock(fileLock_);
   if (!IsOpen(slot)) return false;
@@ -246,36 +288,32 @@ bool RecordFileSet::Write(const void* buffer, std::size_t byteCount, int slot, b
     }
   } else if (bytesWritten_[slot] - bytesAtReopen_[slot] > kReopenBytes) {
     bytesAtReopen_[slot] = bytesWritten_[slot];
+    if (!gathered_[slot].Write(files_[slot].get())) {
+      WriteFailed(slot);
+      return false;
+    }
     if (!Reopen(slot)) {
       Fail("Record Error");
       return false;
     }
   }
-  errno = 0;
-  const std::size_t written = std::fwrite(buffer, 1, byteCount, files_[slot].get());
-  if (written == byteCount) {
-    bytesWritten_[slot] += byteCount;
-    recordingBytes_ += byteCount;
-    // The text changes once a megabyte: it is formatted again only then.
-    const auto megabytes = static_cast<unsigned>(recordingBytes_ / kMiB);
-    if (writtenText_.empty() || megabytes != writtenTextMegabytes_) {
-      char text[48];
-      std::snprintf(text, sizeof text, "%u MB Written", megabytes);
-      writtenText_ = text;
-      writtenTextMegabytes_ = megabytes;
-    }
-    std::string& shown = owner_.WorkingStatus().StatusText;
-    if (shown != writtenText_) shown = writtenText_;
-  } else {
-    const int error = errno;
-    const std::string native = nativeNames_[slot];
-    const std::uint64_t whole = bytesWritten_[slot];
-    Fail(WriteErrorText(error));
-    // Cut a partly written buffer off, so that the file ends with whole records.
-    std::error_code ignored;
-    std::filesystem::resize_file(native, whole, ignored);
+  const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(buffer), byteCount);
+  if (!gathered_[slot].Add(files_[slot].get(), bytes, pingKey, platform::clock::TickCount())) {
+    WriteFailed(slot);
     return false;
   }
+  bytesWritten_[slot] += byteCount;
+  recordingBytes_ += byteCount;
+  // The text changes once a megabyte: it is formatted again only then.
+  const auto megabytes = static_cast<unsigned>(recordingBytes_ / kMiB);
+  if (writtenText_.empty() || megabytes != writtenTextMegabytes_) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%u MB Written", megabytes);
+    writtenText_ = text;
+    writtenTextMegabytes_ = megabytes;
+  }
+  std::string& shown = owner_.WorkingStatus().StatusText;
+  if (shown != writtenText_) shown = writtenText_;
   if (splitAfter) {
     CloseAll();
     NextFileSet();

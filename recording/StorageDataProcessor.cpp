@@ -28,11 +28,12 @@ bool IsStave(const SonarMessageHeader& h) { return h.subsystem == 40 || h.subsys
 }  // namespace
 
 StorageDataProcessor::StorageDataProcessor(StorageSettingsStore& store, MessageProcessor* hub,
-                                           StorageDataServices& services)
+                                           StorageDataServices& services, std::size_t recordBlockBytes,
+                                           std::uint32_t recordBlockMs)
     : store_(store),
       hub_(hub),
       services_(services),
-      files_(*this),
+      files_(*this, recordBlockBytes, recordBlockMs),
       playback_(std::make_unique<StoragePlayback>(*this)),
       xtf_(std::make_unique<XtfExport>(*this)),
       segy_(std::make_unique<SegyExport>(*this)) {
@@ -144,6 +145,7 @@ void StorageDataProcessor::OnMessage(SonarMessage* message, int source, int /*va
       DiskCheck();
       diskCheckTime_ = now;
     }
+    files_.WriteDueBlocks();
     playback_->Pace();
     return;
   }
@@ -220,11 +222,11 @@ void StorageDataProcessor::WriteMessage(const SonarMessage* message, int slot) {
   if (!SonarMessageIsComplete(message)) return;
   const auto bytes = SonarMessageBytes(message);
   const std::size_t length = SonarMessageHeader::Size + SonarMessagePayload(message).size();
-  const bool written = files_.Write(bytes.data(), length, slot, true);
-  // A ping counts once, in its main file (not again as a stave copy).
+  // A ping counts once its block is in its main file (not again as a stave copy).
   const SonarMessageHeader h = SonarMessageGetHeader(message);
-  if (written && slot != kSlotStave && h.messageType == MessageTypeSonarData)
-    CountPing(PingStage::Recorded, PingCountKey(h.subsystem, h.channel));
+  const int pingKey =
+      slot != kSlotStave && h.messageType == MessageTypeSonarData ? PingCountKey(h.subsystem, h.channel) : -1;
+  files_.Write(bytes.data(), length, slot, true, pingKey);
 }
 
 void StorageDataProcessor::WriteStartRecord(std::uint16_t type, std::span<const std::uint8_t> payload,

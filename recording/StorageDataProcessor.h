@@ -6,6 +6,7 @@
 // on it only through the StorageSettingsStore, whose change counter it checks
 // at every OnMessage call.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,7 +32,12 @@ class StorageDataProcessor : public MessageObserver,
                              private RecordFileSet::Owner {
  public:
   // hub may be null (nothing is observed or played); services must outlive the processor.
-  StorageDataProcessor(StorageSettingsStore& store, MessageProcessor* hub, StorageDataServices& services);
+  // Recorded buffers reach their files in blocks of up to recordBlockBytes, at the latest
+  // recordBlockMs after the first of a block (at a write or the hub's idle call), and
+  // before any file is closed, reopened or split (see RecordFileSet).
+  StorageDataProcessor(StorageSettingsStore& store, MessageProcessor* hub, StorageDataServices& services,
+                       std::size_t recordBlockBytes = GatheredWrites::DefaultBlockBytes,
+                       std::uint32_t recordBlockMs = GatheredWrites::DefaultBlockMs);
   ~StorageDataProcessor() override;
   StorageDataProcessor(const StorageDataProcessor&) = delete;
   StorageDataProcessor& operator=(const StorageDataProcessor&) = delete;

@@ -2,9 +2,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <sys/resource.h>
 
 #include "core/MessageProcessor.h"
+#include "core/PingCounts.h"
+#include "platform/clock/Clock.h"
 #include "recording/RecordFileSet.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/tests/RecordingTestSupport.h"
@@ -209,6 +214,162 @@ TEST(RecordFileSet, StatusCountsTheMegabytesWrittenOfEachRecording) {
   }
 }
 
+// The lines counted as recorded so far, over every key.
+std::uint64_t RecordedLines() {
+  const std::string text = PingCountsText();
+  const std::size_t at = text.find("recorded by key");
+  std::istringstream keys(text.substr(at + 15, text.find('\n', at) - at - 15));
+  std::uint64_t lines = 0;
+  for (std::string kv; keys >> kv;) lines += std::stoull(kv.substr(kv.find(':') + 1));
+  return lines;
+}
+
+// What the data hub handed on after the recorder: messages and idle calls.
+class HubCalls : public MessageObserver {
+ public:
+  void OnMessage(SonarMessage* message, int, int) override { (message != nullptr ? messages : idle).fetch_add(1); }
+  std::atomic<int> messages{0};
+  std::atomic<int> idle{0};
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A raw recording into the QDX and stave files through the running data hub
+// and recorder, whose block time follows the test clock: a 5 MB reopen and a
+// size split at 6 MiB on the way, the last block written as the recorder ends.
+struct BlockRecording {
+  std::map<std::string, Bytes> files;  // by name
+  Bytes recorded;                      // the recorded messages back to back
+  std::uint64_t pings = 0;             // data messages posted
+  std::uint64_t recordedLines = 0;
+  std::string statusText;
+  int recordStatus = -1;
+  // The QDX file and the recorded lines after the first two messages, and after their block time.
+  Bytes fileEarly, fileDue;
+  std::uint64_t linesEarly = 0, linesDue = 0;
+};
+
+BlockRecording RecordThroughTheHub(std::size_t blockBytes) {
+  platform::clock::ScopedTestClock clock;
+  test::TempFolder folder;
+  test::TestServices services;
+  MessageProcessor hub;
+  StorageSettingsStore store;
+  HubCalls calls;
+  BlockRecording out;
+  const std::uint64_t linesBefore = RecordedLines();
+  {
+    StorageDataProcessor processor(store, &hub, services, blockBytes);
+    processor.Register();  // observes the hub first, as in the program
+    hub.AddObserver(&calls);
+    hub.SetIdleInterval(2);
+    hub.Start(64);
+    // Moves the clock on by an idle interval and waits for the idle call. A
+    // move the hub took in while finishing its previous idle call gives no
+    // call of its own: another then does.
+    const auto idleCall = [&] {
+      const int target = calls.idle.load() + 1;
+      bool called = false;
+      for (int i = 0; i < 20 && !called; ++i) {
+        clock.AdvanceMs(2);
+        called = WaitFor([&] { return calls.idle.load() >= target; }, 1000);
+      }
+      EXPECT_TRUE(called);
+    };
+    int posted = 0;
+    const auto post = [&](const Bytes& m, bool recorded) {
+      EXPECT_EQ(hub.Post(test::Block(m), MessageSourceDataLink, 0), 0);
+      ++posted;
+      EXPECT_TRUE(WaitFor([&] { return calls.messages.load() >= posted; }));
+      if (recorded) out.recorded.insert(out.recorded.end(), m.begin(), m.end());
+    };
+    StorageSettings s;
+    s.RecordDir = folder.Path();
+    s.RecordFileName = "survey";
+    s.SegyOnly = 0;  // raw: every message but keep-alives, as it comes
+    s.SlotEnable[kSlotQdx] = 1;
+    s.SlotEnable[kSlotStave] = 1;
+    s.MaxRecordSize = 6;
+    s.RecordMode = kRecord;
+    store.SetSettings(s);
+    idleCall();
+
+    post(test::MakeMessage(MessageTypeNmeaText, 0, 0, Bytes(100, 'n')), true);
+    post(test::MakePing(1, 0, 100), true);
+    ++out.pings;
+    idleCall();
+    out.fileEarly = test::ReadFile(folder.File("survey.qdx"));
+    out.linesEarly = RecordedLines() - linesBefore;
+    clock.AdvanceMs(GatheredWrites::DefaultBlockMs);
+    idleCall();
+    out.fileDue = test::ReadFile(folder.File("survey.qdx"));
+    out.linesDue = RecordedLines() - linesBefore;
+
+    // Four channels of 16,384 samples, now and then a message too large for a
+    // block, a text or a keep-alive (not recorded): past 5,000,000 bytes and 6 MiB.
+    for (std::uint32_t i = 2; out.recorded.size() < 7500000; ++i) {
+      const int channel = static_cast<int>(i % 4);
+      if (i % 9 == 0) {
+        post(test::MakeMessage(MessageTypeKeepAlive, 0, 0, Bytes(4, 7)), false);
+      } else if (i % 7 == 0) {
+        post(test::MakeMessage(MessageTypeNmeaText, 0, 0, Bytes(i % 50, 't')), true);
+      } else {
+        post(test::MakePing(i, channel, i % 10 == 0 ? 70000 : 16384, {}, static_cast<std::int16_t>(i)), true);
+        ++out.pings;
+      }
+    }
+    hub.Stop();
+    hub.RemoveObserver(&calls);
+    out.statusText = processor.WorkingStatus().StatusText;
+    out.recordStatus = processor.WorkingStatus().RecordStatus;
+  }
+  out.recordedLines = RecordedLines() - linesBefore;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    out.files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+  return out;
+}
+
+TEST(RecordingBlocks, TheFilesAreThoseOfOneWritePerMessage) {
+  const BlockRecording single = RecordThroughTheHub(1);  // every buffer written on its own, at once
+  const BlockRecording blocks = RecordThroughTheHub(100000);
+
+  // Both runs leave the same files, byte for byte, and the same status.
+  ASSERT_EQ(single.recorded, blocks.recorded);
+  EXPECT_EQ(blocks.files, single.files);
+  EXPECT_EQ(blocks.statusText, single.statusText);
+  EXPECT_EQ(blocks.recordStatus, 0);
+  EXPECT_EQ(single.recordStatus, 0);
+  EXPECT_EQ(blocks.recordedLines, single.recordedLines);
+
+  // Split between whole messages: the two QDX files hold the recorded messages back to back.
+  ASSERT_EQ(blocks.files.size(), 4u);
+  const Bytes& first = blocks.files.at("survey.qdx");
+  EXPECT_GE(first.size(), 6u * RecordFileSet::kMiB);
+  Bytes joined = first;
+  joined.insert(joined.end(), blocks.files.at("survey.001.qdx").begin(), blocks.files.at("survey.001.qdx").end());
+  EXPECT_EQ(joined, blocks.recorded);
+  // The text counts the bytes of both files.
+  EXPECT_EQ(blocks.statusText, std::to_string(2 * blocks.recorded.size() / RecordFileSet::kMiB) + " MB Written");
+  EXPECT_EQ(blocks.recordedLines, blocks.pings);  // every ping, once (not again for its stave copy)
+
+  // One write per message: each is in the file and counted at once. Gathered:
+  // neither before the block time, both after it.
+  const std::size_t firstTwo = SonarMessageHeader::Size + 100 + SonarMessageHeader::Size + SonarDataHeader::Size + 200;
+  EXPECT_EQ(single.fileEarly.size(), firstTwo);
+  EXPECT_EQ(single.linesEarly, 1u);
+  EXPECT_EQ(blocks.fileEarly.size(), 0u);
+  EXPECT_EQ(blocks.linesEarly, 0u);
+  EXPECT_EQ(blocks.fileDue, single.fileEarly);
+  EXPECT_EQ(blocks.linesDue, 1u);
+}
+
 TEST_F(StorageRecordingTest, EveryFileOfASplitRecordingBeginsWithItsStartRecords) {
   services_.configuration = test::MakeMessage(MessageTypeSystemConfiguration, 0, 0, Bytes(20, 3));
   StorageSettings s = Recording(folder_.Path(), 1);
@@ -243,11 +404,15 @@ TEST_F(StorageRecordingTest, FailedWriteStopsRecordingAndKeepsWholeMessages) {
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit limit = previous;
   limit.rlim_cur = 100000;
+  platform::clock::ScopedTestClock clock;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   const StorageSettings s = Recording(folder_.Path(), 0);
   Apply(s);
   const Bytes m = test::MakeMessage(MessageTypeSonarData, 0, 0, Bytes(30000, 5));
   for (int i = 0; i < 6; ++i) Pass(m, MessageSourceDataLink);
+  // The six are gathered into one block, written at the idle call once its time has come.
+  clock.AdvanceMs(GatheredWrites::DefaultBlockMs);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
   setrlimit(RLIMIT_FSIZE, &previous);
   EXPECT_EQ(Status().RecordStatus, 3);
   EXPECT_FALSE(Status().StatusText.empty());
