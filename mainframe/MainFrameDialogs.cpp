@@ -66,6 +66,8 @@ MainFrameDialogs::MainFrameDialogs(platform::ui::Window& parent) : parent_(paren
         const int count = name == kImageCapture ? kImageCaptureSlots : 1;
         for (int i = 0; i < count; ++i) {
             Slot& slot = slots_[Key(name, i)];
+            slot.className = name;
+            slot.index = i;
             slot.flag = DiagnosticPage(name) ? std::string() : RecordPage(name) ? std::string("configRecord") : Key(name, i);
             if (!slot.flag.empty())
                 flags_[slot.flag] = false;
@@ -126,11 +128,24 @@ void MainFrameDialogs::Destroy(Slot& slot, const std::string& className, bool fi
         step->second();
     // The object goes out of the slot first, so that nothing reached from its
     // destruction finds it there.
-    std::unique_ptr<FrameDialog> object = std::move(slot.object);
+    std::unique_ptr<FrameDialog> object = Release(slot);
     if (!slot.flag.empty())
         flags_[slot.flag] = false;
     object->Window().DestroyWindow();
     object.reset();
+}
+
+void MainFrameDialogs::Hold(Slot& slot, std::unique_ptr<FrameDialog> object)
+{
+    if (!slot.object)
+        held_.push_back(&slot);
+    slot.object = std::move(object);
+}
+
+std::unique_ptr<FrameDialog> MainFrameDialogs::Release(Slot& slot)
+{
+    held_.erase(std::remove(held_.begin(), held_.end(), &slot), held_.end());
+    return std::move(slot.object);
 }
 
 FrameDialog* MainFrameDialogs::Open(const std::string& className, int index, const std::string& title)
@@ -144,7 +159,7 @@ FrameDialog* MainFrameDialogs::Open(const std::string& className, int index, con
         return nullptr;
     if (!slot->flag.empty())
         flags_[slot->flag] = true;
-    slot->object = std::move(object);
+    Hold(*slot, std::move(object));
     FrameDialog* dialog = slot->object.get();
     const std::string flag = slot->flag;
     dialog->SetMainFrame([this, flag] {
@@ -179,13 +194,17 @@ FrameDialog* MainFrameDialogs::Toggle(const std::string& className, int index, c
     return Open(className, index, title);
 }
 
-bool MainFrameDialogs::Service(const std::string& className, int index, bool refresh)
+bool MainFrameDialogs::Service(std::string_view className, int index, bool refresh)
 {
-    Slot* slot = Find(className, index);
-    if (!slot || !slot->object)
+    // Only a slot that holds a dialog has anything to do.
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const Slot* s) {
+        return s->index == index && s->className == className;
+    });
+    if (held == held_.end())
         return false;
+    Slot* slot = *held;
     if (!slot->flag.empty() && !flags_[slot->flag]) {
-        Destroy(*slot, className, false);
+        Destroy(*slot, slot->className, false);
         return true;
     }
     platform::ui::Dialog& window = slot->object->Window();
@@ -284,7 +303,7 @@ void MainFrameDialogs::DestroyAll()
     for (auto& [key, slot] : slots_) {
         if (!slot.object)
             continue;
-        std::unique_ptr<FrameDialog> object = std::move(slot.object);
+        std::unique_ptr<FrameDialog> object = Release(slot);
         if (!slot.flag.empty())
             flags_[slot.flag] = false;
         object->Window().DestroyWindow();

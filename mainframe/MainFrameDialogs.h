@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mainframe/FrameDialog.h"
@@ -63,7 +64,7 @@ public:
     // The slot rule: an empty slot is skipped (false); a closed dialog is
     // destroyed; an open one whose window is shown is refreshed (unless
     // refresh is false).
-    bool Service(const std::string& className, int index = 0, bool refresh = true);
+    bool Service(std::string_view className, int index = 0, bool refresh = true);
     // A chain: only the first slot of the list that holds a dialog is serviced.
     void ServiceFirstOf(std::initializer_list<const char*> classNames);
 
@@ -82,10 +83,15 @@ private:
     struct Slot {
         std::unique_ptr<FrameDialog> object;
         std::string flag;  // key of the open flag; empty: none
+        std::string className;
+        int index = 0;
     };
     Slot* Find(const std::string& className, int index);
     const Slot* Find(const std::string& className, int index) const;
     void Destroy(Slot& slot, const std::string& className, bool finish);
+    // Puts a dialog object into a slot, or takes it out, keeping `held_`.
+    void Hold(Slot& slot, std::unique_ptr<FrameDialog> object);
+    std::unique_ptr<FrameDialog> Release(Slot& slot);
     static std::string Key(const std::string& className, int index);
     // Open: the named reload; closed: destroyed. False for an empty slot.
     bool Reload(const std::string& className, int index, void (FrameDialog::*reload)());
@@ -93,6 +99,10 @@ private:
 
     platform::ui::Window& parent_;
     std::map<std::string, Slot> slots_;
+    // The slots that hold a dialog, in no order: the periodic slot rule goes
+    // through some fifty classes five times a second, and almost all of their
+    // slots are empty.
+    std::vector<Slot*> held_;
     std::map<std::string, bool> flags_;
     std::map<std::string, Factory> factories_;
     std::map<std::string, std::function<void()>> closingSteps_;
