@@ -16,6 +16,7 @@
 
 #include "mainframe/DiagnosticWatch.h"
 #include "mainframe/StatusPanes.h"
+#include "mainframe/StatusText.h"
 #include "platform/draw/Colour.h"
 #include "platform/ui/MdiFrameWindow.h"
 
@@ -206,6 +207,7 @@ private:
 
     MainFrameHost& host_;
     std::int32_t m_statusCycle = 0;
+    StatusLines statusLines_;
     PaneStates m_paneState;
     platform::draw::COLORREF m_faceColor = 0;
     platform::draw::COLORREF m_buttonTextColor = 0;

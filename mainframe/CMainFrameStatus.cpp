@@ -76,7 +76,7 @@ void CMainFrame::UpdateStatusText()
     in.freeDiskBytes = StorageSettingsStore::Instance().GetFileStatus().FreeDiskBytes;
     const ChannelStatus channels = StatusSettingsStore::Instance().GetChannelStatus();
     in.pings = {channels.PingNumber[0], channels.PingNumber[2], channels.PingNumber[4]};
-    const auto [lineA, lineB] = BuildStatusLines(t, in);
+    const auto& [lineA, lineB] = statusLines_.Build(t, in);
     if (m_wndStatusBar2)
         m_wndStatusBar2->SetPaneText(0, lineA);
     if (m_wndStatusBar)

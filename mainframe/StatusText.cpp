@@ -1,5 +1,6 @@
 #include "mainframe/StatusText.h"
 
+#include <bit>
 #include <initializer_list>
 #include <vector>
 
@@ -194,6 +195,36 @@ std::pair<std::string, std::string> BuildStatusLines(int t, const StatusLineInpu
                       {3, &pitch}, {3, &roll}, {3, &depth}, {3, &kp}}),
                 Join({{0, &mark}, {3, &date}, {3, &time}})};
     }
+}
+
+StatusLines::Key StatusLines::KeyOf(int t, const StatusLineInputs& in)
+{
+    // A field added to the readings must be added here too.
+    static_assert(sizeof(StatusReadings) == 120, "StatusLines::KeyOf lists every reading");
+    const StatusReadings& r = in.readings;
+    auto u = [](auto v) { return static_cast<std::uint32_t>(v); };
+    auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const std::uint64_t megabytes = in.freeDiskBytes >> 20;
+    return Key{u(t),
+               u(r.coordinateMode), u(r.northFine), u(r.eastFine), u(r.positionValid),
+               f(r.course), f(r.speed), f(r.atd),
+               u(r.dateFormat), u(r.year), u(r.dayOfYear), u(r.hour), u(r.minute), u(r.second),
+               u(r.heading), u(r.pitch), u(r.roll),
+               u(r.altitudeMm), u(r.pressure), f(r.depth), u(r.depthValid), f(r.kp), u(r.kpValid),
+               f(r.soundSpeed), u(r.signalLevel), u(r.cursorPing), u(r.cursorView),
+               u(r.markNumber), u(r.pressureSource), f(r.arrayOffset), f(r.pressureSensorOffset), f(r.depthOffset),
+               u(in.pings[0]), u(in.pings[1]), u(in.pings[2]),
+               u(megabytes), u(megabytes >> 32), u(in.freeDiskBytes == 0)};
+}
+
+const std::pair<std::string, std::string>& StatusLines::Build(int systemType, const StatusLineInputs& in)
+{
+    const Key key = KeyOf(systemType, in);
+    if (key_ != key) {
+        lines_ = BuildStatusLines(systemType, in);
+        key_ = key;
+    }
+    return lines_;
 }
 
 }  // namespace nerivade

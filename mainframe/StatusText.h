@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,5 +35,21 @@ std::string Signal(const StatusReadings& r);
 
 // {line A, line B}.
 std::pair<std::string, std::string> BuildStatusLines(int systemType, const StatusLineInputs& in);
+
+// The lines of the last inputs, built again only when something they show has
+// changed: the frame asks five times a second, and at rest nothing moves.
+class StatusLines {
+public:
+    const std::pair<std::string, std::string>& Build(int systemType, const StatusLineInputs& in);
+
+private:
+    // Every value the lines are made from, floats by their bits (so -0 and 0
+    // differ, as their texts do); free space by the megabytes shown.
+    using Key = std::array<std::uint32_t, 38>;
+    static Key KeyOf(int systemType, const StatusLineInputs& in);
+
+    std::optional<Key> key_;
+    std::pair<std::string, std::string> lines_;
+};
 
 }  // namespace nerivade

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
 #include "mainframe/StatusReadings.h"
@@ -135,6 +138,58 @@ TEST(StatusText, LinesByLayout)
     const auto [a29, b29] = BuildStatusLines(29, in);
     EXPECT_EQ(b29, " Mark:     12   Date: NA   Time: NA");
     EXPECT_EQ(a29.rfind(" SB: 1  SSL: 2  SSH: 3   X: 8 mm   Y: 7 mm", 0), 0u) << a29;
+}
+
+// The lines kept from the last inputs are those built anew, whatever changes:
+// each step changes one reading (or nothing) and compares the two.
+TEST(StatusText, LinesKeptFromTheLastInputsAreThoseBuiltAnew)
+{
+    // Every reading known, so that a change of any one shows.
+    StatusLineInputs in;
+    StatusReadings& r = in.readings;
+    r.northFine = 600000 * 59 + 1234;
+    r.eastFine = -8;
+    r.year = 2026;
+    r.dayOfYear = 40;
+    r.hour = 10;
+    r.minute = 5;
+    r.second = 59;
+    r.heading = 9000;
+    r.altitudeMm = 2000;
+    r.pressureSource = 2;
+    r.depth = 10.5f;
+    r.depthValid = 1;
+    r.kpValid = 1;
+    r.signalLevel = 1000;
+    r.cursorView = true;
+    r.cursorPing = 44;
+    in.freeDiskBytes = 5ull << 20;
+    const std::vector<std::function<void()>> steps = {
+        [] {},
+        [&] { r.northFine += 1; }, [&] { r.eastFine -= 1; }, [&] { r.course = -0.0f; }, [&] { r.course = 0.0f; },
+        [&] { r.speed = 1.25f; }, [&] { r.atd = 3.5f; },
+        [&] { r.year = 2025; }, [&] { r.dayOfYear = 41; }, [&] { r.dateFormat = 3; },
+        [&] { r.hour = 11; }, [&] { r.minute = 6; }, [&] { r.second = 58; },
+        [&] { r.heading = 9010; }, [&] { r.pitch = 300; }, [&] { r.roll = -300; }, [&] { r.altitudeMm = 3000; },
+        [&] { r.depth = 11.5f; }, [&] { r.depthValid = 0; }, [&] { r.kp = 2.5f; }, [&] { r.kpValid = 0; },
+        [&] { r.soundSpeed = 1490.0f; }, [&] { r.signalLevel = 2000; }, [&] { r.cursorPing = 45; },
+        [&] { r.cursorView = false; }, [&] { r.markNumber = 3; }, [&] { r.arrayOffset = 1.5f; },
+        [&] { r.pressureSensorOffset = 2.5f; }, [&] { r.pressureSource = 1; }, [&] { r.pressure = 12345; },
+        [&] { in.pings[0] = 9; }, [&] { in.pings[1] = 10; }, [&] { in.pings[2] = 11; },
+        [&] { in.freeDiskBytes += 1000; },  // the same megabyte: the same text
+        [&] { in.freeDiskBytes = 6ull << 20; }, [&] { in.freeDiskBytes = 0; },
+        [&] { r.coordinateMode = 1; }, [&] { r.coordinateMode = 3; },
+    };
+    for (int type : {4, 5, 16, 18, 29, 41}) {
+        StatusLines lines;
+        StatusLineInputs start = in;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            EXPECT_EQ(lines.Build(type, in), BuildStatusLines(type, in)) << "type " << type << " step " << i;
+            EXPECT_EQ(lines.Build(type, in), BuildStatusLines(type, in)) << "type " << type << " step " << i;
+        }
+        in = start;
+    }
 }
 
 }  // namespace
