@@ -102,7 +102,6 @@ std::string StatusAlertManager::FormatStatusBar(std::size_t size)
 
 std::string StatusAlertManager::FormatStatusBar() const
 {
-    const SonarStatusSnapshot snapshot = processor_->TakeSnapshot();
     StatusLineContext context;
     if (services_.sonar) {
         const SubsystemSettings sonar = services_.sonar->GetSettings();
@@ -110,7 +109,20 @@ std::string StatusAlertManager::FormatStatusBar() const
         context.SubsystemChannelOffset = sonar.SubsystemChannelOffset;
     }
     context.ReflectionCoefficient = reflection_.load();
-    return subbottom::FormatStatusBar(snapshot, GetStatusSettings(), context, StatusBarSize);
+    StatusSettings settings = GetStatusSettings();
+    std::lock_guard hold(textLock_);
+    StatusText& last = text_;
+    // Read every time: the next ping rebuilds the snapshot's texts after a read.
+    const bool newSnapshot = processor_->TakeSnapshotIfChanged(last.version, last.snapshot);
+    if (newSnapshot || !(settings == last.settings) ||
+        context.InputChannels != last.context.InputChannels ||
+        context.SubsystemChannelOffset != last.context.SubsystemChannelOffset ||
+        !(context.ReflectionCoefficient == last.context.ReflectionCoefficient)) {
+        last.settings = std::move(settings);
+        last.context = context;
+        last.text = subbottom::FormatStatusBar(last.snapshot, last.settings, context, StatusBarSize);
+    }
+    return last.text;
 }
 
 std::string StatusAlertManager::FormatPingStatus(std::size_t capacity, const DisplayRecord* ping,

@@ -71,7 +71,8 @@ public:
     std::string FormatStatusBar(std::size_t size);
     std::string FormatPingStatus(std::size_t capacity, const DisplayRecord* ping, const DisplayRecord* mark) const;
 
-    // The main frame's view.
+    // The main frame's view. The text is formatted again only when the
+    // snapshot, the status settings or the sonar's channels changed.
     std::string FormatStatusBar() const override;
     int GetAltitudeSource() const override;
     double GetSnapshotAltitudeMm() const override;
@@ -93,6 +94,17 @@ private:
     std::atomic<float> reflection_{0.0f};
     int flags_ = 0;
     std::unique_ptr<StatusDataProcessor> processor_;
+
+    // The status line text last formatted, and what it was formatted from.
+    struct StatusText {
+        std::uint64_t version = 0;
+        SonarStatusSnapshot snapshot;
+        StatusSettings settings;
+        StatusLineContext context;
+        std::string text;
+    };
+    mutable std::mutex textLock_;
+    mutable StatusText text_;
 };
 
 } // namespace subbottom

@@ -97,6 +97,7 @@ void StatusDataProcessor::OnMessage(SonarMessage* message, int, int)
     const std::span<const std::uint8_t> header = payload.first(SonarDataHeader::Size);
     const int c = h.ChannelNumber;
     std::lock_guard hold(lock_);
+    ++snapshotVersion_;
     SonarStatusSnapshot& s = snapshot_;
     if (c >= 0 && c < SonarStatusSnapshot::Channels) {
         const auto i = static_cast<std::size_t>(c);
@@ -205,6 +206,17 @@ SonarStatusSnapshot StatusDataProcessor::TakeSnapshot()
     ++readCount_;
     std::lock_guard hold(lock_);
     return snapshot_;
+}
+
+bool StatusDataProcessor::TakeSnapshotIfChanged(std::uint64_t& version, SonarStatusSnapshot& into)
+{
+    ++readCount_;
+    std::lock_guard hold(lock_);
+    if (version == snapshotVersion_)
+        return false;
+    version = snapshotVersion_;
+    into = snapshot_;
+    return true;
 }
 
 std::int32_t StatusDataProcessor::PeekAltitude() const

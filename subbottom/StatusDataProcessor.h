@@ -77,6 +77,9 @@ public:
 
     // A copy of the snapshot; counted, so the next ping rebuilds the texts.
     SonarStatusSnapshot TakeSnapshot();
+    // Counted as a read too, but copies the snapshot into `into` only when a
+    // ping changed it since `version`, which it then moves on; true when it did.
+    bool TakeSnapshotIfChanged(std::uint64_t& version, SonarStatusSnapshot& into);
     // The snapshot's altitude without counting a read.
     std::int32_t PeekAltitude() const;
     int GetAlertFlags() const { return pending_.load(); }
@@ -101,6 +104,7 @@ private:
     Sources sources_;
     mutable std::mutex lock_;
     SonarStatusSnapshot snapshot_;
+    std::uint64_t snapshotVersion_ = 1;  // raised with every change of the snapshot
     StatusSettings status_;
     AlertSettings alerts_;
     std::array<std::uint32_t, SonarStatusSnapshot::Channels> lastMsToday_{};

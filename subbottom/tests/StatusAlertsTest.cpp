@@ -319,6 +319,65 @@ TEST(StatusProcessing, TheSnapshotFollowsThePingsOfEachChannel)
     EXPECT_EQ(rig.manager.GetStatusSnapshot().PingNumber[0], 5);
 }
 
+TEST(StatusProcessing, TheStatusLineKeptWhileNothingChangesIsTheOneFormattedAnew)
+{
+    // Two status modules fed alike: the first gives the main frame's text,
+    // the second's snapshot and settings are formatted anew at every step.
+    Rig kept, anew;
+    auto settings = [&](const std::function<void(StatusSettings&)>& change) {
+        for (Rig* rig : {&kept, &anew}) {
+            StatusSettings s = rig->manager.GetStatusSettings();
+            change(s);
+            rig->manager.SetStatusSettings(s);
+        }
+    };
+    auto ping = [&](std::uint32_t number, std::uint16_t peak, std::uint16_t mark) {
+        SonarDataHeader h;
+        h.PingNumber = number;
+        h.ADCMax = peak;
+        h.ADCGain = 3;
+        h.MarkNumber = mark;
+        h.Temperature10DegC = static_cast<std::int16_t>(100 + number);
+        SetAnnotation(h, "LINE 7");
+        for (Rig* rig : {&kept, &anew})
+            rig->Post(h);
+    };
+    settings([](StatusSettings& s) {
+        s.SUBFlags = 0x1F;
+        s.Overflow = s.Mark = s.Annotation = s.Temperature = s.Time = 1;
+    });
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        {"nothing yet", [] {}},
+        {"a ping", [&] { ping(1, 1000, 0); }},
+        {"nothing", [] {}},
+        {"a ping whose texts follow the read", [&] { ping(2, 2000, 0); }},
+        {"a marked ping", [&] { ping(3, 32767, 4); }},
+        {"nothing again", [] {}},
+        {"a status item off", [&] { settings([](StatusSettings& s) { s.Temperature = 0; }); }},
+        {"a custom field on", [&] {
+             settings([](StatusSettings& s) {
+                 s.Custom[0].Enable = 1;
+                 s.Custom[0].Label = "Leak %V";
+             });
+         }},
+        {"the reflection coefficient", [&] {
+             for (Rig* rig : {&kept, &anew})
+                 rig->manager.SetReflectionCoefficient(-12.5f);
+         }},
+        {"the reflection coefficient shown", [&] { settings([](StatusSettings& s) { s.ReflectionCoef = 1; }); }},
+        {"a ping missed", [&] { ping(5, 100, 0); }},
+        {"nothing at the end", [] {}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::string text = kept.manager.FormatStatusBar();
+        const std::string expected = FormatStatusBar(anew.manager.GetStatusSnapshot(), anew.manager.GetStatusSettings(),
+                                                     {1, 0, anew.manager.GetReflectionCoefficient()}, 800);
+        EXPECT_EQ(text, expected) << "after " << step.what;
+    }
+}
+
 TEST(StatusProcessing, AlertTable)
 {
     struct Case {
