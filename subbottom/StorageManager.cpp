@@ -659,7 +659,10 @@ void StorageManager::RefreshFileStatus()
 
 void StorageManager::Publish()
 {
-    FileStatus s;
+    // Assigned in place: on the idle calls nothing has changed, and the
+    // strings keep their storage.
+    std::lock_guard hold(statusLock_);
+    FileStatus& s = status_;
     s.baseName = baseName_;
     s.qdxPath = qdxPath_;
     s.segyPath = segyPath_;
@@ -675,8 +678,6 @@ void StorageManager::Publish()
     s.fileNumber = fileNumber_;
     s.segySizeExceeded = segyLengthWarning_;
     s.settingsCount = changeCount_;
-    std::lock_guard hold(statusLock_);
-    status_ = std::move(s);
 }
 
 // --- StorageState ------------------------------------------------------------
