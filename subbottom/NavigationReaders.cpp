@@ -70,7 +70,11 @@ void Read(int input, const std::atomic<int>& running, MessageProcessor& hub)
         }
         state.enabled = settings.Enable;
         if (!settings.Enable) {
-            Nap(running, 500);
+            // Nothing to read until the settings change: the reader sleeps
+            // until they do, or the program stops.
+            const int seen = changeCount;
+            ApplicationModules::WaitWhileRunning(
+                running, [seen] { return NavigationSettings::Instance().GetChangeCount() != seen; });
             continue;
         }
         if (!port.IsOpen()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The three serial navigation inputs: each reader thread opens its COM port
-// while its input is enabled (retrying every 500 ms while it cannot), turns
+// while its input is enabled (retrying every 500 ms while it cannot; the
+// reader of a disabled input sleeps until the settings change), turns
 // every line into a type-2002 message (subsystem 100, channel = input, the
 // reception time first) and posts it to the data hub with source 4. Readers
 // pulse the scope output for every line when it is on, keep their ports

@@ -1,6 +1,7 @@
 #include "subbottom/NavigationSettings.h"
 
 #include "core/SettingsSection.h"
+#include "core/app/ApplicationModules.h"
 #include "platform/profile/WindowsPath.h"
 #include "recording/clock/ClockKeeping.h"
 #include "subbottom/GeneralSettings.h"
@@ -80,13 +81,17 @@ void NavigationSettings::LoadSettings()
     f.BottomDigitizeFile = Cut(SettingsReadString(s, "BottomDigitizeFile", ""));
     f.Flags = SettingsReadInt(s, "Flags", 0);
     f.BottomLayer = SettingsReadInt(s, "BottomLayer", 0);
-    std::lock_guard hold(lock_);
-    b.changeCount = block_.changeCount + 1;
-    block_ = b;
-    f.changeCount = files_.changeCount + 1;
-    files_ = f;
-    trackIndex_ = digitizeIndex_ = -2;
-    loaded_ = true;
+    {
+        std::lock_guard hold(lock_);
+        b.changeCount = block_.changeCount + 1;
+        block_ = b;
+        f.changeCount = files_.changeCount + 1;
+        files_ = f;
+        trackIndex_ = digitizeIndex_ = -2;
+        loaded_ = true;
+    }
+    // Readers of disabled inputs sleep until the block changes.
+    nerivade::ApplicationModules::WakePaused();
 }
 
 void NavigationSettings::SaveSettings()
@@ -126,10 +131,13 @@ NavigationBlock NavigationSettings::GetBlock() const
 
 void NavigationSettings::SetBlock(const NavigationBlock& block)
 {
-    std::lock_guard hold(lock_);
-    const int count = block_.changeCount;
-    block_ = block;
-    block_.changeCount = count + 1;
+    {
+        std::lock_guard hold(lock_);
+        const int count = block_.changeCount;
+        block_ = block;
+        block_.changeCount = count + 1;
+    }
+    nerivade::ApplicationModules::WakePaused();
 }
 
 int NavigationSettings::GetChangeCount() const

@@ -40,6 +40,19 @@ bool ApplicationModules::PauseWhileRunning(const std::atomic<int>& counter, int 
     return counter.load() != 0;
 }
 
+bool ApplicationModules::WaitWhileRunning(const std::atomic<int>& counter, const std::function<bool()>& until)
+{
+    std::unique_lock<std::mutex> hold(PauseLock());
+    PauseWake().wait(hold, [&] { return counter.load() == 0 || until(); });
+    return counter.load() != 0;
+}
+
+void ApplicationModules::WakePaused()
+{
+    { std::lock_guard<std::mutex> hold(PauseLock()); }
+    PauseWake().notify_all();
+}
+
 void ApplicationModules::SetSteps(Sequence sequence, std::vector<Step> steps)
 {
     steps_[static_cast<int>(sequence)] = std::move(steps);

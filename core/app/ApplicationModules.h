@@ -59,6 +59,11 @@ public:
     // Sleeps up to ms, or until the counter is set to 0 through
     // SetRunningCounter (of any modules holder). True while still running.
     static bool PauseWhileRunning(const std::atomic<int>& counter, int ms);
+    // Sleeps, with no time limit, until `until` holds or the counter is set
+    // to 0. Whoever changes what `until` looks at calls WakePaused after the
+    // change. True while still running.
+    static bool WaitWhileRunning(const std::atomic<int>& counter, const std::function<bool()>& until);
+    static void WakePaused();
 
     // The steps run so far (those with an action), in order, for diagnostics
     // and the program's own checks.

@@ -1,9 +1,15 @@
 #include "core/LittleEndian.h"
+#include "core/MessageObserver.h"
+#include "core/MessageProcessor.h"
+#include "core/MessageTypes.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
+#include "platform/serial/ComPort.h"
+#include "platform/serial/tests/PtyPair.h"
 #include "core/TimeSyncStatistics.h"
 #include "recording/clock/ClockKeeping.h"
+#include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/GeneralSettings.h"
 #include "subbottom/NavigationManager.h"
 #include "subbottom/NavigationReaders.h"
@@ -12,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -534,6 +541,71 @@ TEST(SubBottomNavigation, AMarkPulseRaisesTheEventMark)
     EXPECT_EQ(StampedPing(m, 0).MarkNumber, 8);
     EXPECT_EQ(GeneralSettings::Instance().Get().MarkNumber, 8);
     EXPECT_EQ(StampedPing(m, 0).MarkNumber, 0);
+}
+
+// The navigation lines the readers post to the data hub, per input.
+struct LineCounter : nerivade::MessageObserver {
+    std::array<std::atomic<int>, NavigationReaders::Inputs> lines{};
+    void OnMessage(nerivade::SonarMessage* m, int source, int) override
+    {
+        if (!m || source != NavigationReaders::NavigationSource ||
+            nerivade::SonarMessageType(m) != nerivade::MessageTypeNmeaText)
+            return;
+        const int input = nerivade::SonarMessageGetHeader(m).channel;
+        if (input >= 0 && input < NavigationReaders::Inputs)
+            ++lines[static_cast<std::size_t>(input)];
+    }
+};
+
+// A disabled input has nothing to read until the settings change: its reader
+// reads as soon as they enable it, whether a page sets them or a settings file
+// is loaded, and the program's stop ends readers still waiting.
+TEST(SubBottomNavigation, AReaderOfADisabledInputReadsOnceTheSettingsEnableIt)
+{
+    TempProfile profile;
+    profile.Write("[Nav0]\nPort=61\nEnable=0\n[Nav1]\nPort=62\nEnable=0\n[Nav2]\nEnable=0\n");
+    NavigationSettings& settings = NavigationSettings::Instance();
+    settings.LoadSettings();
+    serialtest::PtyPair first, second;
+    ASSERT_TRUE(first.Valid());
+    ASSERT_TRUE(second.Valid());
+    platform::serial::SetComPortDevice(61, first.SlavePath());
+    platform::serial::SetComPortDevice(62, second.SlavePath());
+    nerivade::MessageProcessor hub;
+    LineCounter counter;
+    hub.AddObserver(&counter);
+    hub.Start(100);
+    ConfigurationFileManager manager;
+    manager.StartAll();
+    NavigationReaders::Start(manager, hub);
+    auto line = [](const char* text) { return std::string(text) + "\r\n"; };
+
+    // A page enables input 0.
+    NavigationBlock block = settings.GetBlock();
+    block.inputs[0].Enable = 1;
+    settings.SetBlock(block);
+    ASSERT_TRUE(WaitFor([] { return NavigationReaders::StatusText() == "[Bytes=0 OF=0] "; }))
+        << NavigationReaders::StatusText();
+    first.Write(line("$GPHDT,1.0,T"));
+    EXPECT_TRUE(WaitFor([&] { return counter.lines[0].load() == 1; }));
+
+    // A settings file enables input 1 as well.
+    profile.Write("[Nav0]\nPort=61\nEnable=1\n[Nav1]\nPort=62\nEnable=1\n[Nav2]\nEnable=0\n");
+    settings.LoadSettings();
+    ASSERT_TRUE(WaitFor([] { return NavigationReaders::StatusText().find("[Bytes=0 OF=0] ") != std::string::npos; }))
+        << NavigationReaders::StatusText();
+    second.Write(line("$GPHDT,2.0,T"));
+    EXPECT_TRUE(WaitFor([&] { return counter.lines[1].load() == 1; }));
+    first.Write(line("$GPHDT,3.0,T"));
+    EXPECT_TRUE(WaitFor([&] { return counter.lines[0].load() == 2; }));
+
+    // Input 2 is still waiting for its settings: the stop ends it too.
+    manager.StopThreads();
+    EXPECT_EQ(manager.ThreadCount(), 0);
+    EXPECT_EQ(counter.lines[2].load(), 0);
+    hub.Stop();
+    platform::serial::SetComPortDevice(61, "");
+    platform::serial::SetComPortDevice(62, "");
 }
 
 } // namespace
