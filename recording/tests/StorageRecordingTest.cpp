@@ -214,6 +214,45 @@ TEST(RecordFileSet, StatusCountsTheMegabytesWrittenOfEachRecording) {
   }
 }
 
+TEST(RecordFileSet, ALastBlockThatFailsAtASplitEndsTheRecording) {
+  struct Owner : RecordFileSet::Owner {
+    StorageSettings settings;
+    RecordingStatus status;
+    const StorageSettings& WorkingSettings() const override { return settings; }
+    RecordingStatus& WorkingStatus() override { return status; }
+    std::string MatchedName() const override { return {}; }
+    void OnFileSetOpening() override {}
+    void DiskCheck() override {}
+  } owner;
+  test::TempFolder folder;
+  owner.settings.RecordDir = folder.Path();
+  owner.settings.RecordFileName = "survey";
+  owner.settings.SlotEnable[kSlotQdx] = 1;
+  owner.settings.MaxRecordSize = 1;
+  owner.settings.RecordMode = kRecord;
+  owner.status.RecordStatus = 4;
+  // Blocks larger than the file may grow: the split's close writes the only block.
+  RecordFileSet files(owner, 4000000);
+  files.StartRecording();
+  ASSERT_TRUE(files.IsOpen(kSlotQdx)) << owner.status.StatusText;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limit = previous;
+  limit.rlim_cur = 1000000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Bytes buffer(300000, 5);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(files.Write(buffer.data(), buffer.size(), kSlotQdx, true));
+  // Past 1 MiB: the split closes the set, whose block stops short at the limit.
+  EXPECT_FALSE(files.Write(buffer.data(), buffer.size(), kSlotQdx, true));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(owner.status.RecordStatus, 3);
+  EXPECT_EQ(owner.status.StatusText, "Record Error");
+  EXPECT_FALSE(files.IsOpen(kSlotQdx)) << "no next set after a failed write";
+  EXPECT_FALSE(std::filesystem::exists(folder.File("survey.001.qdx")));
+  EXPECT_EQ(test::ReadFile(folder.File("survey.qdx")).size(), 3u * buffer.size());
+}
+
 // The lines counted as recorded so far, over every key.
 std::uint64_t RecordedLines() {
   const std::string text = PingCountsText();
