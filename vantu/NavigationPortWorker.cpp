@@ -64,6 +64,22 @@ bool NavigationPortWorker::Pause(int milliseconds)
     return !stop_;
 }
 
+bool NavigationPortWorker::WaitForReload()
+{
+    std::unique_lock l(lock_);
+    wake_.wait(l, [this] { return stop_ || reload_.load() != 0; });
+    return !stop_;
+}
+
+void NavigationPortWorker::RequestReload()
+{
+    {
+        std::lock_guard l(lock_);
+        reload_.fetch_add(1);
+    }
+    wake_.notify_all();
+}
+
 SonarMessage* NavigationPortWorker::BuildLineMessage(const std::string& line, int index)
 {
     const std::size_t payloadBytes = 12 + line.size() + 1;
@@ -122,7 +138,10 @@ void NavigationPortWorker::Run()
         }
         const NavigationSettings::PortEntry& entry = copy_.Ports[static_cast<std::size_t>(index_)];
         if (!entry.Enable) {
-            if (!Pause(500))
+            // Nothing to read until the settings change: the worker sleeps
+            // until a reload or its stop instead of coming round every half
+            // second.
+            if (!WaitForReload())
                 break;
             continue;
         }

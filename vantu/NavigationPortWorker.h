@@ -55,8 +55,9 @@ public:
 
     void Start();
     void Stop();
-    // The settings are taken again at the next pass.
-    void RequestReload() { reload_.fetch_add(1); }
+    // The settings are taken again at the next pass (a worker of a disabled
+    // port waiting for them wakes).
+    void RequestReload();
 
     std::int32_t BytesRead() const { return port_.BytesRead(); }
     std::int32_t Overflows() const { return port_.Overflows(); }
@@ -71,6 +72,8 @@ public:
 private:
     void Run();
     bool Pause(int milliseconds);
+    // Sleeps until a reload is asked or the worker stops; false once stopping.
+    bool WaitForReload();
     void ScopePulse();
 
     const int index_;

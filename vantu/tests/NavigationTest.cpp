@@ -208,6 +208,45 @@ TEST_F(NavigationHubTest, LinesArriveOnTheDataHubAndFollowTheSettings)
     ps::InstallPortRegisterFactory({});
 }
 
+// A disabled port has nothing to read until the settings change: its worker
+// reads as soon as they enable it, whether a page sets them or a settings file
+// is loaded, and the stop ends a worker still waiting.
+TEST_F(NavigationHubTest, AWorkerOfADisabledPortReadsOnceTheSettingsEnableIt)
+{
+    serialtest::PtyPair first;
+    serialtest::PtyPair second;
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    MappedPort a(204, first);
+    MappedPort b(205, second);
+    profile.Write("[Nav0]\nPort=204\nEnable=0\n[Nav1]\nPort=205\nEnable=0\n[Nav2]\nEnable=0\n");
+    input->LoadSettings();
+    input->Start();
+    hub.AddObserver(&seen);
+
+    // A page enables port 0.
+    NavigationSettings s = input->GetSettings();
+    s.Ports[0].Enable = 1;
+    input->SetSettings(s);
+    ASSERT_TRUE(WaitFor([&] { return input->Worker(0)->IsOpen(); }));
+    first.Write(WithChecksum("GPHDT,1.0,T"));
+    ASSERT_TRUE(WaitFor([&] { return Lines().size() == 1; }));
+
+    // A settings file enables port 1 as well.
+    profile.Write("[Nav0]\nPort=204\nEnable=1\n[Nav1]\nPort=205\nEnable=1\n[Nav2]\nEnable=0\n");
+    input->LoadSettings();
+    ASSERT_TRUE(WaitFor([&] { return input->Worker(1)->IsOpen(); }));
+    second.Write(WithChecksum("GPHDT,2.0,T"));
+    ASSERT_TRUE(WaitFor([&] { return Lines().size() == 2; }));
+    SonarMessageHeader h;
+    h.Read(Lines()[1].bytes);
+    EXPECT_EQ(h.channel, 1) << "the port index";
+
+    // Port 2 is still waiting for its settings: the stop ends it too.
+    hub.RemoveObserver(&seen);
+    input->Stop();
+    EXPECT_FALSE(input->Worker(2)->IsOpen());
+}
+
 TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
 {
     nerivade::SocketIOManager manager;
