@@ -1,8 +1,10 @@
 #include "platform/ui/FrameWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QImage>
@@ -70,6 +72,7 @@ struct FrameWindow::Private {
   std::vector<std::unique_ptr<ToolBar>> toolBars;
   std::vector<std::unique_ptr<StatusBar>> statusBars;
   QTimer* idle = nullptr;
+  QElapsedTimer sinceIdle;  // since the last idle update of the tool bars
   QPointer<QObject> keyFilter;  // the accelerators, ahead of every control
   Size minTrack, maxTrack;
 };
@@ -145,15 +148,31 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   if (iconId != 0) SetIcon(iconId);
   if (iconId != 0) LoadAccelTable(iconId);
   w->resize(640, 480);
+  // The idle update of the tool bars' buttons runs as the event loop is about
+  // to wait, once it has handled what woke it, at most every kIdleMs; so it
+  // rides the wake-ups the program has anyway (a display window's timer) and
+  // costs none of its own. The timer stands in while nothing else wakes the
+  // loop: it is started again at every update, so it fires only after
+  // kIdleStandInMs without one.
+  constexpr int kIdleMs = 200;
+  constexpr int kIdleStandInMs = 300;
   d_->idle = new QTimer(&Impl());
-  QObject::connect(d_->idle, &QTimer::timeout, &Impl(), [this] {
+  auto idleUpdate = [this] {
+    d_->sinceIdle.start();
+    d_->idle->start(kIdleStandInMs);
     // Once the window is destroyed its bars' buttons are gone with it.
     // Only the bars not hidden: a hidden bar catches up as it is shown.
     if (!Impl().alive || !Impl().ready) return;
     for (auto& bar : d_->toolBars)
       if (bar->IsVisible()) bar->UpdateButtons();
-  });
-  d_->idle->start(250);
+  };
+  QObject::connect(d_->idle, &QTimer::timeout, &Impl(), idleUpdate);
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &Impl(), [this, idleUpdate] {
+      if (d_->sinceIdle.hasExpired(kIdleMs)) idleUpdate();
+    });
+  d_->sinceIdle.start();
+  d_->idle->start(kIdleStandInMs);
   Impl().ready = true;
   if (OnCreate() != 0) {
     DestroyWindow();

@@ -2,9 +2,10 @@
 // A frame window: title, icon, menu bar, tool bars, stacked status bars and a
 // client (a view, a splitter or the MDI area), loaded from a numbered resource
 // set. Commands from the menu, the tool bars and SendCommand go to the active
-// view, its document and then the frame; before a menu opens, and on the
-// frame's idle timer for tool bar buttons, the update handlers enable, check
-// and retitle the items, and items no target handles are disabled.
+// view, its document and then the frame; before a menu opens, and in the
+// frame's idle update of tool bar buttons (a few times a second, as the event
+// loop goes idle), the update handlers enable, check and retitle the items,
+// and items no target handles are disabled.
 //
 //   class MainFrame : public platform::ui::FrameWindow {
 //    public:
