@@ -64,6 +64,12 @@ StatusCustomBlock StatusSettingsStore::GetCustomFields()
     return custom_;
 }
 
+int StatusSettingsStore::GetCustomChangeCount()
+{
+    std::lock_guard l(lock_);
+    return custom_.ChangeCount;
+}
+
 void StatusSettingsStore::SetCustomFields(const StatusCustomBlock& block)
 {
     std::lock_guard l(lock_);

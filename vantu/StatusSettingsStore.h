@@ -44,6 +44,8 @@ public:
     void SaveSettings();
 
     StatusCustomBlock GetCustomFields();
+    // The custom block's change count, without copying the block.
+    int GetCustomChangeCount();
     // Stores the block with change count = the given count + 1.
     void SetCustomFields(const StatusCustomBlock& block);
     StatusAlertBlock GetAlertSettings();

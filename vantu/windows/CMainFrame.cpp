@@ -606,9 +606,11 @@ void CMainFrame::ApplyStatusSettings()
 {
     if (!statusBar_)
         return;
-    const StatusCustomBlock custom = services_.status->GetCustomFields();
-    if (statusChangeSeen_ && *statusChangeSeen_ == custom.ChangeCount)
+    // The block is copied only when its count moved: the periodic update
+    // comes four times a second.
+    if (statusChangeSeen_ && *statusChangeSeen_ == services_.status->GetCustomChangeCount())
         return;
+    const StatusCustomBlock custom = services_.status->GetCustomFields();
     statusChangeSeen_ = custom.ChangeCount;
     visibleLines_ = std::clamp(custom.StatusLines, 0, static_cast<int>(lines_.size()));
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i)
