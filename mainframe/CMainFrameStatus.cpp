@@ -73,7 +73,7 @@ void CMainFrame::UpdateStatusText()
         data->cursorView->UpdateCursorPing();
     StatusLineInputs in;
     in.readings = ReadingsOf(*data, General());
-    in.freeDiskBytes = StorageSettingsStore::Instance().GetFileStatus().FreeDiskBytes;
+    in.freeDiskBytes = StorageSettingsStore::Instance().GetFreeDiskBytes();
     const ChannelStatus channels = StatusSettingsStore::Instance().GetChannelStatus();
     in.pings = {channels.PingNumber[0], channels.PingNumber[2], channels.PingNumber[4]};
     const auto& [lineA, lineB] = statusLines_.Build(t, in);

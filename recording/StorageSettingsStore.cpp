@@ -224,6 +224,11 @@ RecordingStatus StorageSettingsStore::GetFileStatus() {
   return s;
 }
 
+std::uint64_t StorageSettingsStore::GetFreeDiskBytes() {
+  std::lock_guard lock(lock_);
+  return fileStatus_.FreeDiskBytes;
+}
+
 void StorageSettingsStore::SetFileStatus(RecordingStatus status) {
   std::lock_guard lock(lock_);
   fileStatus_ = std::move(status);

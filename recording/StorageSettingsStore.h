@@ -52,6 +52,8 @@ class StorageSettingsStore {
 
   void GetFileStatus(RecordingStatus& out);
   RecordingStatus GetFileStatus();
+  // The free disk space of the file status alone, without copying its names.
+  std::uint64_t GetFreeDiskBytes();
   void SetFileStatus(RecordingStatus status);
 
   // True while playback is active (playing, paused or switched on); recording

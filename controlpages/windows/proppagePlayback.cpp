@@ -438,8 +438,12 @@ void proppagePlayback::Refresh(bool visible)
             m_recordState = kRecordStoppedState;
         ShowAgain();
     }
-    const RecordingStatus status = Storage().GetFileStatus();
-    const StorageSettings settings = Storage().GetSettings();
+    // Copied into the page's own records, whose names keep their room from
+    // one refresh to the next (the page refreshes five times a second).
+    Storage().GetFileStatus(status_);
+    Storage().GetSettings(settings_);
+    const RecordingStatus& status = status_;
+    const StorageSettings& settings = settings_;
     bool stopPlayback = false, stopRecording = false;
 
     if (status.PlaybackStatus == 1) {

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "controlpages/windows/DisplaySetupPage.h"
+#include "recording/RecordingStatus.h"
+#include "recording/StorageSettings.h"
 
 namespace nerivade {
 
@@ -88,6 +90,8 @@ private:
     bool AnySonarOn();
 
     DiskPageContext context_;
+    RecordingStatus status_;     // the store's file status and settings, as
+    StorageSettings settings_;   // the last refresh took them
     std::string m_playbackFolder, m_recordFolder;
     std::string m_playbackFile, m_playbackStatus, m_recordFile, m_recordMessage, m_speedText, m_recordingFile,
         m_playingFile;
