@@ -151,10 +151,11 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   // The idle update of the tool bars' buttons runs as the event loop is about
   // to wait, once it has handled what woke it, at most every kIdleMs; so it
   // rides the wake-ups the program has anyway (a display window's timer) and
-  // costs none of its own. The timer stands in while nothing else wakes the
-  // loop: it is started again at every update, so it fires only after
-  // kIdleStandInMs without one.
-  constexpr int kIdleMs = 200;
+  // costs none of its own: every third tick of a 100 ms timer, every tick of
+  // a 250 ms one (kIdleMs leaves room for such a timer's slack). The timer
+  // stands in while nothing else wakes the loop: it is started again at every
+  // update, so it fires only after kIdleStandInMs without one.
+  constexpr int kIdleMs = 225;
   constexpr int kIdleStandInMs = 300;
   d_->idle = new QTimer(&Impl());
   auto idleUpdate = [this] {
