@@ -338,6 +338,12 @@ BlockRecording RecordThroughTheHub(std::size_t blockBytes) {
     s.MaxRecordSize = 6;
     s.RecordMode = kRecord;
     store.SetSettings(s);
+    // The recorder takes changed settings as a hub call begins, and writes raw
+    // messages in an earlier pass of their own call: the recording must have
+    // started at an idle call begun after the change. The first call waited
+    // for may have begun before it (the hub's first, as it started); the
+    // second cannot have.
+    idleCall();
     idleCall();
 
     post(test::MakeMessage(MessageTypeNmeaText, 0, 0, Bytes(100, 'n')), true);
