@@ -182,16 +182,19 @@ TEST_F(StorageRecordingTest, SizeSplitOpensTheNextSetBetweenWholeMessages) {
   EXPECT_EQ(joined, all);
 }
 
+// A file set's owner that holds its settings and status and does nothing else.
+struct FileSetOwner : RecordFileSet::Owner {
+  StorageSettings settings;
+  RecordingStatus status;
+  const StorageSettings& WorkingSettings() const override { return settings; }
+  RecordingStatus& WorkingStatus() override { return status; }
+  std::string MatchedName() const override { return {}; }
+  void OnFileSetOpening() override {}
+  void DiskCheck() override {}
+};
+
 TEST(RecordFileSet, StatusCountsTheMegabytesWrittenOfEachRecording) {
-  struct Owner : RecordFileSet::Owner {
-    StorageSettings settings;
-    RecordingStatus status;
-    const StorageSettings& WorkingSettings() const override { return settings; }
-    RecordingStatus& WorkingStatus() override { return status; }
-    std::string MatchedName() const override { return {}; }
-    void OnFileSetOpening() override {}
-    void DiskCheck() override {}
-  } owner;
+  FileSetOwner owner;
   test::TempFolder folder;
   owner.settings.RecordDir = folder.Path();
   owner.settings.SlotEnable[kSlotQdx] = 1;
@@ -215,15 +218,7 @@ TEST(RecordFileSet, StatusCountsTheMegabytesWrittenOfEachRecording) {
 }
 
 TEST(RecordFileSet, ALastBlockThatFailsAtASplitEndsTheRecording) {
-  struct Owner : RecordFileSet::Owner {
-    StorageSettings settings;
-    RecordingStatus status;
-    const StorageSettings& WorkingSettings() const override { return settings; }
-    RecordingStatus& WorkingStatus() override { return status; }
-    std::string MatchedName() const override { return {}; }
-    void OnFileSetOpening() override {}
-    void DiskCheck() override {}
-  } owner;
+  FileSetOwner owner;
   test::TempFolder folder;
   owner.settings.RecordDir = folder.Path();
   owner.settings.RecordFileName = "survey";
