@@ -13,6 +13,7 @@
 #include "display/DisplayParameterStore.h"
 #include "display/GeneralSettings.h"
 #include "display/LineBuffers.h"
+#include "display/LineKernels.h"
 #include "display/SafeInt.h"
 #include "display/videoCompression.h"
 
@@ -84,13 +85,7 @@ inline float Amplitude(SampleKind k, const std::uint8_t* s, int i) {
     }
 }
 
-// 255 above 255, 0 below 0 (and for values that are not numbers), else truncated.
-// Two selects and a conversion, so that loops over whole lines vectorise.
-inline std::uint8_t Clamp(float v) {
-    const float low = v > 0.0f ? v : 0.0f;  // also takes a value that is not a number to 0
-    const float high = low < 255.0f ? low : 255.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(high));
-}
+using linekernels::ClampToByte;
 
 // One sample's amplitude by its format, read from the wire bytes (little-endian).
 template <SampleKind K>
@@ -106,7 +101,8 @@ inline float AmplitudeOf(const std::uint8_t* s, int i) {
     }
 }
 
-// The conversion of one line: float values with the gain, raw bytes by the
+// The conversion of one line of complex or float samples (16-bit ones go
+// through linekernels::ConvertInt16): float values with the gain, raw bytes by the
 // output mode, over contiguous arrays that do not overlap, with no branch
 // per sample, so that the compiler turns each loop into vector code. Returns
 // the largest amplitude (0 when none is above 0).
@@ -118,28 +114,19 @@ inline __attribute__((always_inline)) float ConvertSamples(const std::uint8_t* s
         for (int i = 0; i < count; ++i) {
             const float v = AmplitudeOf<K>(samples, i);
             out[i] = v * gain;
-            raw[i] = Clamp(v * rawScale);
+            raw[i] = ClampToByte(v * rawScale);
         }
     } else {
         for (int i = 0; i < count; ++i) {
             out[i] = AmplitudeOf<K>(samples, i) * gain;
         }
     }
-    if constexpr (K == SampleKind::Int16) {
-        std::int16_t top = 0;  // kept 16 bits wide: eight lanes per vector
-        for (int i = 0; i < count; ++i) {
-            const std::int16_t v = I16(samples + 2 * i);
-            top = v > top ? v : top;
-        }
-        return static_cast<float>(top);
-    } else {
-        float largest = 0.0f;
-        for (int i = 0; i < count; ++i) {
-            const float v = AmplitudeOf<K>(samples, i);
-            largest = v > largest ? v : largest;
-        }
-        return largest;
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float v = AmplitudeOf<K>(samples, i);
+        largest = v > largest ? v : largest;
     }
+    return largest;
 }
 
 double WeightScale(const SonarDataHeader& h) { return std::ldexp(1.0, -h.WeightingFactor); }
@@ -206,11 +193,6 @@ std::optional<double> TvgForStrongest(const DisplayProcessingParameters& p, floa
     return g / f * 100.0;
 }
 
-VECTOR_CLONES float ConvertInt16(const std::uint8_t* samples, int count, float gain, float rawScale, bool writeRaw,
-                                float* __restrict out, std::uint8_t* __restrict raw) {
-    return ConvertSamples<SampleKind::Int16>(samples, count, gain, rawScale, writeRaw, out, raw);
-}
-
 VECTOR_CLONES float ConvertComplex16(const std::uint8_t* samples, int count, float gain, float rawScale,
                                     bool writeRaw, float* __restrict out, std::uint8_t* __restrict raw) {
     return ConvertSamples<SampleKind::Complex16>(samples, count, gain, rawScale, writeRaw, out, raw);
@@ -219,21 +201,6 @@ VECTOR_CLONES float ConvertComplex16(const std::uint8_t* samples, int count, flo
 VECTOR_CLONES float ConvertFloat32(const std::uint8_t* samples, int count, float gain, float rawScale, bool writeRaw,
                                   float* __restrict out, std::uint8_t* __restrict raw) {
     return ConvertSamples<SampleKind::Float32>(samples, count, gain, rawScale, writeRaw, out, raw);
-}
-
-// destination[i] = Clamp(values[i] * gains[i]), or with one gain for all
-// when gains is null: one pass over contiguous arrays that vectorises.
-VECTOR_CLONES void ScaleToBytes(const float* __restrict values, const float* __restrict gains, float gain,
-                  std::uint8_t* __restrict destination, int count) {
-    if (gains != nullptr) {
-        for (int i = 0; i < count; ++i) {
-            destination[i] = Clamp(values[i] * gains[i]);
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            destination[i] = Clamp(values[i] * gain);
-        }
-    }
 }
 
 } // namespace
@@ -304,7 +271,7 @@ float VantuDisplayChannelProcessor::ConvertLine(const DisplayProcessingParameter
         largest = ConvertComplex16(samples, m, he, rawScale, writeRaw, out.data(), raw.data());
         break;
     default:
-        largest = ConvertInt16(samples, m, he, rawScale, writeRaw, out.data(), raw.data());
+        largest = linekernels::ConvertInt16(samples, m, he, rawScale, writeRaw, out.data(), raw.data());
         break;
     }
     for (int i = m; i < n; ++i) {
@@ -546,12 +513,12 @@ void VantuDisplayChannelProcessor::ApplyTvg(std::uint8_t* destination, int side)
     const float* in = line.data();
     const long long flatEnd = std::clamp<long long>(start + 2, 0, n);  // gain 1 before here
     const long long rampEnd = std::clamp<long long>(start + 1 + steps + 1, flatEnd, n);  // full gain from here
-    ScaleToBytes(in, nullptr, 1.0f, destination, static_cast<int>(flatEnd));
+    linekernels::ScaleToBytes(in, nullptr, 1.0f, destination, static_cast<int>(flatEnd));
     if (rampEnd > flatEnd) {
-        ScaleToBytes(in + flatEnd, gains + (flatEnd - start - 1), 0.0f, destination + flatEnd,
+        linekernels::ScaleToBytes(in + flatEnd, gains + (flatEnd - start - 1), 0.0f, destination + flatEnd,
                      static_cast<int>(rampEnd - flatEnd));
     }
-    ScaleToBytes(in + rampEnd, nullptr, gains[steps], destination + rampEnd, static_cast<int>(n - rampEnd));
+    linekernels::ScaleToBytes(in + rampEnd, nullptr, gains[steps], destination + rampEnd, static_cast<int>(n - rampEnd));
 }
 
 void VantuDisplayChannelProcessor::ApplyCompression(std::uint8_t* bytes, int count, int side) {

@@ -78,8 +78,16 @@ int Combine(const std::uint8_t* s, int n, int mode) {
         for (int i = 0; i < n; ++i) sum += s[i];
         return sum / n;
     }
-    case 3: return *std::min_element(s, s + n);
-    default: return *std::max_element(s, s + n);
+    case 3: {
+        std::uint8_t least = 255;
+        for (int i = 0; i < n; ++i) least = s[i] < least ? s[i] : least;
+        return least;
+    }
+    default: {
+        std::uint8_t largest = 0;
+        for (int i = 0; i < n; ++i) largest = s[i] > largest ? s[i] : largest;
+        return largest;
+    }
     }
 }
 
