@@ -96,7 +96,7 @@ void Waterfall(benchmark::State& state, int pings) {
             doc.AddDisplayMessage(line);
         }
         doc.AddDisplayMessage(nullptr);
-        benchmark::DoNotOptimize(starboard.Image().Bits());
+        benchmark::DoNotOptimize(starboard.Picture());  // what the window shows each tick
     }
     state.counters["zoom"] = starboard.Zoom();
 }

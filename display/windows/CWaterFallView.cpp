@@ -437,7 +437,9 @@ void CWaterFallView::DrawPending() {
     if (!image_.IsNull() && Height() > kStrip) {
         const int total = pendingRows_;
         DrawingContext dc(image_);
-        dc.ScrollRect(Rect{0, kStrip, Width(), Height()}, 0, total);
+        // The rows move down by turning the ring; the new rows take the place of the oldest.
+        const int ring = Height() - kStrip;
+        ringOffset_ = ((ringOffset_ - total) % ring + ring) % ring;
         // Oldest first, each below the rows of the lines that came after it,
         // as if each had scrolled the image on its own.
         int newer = total;
@@ -447,10 +449,10 @@ void CWaterFallView::DrawPending() {
             DrawRows(*p.line, y, p.rows);
             y += p.rows;
             if (p.grid) {
-                if (y < Height()) dc.FillSolidRect(Rect{0, y, Width(), y + 1}, RGB(255, 159, 223));
+                if (y < Height()) dc.FillSolidRect(Rect{0, RingRow(y), Width(), RingRow(y) + 1}, RGB(255, 159, 223));
                 ++y;
             }
-            if (p.segment && y < Height()) dc.FillSolidRect(Rect{0, y, Width(), y + 1}, kSegment);
+            if (p.segment && y < Height()) dc.FillSolidRect(Rect{0, RingRow(y), Width(), RingRow(y) + 1}, kSegment);
         }
         MarkChanged();
     }
@@ -562,7 +564,7 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
     }
     int drawn = 0;
     for (int i = 0; i < rows && y + i < Height(); ++i, ++drawn) {
-        const int yy = y + i;
+        const int yy = RingRow(y + i);
         if (port) {
             dc.DrawIndexedRow(w - 1, yy, row_.data(), data, palette_, true);
             if (data < w) dc.DrawIndexedRow(w - 1 - data, yy, row_.data() + data, w - data, noData_, true);
@@ -573,12 +575,28 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
         for (int dx : dots) dc.SetPixel(dx, yy, RGB(255, 159, 223));
         if (bottomX >= 0) dc.SetPixel(bottomX, yy, line.track != 0 ? RGB(255, 64, 64) : kSegment);
     }
-    if (!text.empty()) {
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(RGB(255, 255, 255));
-        dc.TextOut(port ? (w - 1) - w / 5 : 2, y, text);
-    }
+    if (!text.empty()) TextOverRows(dc, port ? (w - 1) - w / 5 : 2, y, text);
     return drawn;
+}
+
+void CWaterFallView::TextOverRows(DrawingContext& dc, int x, int y, const std::string& text) {
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(255, 255, 255));
+    const int rows = std::min(dc.GetTextExtent(text).cy, Height() - y);
+    if (rows <= 0) return;
+    if (RingRow(y) + rows <= Height()) {
+        dc.TextOut(x, RingRow(y), text);  // the rows lie in order
+        return;
+    }
+    // Across the ring's end: on a copy of the rows in order, which then go back.
+    const int w = Width();
+    Bitmap band(w, rows);
+    for (int i = 0; i < rows; ++i) std::copy_n(image_.Row32(RingRow(y + i)), w, band.Row32(i));
+    DrawingContext bandDc(band);
+    bandDc.SetBkMode(TRANSPARENT);
+    bandDc.SetTextColor(RGB(255, 255, 255));
+    bandDc.TextOut(x, 0, text);
+    for (int i = 0; i < rows; ++i) std::copy_n(band.Row32(i), w, image_.Row32(RingRow(y + i)));
 }
 
 void CWaterFallView::OnSize(int type, int cx, int cy) {
@@ -593,6 +611,7 @@ void CWaterFallView::OnSize(int type, int cx, int cy) {
     }
     if (image_.Width() != cx || image_.Height() != cy) {
         image_ = Bitmap(cx, cy);
+        ringOffset_ = 0;
         strip_.reset();
     }
     if (document_ != nullptr) SyncSettings();
@@ -603,6 +622,7 @@ void CWaterFallView::Relayout() {
     DropPending();  // the whole image is drawn again from the history
     if (image_.IsNull()) return;
     image_.Fill(kNoData);
+    ringOffset_ = 0;
     strip_.reset();
     DrawAnnotation();
     RedrawFromHistory();
@@ -645,12 +665,12 @@ void CWaterFallView::RedrawFromHistory() {
             y += drawn;
             DrawingContext dc(image_);
             if (segment && y < Height()) {
-                dc.FillSolidRect(Rect{0, y, Width(), y + 1}, kSegment);
+                dc.FillSolidRect(Rect{0, RingRow(y), Width(), RingRow(y) + 1}, kSegment);
                 rows.push_back(entry);
                 ++y;
             }
             if (grid && y < Height()) {
-                dc.FillSolidRect(Rect{0, y, Width(), y + 1}, RGB(255, 159, 223));
+                dc.FillSolidRect(Rect{0, RingRow(y), Width(), RingRow(y) + 1}, RGB(255, 159, 223));
                 rows.push_back(entry);
                 ++y;
             }
@@ -882,12 +902,24 @@ void CWaterFallView::UpdateCursorPing() {
 
 void CWaterFallView::OnDraw(DrawingContext& dc) {
     DrawPending();
-    if (!image_.IsNull()) dc.BitBlt(0, 0, image_.Width(), image_.Height(), image_, 0, 0);
+    const Bitmap image = Image();
+    if (!image.IsNull()) dc.BitBlt(0, 0, image.Width(), image.Height(), image, 0, 0);
 }
 
 const Bitmap* CWaterFallView::Picture() {
     DrawPending();
     return &image_;
+}
+
+platform::ui::View::PictureRows CWaterFallView::PictureRing() const {
+    return {kStrip, kStrip + ringOffset_};
+}
+
+Bitmap CWaterFallView::Image() const {
+    if (ringOffset_ == 0 || image_.IsNull()) return image_;
+    Bitmap inOrder(Width(), Height());
+    for (int y = 0; y < Height(); ++y) std::copy_n(image_.Row32(RingRow(y)), Width(), inOrder.Row32(y));
+    return inOrder;
 }
 
 void CWaterFallView::OnMouseMove(unsigned, Point p) {

@@ -2,7 +2,8 @@
 
 // The side-scan waterfall of one side of one frequency. Each line becomes one
 // or more rows at the top of the image under a 17-pixel annotation strip;
-// older rows move down. The rows of the lines taken in together (the display
+// older rows move down (the image keeps its rows as a ring, and the window
+// shows the ring from its newest row). The rows of the lines taken in together (the display
 // window's tick) are drawn together, under one scroll of the image. Port images are mirrored (sample 0 at the right
 // edge). The view keeps the last 5000 lines (fewer long ones, see
 // WaterfallHistory) so that a change of zoom, range mode or size redraws the
@@ -98,7 +99,8 @@ public:
     void DocumentUpdate(int hint);
     void SetPaletteName(const std::string& name);
     const platform::draw::ColourTable& Palette() const { return palette_; }
-    const platform::draw::Bitmap& Image() const { return image_; }
+    // A copy of the picture as it shows, top row first.
+    platform::draw::Bitmap Image() const;
     // Draws the rows of the lines taken in since the image was last brought
     // up to date (the document calls this when its lines are in).
     void DrawPending();
@@ -120,6 +122,7 @@ public:
     void OnSize(int type, int cx, int cy) override;
     void OnDraw(platform::draw::DrawingContext& dc) override;
     const platform::draw::Bitmap* Picture() override;
+    PictureRows PictureRing() const override;
     void OnMouseMove(unsigned flags, platform::draw::Point p) override;
     void OnLButtonDown(unsigned flags, platform::draw::Point p) override;
     void OnLButtonUp(unsigned flags, platform::draw::Point p) override;
@@ -155,6 +158,13 @@ private:
     bool GridRowDue(const WaterfallLine& line);
     double AcrossMetresPerPixel(const WaterfallLine& line) const;
     double MetresPerSample(const WaterfallLine& line) const;
+    // Where the picture keeps row y (rows of the ring, below the strip, move
+    // as the ring turns).
+    int RingRow(int y) const {
+        return y < kStrip ? y : kStrip + (y - kStrip + ringOffset_) % (Height() - kStrip);
+    }
+    // Writes the text over the rows from y down, as if they were in order.
+    void TextOverRows(platform::draw::DrawingContext& dc, int x, int y, const std::string& text);
     int Width() const { return image_.Width(); }
     int Height() const { return image_.Height(); }
     bool Port() const { return side_ == 0; }
@@ -185,7 +195,11 @@ private:
     };
     std::vector<PendingRows> pending_;
     int pendingRows_ = 0, pendingLines_ = 0;
+    // The strip, then the rows below it as a ring: a new row takes the place
+    // of the oldest instead of moving every row down. The row under the strip
+    // is kept ringOffset_ rows further down.
     platform::draw::Bitmap image_;
+    int ringOffset_ = 0;
     platform::draw::ColourTable palette_{};
     platform::draw::ColourTable noData_{};
     std::string paletteName_;

@@ -210,7 +210,10 @@ void View::Paint(QWidget* canvas) {
   const draw::Bitmap* picture = Picture();
   if (picture != nullptr && (picture->Width() != size.width() || picture->Height() != size.height()))
     picture = nullptr;  // not the client's size: OnDraw decides what shows
-  if (picture == nullptr) {
+  PictureRows ring;
+  if (picture != nullptr) {
+    ring = PictureRing();
+  } else {
     if (screen_.Width() != size.width() || screen_.Height() != size.height())
       screen_ = draw::Bitmap(size.width(), size.height());
     draw::DrawingContext dc(screen_);
@@ -218,7 +221,16 @@ void View::Paint(QWidget* canvas) {
     picture = &screen_;
   }
   QPainter p(canvas);
-  p.drawImage(0, 0, draw::ImageView(*picture));
+  const QImage image = draw::ImageView(*picture);
+  const int width = picture->Width(), height = picture->Height();
+  if (ring.first >= 0 && ring.first < ring.top && ring.top < height) {
+    // In three parts: the rows above the ring, the ring from its top row, then its rows above that.
+    if (ring.first > 0) p.drawImage(QPoint(0, 0), image, QRect(0, 0, width, ring.first));
+    p.drawImage(QPoint(0, ring.first), image, QRect(0, ring.top, width, height - ring.top));
+    p.drawImage(QPoint(0, ring.first + height - ring.top), image, QRect(0, ring.first, width, ring.top - ring.first));
+  } else {
+    p.drawImage(0, 0, image);
+  }
   if (rubberBand_) {
     // An overlay over the picture: white under black dashes shows on any background.
     const draw::Rect r = *rubberBand_;

@@ -125,6 +125,16 @@ class View : public Window, public CommandTarget {
   // without drawing it into the window's copy first. Null (the default): the
   // window paints through OnDraw.
   virtual const platform::draw::Bitmap* Picture() { return nullptr; }
+  // The rows of that picture from `first` down may be kept as a ring (a
+  // picture that scrolls without moving its rows): the ring's row `top`
+  // shows at row `first`, the rows below it follow, and the ring's rows
+  // from `first` to `top` show last, at the bottom. With top == first (the
+  // default) the picture shows as it is.
+  struct PictureRows {
+    int first = 0;
+    int top = 0;
+  };
+  virtual PictureRows PictureRing() const { return {}; }
   virtual void OnMouseMove(unsigned flags, platform::draw::Point p);
   virtual void OnLButtonDown(unsigned flags, platform::draw::Point p);
   virtual void OnLButtonUp(unsigned flags, platform::draw::Point p);

@@ -222,14 +222,15 @@ TEST(SideScanWaterfall, LinesLandAtTheTopAndScrollDownOneRow) {
     ASSERT_EQ(r.port.Channel(), CSubBottomData::HighPort);
     ASSERT_EQ(r.starboard.Channel(), CSubBottomData::HighStarboard);
     r.Feed(5, 1, Bytes(64, 10, 20));
-    const Bitmap& s = r.starboard.Image();
+    // The picture as it shows at each look.
+    auto s = [&r](int x, int y) { return r.starboard.Image().GetPixel(x, y); };
     const int top = CWaterFallView::kStrip;
-    EXPECT_EQ(s.GetPixel(20, top), Grey(255));  // the bright sample, range to the right
-    EXPECT_EQ(s.GetPixel(19, top), Grey(10));
-    EXPECT_EQ(s.GetPixel(100, top), CWaterFallView::kNoData);  // beyond the line
+    EXPECT_EQ(s(20, top), Grey(255));  // the bright sample, range to the right
+    EXPECT_EQ(s(19, top), Grey(10));
+    EXPECT_EQ(s(100, top), CWaterFallView::kNoData);  // beyond the line
     r.Feed(5, 2, Bytes(64, 50));
-    EXPECT_EQ(s.GetPixel(20, top + 1), Grey(255));  // moved down by one line
-    EXPECT_EQ(s.GetPixel(20, top), Grey(50));
+    EXPECT_EQ(s(20, top + 1), Grey(255));  // moved down by one line
+    EXPECT_EQ(s(20, top), Grey(50));
     ASSERT_NE(r.starboard.LineAtRow(1), nullptr);
     EXPECT_EQ(r.starboard.LineAtRow(1)->header.PingNumber, 1u);
     // Port is mirrored: sample 0 at the right edge.
@@ -237,9 +238,9 @@ TEST(SideScanWaterfall, LinesLandAtTheTopAndScrollDownOneRow) {
     EXPECT_EQ(r.port.Image().GetPixel(199 - 20, top), Grey(255));
     // A ping number lower than the last starts a segment: a green row under the line.
     r.Feed(5, 1, Bytes(64, 30));
-    EXPECT_EQ(s.GetPixel(5, top), Grey(30));
-    EXPECT_EQ(s.GetPixel(5, top + 1), CWaterFallView::kSegment);
-    EXPECT_EQ(s.GetPixel(20, top + 3), Grey(255));
+    EXPECT_EQ(s(5, top), Grey(30));
+    EXPECT_EQ(s(5, top + 1), CWaterFallView::kSegment);
+    EXPECT_EQ(s(20, top + 3), Grey(255));
 }
 
 TEST(SideScanWaterfall, EventMarksLightTheNadirFifthOnce) {
@@ -269,22 +270,23 @@ TEST(SideScanWaterfall, ZoomAndPaletteShapeTheRow) {
     r.doc.settingsTimeStamp -= 1000;
     r.doc.UpdateAllViews();
     r.Feed(5, 1, Bytes(64, 0, 22));
-    const Bitmap& s = r.starboard.Image();
+    // The picture as it shows at each look.
+    auto s = [&r](int x, int y) { return r.starboard.Image().GetPixel(x, y); };
     const int top = CWaterFallView::kStrip;
-    EXPECT_EQ(s.GetPixel(5, top), RGB(0, 0, 255));   // 255 as the file says
-    EXPECT_EQ(s.GetPixel(4, top), RGB(255, 0, 0));   // 0
-    EXPECT_EQ(s.GetPixel(16, top), CWaterFallView::kNoData);
+    EXPECT_EQ(s(5, top), RGB(0, 0, 255));   // 255 as the file says
+    EXPECT_EQ(s(4, top), RGB(255, 0, 0));   // 0
+    EXPECT_EQ(s(16, top), CWaterFallView::kNoData);
     EXPECT_EQ(FromQuad(r.starboard.Palette()[128]), RGB(127, 0, 128));
     // Two pixels per sample.
     r.doc.zoom[CSubBottomData::HighStarboard] = 200;
     r.doc.UpdateAllViews();
     r.Feed(5, 2, Bytes(64, 0, 22));
-    EXPECT_EQ(s.GetPixel(44, top), RGB(0, 0, 255));
-    EXPECT_EQ(s.GetPixel(45, top), RGB(0, 0, 255));
-    EXPECT_EQ(s.GetPixel(46, top), RGB(255, 0, 0));
+    EXPECT_EQ(s(44, top), RGB(0, 0, 255));
+    EXPECT_EQ(s(45, top), RGB(0, 0, 255));
+    EXPECT_EQ(s(46, top), RGB(255, 0, 0));
     // The redraw after the change drew the older line again at the new zoom.
-    EXPECT_EQ(s.GetPixel(44, top + 1), RGB(0, 0, 255));
-    EXPECT_EQ(s.GetPixel(5, top + 1), RGB(255, 0, 0));
+    EXPECT_EQ(s(44, top + 1), RGB(0, 0, 255));
+    EXPECT_EQ(s(5, top + 1), RGB(255, 0, 0));
 }
 
 TEST(SideScanWaterfall, SeventhLineOfANewLengthFitsTheZoomToTheWidth) {
@@ -451,6 +453,87 @@ TEST(SideScanWaterfall, GroundRangeRowsStayWithinTheLine) {
 // waterfalls draw them under one scroll of the image; the trace draws only
 // the newest. The pictures, and the lines under each row, are the same as
 // when every line is drawn as it comes.
+// The image keeps its rows as a ring; what it shows is the picture of rows
+// that move down: each tick's lines at the top, newest first, the older rows
+// below them in order, and nothing where no line was yet.
+TEST(SideScanWaterfall, RowsShowNewestFirstAsTheyMoveDownTickAfterTick) {
+    const int height = 60, ring = height - CWaterFallView::kStrip;
+    WaterfallRig r(200, height);
+    auto level = [](std::uint32_t ping) { return static_cast<int>(20 + ping * 7 % 200); };
+    auto bright = [](std::uint32_t ping) { return static_cast<int>(ping * 13 % 200); };
+    std::uint32_t ping = 0;
+    const int ticks[] = {1, 5, 9, 2, 30, 7, 41, 3, 1, 43, 12, 44, 6, 8};  // some past the ring's length
+    for (int lines : ticks) {
+        r.doc.BeginLines();
+        for (int n = 0; n < lines; ++n) {
+            ++ping;
+            r.Feed(5, ping, Bytes(200, level(ping), bright(ping)));  // as wide as the view: the zoom stays
+        }
+        r.doc.AddDisplayMessage(nullptr);
+        const Bitmap image = r.starboard.Image();
+        for (int row = 0; row < ring; ++row) {
+            const int y = CWaterFallView::kStrip + row;
+            if (static_cast<std::uint32_t>(row) >= ping) {
+                EXPECT_EQ(image.GetPixel(70, y), CWaterFallView::kNoData) << "ping " << ping << " row " << row;
+                continue;
+            }
+            const std::uint32_t shown = ping - static_cast<std::uint32_t>(row);
+            EXPECT_EQ(image.GetPixel(bright(shown), y), Grey(255)) << "ping " << ping << " row " << row;
+            EXPECT_EQ(image.GetPixel(bright(shown) == 0 ? 1 : 0, y), Grey(level(shown))) << "ping " << ping << " row " << row;
+        }
+    }
+}
+
+// Two waterfalls whose rings stand at different turns show the same picture
+// once the same lines fill them, marks' text across the ring's end included.
+TEST(SideScanWaterfall, TheRingsTurnDoesNotShowInThePicture) {
+    struct Rig {
+        Rig() : host(0), doc(host) {
+            view.AttachDocument(&doc);
+            host.rig.general.DisplayMark = 1;
+            doc.verticalGridOnHigh = 1;  // horizontal grid rows follow the distance run, which the lines before change
+            doc.verticalGridHigh = 1;
+            doc.bottomIndicator = 1;
+            doc.settingsTimeStamp -= 1000;
+            view.OnSize(0, 200, 90);
+        }
+        void Feed(std::uint32_t ping) {
+            // As wide as the view, so that the zoom stays.
+            DisplayMessage* m = SideLine(4, ping, Bytes(200, static_cast<int>(10 + 3 * ping % 200), static_cast<int>(ping * 13 % 200)));
+            m->header.MillisecondsToday = ping * 700;
+            if (ping % 5 == 0) m->mark = static_cast<std::int32_t>(ping / 5);
+            m->bottomSample = static_cast<std::int32_t>(20 + ping % 9);
+            doc.AddDisplayMessage(m);
+        }
+        WindowHost host;
+        CSubBottomData doc;
+        CWaterFallView view;
+    };
+    for (int ahead : {1, 5, 13, 40}) {  // the lines that only the second one had before
+        Rig first, second;
+        for (int p = 1; p <= ahead; ++p) second.Feed(static_cast<std::uint32_t>(p));
+        second.doc.AddDisplayMessage(nullptr);
+        std::uint32_t ping = static_cast<std::uint32_t>(ahead);
+        for (int tick = 0; tick < 45; ++tick) {
+            first.doc.BeginLines();
+            second.doc.BeginLines();
+            for (int n = 0; n < 1 + tick % 4; ++n) {
+                ++ping;
+                first.Feed(ping);
+                second.Feed(ping);
+            }
+            first.doc.AddDisplayMessage(nullptr);
+            second.doc.AddDisplayMessage(nullptr);
+            if (tick < 32) continue;  // the picture is not full yet, or shows the second one's own lines
+            const Bitmap a = first.view.Image(), b = second.view.Image();
+            int differ = 0;
+            for (int y = CWaterFallView::kStrip; y < a.Height(); ++y)
+                for (int x = 0; x < a.Width(); ++x) differ += a.GetPixel(x, y) != b.GetPixel(x, y);
+            EXPECT_EQ(differ, 0) << "ahead " << ahead << " tick " << tick;
+        }
+    }
+}
+
 TEST(SideScanWaterfall, LinesTakenInTogetherDrawTheSamePictureAsOneByOne) {
     struct Case {
         const char* name;

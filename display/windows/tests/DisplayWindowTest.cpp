@@ -309,6 +309,22 @@ TEST(DisplayWindow, LiveSideScanLooksLikeASeafloor) {
     for (int x = 0; x < image.Width() / 2; ++x) brightest = std::max(brightest, grey(x));
     EXPECT_GT(brightest, 200);
     (void)bottomX;
+    // The window shows each waterfall's picture in order, though its rows have turned as a ring.
+    int turned = 0;
+    for (int i = 0; i < 4; ++i) {
+        CWaterFallView* v = r.window.Frame()->Waterfall(i);
+        if (v == nullptr || v->GetClientRect().Height() < 100) continue;  // a section not shown
+        turned += v->PictureRing().top != CWaterFallView::kStrip;
+        v->CopyToScreen(true);
+        Pump();
+        const Bitmap shown = v->Snapshot(), picture = v->Image();
+        ASSERT_EQ(shown.Height(), picture.Height()) << "waterfall " << i;
+        int differ = 0;
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x) differ += shown.GetPixel(x, y) != picture.GetPixel(x, y);
+        EXPECT_EQ(differ, 0) << "waterfall " << i;
+    }
+    EXPECT_GT(turned, 0);
     const Bitmap shot = Screenshot(r.window);
     const std::string path = (std::filesystem::current_path() / "display-window-seafloor.png").string();
     EXPECT_TRUE(shot.SavePng(path));

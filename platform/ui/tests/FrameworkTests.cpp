@@ -737,6 +737,49 @@ TEST_F(Framework, AViewsOwnPictureIsShownAsItIsAndOnDrawOtherwise) {
   EXPECT_EQ(view.Snapshot().GetPixel(20, 20), view.picture.GetPixel(20, 20));
 }
 
+// A picture that keeps its lower rows as a ring shows them from the ring's
+// top row on, then the ring's rows above it, under the rows above the ring.
+TEST_F(Framework, APictureRingShowsFromItsTopRow) {
+  class RingPicture : public View {
+   public:
+    draw::Bitmap picture;
+    PictureRows ring;
+    const draw::Bitmap* Picture() override { return &picture; }
+    PictureRows PictureRing() const override { return ring; }
+  };
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  RingPicture view;
+  ASSERT_TRUE(view.Create(frame.ClientParent()));
+  frame.SetClient(&view);
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(300, 240);
+  Pump();
+  const int w = view.Surface().Width(), h = view.Surface().Height();
+  ASSERT_GT(h, 40);
+  view.picture = draw::Bitmap(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) view.picture.Row32(y)[x] = draw::ToPixel(RGB(x & 0xFF, y & 0xFF, 77));
+  struct Case {
+    int first, top;
+  };
+  // Turned and not, by one row, to the last row, with and without rows above the ring.
+  const Case cases[] = {{17, 17}, {17, 18}, {17, 30}, {17, h - 1}, {0, 0}, {0, 1}, {0, h / 2}};
+  for (const Case& c : cases) {
+    view.ring = {c.first, c.top};
+    view.CopyToScreen(true);
+    Pump();
+    const draw::Bitmap shown = view.Snapshot();
+    ASSERT_EQ(shown.Height(), h);
+    for (int y = 0; y < h; ++y) {
+      int from = y;  // the picture's row shown at y
+      if (y >= c.first) from = c.first + (y - c.first + c.top - c.first) % (h - c.first);
+      for (int x = 0; x < w; x += 9)
+        ASSERT_EQ(shown.GetPixel(x, y), RGB(x & 0xFF, from & 0xFF, 77)) << c.first << " " << c.top << " row " << y;
+    }
+  }
+}
+
 // A view repainted as its picture changes leaves its scroll bar alone: the
 // bar repaints when its own position or range changes.
 TEST_F(Framework, RepaintingAViewsPictureLeavesItsScrollBarAlone) {
