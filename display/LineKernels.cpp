@@ -101,11 +101,12 @@ __attribute__((target("avx2"))) float ConvertInt16Avx2(const std::uint8_t* sampl
     int i = 0;
     for (; i + 32 <= count; i += 32) {
         const std::uint8_t* s = samples + 2 * i;
-        top = __builtin_ia32_pmaxsw256(top, Load<V16S>(s));
-        top = __builtin_ia32_pmaxsw256(top, Load<V16S>(s + 32));
+        const V16S a = Load<V16S>(s), b = Load<V16S>(s + 32);
+        top = a > top ? a : top;
+        top = b > top ? b : top;
         V8I c[4];
         for (int k = 0; k < 4; ++k) {
-            const V8F v = __builtin_convertvector(__builtin_ia32_pmovsxwd256(Load<V8S>(s + 16 * k)), V8F);
+            const V8F v = __builtin_convertvector(Load<V8S>(s + 16 * k), V8F);
             const V8F scaled = v * g;
             std::memcpy(out + i + 8 * k, &scaled, sizeof scaled);
             if constexpr (WriteRaw) {
