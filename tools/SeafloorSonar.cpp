@@ -588,22 +588,25 @@ void SeafloorSonar::Serve(int listener, bool data)
         }
         if (data && client >= 0 && options_.pingsPerSecond > 0 && std::chrono::steady_clock::now() >= next) {
             next += period;
-            bool ok = true, sent = false;
-            auto send = [&](const std::vector<std::uint8_t>& message) {
-                ok = SendAll(client, message, stop_);
-                sent = true;
+            // A ping's channels are ready together: its messages are all
+            // built first and go out back to back, as a sonar sends them.
+            std::vector<std::uint8_t> burst;
+            auto add = [&burst](const std::vector<std::uint8_t>& message) {
+                burst.insert(burst.end(), message.begin(), message.end());
             };
             const int bathymetric = options_.bathymetricSubsystem;
-            for (int channel = 2; channel <= 5 && ok && options_.sideScan; ++channel)
+            for (int channel = 2; channel <= 5 && options_.sideScan; ++channel)
                 if (SubsystemOn(channel >= 4 ? 21 : 20))
-                    send(PingMessage(ping, channel));
+                    add(PingMessage(ping, channel));
             // The bathymetric subsystem's port and starboard, from the low
             // frequency's picture: it transmits with the low frequency.
-            for (int channel = 2; channel <= 3 && ok && bathymetric; ++channel)
+            for (int channel = 2; channel <= 3 && bathymetric; ++channel)
                 if (SubsystemOn(bathymetric) || SubsystemOn(20))
-                    send(PingMessage(ping, channel, bathymetric));
-            if (ok && !bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
-                send(SubBottomMessage(ping));
+                    add(PingMessage(ping, channel, bathymetric));
+            if (!bathymetric && options_.subBottom && SubsystemOn(SubBottomSubsystem))
+                add(SubBottomMessage(ping));
+            const bool sent = !burst.empty();
+            const bool ok = !sent || SendAll(client, burst, stop_);
             // Only a ping that went out whole counts (a stop can cut its
             // last message short).
             if (sent)
