@@ -58,9 +58,13 @@ bool ReportedLaterOnWindows(int error)
 
 constexpr int DiscardChunk = 8192;
 constexpr int ReadsPerReadyEvent = 8;
-// The size of one receive ahead of the message being assembled; a longer
-// read goes straight into its message when nothing is staged.
+// The size of the first receive ahead of the message being assembled; a
+// longer read goes straight into its message when nothing is staged. A
+// receive that fills the stage doubles it, up to StageMaxBytes, so that one
+// receive takes all a peer sent together (a sonar's whole ping) and its
+// messages are cut out of it before the socket is waited on again.
 constexpr int StageBytes = 65536;
+constexpr std::size_t StageMaxBytes = 512 * 1024;
 
 } // namespace
 
@@ -458,11 +462,13 @@ bool SocketIOManager::Read(SocketIO& c, std::list<SocketIO*>& accepted)
                 return socketReceive(into, length);
             if (c.stage_.empty())
                 c.stage_.resize(StageBytes);
-            const int n = socketReceive(c.stage_.data(), StageBytes);
+            const int n = socketReceive(c.stage_.data(), static_cast<std::int64_t>(c.stage_.size()));
             if (n <= 0)
                 return n;
             c.stageBegin_ = 0;
             c.stageEnd_ = static_cast<std::size_t>(n);
+            if (c.stageEnd_ == c.stage_.size() && c.stage_.size() < StageMaxBytes)
+                c.stage_.resize(c.stage_.size() * 2);  // more was waiting
         }
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(c.stageEnd_ - c.stageBegin_)));
         std::memcpy(into, c.stage_.data() + c.stageBegin_, n);
