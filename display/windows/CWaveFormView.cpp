@@ -102,7 +102,10 @@ void CWaveFormView::Redraw() {
         int value = 0;
         if (rate == 0) {
             const int n = std::min(std::max(1, zoom_), count_ - index);
-            value = *std::max_element(samples_.begin() + index, samples_.begin() + index + n);
+            const auto* from = samples_.data() + index;  // the largest of the pixel's samples
+            auto largest = from[0];
+            for (int i = 1; i < n; ++i) largest = from[i] > largest ? from[i] : largest;
+            value = largest;
             index += n;
         } else {
             value = samples_[static_cast<std::size_t>(index)];
