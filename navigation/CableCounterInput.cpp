@@ -198,6 +198,13 @@ CableCounterInput::~CableCounterInput() {
 
 void CableCounterInput::Stop() { thread_.Stop(); }
 
+void CableCounterInput::RequestReopen() {
+    reopen_.store(true);
+    thread_.Wake();
+}
+
+void CableCounterInput::SettingsChanged() { thread_.Wake(); }
+
 int CableCounterInput::GetStatus(std::int32_t* time) const {
     if (!time) return StatusNotConfigured;
     *time = 0;
@@ -217,8 +224,8 @@ void CableCounterInput::Open() {
     port_ = c.port;
     parser_ = c.parser;
     if (c.port < 1 || c.port > 254) {
+        // The reader waits for the settings to name a port (see RunPass).
         status_.store(StatusNotConfigured);
-        Pause(500);
         return;
     }
     auto line = ps::OpenComPort(c.port);
@@ -261,7 +268,13 @@ void CableCounterInput::RunPass() {
         state_ = State::NoData;
     }
     if (!line_) {
-        Pause(500);
+        // Without a configured port nothing changes until the settings do: a
+        // page's reopen request or a settings load wakes the reader. A port
+        // that did not open is tried again every 500 ms.
+        if (status_.load() == StatusNotConfigured)
+            thread_.WaitForWake();
+        else
+            Pause(500);
         Open();
         state_ = State::NoData;
         return;

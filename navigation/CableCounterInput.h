@@ -59,7 +59,10 @@ public:
     // The event counter; the thread already runs.
     std::int32_t Start() const { return events_.load(); }
     void Stop();
-    void RequestReopen() { reopen_.store(true); }
+    void RequestReopen();
+    // The installation settings were loaded: a reader without a configured
+    // port looks at them again.
+    void SettingsChanged();
     // The status code; 1 when `time` is not given, else *time = 0.
     int GetStatus(std::int32_t* time) const;
     std::int32_t EventCount() const { return events_.load(); }

@@ -30,6 +30,21 @@ void PassThread::Pause(int milliseconds) {
     wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stop_; });
 }
 
+void PassThread::WaitForWake() {
+    if (!threaded_) return;
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stop_ || woken_; });
+    woken_ = false;
+}
+
+void PassThread::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
 void PassThread::Run() {
     while (true) {
         {

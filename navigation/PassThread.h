@@ -22,6 +22,11 @@ public:
     void Stop();
     // Waits the time out unless stopped; returns at once without a thread.
     void Pause(int milliseconds);
+    // Waits until Wake or Stop; a Wake that came before the wait ends it at
+    // once. Returns at once without a thread.
+    void WaitForWake();
+    // Ends a WaitForWake, now or the next one; a Pause goes on.
+    void Wake();
 
 private:
     void Run();
@@ -31,6 +36,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool woken_ = false;
     bool threaded_ = false;
     std::thread thread_;
 };

@@ -286,6 +286,8 @@ void NerivadeModules::BuildSequences()
         {"GeneralSettings::Load", [this] {
              general_->Load();
              TimeSyncStatistics::Instance().SetTimeSyncSource(general_->TimeSyncSource);
+             // A cable counter waiting for a port looks at the loaded settings.
+             cableCounter_->SettingsChanged();
          }},
         {"DisplayParameterStore::LoadAll", [this] { display_->LoadAll(); }},
         {"NavigationInput::LoadSettings", [this] { navigation_->LoadSettings(); }},

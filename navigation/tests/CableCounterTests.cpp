@@ -340,4 +340,62 @@ TEST(CableCounterInputTest, NoiseWithoutLineEndsAndReopeningDoNotStopTheInput) {
     platform::serial::SetComPortDevice(67, "");
 }
 
+// A reader started before any port was configured waits for the settings:
+// both a settings load and a page's reopen request bring its line up, and the
+// stop ends a reader that still waits.
+TEST(CableCounterInputTest, AReaderWithoutAPortTakesUpTheLineTheSettingsComeToName) {
+    serialtest::PtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    platform::serial::SetComPortDevice(68, pty.SlavePath());
+    MessageProcessor hub;
+    hub.Start(100);
+    CableCatcher catcher;
+    hub.AddObserver(&catcher);
+    navtest::TestHost host(&hub);
+    host.cableParser = 0;
+    const auto waitFor = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    struct Case {
+        const char* change;
+        void (CableCounterInput::*tell)();
+    };
+    const Case cases[] = {
+        {"settings load", &CableCounterInput::SettingsChanged},
+        {"page's reopen request", &CableCounterInput::RequestReopen},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        host.cablePort = 0;
+        CableCounterInput input(host);
+        std::int32_t time = 0;
+        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
+        host.cablePort = 68;
+        (input.*c.tell)();
+        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        // Three more events need a pass begun after a reopen the request
+        // brings, so that the line is not written to a port about to close.
+        const std::int32_t events = input.EventCount();
+        ASSERT_TRUE(waitFor([&] { return input.EventCount() >= events + 3; }));
+        pty.Write("L=8.5\r\n");
+        ++expected;
+        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= expected; }));
+        input.Stop();
+    }
+    {
+        host.cablePort = 0;
+        CableCounterInput waiting(host);
+        std::int32_t time = 0;
+        ASSERT_TRUE(waitFor([&] { return waiting.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
+    }  // joined here: the stop ends the wait
+    EXPECT_EQ(catcher.Messages().size(), expected);
+    hub.RemoveObserver(&catcher);
+    hub.Stop();
+    platform::serial::SetComPortDevice(68, "");
+}
+
 }  // namespace

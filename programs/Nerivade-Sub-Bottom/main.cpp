@@ -29,6 +29,9 @@
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
+    // The counts hook outlives the application object, whose recorder writes
+    // its last block as it goes: the file's last rewrite holds that block's pings.
+    platform::ui::CountsFile counts("SUBBOTTOM", nerivade::PingCountsText);
     subbottom::SubBottomTopsideApp app;
     if (!app.InitInstance())
         return 1;
@@ -39,7 +42,6 @@ int main(int argc, char** argv)
                                   {subbottom::ID_RECORD});
     int code = 0;
     {
-        platform::ui::CountsFile counts("SUBBOTTOM", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(subbottom::ID_EXIT_NO_SAVE); });
         // SIGTERM and SIGINT: File > Exit.

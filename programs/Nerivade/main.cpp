@@ -28,6 +28,9 @@
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "Nerivade");
+    // The counts hook outlives the application object, whose recorder writes
+    // its last block as it goes: the file's last rewrite holds that block's pings.
+    platform::ui::CountsFile counts("NERIVADE", nerivade::PingCountsText);
     nerivade::CVantu2App app;
     if (!app.InitInstance(argc > 1 ? argv[1] : ""))
         return 1;
@@ -41,7 +44,6 @@ int main(int argc, char** argv)
     platform::ui::CommandsAtStart("NERIVADE_RECORD", "Nerivade", [&app] { return app.MainFrame(); }, {kRecord});
     int code = 0;
     {
-        platform::ui::CountsFile counts("NERIVADE", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("NERIVADE", "Nerivade", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(1033); });  // exit without saving
         // SIGTERM and SIGINT: File > Exit / Save Settings.

@@ -29,6 +29,9 @@
 int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "Vantu");
+    // The counts hook outlives the application object, whose recorder writes
+    // its last block as it goes: the file's last rewrite holds that block's pings.
+    platform::ui::CountsFile counts("VANTU", nerivade::PingCountsText);
     vantu::CVantuApp::Services services;
     services.findExtension = vantu::FindCompiledExtension;
     vantu::CVantuApp app(services);
@@ -41,7 +44,6 @@ int main(int argc, char** argv)
                                   {vantu::frame_ids::RecordToFile});
     int code = 0;
     {
-        platform::ui::CountsFile counts("VANTU", nerivade::PingCountsText);
         platform::ui::ScreenshotAfter shot("VANTU", "Vantu", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(vantu::VantuFrame::ExitWithoutSavingCommand); });
         // SIGTERM and SIGINT: File > Exit / Save Settings.
