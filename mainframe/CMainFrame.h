@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,7 @@ private:
     // Tool-bar visibility and values.
     void ShowBar(int index, bool show);
     bool BarVisible(int index) const;
+    bool BarExists(int index) const;
     void ShowBoxes(int barIndex, bool show);
     void ShowBox(int id, bool show);
     void EnableBox(int id, bool enable);
@@ -241,6 +243,12 @@ private:
     // The edit boxes of each bar of the type the cache was made for (-1: none yet).
     mutable int barBoxesType_ = -1;
     mutable std::array<std::vector<int>, 4> barBoxes_;
+    // What the last selection of a two-subsystem bar gave its edit boxes:
+    // the type, the layout, the bar shown and the four automatic flags. It is
+    // forgotten whenever a box is shown, hidden, enabled or disabled by
+    // anything else, so that while it stands the boxes are as it left them.
+    std::optional<std::array<int, 7>> dualBoxes_;
+    bool selectingDual_ = false;
     std::int32_t m_lastSizeType = 0;
     std::int32_t m_lastSizeCx = 0;
     std::int32_t m_lastSizeCy = 0;

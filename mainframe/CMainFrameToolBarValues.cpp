@@ -77,6 +77,12 @@ bool CMainFrame::BarVisible(int index) const
     return index >= 0 && index < 4 && bars[index] && bars[index]->IsVisible();
 }
 
+bool CMainFrame::BarExists(int index) const
+{
+    const platform::ui::ToolBar* bars[] = {m_wndToolBar1, m_wndToolBar2, m_wndToolBar3, m_wndToolBar4};
+    return index >= 0 && index < 4 && bars[index];
+}
+
 const std::vector<int>& CMainFrame::BarBoxes(int index) const
 {
     static const std::vector<int> none;
@@ -100,15 +106,21 @@ const std::vector<int>& CMainFrame::BarBoxes(int index) const
 void CMainFrame::ShowBox(int id, bool show)
 {
     platform::ui::EditCtrl box(this, id);
-    if (box.Exists())
+    if (box.Exists()) {
         box.ShowWindow(show ? platform::ui::SW_SHOW : platform::ui::SW_HIDE);
+        if (!selectingDual_)
+            dualBoxes_.reset();
+    }
 }
 
 void CMainFrame::EnableBox(int id, bool enable)
 {
     platform::ui::EditCtrl box(this, id);
-    if (box.Exists() && box.IsWindowEnabled() != enable)
+    if (box.Exists() && box.IsWindowEnabled() != enable) {
         box.EnableWindow(enable);
+        if (!selectingDual_)
+            dualBoxes_.reset();
+    }
 }
 
 void CMainFrame::ShowBoxes(int barIndex, bool show)
@@ -134,23 +146,35 @@ void CMainFrame::SelectDualToolBar()
     const AutoFlags second = ReadAutoFlags(Store(), 3);
     // Bar 2 both off, bar 3 only the second on, bar 4 only the first on, bar 1 otherwise.
     const int shown = a == 0 && b == 0 ? 1 : a == 0 && b == 1 ? 2 : a == 1 && b == 0 ? 3 : 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i == shown)
-            continue;
-        ShowBar(i, false);
-        ShowBoxes(i, false);
-    }
-    ShowBar(shown, true);
-    for (int id : BarBoxes(shown)) {
-        ShowBox(id, true);
-        if (Contains(kGain1, id))
-            EnableBox(id, !first.normalize);
-        else if (Contains(kTvg1, id))
-            EnableBox(id, !first.tvg);
-        else if (Contains(kGain2, id))
-            EnableBox(id, !second.normalize);
-        else if (Contains(kTvg2, id))
-            EnableBox(id, !second.tvg);
+    // Called on every update: when the bars and boxes are as the same
+    // selection left them, there is nothing to show, hide or enable.
+    const std::array<int, 7> key{Type(), static_cast<int>(toolBars_->Layout()), shown, first.normalize, first.tvg,
+                                 second.normalize, second.tvg};
+    bool applied = dualBoxes_ == key;
+    for (int i = 0; i < 4 && applied; ++i)
+        applied = BarVisible(i) == (i == shown) || !BarExists(i);
+    if (!applied) {
+        selectingDual_ = true;
+        for (int i = 0; i < 4; ++i) {
+            if (i == shown)
+                continue;
+            ShowBar(i, false);
+            ShowBoxes(i, false);
+        }
+        ShowBar(shown, true);
+        for (int id : BarBoxes(shown)) {
+            ShowBox(id, true);
+            if (Contains(kGain1, id))
+                EnableBox(id, !first.normalize);
+            else if (Contains(kTvg1, id))
+                EnableBox(id, !first.tvg);
+            else if (Contains(kGain2, id))
+                EnableBox(id, !second.normalize);
+            else if (Contains(kTvg2, id))
+                EnableBox(id, !second.tvg);
+        }
+        selectingDual_ = false;
+        dualBoxes_ = key;
     }
     ApplicationState& app = host_.State();
     if (m_pDisplayWindow && app.SideScanOnMask.load() != app.channelSelection1)

@@ -294,6 +294,85 @@ TEST(MainFrame, ResetLayoutRestoresToolBarsAndControlPages)
     }
 }
 
+// The two-subsystem selection runs on every update: whatever moved the bars
+// or boxes since (the sonar-off switch, the operator hiding the bar, the
+// automatic gain of a channel), the next selection leaves them as a first
+// one on the same state would.
+TEST(MainFrame, TheDualBarSelectionCorrectsWhatChangedSinceTheLast)
+{
+    SonarIF& sonar = SonarIF::Instance();
+    const auto setSonars = [&](int first, int second) {
+        const int on[3] = {0, first, second};
+        for (int i = 0; i < 3; ++i) {
+            SubsystemSettings s = sonar.GetSettings(i);
+            s.SonarOn = on[i];
+            s.EnableControl = 0;  // the exit sends nothing
+            sonar.SetSettings(s, i);
+        }
+    };
+    setSonars(1, 1);
+    FrameWithDisplay f(4, 170);
+    const std::vector<int> barOne = {1072, 1073, 1074, 1124, 1122, 1120};
+    const std::vector<int> barTwo = {1077, 1078, 1123, 1121};
+    const auto expectShown = [&](int bar, const std::vector<int>& shown, const std::vector<int>& hidden,
+                                 bool firstGainEnabled) {
+        platform::ui::Application::PumpMessages();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(f.Bar(i)->IsVisible(), i == bar) << "bar " << i + 1;
+        for (int id : shown) {
+            platform::ui::EditCtrl box(f.frame.get(), id);
+            EXPECT_TRUE(box.IsWindowVisible()) << id;
+            if (id == 1073) {
+                EXPECT_EQ(box.IsWindowEnabled(), firstGainEnabled);
+            }
+        }
+        for (int id : hidden)
+            EXPECT_FALSE(platform::ui::EditCtrl(f.frame.get(), id).IsWindowVisible()) << id;
+    };
+    f.frame->SelectDualToolBar();
+    expectShown(0, barOne, barTwo, true);
+    {
+        SCOPED_TRACE("after the sonar-off switch");
+        f.frame->ShowSonarOffToolbars();  // hides bar 1 and its boxes, shows bar 2 and its boxes
+        f.frame->SelectDualToolBar();
+        expectShown(0, barOne, barTwo, true);
+    }
+    {
+        SCOPED_TRACE("after the sonar-off switch and the operator putting the bars back");
+        f.frame->ShowSonarOnToolbars();
+        f.frame->ShowSonarOffToolbars();
+        f.frame->ShowControlBar(f.Bar(1), false);
+        f.frame->ShowControlBar(f.Bar(0), true);  // the bars as the selection has them, not the boxes
+        f.frame->SelectDualToolBar();
+        expectShown(0, barOne, barTwo, true);
+    }
+    {
+        SCOPED_TRACE("after the operator hid the bar");
+        f.frame->ShowControlBar(f.Bar(0), false);
+        f.frame->SelectDualToolBar();
+        expectShown(0, barOne, barTwo, true);
+    }
+    {
+        SCOPED_TRACE("after automatic gain came on");
+        f.display.rig.store.LockChannelParameters(2).AutoNormalizeOn = 1;
+        f.display.rig.store.UnlockChannelParameters(2);
+        f.frame->SelectDualToolBar();
+        expectShown(0, barOne, barTwo, false);
+        f.display.rig.store.LockChannelParameters(2).AutoNormalizeOn = 0;
+        f.display.rig.store.UnlockChannelParameters(2);
+    }
+    {
+        SCOPED_TRACE("both off, then the bar's box hidden by the layout's hiding");
+        setSonars(0, 0);
+        f.frame->SelectDualToolBar();
+        expectShown(1, barTwo, barOne, true);
+        f.frame->HideToolBars(CMainFrame::ToolBarFamilyForView(4, true));
+        f.frame->ShowToolBars(CMainFrame::ToolBarFamilyForView(4, false));
+        expectShown(1, barTwo, barOne, true);
+    }
+    setSonars(0, 0);
+}
+
 TEST(MainFrame, ResetLayoutSetsTheSplitFractionsByType)
 {
     struct Case { int type; int mask; float first, second, third; };
