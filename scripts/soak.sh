@@ -38,10 +38,14 @@
 # run prints the pings sent, shown and recorded at its end too. SOAK_RECORD=0
 # runs without recording (recorded is then "-").
 #
+# The idle share is measured from SOAK_SETTLE_SECONDS (default 10) after the
+# program starts, once its start-up work (building and first painting its
+# windows and pages) is done.
+#
 # Environment: SOAK_PROGRAM (default Nerivade), SOAK_BUILD_DIR (default
 # build-soak), SOAK_RUN_DIR (default run-soak), SOAK_COMMAND_PORT and
 # SOAK_DATA_PORT (default 16600 and 16601), SOAK_IDLE_SECONDS (default 20),
-# SOAK_RECORD (default 1), JOBS.
+# SOAK_SETTLE_SECONDS (default 10), SOAK_RECORD (default 1), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,6 +64,7 @@ else
   PROGRAMS=("${SOAK_PROGRAM:-Nerivade}")
 fi
 IDLE_SECONDS=${SOAK_IDLE_SECONDS:-20}
+SETTLE_SECONDS=${SOAK_SETTLE_SECONDS:-10}
 RECORD=${SOAK_RECORD:-1}
 INTERVAL=10
 for PROGRAM in "${PROGRAMS[@]}"; do
@@ -240,7 +245,7 @@ if (( SWEEP )); then
   for PROGRAM in "${PROGRAMS[@]}"; do
     prepare_run
     start_program
-    sleep 2
+    sleep "$SETTLE_SECONDS"
     alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
     before=$(cpu_ticks)
     woke=$(switches)
@@ -306,7 +311,7 @@ fi
 
 prepare_run
 start_program
-sleep 2
+sleep "$SETTLE_SECONDS"
 alive || { echo "$PROGRAM did not start:"; cat nerivade.log; exit 1; }
 before=$(cpu_ticks)
 woke=$(switches)
