@@ -17,6 +17,7 @@
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/SystemColours.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/ToolBar.h"
@@ -306,6 +307,41 @@ TEST(CColorStatusBar, APaneKeptFromItsLastPaintOrPaintedAloneLooksAsIfTheBarWere
     const platform::draw::Rect now = bar->GetItemRect(1);
     ASSERT_NE(now, one);
     EXPECT_EQ(bar->DirtyArea(), (platform::draw::Rect{now.left, now.top, now.right + 1, now.bottom}));
+}
+
+TEST(CColorStatusBar, TheWindowShowsTheBarAsAWholePaintAfterItsPanesArePaintedAlone)
+{
+    Frame f(4);
+    f.frame->ShowWindow(platform::ui::SW_SHOW);
+    f.frame->MoveWindow({0, 0, 1100, 400});
+    auto* bar = static_cast<CColorStatusBar*>(f.frame->MainStatusBar());
+    CStatusPaneInfo* info = bar->GetStatusPaneInfo(1);
+    ASSERT_NE(info, nullptr);
+    platform::ui::Application::PumpMessages();
+    const CStatusPaneInfo alarm(RGB(204, 64, 64), RGB(255, 255, 255), std::nullopt, 1, 1);
+    const std::function<void()> changes[] = {
+        [&] { bar->SetPaneText(0, "Ping 1200  Alt 12.5 m"); },
+        [&] { bar->SetPaneText(0, "Ping 1201  Alt 12.5 m"); },
+        [&] { info->SetBackgroundFlag(1); bar->SetPaneTextAndColors(1, "Sonar: OFF", &alarm); },
+        [&] { bar->SetPaneText(2, "NET:ON"); },
+        [&] { bar->SetPaneTextAndColors(1, "Sonar: ON", nullptr); bar->SetPaneText(0, "Ping 1202"); },
+    };
+    const platform::draw::Rect client = bar->GetClientRect();
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const int paints = bar->Paints();
+        changes[i]();
+        platform::ui::Application::PumpMessages();
+        EXPECT_GT(bar->Paints(), paints) << "change " << i;
+        const platform::draw::Bitmap* shown = bar->Shown();
+        ASSERT_NE(shown, nullptr);
+        platform::draw::Bitmap whole(client.Width(), client.Height());
+        bar->Render(whole);
+        ASSERT_EQ(shown->Stride(), whole.Stride());
+        bool same = shown->Height() == whole.Height();
+        for (int y = 0; y < whole.Height() && same; ++y)
+            same = std::equal(whole.Row(y), whole.Row(y) + whole.Stride(), shown->Row(y));
+        EXPECT_TRUE(same) << "change " << i;
+    }
 }
 
 TEST(CColorStatusBar, ABlinkingPaneShownFromItsEarlierLooksLooksAsIfPaintedAnew)

@@ -43,6 +43,9 @@ class StatusWidget : public QWidget {
     p.drawImage(area.topLeft(), draw::ImageView(bitmap_), area);
   }
 
+ public:
+  const draw::Bitmap* Shown() const { return bitmap_.Width() > 0 ? &bitmap_ : nullptr; }
+
  private:
   draw::Bitmap bitmap_;
 };
@@ -190,6 +193,11 @@ void StatusBar::AddDirty(const Rect& r) {
 void StatusBar::Invalidate() {
   AddDirty(GetClientRect());
   if (QWidget* w = Widget()) w->update();
+}
+
+const draw::Bitmap* StatusBar::Shown() const {
+  QWidget* w = Widget();
+  return w != nullptr ? static_cast<const StatusWidget*>(w)->Shown() : nullptr;
 }
 
 Rect StatusBar::PaneArea(int index) const {

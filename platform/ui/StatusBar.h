@@ -81,6 +81,8 @@ class StatusBar {
   Rect DirtyArea() const { return dirty_; }
   // How many times the bar has been painted (for tests).
   int Paints() const { return paints_; }
+  // The pixels the window shows, as its paints left them; null before the first.
+  const platform::draw::Bitmap* Shown() const;
 
  protected:
   // The whole bar: button face, then every pane with its border and text, then the size grip.
