@@ -202,8 +202,8 @@ void CMainFrame::ApplyPanes(const PaneUpdate& update)
             }
         }
         if (w.hasText)
-            bar->SetPaneText(w.pane, w.text, false);
-        bar->InvalidatePane(w.pane);
+            bar->SetPaneText(w.pane, w.text);
+        bar->Invalidate();
     }
     if (update.netIndicator >= 0)
         if (GeneralSettings* general = General())

@@ -1,6 +1,5 @@
 #include "core/windows/CColorStatusBar.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -76,46 +75,17 @@ void CColorStatusBar::SetPaneColors(int index, const CStatusPaneInfo* info)
 void CColorStatusBar::SetPaneTextAndColors(int index, const std::string& text, const CStatusPaneInfo* info)
 {
     SetPaneColors(index, info);
-    SetPaneText(index, text, false);
-    InvalidatePane(index);
-}
-
-void CColorStatusBar::InvalidatePane(int index)
-{
-    for (const auto& info : infos_) {
-        if (info->GetVScrollFlag() || info->GetHScrollFlag()) {
-            Invalidate();
-            return;
-        }
-    }
-    StatusBar::InvalidatePane(index);
+    SetPaneText(index, text, true);
+    Invalidate();
 }
 
 void CColorStatusBar::OnPaint(DrawingContext& dc)
 {
-    // Only the paint area is drawn again: the button face under it and the
-    // panes that reach into it. The area takes in the whole of each such pane,
-    // so that the pane lies on the button face as in a whole paint, and a pane
-    // draws nothing outside its area: the pixels are those of a whole paint.
-    Rect area = PaintArea().Intersect(GetClientRect());
-    for (bool grown = !area.IsEmpty(); grown;) {
-        grown = false;
-        for (int i = 0; i < GetCount() && i < PaneInfoCount(); ++i) {
-            const Rect pane = PaneArea(i).Intersect(GetClientRect());
-            if (pane.Intersect(area).IsEmpty())
-                continue;
-            const Rect both{std::min(area.left, pane.left), std::min(area.top, pane.top),
-                            std::max(area.right, pane.right), std::max(area.bottom, pane.bottom)};
-            grown = grown || both != area;
-            area = both;
-        }
-    }
-    dc.FillSolidRect(area, GetSysColor(platform::draw::COLOR_BTNFACE));
+    const Rect client = GetClientRect();
+    dc.FillSolidRect(client, GetSysColor(platform::draw::COLOR_BTNFACE));
     const COLORREF shadow = GetSysColor(platform::draw::COLOR_BTNSHADOW);
     const COLORREF light = GetSysColor(platform::draw::COLOR_BTNHIGHLIGHT);
     for (int i = 0; i < GetCount() && i < PaneInfoCount(); ++i) {
-        if (PaneArea(i).Intersect(area).IsEmpty())
-            continue;
         Rect r = GetItemRect(i);
         const unsigned style = GetPaneStyle(i);
         if (!(style & platform::ui::SBPS_NOBORDERS)) {
@@ -129,10 +99,7 @@ void CColorStatusBar::OnPaint(DrawingContext& dc)
         }
         DrawPane(i, dc);
     }
-    // The size grip is drawn last over whatever it crosses; drawn again it
-    // leaves the same pixels outside the area.
-    if (!IsFrameMaximized() && !area.IsEmpty()) {
-        const Rect client = GetClientRect();
+    if (!IsFrameMaximized()) {
         const int right = client.right, bottom = client.bottom;
         for (int k : {15, 11, 7, 3})
             Line(dc, light, {{right - k, bottom}, {right, bottom - k}});

@@ -31,8 +31,6 @@ public:
     void SetPaneColors(int index, const CStatusPaneInfo* info);
     void SetPaneTextAndColors(int index, const std::string& text, const CStatusPaneInfo* info);
     void SetBackgroundCopy(bool on) { backgroundCopy_ = on; }
-    // A bar with a scrolling pane repaints whole, so that the text moves on every paint.
-    void InvalidatePane(int index) override;
     // The next paint lays every pane's text out anew.
     void ForgetPaneImages() { paneImages_.clear(); }
 

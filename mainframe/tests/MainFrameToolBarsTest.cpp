@@ -17,7 +17,6 @@
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/SystemColours.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/ToolBar.h"
@@ -237,7 +236,7 @@ TEST(CColorStatusBar, PanesPaintTheirColoursForTheirStates)
     EXPECT_EQ(bar->GetStatusPaneInfo(1)->GetTextColor(), platform::draw::GetSysColor(platform::draw::COLOR_MENUTEXT));
 }
 
-TEST(CColorStatusBar, APaneKeptFromItsLastPaintOrPaintedAloneLooksAsIfTheBarWerePaintedAnew)
+TEST(CColorStatusBar, APaneKeptFromItsLastPaintLooksAsIfPaintedAnew)
 {
     Frame f(4);
     f.frame->ShowWindow(platform::ui::SW_SHOW);
@@ -247,100 +246,35 @@ TEST(CColorStatusBar, APaneKeptFromItsLastPaintOrPaintedAloneLooksAsIfTheBarWere
     ASSERT_NE(info, nullptr);
     bar->SetPaneText(0, "Ping 1200  Alt 12.5 m");
     bar->SetPaneText(1, "Sonar: ON");
-    // Callers that change a pane's look repaint that pane (as the frame's
-    // status panes do); a strip stands for the window system asking for a
-    // part of the bar across two panes.
-    auto look = [&](const std::function<void()>& change) {
-        return [=, &bar] {
-            change();
-            bar->InvalidatePane(1);
-        };
-    };
-    const platform::draw::Rect one = bar->GetItemRect(1);  // until the width changes
-    const platform::draw::Rect strip{one.left - 3, 2, one.left + 2, 5};
-    struct Step { const char* what; std::function<void()> change; platform::draw::Rect area{}; };
+    struct Step { const char* what; std::function<void()> change; };
     const Step steps[] = {
         {"nothing", [] {}},
         {"text", [&] { bar->SetPaneText(1, "Sonar: OFF"); }},
         {"text back", [&] { bar->SetPaneText(1, "Sonar: ON"); }},
         {"other pane's text", [&] { bar->SetPaneText(0, "Ping 1201  Alt 12.5 m"); }},
-        {"text colour", look([&] { info->SetTextColor(RGB(0, 0, 255)); })},
-        {"background", look([&] { info->SetBackgroundFlag(1); info->SetBackgroundColor(RGB(204, 64, 64)); })},
-        {"background colour", look([&] { info->SetBackgroundColor(RGB(29, 217, 38)); })},
-        {"opaque text", look([&] { info->SetTransparentFlag(0); })},
-        {"font", look([&] { info->SetFont(platform::draw::Font("MS Sans Serif", -11, 700)); })},
-        {"text and colours", [&] { bar->SetPaneTextAndColors(1, "Sonar: OFF", nullptr); }},
-        {"background copied, text, strip", [&] {
-             bar->SetBackgroundCopy(true);
-             info->SetBackgroundFlag(0);
-             bar->SetPaneText(1, "NET:OFF", false);
-         },
-         strip},
+        {"text colour", [&] { info->SetTextColor(RGB(0, 0, 255)); }},
+        {"background", [&] { info->SetBackgroundFlag(1); info->SetBackgroundColor(RGB(204, 64, 64)); }},
+        {"background colour", [&] { info->SetBackgroundColor(RGB(29, 217, 38)); }},
+        {"opaque text", [&] { info->SetTransparentFlag(0); }},
+        {"font", [&] { info->SetFont(platform::draw::Font("MS Sans Serif", -11, 700)); }},
         {"disabled", [&] { bar->SetPaneStyle(1, platform::ui::SBPS_DISABLED); }},
         {"width", [&] { bar->SetPaneInfo(1, bar->GetItemID(1), platform::ui::SBPS_NORMAL, 40); }},
         {"nothing again", [] {}},
     };
     const platform::draw::Rect client = bar->GetClientRect();
     platform::draw::Bitmap kept(client.Width(), client.Height());
-    platform::draw::Bitmap alone(client.Width(), client.Height());
     platform::draw::Bitmap anew(client.Width(), client.Height());
     bar->Render(anew);
-    bar->Render(alone);
-    auto same = [](const platform::draw::Bitmap& a, const platform::draw::Bitmap& b) {
-        bool equal = a.Stride() == b.Stride() && a.Height() == b.Height();
-        for (int y = 0; y < a.Height() && equal; ++y)
-            equal = std::equal(a.Row(y), a.Row(y) + a.Stride(), b.Row(y));
-        return equal;
-    };
     for (const Step& step : steps) {
         step.change();
-        // Painted alone: only what was asked for is painted again.
-        bar->Render(alone, step.area.IsEmpty() ? bar->DirtyArea() : step.area);
         bar->Render(kept);
         bar->ForgetPaneImages();
         bar->Render(anew);
-        EXPECT_TRUE(same(kept, anew)) << "kept, after a change of " << step.what;
-        EXPECT_TRUE(same(alone, anew)) << "painted alone, after a change of " << step.what;
-    }
-    // A pane's text asks for that pane alone.
-    bar->SetPaneText(1, "Sonar: ON");
-    const platform::draw::Rect now = bar->GetItemRect(1);
-    ASSERT_NE(now, one);
-    EXPECT_EQ(bar->DirtyArea(), (platform::draw::Rect{now.left, now.top, now.right + 1, now.bottom}));
-}
-
-TEST(CColorStatusBar, TheWindowShowsTheBarAsAWholePaintAfterItsPanesArePaintedAlone)
-{
-    Frame f(4);
-    f.frame->ShowWindow(platform::ui::SW_SHOW);
-    f.frame->MoveWindow({0, 0, 1100, 400});
-    auto* bar = static_cast<CColorStatusBar*>(f.frame->MainStatusBar());
-    CStatusPaneInfo* info = bar->GetStatusPaneInfo(1);
-    ASSERT_NE(info, nullptr);
-    platform::ui::Application::PumpMessages();
-    const CStatusPaneInfo alarm(RGB(204, 64, 64), RGB(255, 255, 255), std::nullopt, 1, 1);
-    const std::function<void()> changes[] = {
-        [&] { bar->SetPaneText(0, "Ping 1200  Alt 12.5 m"); },
-        [&] { bar->SetPaneText(0, "Ping 1201  Alt 12.5 m"); },
-        [&] { info->SetBackgroundFlag(1); bar->SetPaneTextAndColors(1, "Sonar: OFF", &alarm); },
-        [&] { bar->SetPaneText(2, "NET:ON"); },
-        [&] { bar->SetPaneTextAndColors(1, "Sonar: ON", nullptr); bar->SetPaneText(0, "Ping 1202"); },
-    };
-    const platform::draw::Rect client = bar->GetClientRect();
-    for (std::size_t i = 0; i < std::size(changes); ++i) {
-        const int paints = bar->Paints();
-        changes[i]();
-        platform::ui::Application::PumpMessages();
-        EXPECT_GT(bar->Paints(), paints) << "change " << i;
-        const platform::draw::Bitmap* shown = bar->Shown();
-        ASSERT_NE(shown, nullptr);
-        platform::draw::Bitmap whole(client.Width(), client.Height());
-        bar->Render(whole);
-        ASSERT_EQ(shown->Stride(), whole.Stride());
-        bool same = shown->Height() == whole.Height();
-        for (int y = 0; y < whole.Height() && same; ++y)
-            same = std::equal(whole.Row(y), whole.Row(y) + whole.Stride(), shown->Row(y));
-        EXPECT_TRUE(same) << "change " << i;
+        ASSERT_EQ(kept.Stride(), anew.Stride());
+        bool same = true;
+        for (int y = 0; y < kept.Height() && same; ++y)
+            same = std::equal(kept.Row(y), kept.Row(y) + kept.Stride(), anew.Row(y));
+        EXPECT_TRUE(same) << "after a change of " << step.what;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/ui/StatusBar.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -30,21 +29,13 @@ class StatusWidget : public QWidget {
   StatusBar& bar_;
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
+  void paintEvent(QPaintEvent*) override {
     if (width() <= 0 || height() <= 0) return;
-    // The bitmap keeps the bar's last paint: only the part asked for is painted again.
-    QRect area = event->rect() & rect();
-    if (bitmap_.Width() != width() || bitmap_.Height() != height()) {
-      bitmap_ = draw::Bitmap(width(), height());
-      area = rect();
-    }
-    bar_.Render(bitmap_, Rect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    if (bitmap_.Width() != width() || bitmap_.Height() != height()) bitmap_ = draw::Bitmap(width(), height());
+    bar_.Render(bitmap_);
     QPainter p(this);
-    p.drawImage(area.topLeft(), draw::ImageView(bitmap_), area);
+    p.drawImage(0, 0, draw::ImageView(bitmap_));
   }
-
- public:
-  const draw::Bitmap* Shown() const { return bitmap_.Width() > 0 ? &bitmap_ : nullptr; }
 
  private:
   draw::Bitmap bitmap_;
@@ -136,7 +127,7 @@ bool StatusBar::SetPaneText(int index, const std::string& text, bool update) {
   // periodic update, changed or not.
   if (panes_[index].text == text) return true;
   panes_[index].text = text;
-  if (update) InvalidatePane(index);
+  if (update) Invalidate();
   return true;
 }
 
@@ -183,42 +174,13 @@ bool StatusBar::IsVisible() const { return Widget() != nullptr && !Widget()->isH
 
 bool StatusBar::IsFrameMaximized() const { return frame_ != nullptr && frame_->IsZoomed(); }
 
-void StatusBar::AddDirty(const Rect& r) {
-  if (r.IsEmpty()) return;
-  dirty_ = dirty_.IsEmpty() ? r
-                            : Rect{std::min(dirty_.left, r.left), std::min(dirty_.top, r.top),
-                                   std::max(dirty_.right, r.right), std::max(dirty_.bottom, r.bottom)};
-}
-
 void StatusBar::Invalidate() {
-  AddDirty(GetClientRect());
   if (QWidget* w = Widget()) w->update();
 }
 
-const draw::Bitmap* StatusBar::Shown() const {
-  QWidget* w = Widget();
-  return w != nullptr ? static_cast<const StatusWidget*>(w)->Shown() : nullptr;
-}
-
-Rect StatusBar::PaneArea(int index) const {
-  const Rect r = GetItemRect(index);
-  return r.IsEmpty() ? r : Rect{r.left, r.top, r.right + 1, r.bottom};
-}
-
-void StatusBar::InvalidatePane(int index) {
-  const Rect area = PaneArea(index).Intersect(GetClientRect());
-  if (area.IsEmpty()) return;
-  AddDirty(area);
-  if (QWidget* w = Widget()) w->update(area.left, area.top, area.Width(), area.Height());
-}
-
-void StatusBar::Render(draw::Bitmap& bitmap) { Render(bitmap, Rect{0, 0, bitmap.Width(), bitmap.Height()}); }
-
-void StatusBar::Render(draw::Bitmap& bitmap, const Rect& area) {
+void StatusBar::Render(draw::Bitmap& bitmap) {
   ++paints_;
   Layout();
-  dirty_ = Rect{};
-  paintArea_ = area;
   draw::DrawingContext dc(bitmap);
   OnPaint(dc);
 }

@@ -61,9 +61,6 @@ class StatusBar {
   bool IsFrameMaximized() const;
   // Repaints at the next opportunity.
   void Invalidate();
-  // Repaints one pane (its borders and inside) at the next opportunity; the
-  // rest of the bar keeps its pixels.
-  virtual void InvalidatePane(int index);
   // The font panes are measured and drawn with.
   const platform::draw::Font& GetFont() const { return font_; }
   // Another font: the bar's height follows its cell height and each pane
@@ -75,23 +72,12 @@ class StatusBar {
   QWidget* Widget() const;
   // Paints the whole bar into the bitmap the window then shows.
   void Render(platform::draw::Bitmap& bitmap);
-  // Paints what lies in area; the bitmap keeps the rest of an earlier paint.
-  void Render(platform::draw::Bitmap& bitmap, const Rect& area);
-  // What was invalidated since the last paint (empty when nothing was).
-  Rect DirtyArea() const { return dirty_; }
   // How many times the bar has been painted (for tests).
   int Paints() const { return paints_; }
-  // The pixels the window shows, as its paints left them; null before the first.
-  const platform::draw::Bitmap* Shown() const;
 
  protected:
   // The whole bar: button face, then every pane with its border and text, then the size grip.
-  // An override may leave out what lies outside PaintArea().
   virtual void OnPaint(platform::draw::DrawingContext& dc);
-  // The part of the bar the paint under way must redraw.
-  const Rect& PaintArea() const { return paintArea_; }
-  // A pane's rectangle with its right border column, which the colour bars draw on.
-  Rect PaneArea(int index) const;
   // One pane's inside: its text, left-aligned and centred vertically.
   virtual void DrawPane(int index, platform::draw::DrawingContext& dc);
 
@@ -109,9 +95,6 @@ class StatusBar {
   std::vector<Rect> rects_;
   platform::draw::Font font_;
   int paints_ = 0;
-  Rect dirty_{};
-  Rect paintArea_{};
-  void AddDirty(const Rect& r);
   struct Private;
   std::unique_ptr<Private> d_;
 };
