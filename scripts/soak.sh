@@ -235,8 +235,12 @@ pings_between() {
       print fewest < 0 ? 0 : fewest
     }' "$1" "$2"
 }
-# Deletes all but the newest record file (the one being written).
-prune_records() { ls -t record 2>/dev/null | tail -n +2 | sed 's|^|record/|' | xargs -r rm -f || true; }
+# Deletes the record files nothing has written to for 6 s. The program writes
+# its open files at least every 250 ms, so they are never among them: taking
+# the newest by time alone could pick a closed file over the open one, since
+# two files of a quick split can carry the same time, and the program then
+# finds its open file gone when it reopens it.
+prune_records() { find record -maxdepth 1 -type f -mmin +0.1 -delete 2>/dev/null || true; }
 
 if (( SWEEP )); then
   RATES=(${SOAK_RATES:-5 30 100 300})
