@@ -15,16 +15,6 @@ namespace nerivade::linekernels {
 
 namespace {
 
-inline std::int16_t I16(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);  // one load, which vectorises
-        return v;
-    } else {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-    }
-}
-
 #ifdef LINE_KERNELS_AVX2
 
 using V8F = float __attribute__((vector_size(32)));
@@ -122,7 +112,7 @@ __attribute__((target("avx2"))) float ConvertInt16Avx2(const std::uint8_t* sampl
         largest = top[k] > largest ? top[k] : largest;
     }
     for (; i < count; ++i) {
-        const std::int16_t s = I16(samples + 2 * i);
+        const std::int16_t s = LoadInt16(samples + 2 * i);
         const float v = s;
         out[i] = v * gain;
         if constexpr (WriteRaw) {
@@ -163,18 +153,18 @@ float ConvertInt16Plain(const std::uint8_t* samples, int count, float gain, floa
                         float* __restrict out, std::uint8_t* __restrict raw) {
     if (writeRaw) {
         for (int i = 0; i < count; ++i) {
-            const float v = I16(samples + 2 * i);
+            const float v = LoadInt16(samples + 2 * i);
             out[i] = v * gain;
             raw[i] = ClampToByte(v * rawScale);
         }
     } else {
         for (int i = 0; i < count; ++i) {
-            out[i] = static_cast<float>(I16(samples + 2 * i)) * gain;
+            out[i] = static_cast<float>(LoadInt16(samples + 2 * i)) * gain;
         }
     }
     std::int16_t top = 0;  // kept 16 bits wide: eight lanes per vector
     for (int i = 0; i < count; ++i) {
-        const std::int16_t v = I16(samples + 2 * i);
+        const std::int16_t v = LoadInt16(samples + 2 * i);
         top = v > top ? v : top;
     }
     return static_cast<float>(top);

@@ -5,9 +5,22 @@
 // program takes when its processor has them. Both give the same bytes and
 // values for every input, numbers or not (the tests hold them to that).
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace nerivade::linekernels {
+
+// A little-endian 16-bit sample at p, which need not be aligned.
+inline std::int16_t LoadInt16(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);  // one load, which vectorises
+        return v;
+    } else {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    }
+}
 
 // 255 above 255, 0 below 0 (and for values that are not numbers), else truncated.
 // Two selects and a conversion, so that loops over whole lines vectorise.

@@ -49,15 +49,7 @@ int BytesPerSample(SampleKind k) { return k == SampleKind::Int16 ? 2 : 4; }
 // Formats whose values are 4-byte integers have no display conversion.
 bool Displayable(const SonarDataHeader& h) { return h.SampleFormat() != 7 && h.SampleFormat() != 10; }
 
-inline std::int16_t I16(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);  // one load, which vectorises
-        return v;
-    } else {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-    }
-}
+using linekernels::LoadInt16;
 
 inline float F32(const std::uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -74,14 +66,14 @@ inline float F32(const std::uint8_t* p) {
 inline float Amplitude(SampleKind k, const std::uint8_t* s, int i) {
     switch (k) {
     case SampleKind::Complex16: {
-        const float re = I16(s + 4 * i);
-        const float im = I16(s + 4 * i + 2);
+        const float re = LoadInt16(s + 4 * i);
+        const float im = LoadInt16(s + 4 * i + 2);
         return std::sqrt(re * re + im * im);
     }
     case SampleKind::Float32:
         return F32(s + 4 * i);
     default:
-        return I16(s + 2 * i);
+        return LoadInt16(s + 2 * i);
     }
 }
 
@@ -91,13 +83,13 @@ using linekernels::ClampToByte;
 template <SampleKind K>
 inline float AmplitudeOf(const std::uint8_t* s, int i) {
     if constexpr (K == SampleKind::Complex16) {
-        const float re = I16(s + 4 * i);
-        const float im = I16(s + 4 * i + 2);
+        const float re = LoadInt16(s + 4 * i);
+        const float im = LoadInt16(s + 4 * i + 2);
         return std::sqrt(re * re + im * im);
     } else if constexpr (K == SampleKind::Float32) {
         return F32(s + 4 * i);
     } else {
-        return I16(s + 2 * i);
+        return LoadInt16(s + 2 * i);
     }
 }
 
