@@ -580,12 +580,15 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
 }
 
 void CWaterFallView::TextOverRows(DrawingContext& dc, int x, int y, const std::string& text) {
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(255, 255, 255));
+    const auto write = [&](DrawingContext& on, int top) {
+        on.SetBkMode(TRANSPARENT);
+        on.SetTextColor(RGB(255, 255, 255));
+        on.TextOut(x, top, text);
+    };
     const int rows = std::min(dc.GetTextExtent(text).cy, Height() - y);
     if (rows <= 0) return;
     if (RingRow(y) + rows <= Height()) {
-        dc.TextOut(x, RingRow(y), text);  // the rows lie in order
+        write(dc, RingRow(y));  // the rows lie in order
         return;
     }
     // Across the ring's end: on a copy of the rows in order, which then go back.
@@ -593,9 +596,7 @@ void CWaterFallView::TextOverRows(DrawingContext& dc, int x, int y, const std::s
     Bitmap band(w, rows);
     for (int i = 0; i < rows; ++i) std::copy_n(image_.Row32(RingRow(y + i)), w, band.Row32(i));
     DrawingContext bandDc(band);
-    bandDc.SetBkMode(TRANSPARENT);
-    bandDc.SetTextColor(RGB(255, 255, 255));
-    bandDc.TextOut(x, 0, text);
+    write(bandDc, 0);
     for (int i = 0; i < rows; ++i) std::copy_n(band.Row32(i), w, image_.Row32(RingRow(y + i)));
 }
 
