@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "core/CoverageRecordLayout.h"
 #include "core/LittleEndian.h"
 #include "coveragemapper/CoverageChart.h"
+#include "platform/draw/OffscreenDrawing.h"
 
 namespace {
 
@@ -103,8 +102,7 @@ void PlainSegments(benchmark::State& state)
     std::vector<Segment> segments;
     segments.reserve(3 * kRecords);
     std::optional<Point> previous;
-    s.store.ForEach([&](const CoverageRecordBytes& r) {
-        const CoverageFields f = ReadCoverageFields(r);
+    s.store.ForEach([&](const CoverageFields& f) {
         const Point fish = *s.chart.Place(f.fishLatitude, f.fishLongitude);
         const double radius = f.groundRange / s.chart.MetresPerPixel();
         const int dx = static_cast<int>(radius);
@@ -136,9 +134,7 @@ BENCHMARK(PlainSegments)->Name("PlainSegments")->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication gui(argc, argv);  // fonts for the grid labels
+    platform::draw::StartOffscreenDrawing();  // fonts for the grid labels
     benchmark::Initialize(&argc, argv);
     nerivade::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

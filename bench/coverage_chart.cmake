@@ -1,5 +1,4 @@
 # A full redraw of the coverage chart (200,000 coverage records at 1000 x 700)
 # against drawing the same line segments straight through the drawing context.
-find_package(Qt6 REQUIRED COMPONENTS Gui)
 suite_bench(bench_coverage_chart SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoverageChartBench.cpp
-  LIBS coveragemapper Qt6::Gui)
+  LIBS coveragemapper platform_draw)

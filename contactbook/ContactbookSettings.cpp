@@ -3,11 +3,17 @@
 #include "core/SettingsSection.h"
 #include "platform/profile/Profile.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace contactbook {
 
 namespace {
 
 using nerivade::SettingsSection;
+
+// The log's file in the target folder while its name is left at the default.
+constexpr const char* DefaultLogFile = "TargetLog.txt";
 
 std::string ReadText(SettingsSection& h, const char* key, const std::string& fallback, std::size_t limit = 199)
 {
@@ -63,6 +69,37 @@ ContactbookSettings& Settings()
 {
     static ContactbookSettings settings;
     return settings;
+}
+
+std::string ContactbookSettings::TargetLogName() const
+{
+    const ContactbookSettings d;
+    if (targetLogName != d.targetLogName || targetPath == d.targetPath)
+        return targetLogName;
+    return targetPath + "\\" + DefaultLogFile;
+}
+
+void ContactbookSettings::SetTargetLogName(const std::string& name)
+{
+    if (name != TargetLogName())
+        targetLogName = name;
+}
+
+std::string ContactbookSettings::TargetLogFile(bool excel) const
+{
+    std::string stem = TargetLogName();
+    auto endsWith = [&](const char* ending) {
+        const std::size_t n = std::strlen(ending);
+        if (stem.size() <= n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(stem[stem.size() - n + i])) != ending[i])
+                return false;
+        return true;
+    };
+    if (endsWith(".txt") || endsWith(".csv"))
+        stem.resize(stem.size() - 4);
+    return stem + (excel ? ".csv" : ".txt");
 }
 
 void ContactbookSettings::Load()

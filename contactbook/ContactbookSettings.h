@@ -41,6 +41,18 @@ struct ContactbookSettings {
     int HullMount = 0;
     int HeadingSource = 0;
 
+    // The target log's name as the operator sees it: the setting, except that
+    // a name left at its default lies in the target folder, so that the log
+    // follows the folder when it moves.
+    std::string TargetLogName() const;
+    // Takes the name the operator gave; one equal to what TargetLogName shows
+    // changes nothing (a followed name stays followed).
+    void SetTargetLogName(const std::string& name);
+    // The ASCII log (".txt") or the Excel log (".csv"): the log name with its
+    // own ".txt" or ".csv" ending, if any, put in the log's ending, so that a
+    // name typed as shown names the file shown.
+    std::string TargetLogFile(bool excel) const;
+
     // Every key of [Main] from the application profile, in table order.
     void Load();
     // Every key but sorbaFlagFilename, in the program's fixed order.

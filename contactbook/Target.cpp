@@ -338,7 +338,9 @@ int target::WriteFile()
     if (fileName_.size() < 2 || storedLines < 0 || storedLines > MaxLines)
         return -1;
     File file;
-    file.f = std::fopen(platform::profile::NativePath(fileName_).c_str(), "wb");
+    const std::string path = platform::profile::NativePath(fileName_);
+    MakeFolderFor(path);
+    file.f = std::fopen(path.c_str(), "wb");
     if (!file.f)
         return -1;
     std::array<std::uint8_t, 4> magic{};
@@ -524,6 +526,14 @@ int target::PostSummary(std::int32_t sequenceNumber)
     if (!block)
         return -1;
     return TargetCoverageServerPost(block);
+}
+
+void MakeFolderFor(const std::string& nativeFile)
+{
+    const std::filesystem::path folder = std::filesystem::path(nativeFile).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        std::filesystem::create_directories(folder, error);
 }
 
 } // namespace contactbook

@@ -196,4 +196,9 @@ private:
     std::unique_ptr<SonarLine> ownKey_;   // a record of its own (after a read)
 };
 
+// Makes the folder a file is about to be written in (a native path) when it
+// is missing: the default folders, like any the settings name, are made when
+// first used. What cannot be made shows when the file cannot be opened.
+void MakeFolderFor(const std::string& nativeFile);
+
 } // namespace contactbook

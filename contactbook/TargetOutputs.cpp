@@ -176,6 +176,7 @@ std::string ExportName(const target& t) { return Cut(t.exportBlock.name.data(), 
 
 bool WriteWhole(const std::string& path, const std::string& bytes, const char* mode)
 {
+    MakeFolderFor(path);
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f)
         return false;
@@ -351,10 +352,11 @@ void TargetOutputs::WriteLog(const target& t, bool excel)
 {
     if (!t.KeyLine())
         return;
-    const std::string path =
-        platform::profile::NativePath(settings_.targetLogName + (excel ? ".csv" : ".txt"));
+    const std::string path = platform::profile::NativePath(settings_.TargetLogFile(excel));
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
+    if (!exists)
+        MakeFolderFor(path);
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) {
         if (report_)
@@ -674,6 +676,7 @@ void TargetOutputs::WriteExportRecord(const target& t)
         return;
     const PictureState p = picture_ ? picture_() : PictureState{};
     const std::string path = platform::profile::NativePath(settings_.sorbaTargetLogName);
+    MakeFolderFor(path);
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) {
         if (report_)

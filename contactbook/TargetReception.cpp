@@ -89,6 +89,11 @@ TargetReception::~TargetReception()
 
 bool TargetReception::Tick()
 {
+    // A box shown below runs the timer again: the entry being handled must
+    // not be taken twice.
+    if (ticking_)
+        return false;
+    ticking_ = true;
     const target* before = current_.get();
     if (MessageQueueWait(inbound_, 0) == 1) {
         while (MessageQueueEntry* e = MessageQueuePeek(inbound_)) {
@@ -99,6 +104,12 @@ bool TargetReception::Tick()
             MessageQueuePop(inbound_, 0);
         }
     }
+    // What could not be written is told once the queue is done with.
+    std::vector<std::string> failures;
+    failures.swap(failures_);
+    for (const std::string& text : failures)
+        view_.Report(text, "Can't create file");
+    ticking_ = false;
     return current_.get() != before;
 }
 
@@ -187,8 +198,10 @@ void TargetReception::Finish(std::span<const std::uint8_t> payload)
             break;
     }
     t.SetFileName(name);
-    if (t.WriteFile() != 0)
+    if (t.WriteFile() != 0) {
         Diagnose("The candidate file \"" + name + "\" could not be written.");
+        failures_.push_back("The candidate file \"" + name + "\" could not be written; the target is on screen only.");
+    }
     MakeCurrent(std::move(receiving_));
     target& c = *current_;
     if (c.scale <= 0) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace nerivade {
 struct MessageQueue;
@@ -74,6 +75,8 @@ public:
     void SetTag(int index);
 
     target* Current() const { return current_.get(); }
+    // A target is on screen that has not been saved as a numbered target.
+    bool HasUnsaved() const { return current_ && current_->state < target::Saved; }
     target* Receiving() const { return receiving_.get(); }
     int ReceivedLines() const { return receivedLines_; }
     double Scale() const { return scale_; }
@@ -106,6 +109,8 @@ private:
     int tagIndex_ = 0;
     std::string targetName_;
     std::string diagnostic_;
+    std::vector<std::string> failures_;  // to tell the operator after the tick
+    bool ticking_ = false;
 };
 
 // "%s\%s" of a Windows folder and a name.

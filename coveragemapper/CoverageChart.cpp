@@ -8,6 +8,7 @@
 #include "platform/profile/WindowsPath.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,11 +233,11 @@ void CoverageChart::Track(std::optional<Point>& previous, Point now, bool shown,
     previous = now;
 }
 
-void CoverageChart::DrawRecord(const CoverageRecordBytes& record, bool isNew)
+void CoverageChart::DrawRecord(const CoverageFields& record, bool isNew)
 {
     SyncGenerations();
     lastRecord_ = record;
-    const CoverageFields f = ReadCoverageFields(record);
+    const CoverageFields& f = record;
     if (f.units != 2)
         return;
     bool drawn = false;
@@ -267,7 +268,14 @@ void CoverageChart::DrawRecord(const CoverageRecordBytes& record, bool isNew)
         }
     }
     if (!drawn) {
+        for (const Point p : {*fish, port, stbd})
+            Cover(p);
+        if (prevFish_)
+            Cover(*prevFish_);
+        if (prevShip_)
+            Cover(*prevShip_);
         if (const auto ship = Place(f.shipLatitude, f.shipLongitude)) {
+            Cover(*ship);
             ship_ = ship;
             Track(prevShip_, *ship, settings_.shipShown == 1, tools_.ship[thick], settings_.colours[ShipColour], 2.0,
                   f.speed);
@@ -325,15 +333,52 @@ void CoverageChart::DrawTarget(const TargetNode& target)
     const bool listed = std::any_of(hits_.begin(), hits_.end(), [&](const Hit& h) { return h.target == &target; });
     if (!listed && static_cast<int>(hits_.size()) < kHitLimit && p->x >= 0 && p->y >= 0)
         hits_.push_back(Hit{p->x, p->y, &target});
-    const TagEntry* tag = tags_.Find(s.tag);
+    MarkTarget(target, *p);
+    repaintNeeded_ = true;
+}
+
+void CoverageChart::MarkTarget(const TargetNode& target, Point at)
+{
+    const TagEntry* tag = tags_.Find(target.summary.tag);
     if (tag != nullptr && tag->isPng == 1) {
-        DrawTagIcon(tagFolder_ + tag->iconFile, p->x, p->y);
+        DrawTagIcon(tagFolder_ + tag->iconFile, at.x, at.y);
     } else {
         const int h = settings_.zoom < 2 ? 6 : settings_.zoom < 4 ? 4 : 3;
-        Line(tools_.target, Point{p->x - h, p->y - h}, Point{p->x + h, p->y + h});
-        Line(tools_.target, Point{p->x + h, p->y - h}, Point{p->x - h, p->y + h});
+        Line(tools_.target, Point{at.x - h, at.y - h}, Point{at.x + h, at.y + h});
+        Line(tools_.target, Point{at.x + h, at.y - h}, Point{at.x - h, at.y + h});
     }
-    repaintNeeded_ = true;
+}
+
+void CoverageChart::Cover(Point p)
+{
+    if (!drawnOver_) {
+        drawnOver_ = Box{p.x, p.y, p.x, p.y};
+        return;
+    }
+    drawnOver_->left = std::min(drawnOver_->left, p.x);
+    drawnOver_->top = std::min(drawnOver_->top, p.y);
+    drawnOver_->right = std::max(drawnOver_->right, p.x);
+    drawnOver_->bottom = std::max(drawnOver_->bottom, p.y);
+}
+
+void CoverageChart::RedrawTargetsUnderCoverage()
+{
+    if (!drawnOver_)
+        return;
+    const Box box = *drawnOver_;
+    drawnOver_.reset();
+    if (settings_.targetsShown != 1 || picture_.IsNull())
+        return;
+    // A mark reaches this far from its target (a tag picture is at most 64 pixels across).
+    constexpr int kReach = 32;
+    targets_.ForEachNewestFirst([&](const TargetNode& t) {
+        if (t.summary.units != 2)
+            return;
+        const auto p = Place(t.summary.y / 10000.0, t.summary.x / 10000.0);
+        if (p && p->x >= box.left - kReach && p->x <= box.right + kReach && p->y >= box.top - kReach &&
+            p->y <= box.bottom + kReach)
+            MarkTarget(t, *p);
+    });
 }
 
 void CoverageChart::DrawTagIcon(const std::string& path, int x, int y)
@@ -377,6 +422,9 @@ void CoverageChart::DrawGrid()
         return minutes > -1.0e7 && minutes < 1.0e7 ? static_cast<long long>(minutes * 100.0) : 0;
     };
     long long previous = hundredths(left_);
+    // A label where the one before it has ended (and a blank): lines closer
+    // than a label is wide would write one label into the next.
+    int labelsEnd = std::numeric_limits<int>::min();
     for (int x = 0; x < width_; ++x) {
         double lat = 0, lon = 0;
         LatLonAt(Point{x, 0}, lat, lon);
@@ -386,7 +434,11 @@ void CoverageChart::DrawGrid()
         if (line) {
             dc_.MoveTo(x, 0);
             dc_.LineTo(x, height_);
-            dc_.TextOut(x + 1, 1, PositionLabel("Lon", lon, 'E', 'W'));
+            if (x + 1 >= labelsEnd) {
+                const std::string label = PositionLabel("Lon", lon, 'E', 'W');
+                dc_.TextOut(x + 1, 1, label);
+                labelsEnd = x + 1 + dc_.GetTextExtent(label + " ").cx;
+            }
         }
         previous = v;
     }
@@ -421,8 +473,9 @@ void CoverageChart::Redraw()
     prevFish_.reset();
     prevShip_.reset();
     hits_.clear();
-    store_.ForEach([this](const CoverageRecordBytes& r) { DrawRecord(r, false); });
+    store_.ForEach([this](const CoverageFields& r) { DrawRecord(r, false); });
     targets_.ForEachNewestFirst([this](const TargetNode& t) { DrawTarget(t); });
+    drawnOver_.reset();  // the targets are on top already
     DrawGrid();
     redraw_ = 0;
     lastZoom_ = settings_.zoom;
@@ -485,7 +538,7 @@ void CoverageChart::CentreOnLastRecord()
 {
     if (!lastRecord_)
         return;
-    const CoverageFields f = ReadCoverageFields(*lastRecord_);
+    const CoverageFields& f = *lastRecord_;
     // A record from a file may hold any bytes: only a position on the globe centres the chart.
     if (std::isfinite(f.fishLatitude) && std::isfinite(f.fishLongitude) && std::fabs(f.fishLatitude) <= 5400
         && std::fabs(f.fishLongitude) <= 10800) {
@@ -582,6 +635,12 @@ std::string CoverageChart::StatusText() const
     }
     if (!store_.WriteProblem().empty())
         s += "    Coverage file not written: " + store_.WriteProblem();
+    if (store_.Dropped() > 0 || targets_.Dropped() > 0) {
+        // What the chart no longer shows (the coverage file keeps it all).
+        std::snprintf(text, sizeof text, "    Not shown: the oldest %zu coverage records and %zu targets",
+                      store_.Dropped(), targets_.Dropped());
+        s += text;
+    }
     return s;
 }
 
@@ -621,12 +680,13 @@ CoverageChart::TickResult CoverageChart::Tick(nerivade::MessageQueue* inbound)
         } else if (e->source == nerivade::MessageTypeCoverageRecord) {
             std::unique_ptr<CoverageRecordBytes> record(static_cast<CoverageRecordBytes*>(e->data));
             store_.AddRecord(*record);
-            DrawRecord(*record, true);
+            DrawRecord(ReadCoverageFields(*record), true);
         } else {
             FreeInboundBlock(e->source, e->data);
         }
         nerivade::MessageQueuePop(inbound, 0);
     }
+    RedrawTargetsUnderCoverage();
     bool repaint = false;
     if (repaintNeeded_) {
         repaintNeeded_ = false;

@@ -60,7 +60,7 @@ public:
     const platform::draw::Bitmap& Picture() const { return picture_; }
     void MakeTools();
     void Redraw();
-    void DrawRecord(const CoverageRecordBytes& record, bool isNew);
+    void DrawRecord(const CoverageFields& record, bool isNew);
     void DrawTarget(const TargetNode& target);
     void DrawGrid();
     void DrawTagIcon(const std::string& path, int x, int y);
@@ -159,9 +159,18 @@ private:
     double top_ = 0, left_ = 0, cosTop_ = 1;
     float lastZoom_ = 0;
 
-    std::optional<CoverageRecordBytes> lastRecord_;
+    std::optional<CoverageFields> lastRecord_;
     const TargetNode* lastTarget_ = nullptr;
     std::optional<Point> fish_, ship_, prevFish_, prevShip_;
+    // Where coverage drawn since the last tick lies, so that the targets
+    // there are drawn over it again (targets stay on top).
+    struct Box {
+        int left, top, right, bottom;
+    };
+    std::optional<Box> drawnOver_;
+    void Cover(Point p);
+    void MarkTarget(const TargetNode& target, Point at);
+    void RedrawTargetsUnderCoverage();
     std::uint64_t storeGeneration_ = 0, listGeneration_ = 0;
 
     struct Hit {

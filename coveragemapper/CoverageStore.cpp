@@ -60,7 +60,7 @@ int CoverageStore::Append(const CoverageRecordBytes& record)
         }
         current_ = current_->next_;
     }
-    current_->records_.push_back(record);
+    current_->records_.push_back(ReadCoverageFields(record));
     ++count_;
     return 0;
 }

@@ -10,10 +10,14 @@
 // No count, index or trailer: the file ends after its last record.
 //
 // The store keeps records in blocks of 10,000 so that a record never moves
-// once stored; iteration runs in order of arrival. It keeps at most
-// kMaxRecords: past them the oldest block goes (the file keeps everything). Clearing either collection
-// raises its generation, by which a holder of references (the chart) knows
-// to forget them.
+// once stored; iteration runs in order of arrival. In memory a record keeps
+// only what the chart draws from it (32 bytes of the 100; the file keeps the
+// whole record), so that a whole survey day fits: 24 hours of two
+// frequencies at 10 pings a second are 1,728,000 records, about 55 MB. It
+// keeps at most kMaxRecords: past them the oldest block goes, and Dropped()
+// says how many went (the file keeps everything). Clearing either
+// collection raises its generation, by which a holder of references (the
+// chart) knows to forget them.
 
 #include "core/CoverageRecordLayout.h"
 #include "core/TargetSummary.h"
@@ -40,6 +44,7 @@ struct CoverageFields {
     std::uint16_t units = 0;
     std::uint16_t subsystem = 0;
 };
+static_assert(sizeof(CoverageFields) == 32, "a stored record is 32 bytes");
 CoverageFields ReadCoverageFields(const CoverageRecordBytes& record);
 
 // One target as the list keeps it: the body as received and its fields.
@@ -60,18 +65,19 @@ public:
     static constexpr std::size_t kCapacity = 10000;
     CoverageBlock() { records_.reserve(kCapacity); }
     std::size_t Count() const { return records_.size(); }
-    const CoverageRecordBytes& Record(std::size_t i) const { return records_[i]; }
+    const CoverageFields& Record(std::size_t i) const { return records_[i]; }
     const CoverageBlock* Next() const { return next_; }
 
 private:
     friend class CoverageStore;
-    std::vector<CoverageRecordBytes> records_;
+    std::vector<CoverageFields> records_;
     CoverageBlock* next_ = nullptr;
 };
 
 class CoverageStore {
 public:
-    static constexpr std::size_t kMaxRecords = 500000;
+    // More than a survey day (1,728,000 records): 64 MB at most.
+    static constexpr std::size_t kMaxRecords = 2000000;
 
     CoverageStore();
     ~CoverageStore();
@@ -109,6 +115,8 @@ public:
     std::uint64_t Generation() const { return generation_; }
     // Records let go to stay within kMaxRecords since the last Clear.
     std::size_t Dropped() const { return dropped_; }
+    // The memory the records take, blocks whole.
+    std::size_t MemoryBytes() const { return blocks_.size() * sizeof(CoverageFields) * CoverageBlock::kCapacity; }
 
     // Why the last write failed ("" after a write that succeeded).
     const std::string& WriteProblem() const { return writeProblem_; }

@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth openbox wmctrl xdotool x11-utils
   libjpeg62-turbo-dev
   libfftw3-dev liblapacke-dev libopenblas-dev
 )

@@ -61,7 +61,7 @@ int CContactbookApp::InitInstance()
         TopsideTargetLinksStart();
         TargetCoverageServerStart();
     }
-    dialog_->DoModal();
+    dialog_->RunAsMainWindow();
     Shutdown();
     return 0;
 }

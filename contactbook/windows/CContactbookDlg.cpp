@@ -150,7 +150,7 @@ CContactbookDlg::CContactbookDlg(ContactbookSettings& settings, platform::ui::Wi
     On(platform::ui::BN_CLICKED, IDC_DELETE_PICTURE, &CContactbookDlg::OnDelete);
     On(platform::ui::BN_CLICKED, ID_FILE_OPEN, &CContactbookDlg::OnOpen);
     On(platform::ui::BN_CLICKED, IDC_OPEN_PICTURE, &CContactbookDlg::OnOpen);
-    On(platform::ui::BN_CLICKED, ID_FILE_CLOSE, &CContactbookDlg::OnClose);
+    On(platform::ui::BN_CLICKED, ID_FILE_CLOSE, &CContactbookDlg::OnFileClose);
     On(platform::ui::BN_CLICKED, IDC_ZOOM_IN, &CContactbookDlg::OnZoomIn);
     On(platform::ui::BN_CLICKED, IDC_ZOOM_OUT, &CContactbookDlg::OnZoomOut);
     On(platform::ui::EN_KILLFOCUS, IDC_REMARKS, &CContactbookDlg::OnRemarks);
@@ -296,15 +296,17 @@ void CContactbookDlg::OnSize(int type, int cx, int cy)
         return;
     }
     views([](platform::ui::Dialog* v, bool open) {
+        // Shown in their normal state: a window manager minimised them with
+        // the dialog, and shown minimised they would take it down again.
         if (v && v->HasWindow() && open && !v->IsWindowVisible())
-            v->ShowWindow(platform::ui::SW_SHOW);
+            v->ShowWindow(platform::ui::SW_SHOWNORMAL);
     });
     if (cx < MinimumClientWidth || cy < MinimumClientHeight) {
         // Grow the window so that the client area is at least the minimum.
-        const platform::ui::Rect outer = GetWindowRect();
+        const platform::ui::Rect r = GetWindowPlacement().rcNormalPosition;
         const int growX = std::max(0, MinimumClientWidth - cx);
         const int growY = std::max(0, MinimumClientHeight - cy);
-        MoveWindow({outer.left, outer.top, outer.right + growX, outer.bottom + growY});
+        MoveWindow({r.left, r.top, r.right + growX, r.bottom + growY});
         return;
     }
     display_.Layout(cx, cy, false, ControlRowHeight);
@@ -340,7 +342,11 @@ void CContactbookDlg::RecordPlacement()
 {
     if (!HasWindow())
         return;
-    const platform::ui::Rect r = GetWindowRect();
+    // The normal rectangle, as the restore at the next start applies it (the
+    // frame the window manager adds is its own).
+    const platform::ui::Rect r = GetWindowPlacement().rcNormalPosition;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
     placement_.left = r.left;
     placement_.top = r.top;
     placement_.right = r.right;
@@ -551,7 +557,7 @@ void CContactbookDlg::OnOpen()
     SyncControls();
 }
 
-void CContactbookDlg::OnClose()
+void CContactbookDlg::OnFileClose()
 {
     if (!reception_.Current())
         return;
@@ -583,6 +589,24 @@ void CContactbookDlg::OnTag()
     UpdateData(true);
     reception_.SetTag(tagIndex_);
     UpdateData(false);
+}
+
+void CContactbookDlg::OnCancel()
+{
+    if (reception_.HasUnsaved()) {
+        // One key must not throw away a target the operator has not saved.
+        const int answer = platform::process::MessageBox(
+            "The target on screen has not been saved. Save it before Nerivade Contact Book ends?",
+            Template.caption, platform::process::MB_YESNOCANCEL | platform::process::MB_ICONQUESTION);
+        if (answer == platform::process::IDCANCEL)
+            return;
+        if (answer == platform::process::IDYES) {
+            OnSave();
+            if (reception_.HasUnsaved())
+                return;  // the save failed and said why: the target stays
+        }
+    }
+    OnExit();
 }
 
 void CContactbookDlg::OnExit()

@@ -89,6 +89,9 @@ protected:
     void OnRButtonDown(unsigned keys, platform::draw::Point p) override;
     void OnRButtonUp(unsigned keys, platform::draw::Point p) override;
     void OnBackgroundDoubleClick(bool rightButton, int x, int y) override;
+    // Escape and the close box end the program as Exit does, after asking
+    // whether to save a target on screen that was not saved.
+    void OnCancel() override;
 
 private:
     // What the pictures ask of the window.
@@ -102,7 +105,8 @@ private:
     void OnSave();
     void OnDelete();
     void OnOpen();
-    void OnClose();
+    // File > Close: the target on screen goes (its files stay).
+    void OnFileClose();
     void OnZoomIn();
     void OnZoomOut();
     void OnRemarks();

@@ -45,7 +45,7 @@ bool CSetupDialog::OnInitDialog()
     nextTarget_ = std::to_string(settings_.NextTarget);
     increment_ = std::to_string(settings_.NextTargetOffset);
     nextCandidate_ = std::to_string(settings_.NextCandidate);
-    logName_ = settings_.targetLogName;
+    logName_ = settings_.TargetLogName();
     targetPath_ = settings_.targetPath;
     candidatePath_ = settings_.candidatePath;
     return Dialog::OnInitDialog();
@@ -70,7 +70,7 @@ void CSetupDialog::DoDataExchange(platform::ui::DataExchange& dx)
     TakeInteger(nextTarget_, settings_.NextTarget);
     TakeInteger(increment_, settings_.NextTargetOffset);
     TakeInteger(nextCandidate_, settings_.NextCandidate);
-    settings_.targetLogName = logName_;
+    settings_.SetTargetLogName(logName_);
     settings_.targetPath = targetPath_;
     settings_.candidatePath = candidatePath_;
 }

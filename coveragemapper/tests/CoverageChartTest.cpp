@@ -294,6 +294,46 @@ TEST(CoverageChart, MeasurementAndStatusTexts)
     EXPECT_EQ(s[36], 'W');
 }
 
+// Coverage that arrives after a target is drawn under it: the target's mark
+// stays on top, at every zoom.
+TEST(CoverageChart, TargetsStayOnTopOfNewCoverage)
+{
+    for (const float zoom : {0.5f, 2.0f, 8.0f}) {
+        SCOPED_TRACE(zoom);
+        Chart c(zoom);
+        nerivade::MessageQueue* inbound = nerivade::MessageQueueCreate(1, 200);
+        nerivade::MessageQueuePut(inbound, 1341, 100,
+                                  new CoverageRecordBytes(MakeRecord({.fishLon = kLon, .fishLat = kLat})));
+        nerivade::MessageQueuePut(inbound, 1263, 0, MakeTarget(4, kLat, kLon + 0.001).release());
+        c.chart.Tick(inbound);
+        const Point at = *c.chart.Place(kLat, kLon + 0.001);
+        ASSERT_EQ(c.At(at.x, at.y), c.Colour(TargetColour));
+        // The towfish passes over the target: its track and both swaths cross it.
+        for (int i = 1; i <= 3; ++i)
+            nerivade::MessageQueuePut(inbound, 1341, 100,
+                                      new CoverageRecordBytes(MakeRecord({.fishLon = kLon + 0.001f * static_cast<float>(i),
+                                                                          .fishLat = kLat, .heading = 90.0f,
+                                                                          .shipLon = kLon, .shipLat = kLat})));
+        c.chart.Tick(inbound);
+        EXPECT_EQ(c.At(at.x, at.y), c.Colour(TargetColour));
+        nerivade::MessageQueueFree(inbound);
+    }
+}
+
+// Past its bound the store lets the oldest coverage go, and the window says so.
+TEST(CoverageChart, SaysWhatTheStoreNoLongerHolds)
+{
+    Chart c(2.0f);
+    EXPECT_EQ(c.chart.StatusText().find("Not shown"), std::string::npos);
+    for (std::size_t i = 0; i < CoverageStore::kMaxRecords + CoverageBlock::kCapacity + 1; ++i)
+        c.store.Append(MakeRecord({.fishLon = kLon, .fishLat = kLat}));
+    ASSERT_GT(c.store.Dropped(), 0u);
+    EXPECT_NE(c.chart.StatusText().find("Not shown: the oldest " + std::to_string(c.store.Dropped()) +
+                                        " coverage records and 0 targets"),
+              std::string::npos)
+        << c.chart.StatusText();
+}
+
 TEST(CoverageChart, ClearsForgetRecordsTargetsAndSelection)
 {
     Chart c(2.0f);

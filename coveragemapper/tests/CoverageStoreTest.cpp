@@ -79,10 +79,27 @@ TEST_F(CoverageFiles, RecordsAndTargetsRoundTripInArrivalOrderAcrossBlocks)
     ASSERT_EQ(ReadCoverageFile(Base("run") + ".enl", back, targets), 0);
     ASSERT_EQ(back.Count(), static_cast<std::size_t>(kRecords));
     float expected = 1;
-    back.ForEach([&](const CoverageRecordBytes& r) { EXPECT_EQ(ReadCoverageFields(r).fishLongitude, expected++); });
+    back.ForEach([&](const CoverageFields& r) { EXPECT_EQ(r.fishLongitude, expected++); });
     ASSERT_EQ(targets.Count(), 5);
     EXPECT_EQ(targets.Head()->summary.targetNumber, 10000);  // newest first
     EXPECT_FALSE(back.FileOpen());  // reading writes nothing
+}
+
+// A survey day of two frequencies at 10 pings a second is kept whole, in the
+// memory the README gives for it (55.4 MB); only past it do the oldest go.
+TEST(CoverageBounds, ASurveyDayIsKeptWhole)
+{
+    constexpr std::size_t kDay = 24 * 3600 * 10 * 2;
+    CoverageStore store;
+    for (std::size_t i = 0; i < kDay; ++i)
+        store.Append(MakeRecord({.fishLon = static_cast<float>(i / 2), .fishLat = 1,
+                                 .subsystem = static_cast<std::uint16_t>(i % 2 == 0 ? 20 : 21)}));
+    EXPECT_EQ(store.Count(), kDay);
+    EXPECT_EQ(store.Dropped(), 0u);
+    EXPECT_LE(store.MemoryBytes(), 55'360'000u);
+    std::size_t high = 0;
+    store.ForEach([&](const CoverageFields& r) { high += r.subsystem == 21 ? 1 : 0; });
+    EXPECT_EQ(high, kDay / 2);
 }
 
 // A flood of distinct records and targets: memory holds the newest within
@@ -97,8 +114,8 @@ TEST(CoverageBounds, AFloodKeepsTheNewestWithinTheBounds)
     EXPECT_EQ(store.Count() + store.Dropped(), flood);
     float first = -1, last = -1;
     std::size_t seen = 0;
-    store.ForEach([&](const CoverageRecordBytes& r) {
-        const float lon = ReadCoverageFields(r).fishLongitude;
+    store.ForEach([&](const CoverageFields& r) {
+        const float lon = r.fishLongitude;
         if (seen++ == 0)
             first = lon;
         last = lon;

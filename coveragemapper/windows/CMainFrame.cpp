@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WorkArea.h"
 #include "platform/ui/ToolBar.h"
 
 namespace coveragemapper {
@@ -221,8 +222,14 @@ void CMainFrame::WritePlacement()
 void CMainFrame::ShowAtStart()
 {
     const auto& r = placement_.rcNormalPosition;
-    if (r.top != r.bottom && r.right != r.left)
+    if (r.top != r.bottom && r.right != r.left) {
         SetWindowPlacement(placement_);
+    } else if (const R work = platform::ui::WorkAreaOf(*this); !work.IsEmpty()) {
+        // Never placed yet: Nerivade, which starts the mapper, fills the
+        // screen with its menu and tool bars across the top; the chart opens
+        // in the lower right, clear of them.
+        MoveWindow({work.left + work.Width() / 3, work.top + work.Height() / 4, work.right - 8, work.bottom - 8});
+    }
     ShowWindow(placement_.showCmd);
 }
 

@@ -10,6 +10,8 @@
 #include "mainframe/proppageStatusAlt.h"
 #include "navigation/NavigationInput.h"
 #include "navigation/NmeaOutput.h"
+#include "recording/RecordingStatus.h"
+#include "recording/StorageSettingsStore.h"
 
 namespace nerivade {
 
@@ -59,6 +61,33 @@ TargetNavigationOffsets NerivadeDisplayHost::NavigationOffsets() const
     t.AftOffset = o[OffsetAft];
     t.StarboardOffset = o[OffsetStarboard];
     return t;
+}
+
+std::string NerivadeDisplayHost::DataFileName() const
+{
+    StorageSettingsStore& store = StorageSettingsStore::Instance();
+    std::int32_t recordMode = kRecordStopped, playbackMode = kPlaybackStopped;
+    std::string playbackFile;
+    store.Read([&](const StorageSettings& s) {
+        recordMode = s.RecordMode;
+        playbackMode = s.PlaybackMode;
+        playbackFile = s.PlaybackDir.empty() ? s.PlaybackFile : s.PlaybackDir + "\\" + s.PlaybackFile;
+    });
+    const RecordingStatus status = store.GetFileStatus();
+    if (recordMode == kRecord) {
+        // The data file of the set first, else the first file the set has open.
+        constexpr int QdxSlot = 1;
+        if (!status.SlotFileName[QdxSlot].empty())
+            return status.SlotFileName[QdxSlot];
+        for (const std::string& name : status.SlotFileName)
+            if (!name.empty())
+                return name;
+        if (!status.RecordBaseName.empty())
+            return status.RecordBaseName;
+    }
+    if (playbackMode == kPlay || playbackMode == kPaused)
+        return status.PlaybackFileName.empty() ? playbackFile : status.PlaybackFileName;
+    return {};
 }
 
 DisplayControlPage* NerivadeDisplayHost::CreatePage(int slot, int captureChannel, CSubBottomWindow& window,

@@ -33,6 +33,10 @@ public:
     int PulseTableVersion(int subsystem) const override;
     // The offsets in force of the navigation settings block.
     TargetNavigationOffsets NavigationOffsets() const override;
+    // The file being recorded (the record file of the open set, the ".qdx"
+    // first) or, while playing or paused, the file being played; "" when
+    // neither.
+    std::string DataFileName() const override;
     // The Status page (slot 44), the transmit and receive pages, the display
     // and set-up pages and the Disk page here; the image capture pages as the
     // window's default.

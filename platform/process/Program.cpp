@@ -1,6 +1,9 @@
 #include "platform/process/Program.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +12,12 @@
 #include <csignal>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -29,12 +35,122 @@ int StatusToCode(int status) {
   return -1;
 }
 
-void CollectFinishedLocked() {
-  for (auto& [pid, code] : children) {
-    if (code) continue;
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) code = StatusToCode(status);
+// Finished children nobody asked about are remembered only so long.
+constexpr std::size_t kFinishedKept = 64;
+std::deque<ProgramId> finishedOrder;
+
+void RecordFinishedLocked(ProgramId pid, int code) {
+  children[pid] = code;
+  finishedOrder.push_back(pid);
+  while (finishedOrder.size() > kFinishedKept) {
+    const auto it = children.find(finishedOrder.front());
+    if (it != children.end() && it->second) children.erase(it);
+    finishedOrder.pop_front();
   }
+}
+
+void CollectLocked(ProgramId pid) {
+  const auto it = children.find(pid);
+  if (it == children.end() || it->second) return;
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == pid) RecordFinishedLocked(pid, StatusToCode(status));
+}
+
+void CollectFinishedLocked() {
+  std::vector<ProgramId> running;
+  for (const auto& [pid, code] : children)
+    if (!code) running.push_back(pid);
+  for (const ProgramId pid : running) CollectLocked(pid);
+}
+
+// Collects each started program as soon as it ends, so that a finished
+// companion never lingers as a zombie until the next start: one thread
+// sleeps on the children's process descriptors and on a pipe that wakes it
+// for a new child and at the program's end. It never waits for a child that
+// outlives us.
+class Reaper {
+ public:
+  ~Reaper() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    Wake();
+    thread_.join();
+    for (const auto& [pid, fd] : watched_) ::close(fd);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+  }
+
+  // Called with childLock held.
+  void Watch(ProgramId pid) {
+    // The C library declares no C++ linkage for pidfd_open: the system call itself.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return;  // collected at the next start instead
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!thread_.joinable()) {
+      if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(fd);
+        return;
+      }
+      thread_ = std::thread([this] { Run(); });
+    }
+    watched_.emplace_back(pid, fd);
+    Wake();
+  }
+
+ private:
+  void Wake() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<pollfd> waits;
+      std::vector<std::pair<ProgramId, int>> watched;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stop_) return;
+        watched = watched_;
+      }
+      waits.push_back({wake_[0], POLLIN, 0});
+      for (const auto& [pid, fd] : watched) waits.push_back({fd, POLLIN, 0});
+      if (::poll(waits.data(), waits.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if ((waits[0].revents & POLLIN) != 0) {
+        char drain[64];
+        while (::read(wake_[0], drain, sizeof drain) > 0) {
+        }
+      }
+      for (std::size_t i = 1; i < waits.size(); ++i) {
+        if (waits[i].revents == 0) continue;
+        const auto [pid, fd] = watched[i - 1];
+        {
+          std::lock_guard<std::mutex> hold(childLock);
+          CollectLocked(pid);
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        std::erase(watched_, std::make_pair(pid, fd));
+        ::close(fd);
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::thread thread_;
+  int wake_[2] = {-1, -1};
+  bool stop_ = false;
+  std::vector<std::pair<ProgramId, int>> watched_;
+};
+
+Reaper& TheReaper() {
+  static Reaper reaper;
+  return reaper;
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -143,6 +259,7 @@ std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vect
     return std::nullopt;
   }
   children[pid] = std::nullopt;
+  TheReaper().Watch(pid);
   return pid;
 }
 
@@ -162,13 +279,12 @@ std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeou
       std::lock_guard<std::mutex> hold(childLock);
       auto it = children.find(id);
       if (it == children.end()) return std::nullopt;
-      if (!it->second) {
-        int status = 0;
-        if (::waitpid(id, &status, WNOHANG) == id) it->second = StatusToCode(status);
-      }
-      if (it->second) {
+      if (!it->second) CollectLocked(id);
+      it = children.find(id);
+      if (it != children.end() && it->second) {
         const int code = *it->second;
         children.erase(it);
+        std::erase(finishedOrder, id);
         return code;
       }
     }

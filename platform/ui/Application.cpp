@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -51,10 +52,17 @@ class SuiteApplication : public QApplication {
 class TopmostBox : public QMessageBox {
  public:
   bool topmost = false;
+  // What a title bar takes beside its caption: the icon, the buttons, the margins.
+  static constexpr int CaptionButtonsWidth = 160;
 
  protected:
   void showEvent(QShowEvent* e) override {
     QMessageBox::showEvent(e);
+    // The box sizes itself to its text; a short text under a longer caption
+    // would leave the title bar too narrow to show the caption whole.
+    const QFontMetrics metrics(font());
+    const int captionWidth = metrics.horizontalAdvance(windowTitle()) * 5 / 4 + CaptionButtonsWidth;
+    if (width() < captionWidth) setFixedWidth(captionWidth);
     if (topmost && windowHandle() != nullptr) {
       windowHandle()->setFlags(windowHandle()->flags() | Qt::WindowStaysOnTopHint);
     }

@@ -68,7 +68,9 @@ bool Dialog::Build(QWidget* parentWidget, bool child) {
     w = new DialogAreaWidget(*this, parentWidget);
   } else {
     auto* dialog = new DialogWidget(*this, parentWidget);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // A main window is a window of its own; a dialog belongs to its owner
+    // (or, without one, to the program).
+    Qt::WindowFlags flags = (mainWindow_ ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint;
     if ((t.style & DS_CAPTION) != 0) flags |= Qt::WindowTitleHint;
     if ((t.style & DS_SYSMENU) != 0) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if ((t.style & DS_MINIMIZEBOX) != 0) flags |= Qt::WindowMinimizeButtonHint;
@@ -140,17 +142,24 @@ bool Dialog::CreateChild(QWidget* parentArea) {
   return Build(parentArea, true);
 }
 
-int Dialog::DoModal() {
+int Dialog::DoModal() { return RunModalLoop(false); }
+
+int Dialog::RunAsMainWindow() { return RunModalLoop(true); }
+
+int Dialog::RunModalLoop(bool mainWindow) {
   modal_ = true;
-  if (!Build(OwnerTopLevel(GetOwner()), false)) {
+  mainWindow_ = mainWindow;
+  if (!Build(mainWindow ? nullptr : OwnerTopLevel(GetOwner()), false)) {
     modal_ = false;
+    mainWindow_ = false;
     return -1;
   }
   RunningModals().push_back(this);
-  RunModal(static_cast<QDialog*>(Widget()), TestHook(), *this, ended_);
+  RunModal(static_cast<QDialog*>(Widget()), TestHook(), *this, ended_, mainWindow);
   std::erase(RunningModals(), this);
   const int result = result_;
   modal_ = false;
+  mainWindow_ = false;
   DestroyWindow();
   return result;
 }

@@ -84,6 +84,12 @@ class Dialog : public Window {
   // Modal: builds, shows and runs the dialog until EndDialog; returns its code
   // (-1 when the window could not be built).
   int DoModal();
+  // DoModal for the dialog that is the program's main window: an ordinary
+  // top-level window (not a dialog on another's behalf, holding up no other
+  // window), which minimises, restores and closes like any other under a
+  // window manager; the dialogs it opens are modal over it. Otherwise as
+  // DoModal: IsModal is true while it runs and EndDialog ends it.
+  int RunAsMainWindow();
   // Builds the window inside another dialog's area, at its top left and over
   // its controls, and shows it (a wizard's page inside its one frame). Ending
   // it hides it; the host destroys it. False when it exists already or the
@@ -209,7 +215,10 @@ class Dialog : public Window {
   void RouteSize(QWidget* area);
 
   const DialogTemplate* template_;
+  int RunModalLoop(bool mainWindow);
+
   bool modal_ = false;
+  bool mainWindow_ = false;
   bool ended_ = false;
   int result_ = 0;
   int defaultId_ = 0;

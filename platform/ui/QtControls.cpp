@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -300,6 +301,13 @@ void DialogWidget::resizeEvent(QResizeEvent* e) {
 void DialogWidget::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) dialog_.RouteSize(this);
+}
+
+void RunMainLoop(QDialog* dialog, const bool& ended) {
+  QEventLoop loop;
+  QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog->show();
+  if (!ended) loop.exec();
 }
 
 // ---- DialogAreaWidget

@@ -143,15 +143,24 @@ QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area,
 
 // Runs a built modal window until it ends: through the test hook when one is
 // set (ending it with Cancel when the hook did not), else in the toolkit's loop.
+// A program's main window holds up no other window: it runs in a loop of its
+// own as an ordinary window, which a window manager minimises, restores and
+// closes like any other.
+void RunMainLoop(QDialog* dialog, const bool& ended);
 template <class Hook, class Owner>
-void RunModal(QDialog* dialog, Hook hook, Owner& owner, const bool& ended) {  // the hook is copied: it may replace itself
-  dialog->setWindowModality(Qt::ApplicationModal);
+void RunModal(QDialog* dialog, Hook hook, Owner& owner, const bool& ended,
+              bool mainWindow = false) {  // the hook is copied: it may replace itself
+  if (!mainWindow) dialog->setWindowModality(Qt::ApplicationModal);
   if (hook) {
     dialog->show();
     hook(owner);
     if (!ended) owner.EndDialog(IDCANCEL);
   } else if (!ended) {  // initialisation may have ended it already
-    dialog->exec();
+    if (mainWindow) {
+      RunMainLoop(dialog, ended);
+    } else {
+      dialog->exec();
+    }
   }
 }
 

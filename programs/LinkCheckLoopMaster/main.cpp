@@ -19,6 +19,6 @@ int main(int argc, char** argv)
         if (dlg.IsModal())
             dlg.EndDialog(platform::ui::IDCANCEL);
     });
-    dlg.DoModal();
+    dlg.RunAsMainWindow();
     return 0;
 }

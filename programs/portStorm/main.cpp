@@ -18,6 +18,6 @@ int main(int argc, char** argv)
         if (dlg.IsModal())
             dlg.SaveAndExit();
     });
-    dlg.DoModal();
+    dlg.RunAsMainWindow();
     return 0;
 }

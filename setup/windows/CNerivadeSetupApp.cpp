@@ -53,7 +53,7 @@ bool CNerivadeSetupApp::InitInstance()
     ReadTargetSettings(state_, kTargetSettingsFile);
 
     CNerivadeSetupDlg frame(state_);
-    frameResult_ = exiting_ ? platform::ui::IDCANCEL : frame.DoModal();
+    frameResult_ = exiting_ ? platform::ui::IDCANCEL : frame.RunAsMainWindow();
     if (frameResult_ == platform::ui::IDOK && !exiting_) {
         Report(session.Finish(state_, kTargetSettingsFile));
     } else {

@@ -20,6 +20,7 @@
 #include "core/TargetStartBody.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/WindowTitleRegistry.h"
+#include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
@@ -457,6 +458,164 @@ TEST(ContactbookProgram, StartsRunsAndStopsWritingItsSettings)
     EXPECT_NE(text.find("sorbaTargetName=Target"), std::string::npos);
     fs::current_path(before);
     nerivade::SettingsSetProfileFile("./Defaults.ini");
+}
+
+// The whole program with a target on screen: Escape and the close box ask
+// before an unsaved target goes (Cancel keeps the program and the target,
+// Yes saves it, No lets it go); with the target saved they end at once.
+TEST(ContactbookProgram, EndingAsksBeforeAnUnsavedTargetGoes)
+{
+    enum class Way { Escape, CloseBox };
+    struct Case {
+        const char* name;
+        bool saveFirst;
+        std::vector<std::pair<Way, int>> steps;  // the last one ends the program
+        std::size_t boxes;
+        bool targetSaved;
+    };
+    using platform::process::IDCANCEL;
+    using platform::process::IDNO;
+    using platform::process::IDYES;
+    const Case cases[] = {
+        {"cancel twice, then yes", false, {{Way::Escape, IDCANCEL}, {Way::CloseBox, IDCANCEL}, {Way::CloseBox, IDYES}}, 3,
+         true},
+        {"no", false, {{Way::Escape, IDNO}}, 1, false},
+        {"saved: escape", true, {{Way::Escape, IDCANCEL}}, 0, true},
+        {"saved: close box", true, {{Way::CloseBox, IDCANCEL}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir("ending");
+        const fs::path before = fs::current_path();
+        fs::current_path(dir.Path());
+        fs::create_directories("targets");
+        fs::create_directories("candidates");
+        std::ofstream("target.ini") << "[Main]\ntargetPath=" << (dir.Path() / "targets").string()
+                                    << "\ncandidatePath=" << (dir.Path() / "candidates").string() << "\n";
+        platform::process::MessageBoxRecorder boxes;
+        auto chooser = std::make_shared<ScriptedChooser>();
+        const auto previousChooser = platform::ui::SetChoosers(chooser);
+        ContactbookSettings settings;
+        CContactbookApp app(settings);
+        app.SetStartLinks(false);
+        bool ended = false;
+        auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+            auto& dialog = static_cast<CContactbookDlg&>(d);
+            nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
+            Put(inbound, Start(4));
+            for (int i = 0; i < 4; ++i)
+                Put(inbound, MakeLine({.ping = 98 + i, .samples = 16}));
+            Put(inbound, End(4));
+            ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return dialog.Reception().Current() != nullptr; },
+                                                             std::chrono::seconds(10)));
+            if (c.saveFirst) {
+                // Saved, then opened again: a saved target on screen.
+                DialogDriver(dialog).Click(IDC_SAVE);
+                chooser->file = (dir.Path() / "targets" / "Target-1-1.tgt").string();
+                DialogDriver(dialog).Click(IDC_OPEN_PICTURE);
+                ASSERT_NE(dialog.Reception().Current(), nullptr);
+            }
+            for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                boxes.Answer(c.steps[i].second);
+                if (c.steps[i].first == Way::Escape)
+                    DialogDriver(dialog).PressKey(IDC_SAVE, platform::ui::VK_ESCAPE);
+                else
+                    DialogDriver(dialog).Close();
+                const bool last = i + 1 == c.steps.size();
+                EXPECT_EQ(!dialog.IsWindowVisible(), last) << "step " << i;
+                if (!last) {
+                    EXPECT_NE(dialog.Reception().Current(), nullptr) << "step " << i;
+                }
+            }
+            ended = !dialog.IsWindowVisible();
+        });
+        EXPECT_EQ(app.InitInstance(), 0);
+        platform::ui::Dialog::SetModalHook(previous);
+        platform::ui::SetChoosers(previousChooser);
+        EXPECT_TRUE(ended);
+        const std::vector<platform::process::MessageBoxRequest> asked = boxes.Boxes();
+        ASSERT_EQ(asked.size(), c.boxes);
+        for (const auto& box : asked) {
+            EXPECT_EQ(box.caption, "Nerivade Contact Book");
+            EXPECT_EQ(box.flags & 0xF, static_cast<unsigned>(platform::process::MB_YESNOCANCEL));
+        }
+        EXPECT_EQ(fs::exists(dir.Path() / "targets" / "Target-1-1.tgt"), c.targetSaved);
+        fs::current_path(before);
+        nerivade::SettingsSetProfileFile("./Defaults.ini");
+    }
+}
+
+// On a fresh drive, with the folders the set-up wizard writes: the first
+// snippet and Save make the candidate and target folders and write the
+// candidate, the target and both logs beside the targets; whatever cannot be
+// written is told in a box.
+TEST(ContactbookProgram, WritesIntoTheFoldersSetUpGaveAndTellsWhatFailed)
+{
+    struct Case {
+        const char* name;
+        const char* extra;  // more of [Main]
+        std::vector<std::pair<std::string, std::string>> boxes;  // text fragment, caption
+        bool saved;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"fresh", "", {}, true, true},
+        {"candidates blocked", "candidatePath=C:\\blocked\\Candidates\n",
+         {{"Candidate1.cdt", "Can't create file"}}, true, true},
+        {"log blocked", "targetLogName=C:\\blocked\\TargetLog.txt\n",
+         {{"ASCII Log Error", "Can't create file"}, {"Excel Log Error", "Can't create file"}}, true, false},
+        {"targets blocked", "targetPath=C:\\blocked\\Targets\n", {{"could not be written", "Target not saved"}},
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir("fresh");
+        const fs::path before = fs::current_path();
+        fs::current_path(dir.Path());
+        const std::string oldRoot = platform::profile::DriveRoot();
+        platform::profile::SetDriveRoot((dir.Path() / "drives").string());
+        fs::create_directories(dir.Path() / "drives" / "C");
+        std::ofstream(dir.Path() / "drives" / "C" / "blocked") << "a file where a folder would go";
+        // What the case changes, and the folders as the set-up wizard writes them.
+        std::ofstream("target.ini") << "[Main]\n"
+                                    << c.extra << "targetPath=C:\\Targets\ncandidatePath=C:\\Targets\\Candidates\n";
+        platform::process::MessageBoxRecorder boxes;
+        ContactbookSettings settings;
+        CContactbookApp app(settings);
+        app.SetStartLinks(false);
+        auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
+            auto& dialog = static_cast<CContactbookDlg&>(d);
+            nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
+            Put(inbound, Start(4));
+            for (int i = 0; i < 4; ++i)
+                Put(inbound, MakeLine({.ping = 98 + i, .samples = 16}));
+            Put(inbound, End(4));
+            ASSERT_TRUE(platform::ui::Application::PumpUntil(
+                [&] { return dialog.Reception().Current() != nullptr && nerivade::MessageQueueCount(inbound) == 0; },
+                std::chrono::seconds(10)));
+            if (c.name == std::string("fresh")) {
+                EXPECT_TRUE(fs::exists(dir.Path() / "drives/C/Targets/Candidates/Candidate1.cdt"));
+            }
+            DialogDriver(dialog).Click(IDC_SAVE);
+            dialog.Exit();
+        });
+        EXPECT_EQ(app.InitInstance(), 0);
+        platform::ui::Dialog::SetModalHook(previous);
+        const fs::path targets = dir.Path() / "drives/C/Targets";
+        EXPECT_EQ(fs::exists(targets / "Target-1-1.tgt"), c.saved);
+        EXPECT_EQ(fs::exists(targets / "TargetLog.txt"), c.logs);
+        EXPECT_EQ(fs::exists(targets / "TargetLog.csv"), c.logs);
+        EXPECT_FALSE(fs::exists(targets / "TargetLog.txt.txt"));
+        const auto asked = boxes.Boxes();
+        ASSERT_EQ(asked.size(), c.boxes.size());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_NE(asked[i].text.find(c.boxes[i].first), std::string::npos) << asked[i].text;
+            EXPECT_EQ(asked[i].caption, c.boxes[i].second);
+        }
+        platform::profile::SetDriveRoot(oldRoot);
+        fs::current_path(before);
+        nerivade::SettingsSetProfileFile("./Defaults.ini");
+    }
 }
 
 } // namespace

@@ -529,9 +529,16 @@ void SideScanRun()
                     view = v;
             return view != nullptr;
         }, std::chrono::seconds(30)));
-        view->OnRButtonUp(0, platform::draw::Point{30, 17 + kClickRow});
-        const Bytes start = target.ReceiveType(MessageTypeTargetStart, 10000);
+        // A marked target names the data file it came from (offset 876 of
+        // the start): none before recording or playback.
+        constexpr std::size_t kDataFileName = 876;
+        const auto markTarget = [&] {
+            view->OnRButtonUp(0, platform::draw::Point{30, 17 + kClickRow});
+            return target.ReceiveType(MessageTypeTargetStart, 10000);
+        };
+        const Bytes start = markTarget();
         ASSERT_FALSE(start.empty()) << "no marked target";
+        EXPECT_EQ(Text(start, SonarMessageHeader::Size + kDataFileName, 512), "");
         const float expected[10] = {configured.x, configured.y, configured.lat, configured.lon, configured.depth,
                                     configured.heading, configured.pitch, configured.roll, configured.aft,
                                     configured.starboard};
@@ -559,6 +566,12 @@ void SideScanRun()
             };
             return status.RecordStatus == 0 && size(qdx) > 100000 && size(xtf) > 4096;
         }, std::chrono::seconds(30))) << store.GetFileStatus().StatusText;
+        {
+            const Bytes marked = markTarget();
+            ASSERT_FALSE(marked.empty()) << "no target marked while recording";
+            EXPECT_EQ(Text(marked, SonarMessageHeader::Size + kDataFileName, 512),
+                      store.GetFileStatus().SlotFileName[kSlotQdx]);
+        }
         SetStorage([](StorageSettings& s) { s.RecordMode = kRecordStopped; });
         ASSERT_TRUE(Application::PumpUntil([&] { return store.GetFileStatus().RecordStatus != 0; },
                                            std::chrono::seconds(10)));
@@ -612,6 +625,12 @@ void SideScanRun()
             const NavigationInputSettings s = navigation.GetSettings();
             return s.offsets == block && s.recordedOffsets == block;
         }, std::chrono::seconds(20))) << "played offsets not in force";
+        {
+            const Bytes marked = markTarget();
+            ASSERT_FALSE(marked.empty()) << "no target marked in playback";
+            const std::string played = Text(marked, SonarMessageHeader::Size + kDataFileName, 512);
+            EXPECT_EQ(fs::path(platform::profile::NativePath(played)).filename(), fs::path(qdx).filename()) << played;
+        }
         EXPECT_EQ(navigation.GetSettings().configuredOffsets, OffsetBlock(changed));
         // Each loop drops the played configuration at the end of the file and
         // keeps it again from the file's start.

@@ -196,3 +196,17 @@ TEST(Programs, StartByFileNameBesideUsThenOnPath) {
   ASSERT_TRUE(child);
   EXPECT_EQ(pp::WaitForProgram(*child, 30s), std::optional<int>(254));
 }
+
+// A started program that ends is collected then, not at the next start: no
+// zombie lingers, and its exit code is still there for a later wait.
+TEST(Programs, AFinishedProgramIsCollectedWhenItEnds) {
+  const auto child = pp::StartProgram("platform_process_peer.exe", {"exit", "3"});
+  ASSERT_TRUE(child);
+  const std::string stat = "/proc/" + std::to_string(*child) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::filesystem::exists(stat) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(std::filesystem::exists(stat)) << "left a zombie";
+  EXPECT_FALSE(pp::AskProgramToEnd(*child));
+  EXPECT_EQ(pp::WaitForProgram(*child, 1s), std::optional<int>(3));
+}

@@ -528,7 +528,10 @@ bool Responsive(std::chrono::milliseconds timeout)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
     return Application::PumpUntil([&] { return handled; }, timeout) && mainWindow != nullptr &&
-           mainWindow->isVisible() && QApplication::activeModalWidget() == (qobject_cast<QDialog*>(mainWindow) != nullptr ? mainWindow.data() : nullptr);
+           mainWindow->isVisible() &&
+           // No window left open over it (a main window made of a dialog may
+           // be a modal one itself).
+           (QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == mainWindow.data());
 }
 
 std::vector<Seen> Views()

@@ -1,0 +1,184 @@
+// The programs whose main window is a dialog, as a crew meets them under a
+// window manager (openbox on a virtual display of the test's own, 1920 x
+// 1080): each an ordinary window (as task bars list them); minimised, each
+// comes back when the manager's window list activates it; minimised again,
+// its close box ends it as its own Exit does. And the
+// programs that keep their place, started and ended five times, stand where
+// they stood.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/profile/Profile.h"
+#include "platform/testing/TestFolder.h"
+#include "platform/testing/TestPorts.h"
+#include "platform/testing/VirtualDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::testing::VirtualDisplay;
+
+struct Program {
+    const char* path;
+    const char* title;
+    std::function<void(const fs::path&)> prepare;  // the files of its working folder
+};
+
+// contactbook's links on ports of the test's own: no topside, and its
+// coverage server where no other test listens.
+void PrepareContactbook(const fs::path& folder)
+{
+    const std::vector<int> ports = platform::testing::UnusedPorts(3);
+    std::ofstream(folder / "target.ini") << "[Main]\nPort=" << ports[0] << "\nPort2=" << ports[1]
+                                         << "\n[COVERAGE]\nPort=" << ports[2] << "\n";
+}
+
+void PrepareSetup(const fs::path& folder)
+{
+    std::ofstream(folder / "systemType.ncf") << "33";
+    std::ofstream(folder / "NerivadeDefaults.Qnf") << "[Storage]\nRecordDir=.\\sonar\n";
+    std::ofstream(folder / "NerivadeLastUsed.Qnf") << "[Storage]\nRecordDir=.\\mine\n";
+}
+
+const Program Programs[] = {
+    {CONTACTBOOK_PROGRAM, "Nerivade Contact Book", PrepareContactbook},
+    {NERIVADESETUP_PROGRAM, "Nerivade Setup", PrepareSetup},
+    {LINKCHECKLOOPMASTER_PROGRAM, " LINKCHECK LOOPBACK MASTER", [](const fs::path&) {}},
+    {LINKCHECK_PROGRAM, "LinkCheck", [](const fs::path&) {}},
+    {PORTSTORM_PROGRAM, "portStorm", [](const fs::path&) {}},
+};
+
+// The environment of a program started by these tests: its own home.
+std::map<std::string, std::string> Home(const fs::path& folder) { return {{"HOME", folder.string()}}; }
+
+TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
+{
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    for (const Program& p : Programs) {
+        SCOPED_TRACE(p.title);
+        platform::testing::TestFolder folder("wm");
+        p.prepare(folder.Path());
+        const int pid = display.Start({p.path}, folder.Path().string(), Home(folder.Path()));
+        ASSERT_GT(pid, 0);
+        const std::string window = display.WaitForWindow(p.title);
+        if (window.empty()) {
+            platform::testing::KillChild(pid);
+            FAIL() << "no window";
+        }
+        ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return display.Viewable(window); }));
+        // An ordinary window of its own, as task bars and window lists show
+        // one: on behalf of no other window, not a dialog, holding up none.
+        EXPECT_NE(display.Property(window, "WM_TRANSIENT_FOR").find("not found"), std::string::npos);
+        EXPECT_NE(display.Property(window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos);
+        EXPECT_EQ(display.Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos);
+        const bool contactbook = std::string(p.title) == "Nerivade Contact Book";
+        // contactbook's views stand beside it, and go and come back with it.
+        if (contactbook) {
+            EXPECT_FALSE(display.WaitForWindow("Measurements").empty());
+        }
+
+        for (int round = 0; round < 2; ++round) {
+            // Asked again while it is not minimised: a window that is still
+            // opening (contactbook's views come up and take the focus) may
+            // come up over the first request.
+            int polls = 0;
+            EXPECT_TRUE(VirtualDisplay::WaitUntil([&] {
+                if (polls++ % 20 == 0)
+                    display.Minimise(window);
+                return display.Iconic(window) == true;
+            })) << round;
+            if (round == 1)
+                break;
+            ASSERT_TRUE(display.Activate(window));
+            EXPECT_TRUE(VirtualDisplay::WaitUntil(
+                [&] { return display.Iconic(window) == false && display.Viewable(window); }))
+                << "not shown again";
+            if (contactbook) {
+                EXPECT_FALSE(display.WaitForWindow("Measurements").empty()) << "its view not shown again";
+            }
+        }
+        // Closed while minimised.
+        ASSERT_TRUE(display.Close(window));
+        const std::optional<int> code = platform::testing::WaitForExit(pid, 60s);
+        if (!code)
+            platform::testing::KillChild(pid);
+        EXPECT_EQ(code, std::optional<int>(0)) << "did not end as its Exit does";
+        if (contactbook) {
+            // Its Exit writes its settings and its place.
+            EXPECT_FALSE(platform::profile::GetPrivateProfileSection("MainPosition",
+                                                                     (folder.Path() / "target.ini").string())
+                             .empty());
+        }
+    }
+}
+
+// The mapper's links on ports where nothing answers.
+void PrepareMapper(const fs::path& folder)
+{
+    const std::vector<int> ports = platform::testing::UnusedPorts(3);
+    std::ofstream(folder / "coverage.ini") << "[TopsideSocket]\nPort=" << ports[0] << "\n[TopsideSocket2]\nPort="
+                                           << ports[1] << "\n[TargetSocket]\nPort=" << ports[2] << "\n";
+}
+
+// Started and ended (by the close box, as Exit) five times, each program
+// stands where it stood; the mapper, never placed before, opens clear of the
+// menu and tool bars across the top of the screen that Nerivade fills.
+TEST(UnderWindowManager, ProgramsKeepTheirPlaceOverFiveStarts)
+{
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    const Program programs[] = {
+        {CONTACTBOOK_PROGRAM, "Nerivade Contact Book", PrepareContactbook},
+        {NERIVADECOVERAGEMAPPER_PROGRAM, "NerivadeCoverageMapper", PrepareMapper},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.title);
+        platform::testing::TestFolder folder("wm-place");
+        p.prepare(folder.Path());
+        std::optional<platform::testing::WindowGeometry> first;
+        for (int start = 0; start < 5; ++start) {
+            SCOPED_TRACE(start);
+            const int pid = display.Start({p.path}, folder.Path().string(), Home(folder.Path()));
+            ASSERT_GT(pid, 0);
+            const std::string window = display.WaitForWindow(p.title);
+            if (window.empty()) {
+                platform::testing::KillChild(pid);
+                FAIL() << "no window";
+            }
+            std::optional<platform::testing::WindowGeometry> g;
+            // Where the manager has put it once it shows.
+            EXPECT_TRUE(VirtualDisplay::WaitUntil([&] {
+                g = display.Viewable(window) ? display.Geometry(window) : std::nullopt;
+                return g.has_value();
+            }));
+            ASSERT_TRUE(display.Close(window));
+            const std::optional<int> code = platform::testing::WaitForExit(pid, 60s);
+            if (!code)
+                platform::testing::KillChild(pid);
+            ASSERT_EQ(code, std::optional<int>(0));
+            ASSERT_TRUE(g.has_value());
+            if (!first) {
+                first = g;
+                if (std::string(p.title) == "NerivadeCoverageMapper") {
+                    EXPECT_GE(g->y - g->frameTop, 1080 / 4 - 40) << "over the bars across the top";
+                }
+                continue;
+            }
+            EXPECT_EQ(g->x, first->x);
+            EXPECT_EQ(g->y, first->y);
+            EXPECT_EQ(g->width, first->width);
+            EXPECT_EQ(g->height, first->height);
+        }
+    }
+}
+
+} // namespace
