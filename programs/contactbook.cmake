@@ -11,3 +11,7 @@ target_link_libraries(contactbook_program PRIVATE contactbook_windows)
 suite_tests(contactbook_scenario_tests NO_MAIN
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/contactbook/tests/ScenarioTest.cpp
   LIBS contactbook_windows platform_ui_scenario_main)
+# The suite's default target tags (".\Target Tags\tagIndex.txt" and its
+# pictures), beside the programs for a run from their folder; the run
+# command puts them into Nerivade's working folder.
+file(COPY "${CMAKE_SOURCE_DIR}/contactbook/data/Target Tags" DESTINATION "${CMAKE_CURRENT_BINARY_DIR}")

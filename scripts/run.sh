@@ -45,6 +45,7 @@ if [[ "$SYSTEM_TYPE" != 4 ]]; then
 fi
 
 BUILD=$(realpath -m "${RUN_BUILD_DIR:-build-run}")
+ROOT=$(pwd)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNERIVADE_TESTS=OFF
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target "$PROGRAM" fixture-sonar fixture-bathy-processor
 
@@ -128,6 +129,13 @@ else
   fi
   SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
   SCREENSHOT=nerivade-main-window.png
+fi
+# The target tags that contactbook and the coverage mapper, started by
+# Nerivade in its working folder, offer and draw: the suite's default index
+# and pictures, unless the folder has its own.
+if [[ ! -e "Target Tags/tagIndex.txt" ]]; then
+  mkdir -p "Target Tags"
+  cp "$ROOT/contactbook/data/Target Tags/"* "Target Tags/"
 fi
 
 [[ -n "$BATHYMETRIC" ]] && SONAR_MODE=(--bathymetric)

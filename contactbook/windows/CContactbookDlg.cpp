@@ -110,6 +110,7 @@ const platform::ui::DialogTemplate CContactbookDlg::Template{
         Edit(IDC_REMARKS, 440, 42, 190, 120, Style::MultiLine | Style::WantReturn | Style::AutoVScroll),
         Label(IDC_TAG_LABEL, "Tag:", 440, 170, 30, 9),
         DropList(IDC_TAG, 470, 168, 160, 100),
+        Label(IDC_TAG_MISSING, "", 470, 168, 160, 18, Style::Hidden),
         PushButton(IDC_SAVE, "Save", 440, 190, 60, 14),
         PushButton(IDC_DELETE, "Delete", 510, 190, 60, 14),
     }};
@@ -212,7 +213,7 @@ bool CContactbookDlg::OnInitDialog()
     platform::ui::AppendSystemMenuSeparator(*this);
     platform::ui::AppendSystemMenuItem(*this, IDM_ABOUTBOX, "&About contactbook...");
     tags_.Load();
-    tagBox_.Fill(*this, IDC_TAG, IDC_TAG_LABEL, tags_);
+    tagBox_.Fill(*this, IDC_TAG, IDC_TAG_LABEL, IDC_TAG_MISSING, tags_);
     if (!platform::ui::HasImage(FirstPicture))
         RegisterPictures();
     for (std::size_t b = 0; b < PictureButtons.size(); ++b) {
@@ -374,6 +375,7 @@ void CContactbookDlg::PlaceControls()
     const int x = left + 70 + remarksWidth;
     GetDlgItem(IDC_TAG_LABEL).MoveWindow({x, y + 3, x + 32, y + 19});
     GetDlgItem(IDC_TAG).MoveWindow({x + 34, y, x + 224, y + 24});
+    GetDlgItem(IDC_TAG_MISSING).MoveWindow({x + 34, y, x + 224, y + 28});
     GetDlgItem(IDC_SAVE).MoveWindow({x + 34, y + 28, x + 124, y + 52});
     GetDlgItem(IDC_DELETE).MoveWindow({x + 134, y + 28, x + 224, y + 52});
 }

@@ -7,16 +7,19 @@
 
 namespace contactbook {
 
-int CIconCombobox::Fill(platform::ui::Dialog& dialog, int id, int labelId, const nerivade::tags& list)
+int CIconCombobox::Fill(platform::ui::Dialog& dialog, int id, int labelId, int missingId, const nerivade::tags& list)
 {
     platform::ui::ComboBoxCtrl box = dialog.GetComboBox(id);
     box.ResetContent();
     const auto& entries = list.Entries();
+    dialog.GetDlgItem(missingId).ShowWindow(entries.empty() ? platform::ui::SW_SHOW : platform::ui::SW_HIDE);
     if (entries.empty()) {
+        // The operator learns why no target can be classified.
+        dialog.SetDlgItemText(missingId, MissingText);
         box.ShowWindow(platform::ui::SW_HIDE);
-        dialog.GetDlgItem(labelId).ShowWindow(platform::ui::SW_HIDE);
         return 0;
     }
+    dialog.GetDlgItem(labelId).ShowWindow(platform::ui::SW_SHOW);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int at = box.InsertString(-1, entries[i].name);
         box.SetItemData(at, static_cast<std::intptr_t>(i));

@@ -17,9 +17,11 @@ public:
     static constexpr const char* TagFolder = ".\\Target Tags\\";
 
     // Fills the box from the list (which must outlive the box) and selects
-    // the first item; with no tags the box and its label are hidden.
-    // Returns the number of items.
-    int Fill(platform::ui::Dialog& dialog, int id, int labelId, const nerivade::tags& list);
+    // the first item. Returns the number of items.
+    // Without tags the box goes and the label `missingId` says, in its
+    // place, that there is no tag index.
+    int Fill(platform::ui::Dialog& dialog, int id, int labelId, int missingId, const nerivade::tags& list);
+    static constexpr const char* MissingText = "No tag index:\n.\\Target Tags\\tagIndex.txt";
 
     // Draws one item (the owner-drawing function of the box).
     static void DrawItem(platform::ui::ComboBoxCtrl::DrawItem& item, const nerivade::tags& list);

@@ -223,11 +223,53 @@ TEST_F(MainDialog, RemarksReachTheTargetCutToItsField)
     EXPECT_EQ(dialog_.RemarksText(), typed);
 }
 
-TEST_F(MainDialog, WithoutTagsTheTagBoxIsHidden)
+TEST_F(MainDialog, WithoutTagsTheDialogSaysSoInPlaceOfTheList)
 {
     // The test runs where no ".\Target Tags" index exists.
     EXPECT_FALSE(dialog_.GetComboBox(IDC_TAG).IsWindowVisible());
-    EXPECT_FALSE(dialog_.GetDlgItem(IDC_TAG_LABEL).IsWindowVisible());
+    EXPECT_TRUE(dialog_.GetDlgItem(IDC_TAG_MISSING).IsWindowVisible());
+    EXPECT_EQ(dialog_.GetDlgItemText(IDC_TAG_MISSING), "No tag index:\n.\\Target Tags\\tagIndex.txt");
+}
+
+// The suite's default index and pictures, installed in the working folder:
+// every tag is offered with its own picture.
+TEST(MainDialogTags, TheDefaultIndexOffersEveryTagWithItsPicture)
+{
+    TempFolder dir("default-tags");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    fs::copy(CONTACTBOOK_DEFAULT_TAGS, "Target Tags", fs::copy_options::recursive);
+    {
+        ContactbookSettings settings;
+        CContactbookDlg dialog(settings);
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(platform::ui::SW_SHOW);
+        platform::ui::ComboBoxCtrl box = dialog.GetComboBox(IDC_TAG);
+        ASSERT_GE(box.GetCount(), 5);
+        EXPECT_TRUE(box.IsWindowVisible());
+        EXPECT_FALSE(dialog.GetDlgItem(IDC_TAG_MISSING).IsWindowVisible());
+        EXPECT_EQ(box.GetLBText(0), "Unclassified");
+        nerivade::tags list;
+        list.Load();
+        for (int index = 0; index < box.GetCount(); ++index) {
+            SCOPED_TRACE(box.GetLBText(index));
+            // The tag's position in the list is its index: the mapper looks it up by that.
+            EXPECT_EQ(list.Entries()[static_cast<std::size_t>(index)].index, index);
+            platform::draw::Bitmap item(200, CIconCombobox::ItemHeight);
+            platform::draw::DrawingContext dc(item);
+            platform::ui::ComboBoxCtrl::DrawItem draw{dc, {0, 0, 200, CIconCombobox::ItemHeight}, index,
+                                                      box.GetLBText(index), index};
+            CIconCombobox::DrawItem(draw, list);
+            const platform::draw::COLORREF back = item.GetPixel(25, 1);
+            int drawn = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    drawn += item.GetPixel(x, y) != back ? 1 : 0;
+            EXPECT_GT(drawn, 10) << "no picture";
+            EXPECT_NE(item.GetPixel(8, 8), platform::draw::RGB(255, 0, 0)) << "the cross of a missing picture";
+        }
+    }
+    fs::current_path(before);
 }
 
 TEST_F(MainDialog, KeepsItsMinimumClientSize)

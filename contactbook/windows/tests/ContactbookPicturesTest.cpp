@@ -299,7 +299,9 @@ TEST(MainPlacement, RestoredAtStartAndWrittenAtTheEnd)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[MainPosition]"), std::string::npos);
     EXPECT_NE(text.find("length=44"), std::string::npos);
-    EXPECT_NE(text.find("right=" + std::to_string(shown.right)), std::string::npos) << text;
+    // Written as it was restored: the next start stands exactly where this one did.
+    for (const char* key : {"left=40\n", "top=30\n", "right=1040\n", "bottom=790\n"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << text;
     fs::current_path(before);
     nerivade::SettingsSetProfileFile("./Defaults.ini");
 }
