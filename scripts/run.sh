@@ -21,28 +21,45 @@
 # screenshot of its main window to run/nerivade-main-window.png and exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/packages.sh
+
+usage() {
+  cat <<'EOF'
+Usage: ./scripts/run.sh [Vantu | Nerivade-Sub-Bottom | SYSTEM-TYPE]
+  (none)               Nerivade, system type 4, in run/
+  Vantu                Vantu, in run/vantu/
+  Nerivade-Sub-Bottom  the sub-bottom topside, in run/subbottom/
+  SYSTEM-TYPE          Nerivade as bathymetric type 27, 33, 41 to 46, 50 or 51,
+                       in run/type-SYSTEM-TYPE/ (4 is the default run in run/)
+EOF
+}
 
 PROGRAM=Nerivade
 SYSTEM_TYPE=4
-if [[ "${1:-}" == "Vantu" || "${1:-}" == "Nerivade-Sub-Bottom" ]]; then
-  PROGRAM=$1
-  shift
-elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
-  SYSTEM_TYPE=$1
-  shift
-fi
 # The settings file of each bathymetric type (its name part).
 declare -A BATHY_FILES=([27]=Rulm [33]=RulmM [41]=RulmDSSL [42]=RulmDSSH [43]=RulmDSSL [44]=RulmDSSH
                         [45]=RulmDSSL [46]=RulmDSSH [50]=RulmEMBL [51]=RulmEMBH)
-BATHYMETRIC=
-if [[ "$SYSTEM_TYPE" != 4 ]]; then
-  if [[ -z "${BATHY_FILES[$SYSTEM_TYPE]:-}" ]]; then
-    echo "System type $SYSTEM_TYPE is not a bathymetric type (27, 33, 41 to 46, 50, 51)."
-    exit 2
-  fi
-  BATHYMETRIC=1
+case "${1:-}" in
+  "") ;;
+  -h|--help) usage; exit 0 ;;
+  Vantu|Nerivade-Sub-Bottom) PROGRAM=$1; shift ;;
+  *)
+    if [[ "$1" == 4 || ( "$1" =~ ^[0-9]+$ && -n "${BATHY_FILES[$1]:-}" ) ]]; then
+      SYSTEM_TYPE=$1
+      shift
+    else
+      echo "run.sh: unknown argument \"$1\"." >&2
+      usage >&2
+      exit 2
+    fi ;;
+esac
+if (( $# > 0 )); then
+  echo "run.sh: unknown argument \"$1\"." >&2
+  usage >&2
+  exit 2
 fi
+BATHYMETRIC=
+[[ "$SYSTEM_TYPE" != 4 ]] && BATHYMETRIC=1
+./scripts/packages.sh
 
 BUILD=$(realpath -m "${RUN_BUILD_DIR:-build-run}")
 ROOT=$(pwd)
@@ -56,6 +73,24 @@ DATA_PORT=${SONAR_DATA_PORT:-1701}
 LINKS='[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=%s\n[MessageSonarData]\nHostName=127.0.0.1\nPort=%s\n'
 # Nerivade's side-scan subsystems start with one of the fixture sonar's pulses chosen.
 PULSES='[SBSonar1]\nPulse=FM 75-125 kHz 5 ms\n[SBSonar2]\nPulse=FM 380-420 kHz 2 ms\n'
+
+# Nerivade records into its run folder: the settings name that folder (".",
+# the program's working folder) as the record folder, so that Record records
+# at once. A settings file of an earlier run that names the default folder
+# "C:\Quorvane\Data", made nowhere here, is pointed at the run folder too;
+# a record folder made or chosen by the operator stays.
+point_records_here() {
+  local file=$1
+  local default="${HOME}/.quorvane/drives/C/Quorvane/Data"
+  local missing=1
+  grep -qi '^RecordDir=' "$file" && missing=
+  awk -v missing="$missing" -v keepDefault="$([[ -d "$default" ]] && echo 1)" '
+    /^\[/ { section = tolower($0) }
+    section == "[storage]" && tolower($0) ~ /^recorddir=c:\\quorvane\\data\r?$/ && keepDefault != "1" { $0 = "RecordDir=." }
+    { print }
+    section == "[storage]" && /^\[/ && missing == "1" { print "RecordDir=."; missing = "" }
+    END { if (missing == "1") printf "[Storage]\nRecordDir=.\n" }' "$file" > "$file.new" && mv "$file.new" "$file"
+}
 
 # Nerivade: run/ gets a base settings file, system type 4 and its settings.
 # Vantu: run/vantu/ gets the system configuration (a three-subsystem
@@ -109,6 +144,7 @@ elif [[ -n "$BATHYMETRIC" ]]; then
     # screenshot shows both.
     printf '[InterferometryPosition]\nvisible=1\nstatus=1\nleft=840\ntop=560\nright=1270\nbottom=960\n' >> "$SETTINGS"
   fi
+  point_records_here "$SETTINGS"
   SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
   SCREENSHOT=nerivade-type-$SYSTEM_TYPE.png
 else
@@ -127,6 +163,7 @@ else
       section == "[messagesonardata]" && $0 == "Port=1601" { $0 = "Port=" d }
       { print }' NerivadeLastVorn.Qnf > NerivadeLastVorn.Qnf.new && mv NerivadeLastVorn.Qnf.new NerivadeLastVorn.Qnf
   fi
+  point_records_here NerivadeLastVorn.Qnf
   SCREENSHOT_VARIABLE=NERIVADE_SCREENSHOT
   SCREENSHOT=nerivade-main-window.png
 fi
@@ -162,7 +199,7 @@ kill -0 "$SONAR" 2>/dev/null || { echo "The fixture sonar did not start (ports $
 # The program presses Sonar On for the operator as it starts.
 SONAR_ON="${SCREENSHOT_VARIABLE%_SCREENSHOT}_SONAR_ON=1"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  env "$SONAR_ON" "$BUILD/programs/$PROGRAM" "$@"
+  env "$SONAR_ON" "$BUILD/programs/$PROGRAM"
 else
   echo "No display: $PROGRAM runs under a virtual X display."
   rm -f "$SCREENSHOT"
@@ -175,7 +212,7 @@ else
   WAIT=()
   [[ "$PROGRAM" == "Nerivade" ]] && WAIT=("NERIVADE_SCREENSHOT_AFTER=${NERIVADE_SCREENSHOT_AFTER:-30}")
   env "$SCREENSHOT_VARIABLE=$PWD/$SCREENSHOT" "$SCREEN_VARIABLE" "$SONAR_ON" "${WAIT[@]}" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/programs/$PROGRAM"
   if [[ "$PROGRAM" != "Nerivade" ]]; then
     kill "$SONAR" 2>/dev/null || true
     wait "$SONAR" 2>/dev/null || true
