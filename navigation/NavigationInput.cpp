@@ -179,7 +179,10 @@ std::string NavigationInput::FormatPortStatus() const {
         if (reader->IsOpen())
             std::snprintf(piece, sizeof piece, "[Bytes=%d OF=%d] ", reader->BytesRead(), reader->Overflows());
         else
-            std::snprintf(piece, sizeof piece, "%s", host_.PlaybackActive() ? "[Playback Mode] " : "[Cannot Open Port] ");
+            std::snprintf(piece, sizeof piece, "%s",
+                          host_.PlaybackActive() ? "[Playback Mode] "
+                          : reader->DeviceLost() ? "[Device Lost] "
+                                                 : "[Cannot Open Port] ");
         text += piece;
     }
     if (text.size() > 99) text.resize(99);

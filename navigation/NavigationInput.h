@@ -52,7 +52,8 @@ public:
     std::optional<std::string> RecentSentence(int n);
     bool GetAnalogInputs(std::uint8_t (*out)[24]);
     void ResetMarkCounters();
-    // "[Bytes=%d OF=%d] " per enabled open port, else "[Playback Mode] " or
+    // "[Bytes=%d OF=%d] " per enabled open port, else "[Playback Mode] ",
+    // "[Device Lost] " (its device went away; reopened at the retry pace) or
     // "[Cannot Open Port] "; at most 99 characters.
     std::string FormatPortStatus() const;
 

@@ -51,6 +51,7 @@ void NavigationPort::Open() {
     line->Purge(ps::kPurgeTxClear | ps::kPurgeRxClear);
     line_ = std::move(line);
     open_.store(true);
+    lost_.store(false);
 }
 
 void NavigationPort::Reopen() {
@@ -77,7 +78,16 @@ bool NavigationPort::ReadLine(std::string& line) {
         if (position_ >= fill_) {
             const int n = line_->Read(buffer_.data(), ReadBufferSize);
             position_ = fill_ = 0;
-            if (n <= 0) return false;
+            if (n < 0) {
+                // The device is gone: holding it open would read nothing for
+                // ever. Closed, the port is opened again by its reader's
+                // retry once the device is back; the partial line is lost.
+                Close();
+                lineLength_ = 0;
+                lost_.store(true);
+                return false;
+            }
+            if (n == 0) return false;
             bytes_.fetch_add(n);
             if (n == ReadBufferSize) {
                 // The reader fell behind: the block, and the line it was in, are dropped.

@@ -52,6 +52,10 @@ public:
     bool ReadLine(std::string& line);
 
     bool IsOpen() const { return open_.load(); }
+    // The device went away under an open port (a USB adapter unplugged, a
+    // pseudo-terminal replaced): the port was closed, and stays marked until
+    // an open succeeds again.
+    bool DeviceLost() const { return lost_.load(); }
     int Port() const { return port_; }
     // False when the port number is none this port can ever open.
     bool NamesAPort() const { return port_ >= 1 && port_ <= variant_.maxPort; }
@@ -74,6 +78,7 @@ private:
     int baud_ = 4800;
     bool openedOnce_ = false;
     std::atomic<bool> open_ {false};
+    std::atomic<bool> lost_ {false};
     std::array<char, ReadBufferSize> buffer_ {};
     int fill_ = 0;
     int position_ = 0;

@@ -33,6 +33,8 @@ public:
     std::int32_t BytesRead() const { return port_.BytesRead(); }
     std::int32_t Overflows() const { return port_.Overflows(); }
     bool IsOpen() const { return port_.IsOpen(); }
+    // The port's device went away and has not been opened again since.
+    bool DeviceLost() const { return port_.DeviceLost(); }
     // The entry of the settings copy in use.
     NavigationPortSettings Entry() const;
 

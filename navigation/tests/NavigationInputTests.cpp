@@ -234,6 +234,44 @@ TEST(NavigationInputTest, AReaderWithoutAPortReadsOnceTheSettingsGiveItOne) {
     platform::serial::SetComPortDevice(46, "");
 }
 
+// A USB serial adapter unplugged and plugged in again: the device behind the
+// port's name is replaced. The reader lets the dead device go, says so in the
+// status, and opens the port again at its retry pace once the device is back.
+TEST(NavigationInputTest, APortWhoseDeviceIsReplacedIsOpenedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path device = fs::temp_directory_path() / ("nav-device-" + std::to_string(::getpid()));
+    auto first = std::make_unique<PtyPair>();
+    ASSERT_TRUE(first->Valid());
+    fs::remove(device);
+    fs::create_symlink(first->SlavePath(), device);
+    platform::serial::SetComPortDevice(47, device.string());
+    ProfileFile file("[Nav0]\nPort=47\nEnable=1\n");
+    navtest::TestHost host;
+    NavigationInput input(host, nullptr);
+    input.Start();
+    ASSERT_TRUE(WaitFor([&] { return input.Reader(0)->IsOpen(); }));
+    const std::string fix = WithChecksum("GPGGA,123519,5930.5000,N,01015.5000,W,1,08,0.9,545.4,M,46.9,M,,");
+    first->Write(fix);
+    ASSERT_TRUE(WaitFor([&] { return host.posted.load() == 1; }));
+
+    first.reset();  // unplugged
+    ASSERT_TRUE(WaitFor([&] { return !input.Reader(0)->IsOpen(); }));
+    EXPECT_EQ(input.FormatPortStatus(), "[Device Lost] [Cannot Open Port] ");
+
+    PtyPair second;  // plugged in again, under the same name
+    ASSERT_TRUE(second.Valid());
+    fs::remove(device);
+    fs::create_symlink(second.SlavePath(), device);
+    ASSERT_TRUE(WaitFor([&] { return input.Reader(0)->IsOpen(); }));
+    EXPECT_EQ(input.FormatPortStatus(), "[Bytes=0 OF=0] [Cannot Open Port] ");
+    second.Write(fix + fix);
+    EXPECT_TRUE(WaitFor([&] { return host.posted.load() == 3; }));
+
+    input.Stop();
+    platform::serial::SetComPortDevice(47, "");
+    fs::remove(device);
+}
+
 TEST(NavigationInputTest, LockErrorWithoutTheLock) {
     navtest::TestHost host;
     NavigationInput input(host, nullptr);
