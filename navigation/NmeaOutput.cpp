@@ -63,8 +63,13 @@ std::string NmeaOutputDbtText(float altitude) {
 }
 
 std::string NmeaOutputHdgText(float heading) {
+    // A heading that rounds to 360.00 is north, and a compass rose ends
+    // below 360: it goes out as 0.00.
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", static_cast<double>(heading));
+    if (std::strcmp(value, "360.00") == 0) std::snprintf(value, sizeof value, "0.00");
     char b[80];
-    std::snprintf(b, sizeof b, "$QVHDG,%.2f,,,,", static_cast<double>(heading));
+    std::snprintf(b, sizeof b, "$QVHDG,%s,,,,", value);
     return WithChecksumTail(b);
 }
 

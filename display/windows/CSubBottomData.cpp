@@ -348,14 +348,28 @@ void CSubBottomData::Annotate(DisplayMessage& line, int key) {
     pressure = h.PressurePSI1000;
     validityBit4 = (h.ValidityFlags >> 4) & 1;
     altitude = h.Altitude;
-    if (trackEnable != 0 && host_.General().AltitudeOverride == 0 && (h.ValidityFlags & 0x40) == 0) {
+    const GeneralSettings& g = host_.General();
+    const bool altitudeFlag = (h.ValidityFlags & 0x40) != 0;
+    bool tracked = false;
+    if (trackEnable != 0 && g.AltitudeOverride == 0 && !altitudeFlag) {
         // A tracked altitude beyond what the header's millimetres can hold
         // is held at the most they can, as the display processing does.
         altitude = SafeInt(static_cast<double>(line.altitude) * 1000.0);
         h.Altitude = altitude;
+        tracked = true;
     }
     depth = static_cast<float>(h.DepthmM / 1000.0);
     validityBit9 = (h.ValidityFlags >> 9) & 1;
+    // The heading counts when the navigation or the sonar marked it so; 36001
+    // and above are no heading. The depth counts when marked, when it is the
+    // operator's manual depth (source 0), or when it was worked out from a
+    // pressure that is marked (source 1). The altitude counts when marked, when
+    // it is the operator's (override), or when the bottom tracker found one.
+    headingValid = (h.ValidityFlags & 0x0008) != 0 && h.Heading100Degrees <= 36000;
+    depthValid = validityBit9 != 0 || g.DepthSource == 0 || (g.DepthSource == 1 && validityBit4 != 0);
+    altitudeValid = altitudeFlag || g.AltitudeOverride != 0 || (tracked && altitude >= 0);
+    annotatedTick = platform::clock::TickCount();
+    if (annotatedTick == 0) annotatedTick = 1;  // 0 stands for "no line yet"
     if ((h.ValidityFlags & 0x1000) != 0) {
         KP = h.KP;
         KPValid = 1;

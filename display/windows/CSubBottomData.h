@@ -141,6 +141,13 @@ public:
     std::array<std::int32_t, 64> signalLevels{};
     float KP = 0;
     std::uint8_t KPValid = 0;
+    // Whether the last line's heading, depth and altitude are values at all
+    // (the serial output sends nothing for one that is not), and the tick
+    // at which that line came: values no line has renewed for 10 s are stale.
+    std::uint8_t headingValid = 0, depthValid = 0, altitudeValid = 0;
+    std::uint32_t annotatedTick = 0;
+    static constexpr std::uint32_t kStaleAfterMs = 10000;
+    bool Fresh(std::uint32_t now) const { return annotatedTick != 0 && now - annotatedTick <= kStaleAfterMs; }
 
 private:
     bool batch_ = false;

@@ -13,6 +13,7 @@
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/DisplayControlPage.h"
 #include "display/windows/DisplayWindowHost.h"
+#include "platform/clock/Clock.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/PropertySheet.h"
@@ -372,10 +373,14 @@ void CSubBottomWindow::PulseTableStep(int slot, DisplayControlPage& page) {
 void CSubBottomWindow::SendNmea() {
     if (!document_) return;
     GeneralSettings& g = host_.General();
-    if (g.depthOutput != 0) host_.SendDepth(document_->depth);
-    if (g.depthOutput2 != 0) host_.SendDepth2(document_->depth);
-    if (g.altitudeOutput != 0) host_.SendAltitude(document_->altitude / 1000.0);
-    if (g.headingOutput != 0) host_.SendHeading(document_->heading / 100.0);
+    // A receiver takes whatever it is sent as a reading (a heading of 0.00 as
+    // due north): only values the last, recent line holds go out.
+    const CSubBottomData& d = *document_;
+    if (!d.Fresh(platform::clock::TickCount())) return;
+    if (g.depthOutput != 0 && d.depthValid) host_.SendDepth(d.depth);
+    if (g.depthOutput2 != 0 && d.depthValid) host_.SendDepth2(d.depth);
+    if (g.altitudeOutput != 0 && d.altitudeValid) host_.SendAltitude(d.altitude / 1000.0);
+    if (g.headingOutput != 0 && d.headingValid) host_.SendHeading(d.heading / 100.0);
 }
 
 } // namespace nerivade

@@ -30,7 +30,10 @@ std::string Tail(const std::string& sentence) {
 TEST(NmeaOutputTest, TelegramTexts) {
     EXPECT_EQ(NmeaOutputDptText(12.34f), Tail("$QVDPT,12.3,0.0,0.0"));
     EXPECT_EQ(NmeaOutputDbtText(10.0f), Tail("$QVDBT,32.8,f,10.0,M,5.5,F"));
-    EXPECT_EQ(NmeaOutputHdgText(360.0f), Tail("$QVHDG,360.00,,,,"));
+    // 360 is north: a heading that would read 360.00 goes out as 0.00.
+    for (float north : {360.0f, 359.999f, 359.996f}) EXPECT_EQ(NmeaOutputHdgText(north), Tail("$QVHDG,0.00,,,,")) << north;
+    EXPECT_EQ(NmeaOutputHdgText(359.99f), Tail("$QVHDG,359.99,,,,"));
+    EXPECT_EQ(NmeaOutputHdgText(0.0f), Tail("$QVHDG,0.00,,,,"));
     EXPECT_EQ(NmeaOutputDcuText(5.0f), "000,000.0,005.0,0,0,0\r\n");
     // Out of range: nothing is built or sent, and that is not an error.
     for (float v : {-0.01f, NAN}) {
@@ -55,7 +58,7 @@ TEST(NmeaOutputTest, TelegramsAreWrittenToTheOutputPortByteForByte) {
     EXPECT_EQ(NmeaOutputSendDbt(10.0f), 0);
     EXPECT_EQ(NmeaOutputSendHdg(360.0f), 0);
     const std::string expected = Tail("$QVDPT,12.3,0.0,0.0") + "000,000.0,005.0,0,0,0\r\n" +
-                                 Tail("$QVDBT,32.8,f,10.0,M,5.5,F") + Tail("$QVHDG,360.00,,,,");
+                                 Tail("$QVDBT,32.8,f,10.0,M,5.5,F") + Tail("$QVHDG,0.00,,,,");
     EXPECT_EQ(pty.Read(expected.size(), 5000), expected);
     out.Stop();
 

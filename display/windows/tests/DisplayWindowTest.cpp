@@ -13,6 +13,7 @@
 
 #include "core/MessageQueue.h"
 #include "core/MessageTypes.h"
+#include "display/GeneralSettings.h"
 #include "display/LineBuffers.h"
 #include "display/windows/CSBWaterFallView.h"
 #include "display/windows/CSBWaveFormView.h"
@@ -23,6 +24,7 @@
 #include "display/windows/CWaveFormView.h"
 #include "display/windows/DisplayControlPage.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/FrameWindow.h"
@@ -202,6 +204,7 @@ TEST(DisplayWindow, GroundRangeScrollBarMovesTheStart) {
 TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
     WindowRig r(0);
     r.host.rig.general.depthOutput = 1;
+    r.host.rig.general.DepthSource = 0;  // the operator's depth: always a value to send
     r.window.Frame();
     const std::int64_t deletedBefore = DisplayMessage::LinesDeleted();
     for (std::uint32_t p = 1; p <= 99; ++p) r.Post(SideLine(5, p, std::vector<std::uint8_t>(300, 90)));
@@ -233,6 +236,57 @@ TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
             return l != nullptr && l->header.PingNumber == 500u;
         },
         std::chrono::seconds(5)));
+}
+
+// The serial output's values of the last line: each goes out only when it is
+// a value at all, and none once no line has renewed them for 10 s.
+TEST(DisplayWindow, SerialOutputSendsOnlyValidValues) {
+    struct Case {
+        const char* what;
+        std::uint16_t flags;
+        std::uint16_t heading;
+        int depthSource, altitudeOverride;
+        int depth, altitude, heading_;
+    };
+    const Case cases[] = {
+        {"nothing marked", 0, 0, 1, 0, 0, 0, 0},
+        {"heading marked", 0x0008, 9000, 1, 0, 0, 0, 1},
+        {"heading marked, 360.00", 0x0008, 36000, 1, 0, 0, 0, 1},
+        {"heading marked but none", 0x0008, 36001, 1, 0, 0, 0, 0},
+        {"depth marked", 0x0200, 0, 2, 0, 1, 0, 0},
+        {"depth from a marked pressure", 0x0010, 0, 1, 0, 1, 0, 0},
+        {"pressure marked, depth from elsewhere", 0x0010, 0, 2, 0, 0, 0, 0},
+        {"the operator's depth", 0, 0, 0, 0, 1, 0, 0},
+        {"altitude marked", 0x0040, 0, 1, 0, 0, 1, 0},
+        {"the operator's altitude", 0, 0, 1, 1, 0, 1, 0},
+    };
+    platform::clock::ScopedTestClock clock;
+    std::uint32_t ping = 1;
+    for (const Case& c : cases) {
+        WindowRig r(0);
+        GeneralSettings& g = r.host.rig.general;
+        g.depthOutput = g.depthOutput2 = g.altitudeOutput = g.headingOutput = 1;
+        g.DepthSource = c.depthSource;
+        g.AltitudeOverride = c.altitudeOverride;
+        for (int i = 0; i < 10; ++i) r.window.Tick();
+        EXPECT_EQ(r.host.nmea + r.host.depth2 + r.host.altitudes + r.host.headings, 0) << c.what << ": before any line";
+        DisplayMessage* line = SideLine(2, ping++, std::vector<std::uint8_t>(300, 90));
+        line->header.ValidityFlags = c.flags;
+        line->header.Heading100Degrees = c.heading;
+        line->header.DepthmM = 12000;
+        line->header.Altitude = 5000;
+        r.Post(line);
+        for (int i = 0; i < 10; ++i) r.window.Tick();
+        EXPECT_EQ(r.host.nmea, c.depth) << c.what;
+        EXPECT_EQ(r.host.depth2, c.depth) << c.what;
+        EXPECT_EQ(r.host.altitudes, c.altitude) << c.what;
+        EXPECT_EQ(r.host.headings, c.heading_) << c.what;
+        // No line for longer than 10 s: what the last one held is stale.
+        clock.AdvanceMs(10001);
+        for (int i = 0; i < 10; ++i) r.window.Tick();
+        EXPECT_EQ(r.host.nmea, c.depth) << c.what << ": stale";
+        EXPECT_EQ(r.host.headings, c.heading_) << c.what << ": stale";
+    }
 }
 
 // The timer's tick repaints a trace only when a line changed it.

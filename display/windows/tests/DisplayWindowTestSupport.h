@@ -34,13 +34,16 @@ struct WindowHost : DisplayWindowHost {
     void PeriodicUpdate() override { ++periodic; }
     void SonarUpdate() override { ++sonarUpdates; }
     void SendDepth(float) override { ++nmea; }
+    void SendDepth2(float) override { ++depth2; }
+    void SendAltitude(double) override { ++altitudes; }
+    void SendHeading(double) override { ++headings; }
 
     DisplayRig rig;
     ApplicationState app;
     TargetNavigationOffsets offsets;
     std::string fileName;
     bool forward = false;  // hand targets to the program's target output link
-    int loggerChecks = 0, periodic = 0, sonarUpdates = 0, nmea = 0;
+    int loggerChecks = 0, periodic = 0, sonarUpdates = 0, nmea = 0, depth2 = 0, altitudes = 0, headings = 0;
     std::vector<SonarMessage*> targets;
 };
 
