@@ -89,7 +89,12 @@ public:
         text_ += pty_.Drain(0);
         return text_;
     }
-    void Forget() { text_.clear(); }
+    // Forgets what was sent so far, including what waits unread on the line.
+    void Forget()
+    {
+        pty_.Drain(0);
+        text_.clear();
+    }
     // Runs the program until `count` depth lines came since the last Forget.
     bool DepthLines(int count)
     {
