@@ -188,7 +188,11 @@ TEST(TargetFile, WritingRefusesShortNamesNegativeCountsAndMissingLines)
     EXPECT_EQ(t.WriteFile(), 0);
     EXPECT_NE(t.DeleteFile(), 0);
     EXPECT_EQ(t.DeleteFile(), 0);
-    t.SetFileName(dir.Path().string() + "/no/such/folder/n.cdt");
+    // A missing folder is made; a file standing in its place cannot be.
+    t.SetFileName(dir.Path().string() + "/new/folder/n.cdt");
+    EXPECT_EQ(t.WriteFile(), 0);
+    test::WriteAll(dir / "blocked", test::Bytes{1});
+    t.SetFileName(dir.Path().string() + "/blocked/n.cdt");
     EXPECT_EQ(t.WriteFile(), -1);
 }
 

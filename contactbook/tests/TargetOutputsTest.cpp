@@ -182,14 +182,14 @@ TEST_F(OutputsTest, AsciiLogHeaderOnlyOnCreationAndEveryColumn)
         "\r\n Tgt ID,    Target Lon,    Target Lat,  Date & Time, System Type,   Channel,   Length,    Width,"
         "     Area,   Height, Shdw Len, Shdw Rng, Altitude, G Range, Heading,   Speed,        Nav Lon,       Nav Lat,"
         " S Range, Ping Num, W spd,  Pitch,   Roll, Hd Off,  P Off,  R Off, Aft Off, Stb Off,  File Name,  Remarks,\r\n";
-    EXPECT_EQ(ReadText(folder / "TargetLog.txt.txt"), header + record + record);
+    EXPECT_EQ(ReadText(folder / "TargetLog.txt"), header + record + record);
     EXPECT_TRUE(reports.empty());
     // After the logging settings changed, the next record of each log comes
     // after a header line again, and only that one.
     outputs.StartNewLogs();
     outputs.WriteAsciiLog(*t, "Target-1-42");
     outputs.WriteAsciiLog(*t, "Target-1-42");
-    EXPECT_EQ(ReadText(folder / "TargetLog.txt.txt"), header + record + record + header + record + record);
+    EXPECT_EQ(ReadText(folder / "TargetLog.txt"), header + record + record + header + record + record);
 }
 
 TEST_F(OutputsTest, WindowsFormNamesFromTheSettingsAreWhereTheMappingPutsThem)
@@ -214,13 +214,13 @@ TEST_F(OutputsTest, ExcelLogQuotesAndUsesDecimalDegrees)
     auto t = MakeTarget(2, false);
     t->SetRemarks("two\r\nlines, \"quoted\"");
     outputs.WriteExcelLog(*t, "x");
-    EXPECT_EQ(ReadText(folder / "TargetLog.txt.csv"),
+    EXPECT_EQ(ReadText(folder / "TargetLog.csv"),
               // The key line's angles are worked out in single precision.
               "     42,   -2.05761,   60.02058,  20260451305,    SideScan,   -2.05761,   60.02057,"
               "\"run,7.xtf\",\"two\r\nlines, \"\"quoted\"\"\",\r\n");
     // A reader of the comma-separated layout finds one record whose last two
     // fields are the file name and the remark as they are.
-    const std::vector<std::vector<std::string>> rows = ReadCsv(ReadText(folder / "TargetLog.txt.csv"));
+    const std::vector<std::vector<std::string>> rows = ReadCsv(ReadText(folder / "TargetLog.csv"));
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 10u);
     EXPECT_EQ(rows[0][7], "run,7.xtf");
@@ -228,7 +228,7 @@ TEST_F(OutputsTest, ExcelLogQuotesAndUsesDecimalDegrees)
     EXPECT_EQ(rows[0][9], "");
     // The ASCII log keeps one record to a line.
     outputs.WriteAsciiLog(*t, "x");
-    EXPECT_NE(ReadText(folder / "TargetLog.txt.txt").find("two  lines"), std::string::npos);
+    EXPECT_NE(ReadText(folder / "TargetLog.txt").find("two  lines"), std::string::npos);
 }
 
 TEST_F(OutputsTest, SubBottomAndMetricColumns)
@@ -239,7 +239,7 @@ TEST_F(OutputsTest, SubBottomAndMetricColumns)
     settings.LogHeading = 1;
     auto t = MakeTarget(1, false, SubBottomDataKind);
     outputs.WriteAsciiLog(*t, "x");
-    const std::string text = ReadText(folder / "TargetLog.txt.txt");
+    const std::string text = ReadText(folder / "TargetLog.txt");
     EXPECT_EQ(text,
               "\r\n Tgt ID,    Target X,     Target Y,  Date & Time, System Type,   Channel,   Height, G Range,"
               " Heading, S Range,\r\n"
@@ -249,7 +249,9 @@ TEST_F(OutputsTest, SubBottomAndMetricColumns)
 
 TEST_F(OutputsTest, LogThatCannotBeCreatedIsReported)
 {
-    settings.targetLogName = folder / "missing/TargetLog";
+    // A file where the log's folder should be: no folder can be made there.
+    test::WriteAll(folder / "blocked", test::Bytes{1});
+    settings.targetLogName = folder / "blocked/TargetLog";
     auto t = MakeTarget(2, false);
     outputs.WriteAsciiLog(*t, "x");
     outputs.WriteExcelLog(*t, "x");
@@ -484,7 +486,8 @@ TEST_F(OutputsTest, ExportRecordWithoutSpeedOrDate)
 
 TEST_F(OutputsTest, ExportRecordFileThatCannotBeCreated)
 {
-    settings.sorbaTargetLogName = folder / "no/such/file";
+    test::WriteAll(folder / "blocked", test::Bytes{1});
+    settings.sorbaTargetLogName = folder / "blocked/file";
     auto t = MakeTarget(2, false);
     outputs.WriteExportRecord(*t);
     ASSERT_EQ(reports.size(), 1u);

@@ -249,7 +249,8 @@ TEST_F(Reception, ASnippetOfHugeLinesKeepsABoundedAmount)
 TEST_F(Reception, AFailedSaveIsReportedAndKeepsTheTargetAndItsCandidate)
 {
     Snippet(4, 4);
-    settings_.targetPath = dir_ / "missing-folder";
+    WriteAll(dir_ / "blocked", Bytes{1});  // a file where the folder should be
+    settings_.targetPath = dir_ / "blocked";
     EXPECT_FALSE(reception_.Save());
     ASSERT_EQ(view_.reports.size(), 1u);
     ASSERT_NE(reception_.Current(), nullptr);
