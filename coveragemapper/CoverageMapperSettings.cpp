@@ -47,7 +47,9 @@ void CoverageMapperSettings::Load()
     nerivade::SettingsOpenSection(s, kSection);
     folderName = nerivade::SettingsReadString(s, "FolderName", " ");
     const float z = nerivade::SettingsReadFloat(s, "Zoom", 1.0f);
-    zoom = z >= 1.0f ? std::min(z, 10.0f) : 1.0f;  // also takes a text that is not a number
+    // The range Zoom In and Zoom Out keep to (0.5 to 10 km); a text that is
+    // not a number (read as 0) gives the default.
+    zoom = z >= 0.5f ? std::min(z, 10.0f) : (z > 0.0f ? 0.5f : 1.0f);
     for (int i = 0; i < ColourCount; ++i)
         colours[i] = static_cast<COLORREF>(
             nerivade::SettingsReadInt(s, kColourKeys[i].key, static_cast<int>(kColourKeys[i].fallback)));

@@ -20,6 +20,7 @@
 #include "mainframe/MainFrameToolBars.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
 
@@ -228,7 +229,20 @@ void CMainFrame::OnAppExit()
     if (shutDown_)
         return;
     host_.SaveConfigurationAs();  // the file is written only when the user confirms
+    // The system's request to end ended the save dialog: what the operator
+    // set is kept in the current file, as the close box keeps it.
+    if (closeFromOutside_ && !shutDown_)
+        host_.SaveConfiguration();
     ShutdownSequence();
+}
+
+bool CMainFrame::CloseFromOutside()
+{
+    closeFromOutside_ = true;
+    if (platform::ui::Dialog::EndAllModal())
+        return false;
+    OnClose();
+    return true;
 }
 
 void CMainFrame::OnExitNoSave()
@@ -254,6 +268,8 @@ void CMainFrame::SendSonarOff()
 
 void CMainFrame::ShutdownSequence()
 {
+    if (shutDown_)
+        return;  // an exit that waited in a dialog while another ran
     shutDown_ = true;
     SendSonarOff();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the off commands leave

@@ -59,6 +59,11 @@ public:
     // shut-down sequence and close the frame.
     void OnAppExit();
     void OnExitNoSave();
+    // The system's request to end (SIGTERM, SIGINT), the close box from
+    // outside: saved to the current settings file, then the shut-down
+    // sequence, with no dialog. Modal windows are ended first, as their
+    // Cancel; false while their loops have still to return (call again).
+    bool CloseFromOutside();
 
     void ResetLayout(bool fromConstructor);
     void ForceRelayout();
@@ -253,6 +258,7 @@ private:
     std::int32_t m_lastSizeCx = 0;
     std::int32_t m_lastSizeCy = 0;
     bool shutDown_ = false;
+    bool closeFromOutside_ = false;  // the system asked the program to end
 };
 
 }  // namespace nerivade

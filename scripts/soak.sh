@@ -129,8 +129,8 @@ fi
 
 SONAR=""
 NERIVADE=""
-# Ended within 10 s, or killed: Nerivade takes SIGTERM as File > Exit, whose
-# save-as dialog nobody answers here.
+# Ended within 10 s, or killed: the program takes SIGTERM as its close box,
+# saving to the run's settings file.
 stop_process() {
   kill "$1" 2>/dev/null || true
   for _ in $(seq 1 20); do kill -0 "$1" 2>/dev/null || break; sleep 0.5; done

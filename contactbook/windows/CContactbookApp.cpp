@@ -4,6 +4,7 @@
 #include "contactbook/TargetLinks.h"
 #include "contactbook/windows/CContactbookDlg.h"
 #include "core/LinkLog.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
 #include "platform/profile/WindowsPath.h"
@@ -36,6 +37,7 @@ int CContactbookApp::InitInstance()
     platform::serial::LoadComPortMap();
     dialog_ = std::make_unique<CContactbookDlg>(settings_);
     nerivade::SettingsSetProfileFile(ProfileFile);
+    nerivade::TellUnreadableSettings(ProfileFile);
     settings_.Load();
     if (settings_.TOVALD == 1) {
         // An old hold-back flag must not block the first save.
@@ -56,7 +58,7 @@ int CContactbookApp::InitInstance()
         const std::uint64_t linkReports = nerivade::LinkLogTotal();
         TargetLinks::CheckTopsideSettings();
         if (const std::string refused = nerivade::LinkLogBoxText(linkReports); !refused.empty())
-            platform::process::MessageBox(refused, "Link Settings",
+            platform::process::NoticeBox(refused, "Link Settings",
                                           platform::process::MB_OK | platform::process::MB_ICONEXCLAMATION);
         TopsideTargetLinksStart();
         TargetCoverageServerStart();
@@ -76,8 +78,11 @@ void CContactbookApp::Shutdown()
         serial_.stop();
     TargetCoverageServerStop();
     TargetLinks::Instance().SetInbound(nullptr);
-    settings_.Save();
-    dialog_->Placement().Save();
+    // The program has no save dialog: a save the file system refuses is told.
+    nerivade::SaveSettingsTelling(ProfileFile, [this](const std::string&) {
+        settings_.Save();
+        dialog_->Placement().Save();
+    });
     dialog_.reset();
     instance_.Release();
 }

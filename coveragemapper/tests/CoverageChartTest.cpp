@@ -9,6 +9,7 @@
 #include "core/SonarMessageHeader.h"
 #include "coveragemapper/CoverageLinkTable.h"
 #include "coveragemapper/tests/CoverageTestSupport.h"
+#include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -223,9 +224,18 @@ TEST(CoverageChart, ZoomStepsAndTheSavedZoom)
     saved.Save();
     CoverageMapperSettings read;
     read.Load();
-    EXPECT_EQ(read.zoom, 1.0f);
+    EXPECT_EQ(read.zoom, 0.5f);  // Zoom In's last step comes back
     EXPECT_EQ(read.colours[BackColour], RGB(1, 2, 3));
     EXPECT_EQ(read.folderName.find_first_not_of(' '), std::string::npos);  // the blank reads back blank
+    // What the file may hold, read into the range the steps keep to.
+    const std::pair<const char*, float> stored[] = {{"0.500000", 0.5f}, {"0.2", 0.5f}, {"10", 10.0f},
+                                                    {"12.5", 10.0f}, {"3", 3.0f}, {"abc", 1.0f}, {"-2", 1.0f}};
+    for (const auto& [text, zoom] : stored) {
+        platform::profile::WritePrivateProfileString("Main", "Zoom", text, ini.string());
+        CoverageMapperSettings again;
+        again.Load();
+        EXPECT_EQ(again.zoom, zoom) << text;
+    }
     std::filesystem::remove(ini);
 }
 

@@ -1,5 +1,6 @@
 #include "coveragemapper/windows/CMainFrame.h"
 
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "coveragemapper/windows/CAboutDlg.h"
 #include "coveragemapper/windows/CMainWindow.h"
@@ -238,7 +239,12 @@ void CMainFrame::OnClose()
     if (closing_)
         return;
     closing_ = true;
-    WritePlacement();
+    // The settings are saved again as the program ends; saved here as well,
+    // so that a save the file system refuses is told while the window is up.
+    nerivade::SaveSettingsTelling(CoverageMapperSettings::kProfile, [this](const std::string&) {
+        WritePlacement();
+        settings_.Save();
+    });
     // Destroyed once the handler that got here has returned: File > Exit's
     // handler runs inside the menu, which goes with the frame.
     ShowWindow(SW_HIDE);

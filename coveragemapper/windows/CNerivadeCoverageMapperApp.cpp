@@ -2,6 +2,7 @@
 
 #include "core/LinkLog.h"
 #include "core/MessageQueue.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "coveragemapper/windows/CMainFrame.h"
 #include "coveragemapper/windows/CMainWindow.h"
@@ -34,6 +35,7 @@ bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
     std::error_code ec;
     workingFolder_ = std::filesystem::current_path(ec).string();
     nerivade::SettingsSetProfileFile(CoverageMapperSettings::kProfile);
+    nerivade::TellUnreadableSettings(CoverageMapperSettings::kProfile);
     RegisterCoverageMapperResources();
 
     inbound_ = nerivade::MessageQueueCreate(1, kInboundSize);
@@ -55,7 +57,7 @@ bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
     if (startLinks)
         links_->Start();
     if (const std::string refused = nerivade::LinkLogBoxText(linkReports); !refused.empty())
-        platform::process::MessageBox(refused, "Link Settings",
+        platform::process::NoticeBox(refused, "Link Settings",
                                       platform::process::MB_OK | platform::process::MB_ICONEXCLAMATION);
 
     chart_ = std::make_unique<CMainWindow>(settings_, store_, targets_, inbound_);

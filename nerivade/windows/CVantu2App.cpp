@@ -8,6 +8,7 @@
 
 #include "core/LinkLog.h"
 #include "core/NetworkLinks.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "nerivade/NerivadeModules.h"
 #include "core/app/SystemTypes.h"
@@ -243,6 +244,7 @@ void CVantu2App::LoadStartConfiguration()
         OpenConfiguration(true);
         return;
     }
+    TellUnreadableSettings(state_.lastUsedPath);
     LoadConfigurationFile(state_.lastUsedPath);
     modules_.SetConfigurationFile(state_.lastUsedPath);
     profile::SetApplicationProfile(state_.lastUsedPath);
@@ -308,7 +310,7 @@ bool CVantu2App::InitInstance(const std::string& fileParameter)
     HonourCommandLine(fileParameter);
     RestoreByType();
     if (const std::string refused = LinkLogBoxText(linkReports); !refused.empty())
-        process::MessageBox(refused, "Link Settings", process::MB_OK | process::MB_ICONEXCLAMATION);
+        process::NoticeBox(refused, "Link Settings", process::MB_OK | process::MB_ICONEXCLAMATION);
     return true;
 }
 
@@ -436,12 +438,22 @@ void CVantu2App::SaveConfigurationFile(const std::string& path)
     });
 }
 
-void CVantu2App::SaveConfiguration() { SaveConfigurationFile(state_.lastUsedPath); }
+void CVantu2App::SaveConfigurationTelling(const std::string& path)
+{
+    SaveSettingsTelling(path, [this](const std::string& file) { SaveConfigurationFile(file); },
+                        [this, path]() -> std::optional<std::string> {
+                            if (!modules_.ChooseConfigurationFile(true, path))
+                                return std::nullopt;
+                            return modules_.GetConfigurationFile();
+                        });
+}
+
+void CVantu2App::SaveConfiguration() { SaveConfigurationTelling(state_.lastUsedPath); }
 
 void CVantu2App::SaveConfigurationAs()
 {
     if (modules_.ChooseConfigurationFile(true, modules_.GetConfigurationFile()))
-        SaveConfigurationFile(modules_.GetConfigurationFile());
+        SaveConfigurationTelling(modules_.GetConfigurationFile());
 }
 
 void CVantu2App::OpenConfiguration(bool loadDefaultsOnCancel)

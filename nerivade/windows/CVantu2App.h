@@ -57,6 +57,9 @@ public:
     void RestoreWindowPositions();
     void LoadConfigurationFile(const std::string& path);
     void SaveConfigurationFile(const std::string& path);
+    // Saves to the file; a save the file system refuses is told, with the
+    // save dialog offered for another file, as often as the operator asks.
+    void SaveConfigurationTelling(const std::string& path);
 
     // MainFrameHost
     ApplicationState& State() override { return state_; }

@@ -38,14 +38,21 @@ int DefaultMessageBoxAnswer(unsigned flags) {
   return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-int MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
-  MessageBoxRequest box{std::string(text), std::string(caption), flags};
+static int Raise(const MessageBoxRequest& box) {
   MessageBoxHandler handler;
   {
     std::lock_guard<std::mutex> hold(handlerLock);
     handler = boxHandler;  // called outside the lock: a box may take minutes
   }
   return handler ? handler(box) : StandardErrorBox(box);
+}
+
+int MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  return Raise({std::string(text), std::string(caption), flags});
+}
+
+void NoticeBox(std::string_view text, std::string_view caption, unsigned flags) {
+  Raise({std::string(text), std::string(caption), flags, false});
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -60,11 +60,17 @@ struct MessageBoxRequest {
   std::string text;
   std::string caption;
   unsigned flags = MB_OK;
+  bool waits = true;  // false: a notice (NoticeBox), whose answer no one waits for
 };
 
 // Shows the box and returns the answer (one of the ID codes above). Safe from
 // any thread: the caller waits until the box is answered.
 int MessageBox(std::string_view text, std::string_view caption, unsigned flags = MB_OK);
+
+// A box that holds nothing up: it is shown and the caller goes on at once;
+// the operator reads and closes it when they come (what a start found wrong,
+// which must not keep an unattended start waiting). Safe from any thread.
+void NoticeBox(std::string_view text, std::string_view caption, unsigned flags = MB_OK);
 
 // Returns the handler in force before. An empty handler restores the built-in
 // one, which writes the box to standard error and answers its default button.

@@ -44,7 +44,7 @@ int MessageBoxRecorder::OnBox(const MessageBoxRequest& box) {
   std::lock_guard<std::mutex> hold(lock_);
   boxes_.push_back(box);
   int answer = DefaultMessageBoxAnswer(box.flags);
-  if (!script_.empty()) {
+  if (!script_.empty() && box.waits) {  // a notice takes no scripted answer
     answer = script_.front();
     script_.pop_front();
   }

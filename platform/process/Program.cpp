@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -262,6 +263,13 @@ std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vect
   TheReaper().Watch(pid);
   return pid;
 }
+
+namespace {
+std::atomic<bool> endRequested{false};
+}  // namespace
+
+bool EndRequested() { return endRequested.load(); }
+void NoteEndRequested() { endRequested.store(true); }
 
 bool AskProgramToEnd(ProgramId id) {
   std::lock_guard<std::mutex> hold(childLock);

@@ -33,6 +33,12 @@ std::optional<ProgramId> StartProgram(std::string_view fileName, const std::vect
 // (SIGTERM); false when it has already ended or cannot be asked.
 bool AskProgramToEnd(ProgramId id);
 
+// Whether the system has asked this program to end (SIGTERM, SIGINT, taken
+// by the program as its own exit): from then on no one may be there to
+// answer a box, so the exit asks nothing. Safe from any thread.
+bool EndRequested();
+void NoteEndRequested();
+
 // Waits up to the time-out for a started program to end; its exit status
 // (the signal number plus 128 when a signal ended it), or nothing on time-out.
 std::optional<int> WaitForProgram(ProgramId id, std::chrono::milliseconds timeout);

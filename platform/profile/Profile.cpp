@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -243,13 +244,62 @@ auto WithDocument(std::string_view file, Use&& use)
     return use(entry ? entry->document : empty);
 }
 
-bool Refuse(const std::string& path, std::string_view reason)
+// The refusals a program may tell the operator of, one per file, the oldest
+// going first beyond a few dozen files. Guarded by RefusedMutex.
+struct RefusalRecord {
+    RefusedWrite write;
+    std::uint64_t at = 0;
+};
+constexpr std::size_t kRefusalRecords = 32;
+std::uint64_t refusalSequence = 0;
+
+std::vector<RefusalRecord>& RefusalRecords()
+{
+    static std::vector<RefusalRecord> records;
+    return records;
+}
+
+// `told`: a refusal of the file system, which the program may tell the
+// operator of (not a value that no settings file can hold).
+bool Refuse(const std::string& path, std::string_view reason, bool told = true)
 {
     const std::lock_guard lock(RefusedMutex());
     if (RefusedFiles().insert(path).second) {
         std::cerr << "Settings file \"" << path << "\" not written: " << reason << '\n';
     }
+    if (told && !path.empty()) {
+        std::vector<RefusalRecord>& records = RefusalRecords();
+        std::erase_if(records, [&](const RefusalRecord& r) { return r.write.file == path; });
+        if (records.size() >= kRefusalRecords) {
+            records.erase(records.begin());
+        }
+        records.push_back({{path, std::string(reason)}, ++refusalSequence});
+    }
     return false;
+}
+
+// Why the file at path cannot be read, or empty.
+std::string ReadProblem(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return {};
+    }
+    if (status.type() == fs::file_type::directory) {
+        return "a folder is in its place";
+    }
+    if (ec || status.type() != fs::file_type::regular) {
+        return "it is not a file";
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes) {
+        return "it is larger than any settings file";
+    }
+    if (std::ifstream in(path, std::ios::binary); !in) {
+        return "it cannot be read";
+    }
+    return {};
 }
 
 // Writes bytes to a new file beside the target and renames it over the
@@ -263,23 +313,34 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::optiona
     const auto threadTag = std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xFFFFFFu;
     std::string temp;
     std::FILE* out = nullptr;
+    int error = 0;
+    // The system's word for a failure, for the operator to read.
+    auto because = [&error](const char* what) {
+        return error != 0 ? std::string(what) + ": " + std::strerror(error) : std::string(what);
+    };
     for (int attempt = 0; attempt < 8 && out == nullptr; ++attempt) {
         temp = base + ".tmp" + std::to_string(threadTag) + "-" + std::to_string(counter.fetch_add(1));
         out = std::fopen(temp.c_str(), "wbx"); // exclusive: never reuse another writer's file
+        error = out == nullptr ? errno : 0;
     }
     if (out == nullptr) {
-        reason = "cannot create a file in its folder";
+        reason = because("cannot create a file in its folder");
         return false;
     }
+    errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    error = written ? 0 : errno;
     const bool closed = std::fclose(out) == 0;
+    if (!closed && error == 0) {
+        error = errno;
+    }
     std::error_code ec;
     if (written && closed && keepPerms) {
         fs::permissions(temp, *keepPerms, fs::perm_options::replace, ec);
     }
     if (!written || !closed || ec) {
         fs::remove(temp, ec);
-        reason = "writing failed";
+        reason = because("writing failed");
         return false;
     }
     fs::rename(temp, target, ec);
@@ -299,7 +360,7 @@ bool EditFile(std::string_view file, Edit&& edit)
     std::string path = NativePath(file);
     const std::unique_lock lock(FileLock());
     if (path.empty()) {
-        return Refuse(path, "no file name");
+        return Refuse(path, "no file name", false);
     }
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
@@ -316,7 +377,8 @@ bool EditFile(std::string_view file, Edit&& edit)
     const LoadResult loaded = StampFile(path, ignored);
     if (loaded == LoadResult::Failed) {
         Forget(cache, path);
-        return Refuse(path, "not a readable settings file");
+        const std::string problem = ReadProblem(path);
+        return Refuse(path, problem.empty() ? "not a readable settings file" : problem);
     }
     // The cached document is edited in place; whatever stops the write from
     // here on forgets it, so that the next read takes the file as it is.
@@ -368,6 +430,7 @@ bool EditFile(std::string_view file, Edit&& edit)
     }
     const std::lock_guard refusedLock(RefusedMutex());
     RefusedFiles().erase(path);
+    std::erase_if(RefusalRecords(), [&](const RefusalRecord& r) { return r.write.file == path; });
     return true;
 }
 
@@ -416,7 +479,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                std::string_view file)
 {
     if (!IsWritableSectionName(section) || !IsWritableKeyName(key) || !IsWritableValue(value)) {
-        return Refuse(NativePath(file), "section, key or value cannot be stored in a settings file");
+        return Refuse(NativePath(file), "section, key or value cannot be stored in a settings file", false);
     }
     return EditFile(file, [&](IniDocument& doc) {
         doc.Set(section, key, value);
@@ -432,7 +495,7 @@ bool WritePrivateProfileSection(std::string_view section, const std::vector<Prof
         storable = storable && IsWritableKeyName(entry.key) && IsWritableValue(entry.value);
     }
     if (!storable) {
-        return Refuse(NativePath(file), "section, key or value cannot be stored in a settings file");
+        return Refuse(NativePath(file), "section, key or value cannot be stored in a settings file", false);
     }
     return EditFile(file, [&](IniDocument& doc) {
         doc.ReplaceSection(section, entries);
@@ -448,6 +511,30 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std
 bool DeletePrivateProfileSection(std::string_view section, std::string_view file)
 {
     return EditFile(file, [&](IniDocument& doc) { return doc.RemoveSection(section); });
+}
+
+std::uint64_t RefusalMark()
+{
+    const std::lock_guard lock(RefusedMutex());
+    return refusalSequence;
+}
+
+std::vector<RefusedWrite> RefusedWritesSince(std::uint64_t mark)
+{
+    const std::lock_guard lock(RefusedMutex());
+    std::vector<RefusedWrite> since;
+    for (const RefusalRecord& r : RefusalRecords()) {
+        if (r.at > mark) {
+            since.push_back(r.write);
+        }
+    }
+    return since;
+}
+
+std::string UnreadableReason(std::string_view file)
+{
+    const std::string path = NativePath(file);
+    return path.empty() ? std::string() : ReadProblem(path);
 }
 
 void SetApplicationProfile(std::string_view file)

@@ -28,6 +28,7 @@
 
 #include "platform/profile/IniDocument.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,21 @@ bool WritePrivateProfileSection(std::string_view section, const std::vector<Prof
 // True when the key or section is absent afterwards.
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std::string_view file);
 bool DeletePrivateProfileSection(std::string_view section, std::string_view file);
+
+// Writes the file system refused (read-only file, full disk, a folder in the
+// file's place...), kept so that a program can tell the operator which of
+// its files kept its old content and why: one entry per file, its last
+// reason, for the files refused since a mark and not written since.
+struct RefusedWrite {
+    std::string file;   // as the file system names it
+    std::string reason;
+};
+std::uint64_t RefusalMark();
+std::vector<RefusedWrite> RefusedWritesSince(std::uint64_t mark);
+
+// Why a settings file that is there cannot be read ("it is a folder", ...);
+// empty when it reads (or is missing, which reads as empty).
+std::string UnreadableReason(std::string_view file);
 
 // The application profile; empty until a program names one, and while it is
 // empty reads give their defaults and writes are refused.

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/process/MessageBox.h"
 #include "platform/ui/QtControls.h"
@@ -35,6 +37,9 @@ class SuiteApplication : public QApplication {
   std::map<int, Application::KeyHook> hooks;
   int nextCookie = 1;
 
+  // Top-level windows, the last shown or raised at the back.
+  std::vector<QPointer<QWidget>> stack;
+
   bool notify(QObject* receiver, QEvent* e) override {
     if (e->type() == QEvent::KeyPress && !hooks.empty()) {
       const int vk = VirtualKeyOf(static_cast<QKeyEvent*>(e)->key());
@@ -43,9 +48,29 @@ class SuiteApplication : public QApplication {
         for (const auto& [cookie, hook] : copy) hook(vk);
       }
     }
-    return QApplication::notify(receiver, e);
+    const bool stacking = e->type() == QEvent::Show || e->type() == QEvent::ZOrderChange;
+    const bool result = QApplication::notify(receiver, e);
+    if (stacking && receiver->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(receiver);
+      if (w->isWindow()) Stacked(w);
+    }
+    return result;
+  }
+
+  // A window came to the top; a modal window running that it cannot pass
+  // (it is none of the modal window's own) goes back above it.
+  void Stacked(QWidget* w) {
+    std::erase_if(stack, [w](const QPointer<QWidget>& p) { return p.isNull() || p == w; });
+    stack.emplace_back(w);
+    QWidget* modal = QApplication::activeModalWidget();
+    // A modal window of its own (a box over the dialog) is rightly on top.
+    if (modal == nullptr || w->isModal() || modal == w || modal->isAncestorOf(w) || w->isAncestorOf(modal)) return;
+    modal->raise();  // comes back here as its own change of order
+    modal->activateWindow();
   }
 };
+
+SuiteApplication* Suite() { return static_cast<SuiteApplication*>(QCoreApplication::instance()); }
 
 // The toolkit drops a stay-on-top flag set before the box is shown; the
 // system-modal box sets it on its window once it is up.
@@ -82,8 +107,8 @@ QMessageBox::StandardButton ButtonOf(int answer) {
   }
 }
 
-int ShowBox(const process::MessageBoxRequest& box) {
-  TopmostBox dialog;
+// The box's caption, text, icon and buttons; its answers by button.
+std::map<QAbstractButton*, int> FillBox(TopmostBox& dialog, const process::MessageBoxRequest& box) {
   dialog.setWindowTitle(QString::fromStdString(box.caption));
   dialog.setText(QString::fromStdString(box.text));
   dialog.setTextFormat(Qt::PlainText);
@@ -110,6 +135,32 @@ int ShowBox(const process::MessageBoxRequest& box) {
   if (mode == process::MB_SYSTEMMODAL || (box.flags & process::MB_TOPMOST) != 0) {
     dialog.topmost = true;
   }
+  return answers;
+}
+
+// Notices still up; the ones left go with the application.
+std::vector<QPointer<QWidget>>& Notices() {
+  static std::vector<QPointer<QWidget>> notices;
+  return notices;
+}
+
+// A notice: shown without a loop of its own, holding up no window; it goes
+// when the operator answers it.
+void ShowNotice(const process::MessageBoxRequest& box) {
+  auto* dialog = new TopmostBox;
+  std::erase_if(Notices(), [](const QPointer<QWidget>& w) { return w.isNull(); });
+  Notices().emplace_back(dialog);
+  FillBox(*dialog, box);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::NonModal);
+  QObject::connect(dialog, &QMessageBox::finished, dialog, &QWidget::close);
+  dialog->show();
+}
+
+int ShowBox(const process::MessageBoxRequest& box) {
+  TopmostBox dialog;
+  const std::map<QAbstractButton*, int> answers = FillBox(dialog, box);
+  const int preferred = process::DefaultMessageBoxAnswer(box.flags);
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.exec();
   auto it = answers.find(dialog.clickedButton());
@@ -131,6 +182,10 @@ int ShowMessageBox(const process::MessageBoxRequest& box) {
   if (closing || QCoreApplication::instance() == nullptr) {
     std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
     return process::DefaultMessageBoxAnswer(box.flags);
+  }
+  if (!box.waits) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [box] { ShowNotice(box); }, Qt::QueuedConnection);
+    return process::IDOK;
   }
   if (Application::IsUiThread()) return ShowBox(box);
   auto answer = std::make_shared<std::promise<int>>();
@@ -165,12 +220,23 @@ Application::Application(int& argc, char** argv, std::string title) : d_(std::ma
 
 Application::~Application() {
   closing = true;
+  for (const QPointer<QWidget>& notice : Notices()) delete notice.data();
+  Notices().clear();
   process::SetMessageBoxHandler(std::move(d_->previousBox));
   current = nullptr;
   d_->app.reset();
 }
 
 Application* Application::Instance() { return current; }
+
+std::vector<std::string> Application::WindowTitlesTopFirst() {
+  std::vector<std::string> titles;
+  if (current == nullptr) return titles;
+  const auto& stack = Suite()->stack;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (!it->isNull() && (*it)->isVisible()) titles.push_back((*it)->windowTitle().toStdString());
+  return titles;
+}
 
 bool Application::DisplayAvailable() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {

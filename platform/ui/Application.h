@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process/MessageBox.h"
 
@@ -41,6 +42,12 @@ class Application {
   // or the time-out passes (true when done held). User-interface thread only.
   static void PumpMessages();
   static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+  // The titles of the visible top-level windows, the topmost first, as the
+  // program stacked them (shown or raised last is on top). A modal window
+  // stays above the windows it holds up: one of them shown while it runs
+  // goes below it, as a window that cannot take input is never placed over it.
+  static std::vector<std::string> WindowTitlesTopFirst();
 
   // Every key-down anywhere in the application passes the hooks first, once,
   // with its virtual-key code (the system's message pre-translation).

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "platform/process/MessageBox.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Window.h"
 
@@ -37,7 +38,11 @@ class ToolkitDialogs : public CommonDialogs {
     } else {
       dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
-    if ((r.flags & OFN_OVERWRITEPROMPT) == 0) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The replace question is asked here rather than by the toolkit's dialog
+    // (which a platform's own dialog may answer its own way): No returns to
+    // the dialog, Yes takes the file.
+    const bool askReplace = r.save && (r.flags & OFN_OVERWRITEPROMPT) != 0;
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.filters.empty()) {
       const QStringList names = FilterText(r.filters).split(QStringLiteral(";;"));
       dialog.setNameFilters(names);
@@ -49,7 +54,16 @@ class ToolkitDialogs : public CommonDialogs {
     dialog.setDirectory(QString::fromStdString(r.initialFolder.empty() ? "." : profile::NativePath(r.initialFolder)));
     if (!r.initialName.empty()) dialog.selectFile(QString::fromStdString(profile::NativePath(r.initialName)));
     // The working folder never moves: the toolkit's dialog does not change it.
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    for (;;) {
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+      const QFileInfo chosen(dialog.selectedFiles().front());
+      if (!askReplace || !chosen.exists()) break;
+      const std::string question = chosen.fileName().toStdString() + " already exists.\nDo you want to replace it?";
+      if (process::MessageBox(question, r.title, process::MB_YESNO | process::MB_ICONWARNING | process::MB_DEFBUTTON2)
+          == process::IDYES)
+        break;
+      dialog.selectFile(chosen.fileName());
+    }
     FileDialogResult result;
     const QStringList files = dialog.selectedFiles();
     result.folder = QFileInfo(files.front()).absolutePath().toStdString();

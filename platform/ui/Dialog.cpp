@@ -166,9 +166,12 @@ int Dialog::RunModalLoop(bool mainWindow) {
 
 Dialog* Dialog::RunningModal() { return RunningModals().empty() ? nullptr : RunningModals().back(); }
 
-void Dialog::EndAllModal() {
+bool Dialog::EndAllModal(const Dialog* keep) {
+  bool ended = false;
+  const QWidget* kept = keep != nullptr ? keep->Widget() : nullptr;
   // Each window that ends is hidden at once, so the next one comes up.
-  for (QWidget* w = QApplication::activeModalWidget(); w != nullptr; w = QApplication::activeModalWidget()) {
+  for (QWidget* w = QApplication::activeModalWidget(); w != nullptr && w != kept;
+       w = QApplication::activeModalWidget()) {
     Dialog* dialog = nullptr;
     for (Dialog* d : RunningModals())
       if (d->Widget() == w) dialog = d;
@@ -178,11 +181,16 @@ void Dialog::EndAllModal() {
       other->reject();
     else
       w->close();
+    ended = true;
     if (QApplication::activeModalWidget() == w) break;  // it would not go
   }
   // Dialogs not shown as the toolkit's modal windows (a test hook runs them).
-  for (auto it = RunningModals().rbegin(); it != RunningModals().rend(); ++it)
-    if (!(*it)->ended_) (*it)->EndDialog(IDCANCEL);
+  for (auto it = RunningModals().rbegin(); it != RunningModals().rend() && *it != keep; ++it)
+    if (!(*it)->ended_) {
+      (*it)->EndDialog(IDCANCEL);
+      ended = true;
+    }
+  return ended;
 }
 
 bool Dialog::CreateInside(Dialog& host) {

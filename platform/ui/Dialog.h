@@ -102,7 +102,9 @@ class Dialog : public Window {
   // window running ends, the innermost first, as its close box would end it
   // but without asking: a dialog with IDCANCEL, a message box with its Cancel
   // (or only) answer. Each loop returns when control comes back to it.
-  static void EndAllModal();
+  // With `keep` (a dialog the program runs modally for its whole run), only
+  // the windows above it end. True when any window was ended.
+  static bool EndAllModal(const Dialog* keep = nullptr);
   void EndDialog(int result);
   bool IsModal() const { return modal_; }
   int GetResult() const { return result_; }

@@ -1,6 +1,11 @@
 #include "platform/ui/TerminationAsExit.h"
 
+#include "platform/process/Program.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialog.h"
+
+#include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -32,8 +37,24 @@ extern "C" void OnTerminationSignal(int signal)
 
 }  // namespace
 
+// How soon an exit that could not run yet is tried again.
+constexpr int kRetryMs = 20;
+
 struct TerminationAsExit::Private {
   std::function<void()> exit;
+  std::function<bool()> attempt;
+  // Owns the retries' timers, so that none outlives the object.
+  std::unique_ptr<QObject> retries;
+
+  bool pending = false;  // an attempt waits for its retry (a second signal adds none)
+
+  void Attempt()
+  {
+    pending = !attempt();
+    if (!pending) return;
+    QTimer::singleShot(kRetryMs, retries.get(), [this] { Attempt(); });
+  }
+
   RunOn where = RunOn::UserInterfaceThread;
   int wake[2] = {-1, -1};  // the signals' pipe
   int stop[2] = {-1, -1};  // ends the watcher
@@ -56,6 +77,7 @@ struct TerminationAsExit::Private {
         unsigned char drain[64];
         while (::read(wake[0], drain, sizeof drain) > 0) {
         }
+        platform::process::NoteEndRequested();
         if (where == RunOn::WatcherThread)
           exit();
         else
@@ -65,10 +87,34 @@ struct TerminationAsExit::Private {
   }
 };
 
+TerminationAsExit::TerminationAsExit(UntilDone, std::function<bool()> attempt) : d_(std::make_unique<Private>())
+{
+  d_->attempt = std::move(attempt);
+  d_->retries = std::make_unique<QObject>();
+  d_->exit = [p = d_.get()] {
+    if (!p->pending) p->Attempt();
+  };
+  Install();
+}
+
 TerminationAsExit::TerminationAsExit(std::function<void()> exit, RunOn where) : d_(std::make_unique<Private>())
 {
   d_->exit = std::move(exit);
   d_->where = where;
+  Install();
+}
+
+std::function<bool()> TerminationAsExit::CloseOnceReady(std::function<bool()> ready, std::function<void()> close)
+{
+  return [ready = std::move(ready), close = std::move(close)] {
+    if (Dialog::EndAllModal() || !ready()) return false;
+    close();
+    return true;
+  };
+}
+
+void TerminationAsExit::Install()
+{
   if (::pipe2(d_->wake, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(d_->stop, O_CLOEXEC) != 0) return;
   wakeWrite.store(d_->wake[1]);
   struct sigaction action {};

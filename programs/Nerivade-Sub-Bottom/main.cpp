@@ -33,8 +33,16 @@ int main(int argc, char** argv)
     // its last block as it goes: the file's last rewrite holds that block's pings.
     platform::ui::CountsFile counts("SUBBOTTOM", nerivade::PingCountsText);
     subbottom::SubBottomTopsideApp app;
+    // SIGTERM and SIGINT: File > Exit / Save Settings (to the current file,
+    // with no dialog), once the start is over; a box of the start is answered first.
+    bool started = false;
+    using platform::ui::TerminationAsExit;
+    TerminationAsExit exit(TerminationAsExit::UntilDone{}, TerminationAsExit::CloseOnceReady(
+        [&] { return started && app.MainFrame(); },
+        [&] { app.MainFrame()->SendCommand(subbottom::ID_APP_EXIT); }));
     if (!app.InitInstance())
         return 1;
+    started = true;
 
     platform::ui::CommandsAtStart("SUBBOTTOM_SONAR_ON", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                   {subbottom::ID_SONAR_ON});
@@ -44,13 +52,9 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("SUBBOTTOM", "Nerivade-Sub-Bottom", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(subbottom::ID_EXIT_NO_SAVE); });
-        // SIGTERM and SIGINT: File > Exit.
-        platform::ui::TerminationAsExit exit([&app] {
-            if (app.MainFrame())
-                app.MainFrame()->SendCommand(subbottom::ID_APP_EXIT);
-        });
         code = framework.Run();
     }
+    started = false;  // the exit has run: a later request has nothing to do
     app.ExitInstance();
     return code;
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandsAtStart.h"
 #include "platform/ui/CountsFile.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/ScreenshotAfter.h"
 #include "platform/ui/TerminationAsExit.h"
 
@@ -32,8 +33,19 @@ int main(int argc, char** argv)
     // its last block as it goes: the file's last rewrite holds that block's pings.
     platform::ui::CountsFile counts("NERIVADE", nerivade::PingCountsText);
     nerivade::CVantu2App app;
+    // SIGTERM and SIGINT: the close box from outside, saved to the current
+    // settings file with no dialog. A box of the start is answered first and
+    // the exit waits for the start to end.
+    bool started = false;
+    platform::ui::TerminationAsExit exit(platform::ui::TerminationAsExit::UntilDone{}, [&app, &started] {
+        if (started && app.MainFrame())
+            return app.MainFrame()->CloseFromOutside();
+        platform::ui::Dialog::EndAllModal();
+        return false;
+    });
     if (!app.InitInstance(argc > 1 ? argv[1] : ""))
         return 1;
+    started = true;
 
     // Sonar On of the first frequency (or the sub-bottom) and of the second.
     constexpr int kSonarOnFirst = 32786, kSonarOnSecond = 32816;
@@ -46,13 +58,9 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("NERIVADE", "Nerivade", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(1033); });  // exit without saving
-        // SIGTERM and SIGINT: File > Exit / Save Settings.
-        platform::ui::TerminationAsExit exit([&app] {
-            if (app.MainFrame())
-                app.MainFrame()->SendCommand(57665);
-        });
         code = framework.Run();
     }
+    started = false;  // the exit has run: a later request has nothing to do
     app.ExitInstance();
     return code;
 }

@@ -16,20 +16,23 @@ int main(int argc, char** argv)
 {
     platform::ui::Application framework(argc, argv, "NerivadeCoverageMapper");
     coveragemapper::CNerivadeCoverageMapperApp app;
+    // SIGTERM and SIGINT: File > Exit, once the start is over; a box of the
+    // start is answered first.
+    bool started = false;
+    using platform::ui::TerminationAsExit;
+    TerminationAsExit exit(TerminationAsExit::UntilDone{}, TerminationAsExit::CloseOnceReady(
+        [&] { return started && app.MainFrame(); }, [&] { app.MainFrame()->SendCommand(32794); }));
     if (!app.InitInstance())
         return 1;
+    started = true;
 
     int code = 0;
     {
         platform::ui::ScreenshotAfter shot("COVERAGEMAPPER", "NerivadeCoverageMapper", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(32794); });  // Exit
-        // SIGTERM and SIGINT: File > Exit.
-        platform::ui::TerminationAsExit exit([&app] {
-            if (app.MainFrame())
-                app.MainFrame()->SendCommand(32794);
-        });
         code = framework.Run();
     }
+    started = false;  // the exit has run: a later request has nothing to do
     app.ExitInstance();
     return code;
 }

@@ -35,8 +35,16 @@ int main(int argc, char** argv)
     vantu::CVantuApp::Services services;
     services.findExtension = vantu::FindCompiledExtension;
     vantu::CVantuApp app(services);
+    // SIGTERM and SIGINT: File > Exit / Save Settings (to the current file,
+    // with no dialog), once the start is over; a box of the start is answered first.
+    bool started = false;
+    using platform::ui::TerminationAsExit;
+    TerminationAsExit exit(TerminationAsExit::UntilDone{}, TerminationAsExit::CloseOnceReady(
+        [&] { return started && app.MainFrame(); },
+        [&] { app.MainFrame()->SendCommand(vantu::frame_ids::AppExit); }));
     if (!app.InitInstance())
         return 1;
+    started = true;
 
     platform::ui::CommandsAtStart("VANTU_SONAR_ON", "Vantu", [&app] { return app.MainFrame(); },
                                   {vantu::frame_ids::PingSub.begin(), vantu::frame_ids::PingSub.end()});
@@ -46,13 +54,9 @@ int main(int argc, char** argv)
     {
         platform::ui::ScreenshotAfter shot("VANTU", "Vantu", [&app] { return app.MainFrame(); },
                                            [&app] { app.MainFrame()->SendCommand(vantu::VantuFrame::ExitWithoutSavingCommand); });
-        // SIGTERM and SIGINT: File > Exit / Save Settings.
-        platform::ui::TerminationAsExit exit([&app] {
-            if (app.MainFrame())
-                app.MainFrame()->SendCommand(vantu::frame_ids::AppExit);
-        });
         code = framework.Run();
     }
+    started = false;  // the exit has run: a later request has nothing to do
     app.ExitInstance();
     return code;
 }

@@ -38,10 +38,16 @@ int main(int argc, char** argv)
             dialog.EndDialog(platform::ui::IDOK);
         });
     }
-    // SIGTERM and SIGINT: File > Exit.
-    platform::ui::TerminationAsExit exit([&app] {
-        if (app.Dialog() && app.Dialog()->IsModal())
-            app.Dialog()->Exit();
+    // SIGTERM and SIGINT: File > Exit, once the main dialog runs; the boxes
+    // and dialogs over it, or a box before it (a second instance's, one of
+    // the start), are answered first as their Cancel.
+    using platform::ui::TerminationAsExit;
+    TerminationAsExit exit(TerminationAsExit::UntilDone{}, [&app] {
+        contactbook::CContactbookDlg* dialog = app.Dialog() && app.Dialog()->IsModal() ? app.Dialog() : nullptr;
+        if (platform::ui::Dialog::EndAllModal(dialog) || dialog == nullptr)
+            return false;
+        dialog->Exit();
+        return true;
     });
     return app.InitInstance();
 }

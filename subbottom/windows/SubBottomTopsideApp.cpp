@@ -1,6 +1,7 @@
 #include "subbottom/windows/SubBottomTopsideApp.h"
 
 #include "core/NetworkIO.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "core/LinkLog.h"
 #include "core/acquisition/MessageLog.h"
@@ -317,14 +318,18 @@ bool SubBottomTopsideApp::InitInstance()
     fs.linkCounter = [links] { return CommandLinkCounter(*links); };
     fs.navStatus = [] { return Navigation().NavStatus(); };
     fs.log = [](const std::string& line) { vantu::MessageLog::Instance().AddLine(line); };
-    fs.close = [this] {
+    // A save the file system refuses is told (the program has no save dialog).
+    auto saveTelling = [this] {
+        nerivade::SaveSettingsTelling(profile::ApplicationProfile(), [this](const std::string&) { SaveAll(); });
+    };
+    fs.close = [this, saveTelling] {
         if (shutdown_)
             return;
-        SaveAll();
+        saveTelling();
         Shutdown();
     };
     fs.exitWithoutSaving = [this] { Shutdown(); };
-    fs.save = [this] { SaveAll(); };
+    fs.save = saveTelling;
     fs.loadConfiguration = [this] { ChooseAndLoadConfiguration(); };
     fs.about = [this] {
         CAboutDlg about(frame_.get());
@@ -362,6 +367,7 @@ bool SubBottomTopsideApp::InitInstance()
     frameTitle_ = Title;
     config.SetMainWindow(frame_.get());
     frame_->OnStartupPhase(0);
+    nerivade::TellUnreadableSettings(ConfigurationFileManager::LastUsedFile);
     LoadConfigurationFile(ConfigurationFileManager::LastUsedFile);
     config.Start();
     // The displays: one document of eight channels, at least one in use.

@@ -1,6 +1,7 @@
 #include "vantu/windows/CVantuApp.h"
 
 #include "core/NetworkIO.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
 #include "platform/profile/Profile.h"
@@ -309,6 +310,7 @@ bool CVantuApp::InitInstance()
 
     if (config.PromptForDefaultsFile)
         modules.SetConfigurationFile("VantuDefaults.Qnf");
+    nerivade::TellUnreadableSettings(ApplicationModules::DefaultSettingsFile);
     LoadConfiguration(ApplicationModules::DefaultSettingsFile);
     config.Start();
     modules.StartAll();
@@ -401,10 +403,20 @@ void CVantuApp::SaveConfiguration(const std::string& file)
     });
 }
 
+void CVantuApp::SaveConfigurationTelling(const std::string& file)
+{
+    nerivade::SaveSettingsTelling(file, [this](const std::string& f) { SaveConfiguration(f); },
+                                  [this]() -> std::optional<std::string> {
+                                      if (!services_.modules->ChooseSettingsFile(true))
+                                          return std::nullopt;
+                                      return services_.modules->GetConfigurationFile();
+                                  });
+}
+
 void CVantuApp::SaveConfigurationAs()
 {
     if (services_.modules->ChooseSettingsFile(true))
-        SaveConfiguration(services_.modules->GetConfigurationFile());
+        SaveConfigurationTelling(services_.modules->GetConfigurationFile());
 }
 
 void CVantuApp::UseScratchProfile() { profile::SetApplicationProfile(ScratchProfile); }
@@ -419,7 +431,7 @@ void CVantuApp::OnCloseMainWindow()
 {
     if (exited_)
         return;
-    SaveConfiguration();
+    SaveConfigurationTelling(profile::ApplicationProfile());
     ExitSequence();
 }
 

@@ -68,6 +68,9 @@ public:
     // in force.
     void SaveConfiguration(const std::string& file = {});
     void SaveConfigurationAs();
+    // Saves to the file; a save the file system refuses is told, with the
+    // save dialog offered for another file.
+    void SaveConfigurationTelling(const std::string& file);
     void UseScratchProfile();
     // The further waterfall windows of the layout (none until the displays
     // manager opens waterfall windows).

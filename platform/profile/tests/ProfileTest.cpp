@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -218,6 +221,59 @@ TEST(Profile, RefusedWritesReturnFalseAndLeaveFilesAlone)
     EXPECT_EQ(ReadText(plain), original);
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(GetPrivateProfileString("S", "k", "d", readOnly), "1");
+}
+
+// What the file system refused is kept for the program to tell: each file
+// once with its reason, not a value no file can hold, and no longer once
+// the file was written; a file size limit stands for a full disk.
+TEST(Profile, RefusalsAreKeptForTheOperatorUntilTheFileIsWritten)
+{
+    TempFolder dir;
+    const std::string readOnly = dir / "readonly.ini";
+    WriteText(readOnly, "[S]\nk=1\n");
+    fs::permissions(readOnly, fs::perms::owner_read);
+    const std::string folder = dir / "folder.ini";
+    fs::create_directories(folder);
+    const std::string plain = dir / "plain.ini";
+    const std::string big = dir / "big.ini";
+    const std::uint64_t mark = RefusalMark();
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", readOnly));
+    EXPECT_FALSE(WritePrivateProfileString("S", "j", "3", readOnly));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", folder));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", dir / "missing/x.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k=", "2", plain));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "2", ""));
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t was = limit.rlim_cur;
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_FALSE(WritePrivateProfileString("Section", "key", std::string(100, 'v'), big));
+        limit.rlim_cur = was;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::map<std::string, std::string> refused;
+    for (const RefusedWrite& r : RefusedWritesSince(mark))
+        EXPECT_TRUE(refused.emplace(r.file, r.reason).second) << r.file << " twice";
+    EXPECT_EQ(refused.size(), 4u);
+    EXPECT_EQ(refused[readOnly], "the file is read-only");
+    EXPECT_EQ(refused[folder], "a folder is in its place");
+    EXPECT_EQ(refused[dir / "missing/x.ini"], "its folder does not exist");
+    EXPECT_NE(refused[big].find("File too large"), std::string::npos) << refused[big];
+    EXPECT_FALSE(fs::exists(big));
+    EXPECT_TRUE(RefusedWritesSince(RefusalMark()).empty());
+
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", readOnly));
+    for (const RefusedWrite& r : RefusedWritesSince(mark))
+        EXPECT_NE(r.file, readOnly);
+
+    // At start: what cannot be read says why; a missing file reads as empty.
+    EXPECT_EQ(UnreadableReason(folder), "a folder is in its place");
+    EXPECT_EQ(UnreadableReason(readOnly), "");
+    EXPECT_EQ(UnreadableReason(dir / "none.ini"), "");
 }
 
 TEST(Profile, ReplacesTheFileWholeKeepingModeAndLinks)

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <signal.h>
@@ -23,9 +24,12 @@
 
 #include "platform/draw/BitmapImage.h"
 #include "platform/draw/SystemColours.h"
+#include "platform/process/MessageBox.h"
+#include "platform/process/Program.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/FrameWindow.h"
@@ -927,6 +931,42 @@ TEST(TerminationAsExit, EachSignalRunsTheExitOnTheUserInterfaceThread)
   struct sigaction after {};
   ::sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A box up when the signal comes (the program's window not up yet) is
+// closed as its Cancel; the exit waits until the program is ready, then
+// runs once, and the end counts as asked for.
+TEST(TerminationAsExit, ABoxUpIsClosedFirstAndTheExitWaitsUntilReady)
+{
+  bool ready = false;
+  int closes = 0;
+  platform::ui::TerminationAsExit exit(platform::ui::TerminationAsExit::UntilDone{},
+                                       platform::ui::TerminationAsExit::CloseOnceReady([&] { return ready; },
+                                                                                      [&] { ++closes; }));
+  platform::ui::Application::PostToUiThread([] { ASSERT_EQ(std::raise(SIGTERM), 0); });
+  const int answer = platform::process::MessageBox("Is Already Running", "contactbook",
+                                                   platform::process::MB_OKCANCEL);
+  EXPECT_EQ(answer, platform::process::IDCANCEL);
+  EXPECT_TRUE(platform::process::EndRequested());
+  EXPECT_EQ(closes, 0);
+  ready = true;
+  ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return closes == 1; }, std::chrono::seconds(10)));
+}
+
+// A notice holds nothing up: it is shown while the caller goes on, and a
+// window shown while a modal box runs goes below the box.
+TEST(ModalWindows, ANoticeHoldsNothingUpAndGoesBelowAModalBox)
+{
+  platform::process::NoticeBox("Port 70000 refused", "Link Settings");
+  platform::ui::Application::PostToUiThread([] {
+    const auto titles = platform::ui::Application::WindowTitlesTopFirst();
+    EXPECT_FALSE(titles.empty());
+    if (!titles.empty()) EXPECT_EQ(titles.front(), "Question");
+    platform::ui::Dialog::EndAllModal();
+  });
+  platform::process::MessageBox("Save?", "Question", platform::process::MB_YESNO);
+  const auto titles = platform::ui::Application::WindowTitlesTopFirst();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Link Settings"), titles.end());
 }
 
 }  // namespace

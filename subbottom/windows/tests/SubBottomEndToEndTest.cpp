@@ -9,6 +9,7 @@
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/EnterFlags.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
 #include "display/waterfall/JpegCapture.h"
 #include "display/waterfall/JpegCodec.h"
 #include "display/waterfall/SonarDataCache.h"
@@ -20,6 +21,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/CountsFile.h"
 #include "platform/ui/DialogDriver.h"
 #include "subbottom/ConfigurationFileManager.h"
@@ -32,6 +34,7 @@
 #include "subbottom/StorageSettingsStore.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/windows/CfgCapture.h"
+#include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupSheet.h"
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
@@ -644,4 +647,46 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
     platform::profile::SetDriveRoot(savedRoot);
 }
 
+} // namespace subbottom::test
+
+namespace subbottom::test {
+namespace {
+
+// The values in effect are the ones saved: a configuration loaded over the
+// current one, then the control panel opened on it, then the exit.
+TEST_F(SubBottomApp, TheExitSavesTheLoadedDepthAfterTheControlPanelShowedIt)
+{
+    SeafloorSonar sonar(SubBottomPings());
+    ASSERT_TRUE(sonar.Running());
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[SBSonar0]\nADCDepth=300.000000\n");
+    Write("survey.Qnf", LinkSettings(sonar) + "\n[SBSonar0]\nADCDepth=250.000000\n");
+    auto chooser = std::make_shared<vantu::test::ScriptedChooser>();
+    chooser->answer = platform::ui::FileDialogResult{dir_.string(), {"survey.Qnf"}};
+    const auto previous = platform::ui::SetChoosers(chooser);
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        CMainFrame* frame = p.app.MainFrame();
+        frame->SendCommand(ID_LOAD_CONFIGURATION);
+        ASSERT_EQ(p.sonar.GetSettings().ADCDepth, 250.0f);
+        frame->SendCommand(ID_CONTROL_PANEL);
+        SetupSheet* sheet = frame->GetSetupSheet();
+        ASSERT_NE(sheet, nullptr);
+        // The sonar page shows the loaded depth; the sheet's timer polls it meanwhile.
+        ASSERT_TRUE(Application::PumpUntil(
+            [&] {
+                auto* page = sheet->FindPage<CfgSonar>();
+                return page && page->HasWindow() && page->GetDlgItemText(CfgSonar::IdDepth) == "250";
+            },
+            std::chrono::seconds(10)));
+        frame->SendCommand(ID_APP_EXIT);
+        Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(10));
+        p.app.ExitInstance();
+    }
+    platform::ui::SetChoosers(previous);
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "ADCDepth", "", (dir_ / "NerivadeSBPLastUsed.Qnf").string()),
+              "250.000000");
+}
+
+} // namespace
 } // namespace subbottom::test
