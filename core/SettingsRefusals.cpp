@@ -36,7 +36,10 @@ void SaveSettingsTelling(const std::string& file, const std::function<void(const
 {
     for (std::optional<std::string> target = file; target;) {
         const SettingsSaveWatch watch;
-        save(*target);
+        {
+            const platform::profile::HeldWrites once;  // the file written once, not once a key
+            save(*target);
+        }
         target.reset();
         if (watch.Tell(static_cast<bool>(chooseAnother)))
             target = chooseAnother();

@@ -136,14 +136,19 @@ struct CachedFile {
     std::string bytes;
     IniDocument document; // indexed
     std::uint64_t lastUse = 0;
+    // Held back by HeldWrites: the document is newer than the file, and is
+    // written (with these permissions, none for a new file) as they end.
+    bool held = false;
+    std::optional<fs::perms> heldPerms;
 };
 
 constexpr std::size_t kCachedFiles = 8;
 
 struct DocumentCache {
     std::mutex mutex;
-    std::vector<CachedFile> files; // at most kCachedFiles; the least used goes
+    std::vector<CachedFile> files; // at most kCachedFiles, held ones aside; the least used goes
     std::uint64_t uses = 0;
+    int holding = 0;               // HeldWrites alive
 };
 
 DocumentCache& Cache()
@@ -181,8 +186,42 @@ void Forget(DocumentCache& cache, const std::string& path)
 // The cached file for path, brought up to date with the disk; null when the
 // file is missing or unreadable. Caller holds the cache's mutex and the file
 // lock (shared or alone).
+CachedFile* HeldFile(DocumentCache& cache, const std::string& path)
+{
+    auto it = std::find_if(cache.files.begin(), cache.files.end(),
+                           [&](const CachedFile& f) { return f.held && f.path == path; });
+    return it != cache.files.end() ? &*it : nullptr;
+}
+
+// A new entry, the least used one that is not held going first when full.
+CachedFile& AddFile(DocumentCache& cache, const std::string& path)
+{
+    if (cache.files.size() >= kCachedFiles) {
+        auto least = cache.files.end();
+        for (auto it = cache.files.begin(); it != cache.files.end(); ++it) {
+            if (!it->held && (least == cache.files.end() || it->lastUse < least->lastUse)) {
+                least = it;
+            }
+        }
+        if (least != cache.files.end()) {
+            cache.files.erase(least);
+        }
+    }
+    cache.files.emplace_back();
+    cache.files.back().path = path;
+    return cache.files.back();
+}
+
 CachedFile* FreshFile(DocumentCache& cache, const std::string& path)
 {
+    if (CachedFile* held = HeldFile(cache, path)) {
+        // Newer than the file: what the reader gets until it is written.
+        if (!held->document.Indexed()) {
+            held->document.BuildIndex();
+        }
+        held->lastUse = ++cache.uses;
+        return held;
+    }
     const std::int64_t now = NowNs();
     FileStamp stamp;
     if (StampFile(path, stamp) != LoadResult::Loaded) {
@@ -203,13 +242,7 @@ CachedFile* FreshFile(DocumentCache& cache, const std::string& path)
     }
     const bool added = !entry;
     if (added) {
-        if (cache.files.size() >= kCachedFiles) {
-            cache.files.erase(std::min_element(cache.files.begin(), cache.files.end(),
-                                               [](const CachedFile& a, const CachedFile& b) { return a.lastUse < b.lastUse; }));
-        }
-        cache.files.emplace_back();
-        entry = &cache.files.back();
-        entry->path = path;
+        entry = &AddFile(cache, path);
     }
     if (added || entry->bytes != bytes) {
         entry->document = IniDocument::Parse(bytes);
@@ -373,6 +406,10 @@ bool EditFile(std::string_view file, Edit&& edit)
     }
     DocumentCache& cache = Cache();
     const std::lock_guard cacheLock(cache.mutex);
+    if (CachedFile* held = HeldFile(cache, path)) {
+        edit(held->document);  // written as the HeldWrites end
+        return true;
+    }
     FileStamp ignored;
     const LoadResult loaded = StampFile(path, ignored);
     if (loaded == LoadResult::Failed) {
@@ -417,6 +454,16 @@ bool EditFile(std::string_view file, Edit&& edit)
         if (ec) {
             return refuse("cannot make its folder: " + ec.message());
         }
+    }
+    if (cache.holding > 0) {
+        CachedFile& held = entry ? *entry : AddFile(cache, path);
+        if (!entry) {
+            held.document = std::move(created);
+        }
+        held.held = true;
+        held.heldPerms = perms;
+        held.lastUse = ++cache.uses;
+        return true;
     }
     std::string reason;
     if (!ReplaceFile(path, updated, perms, reason)) {
@@ -511,6 +558,52 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std
 bool DeletePrivateProfileSection(std::string_view section, std::string_view file)
 {
     return EditFile(file, [&](IniDocument& doc) { return doc.RemoveSection(section); });
+}
+
+HeldWrites::HeldWrites()
+{
+    const std::unique_lock lock(FileLock());
+    DocumentCache& cache = Cache();
+    const std::lock_guard cacheLock(cache.mutex);
+    ++cache.holding;
+}
+
+HeldWrites::~HeldWrites()
+{
+    const std::unique_lock lock(FileLock());
+    DocumentCache& cache = Cache();
+    const std::lock_guard cacheLock(cache.mutex);
+    if (--cache.holding > 0) {
+        return;
+    }
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> failures;
+    for (CachedFile& f : cache.files) {
+        if (!f.held) {
+            continue;
+        }
+        f.held = false;
+        std::string updated = f.document.Serialize();
+        const bool existed = f.heldPerms.has_value();
+        if (existed && updated == f.bytes) {
+            continue;
+        }
+        std::string reason;
+        if (!ReplaceFile(f.path, updated, f.heldPerms, reason)) {
+            failures.emplace_back(f.path, reason);
+            continue;
+        }
+        f.bytes = std::move(updated);
+        f.settled = false;
+        const std::lock_guard refusedLock(RefusedMutex());
+        RefusedFiles().erase(f.path);
+        std::erase_if(RefusalRecords(), [&](const RefusalRecord& r) { return r.write.file == f.path; });
+    }
+    // A file not written is read again as it is on disk.
+    for (const auto& [path, reason] : failures) {
+        Forget(cache, path);
+        Refuse(path, reason);
+    }
 }
 
 std::uint64_t RefusalMark()

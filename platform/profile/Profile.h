@@ -56,6 +56,20 @@ bool WritePrivateProfileSection(std::string_view section, const std::vector<Prof
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std::string_view file);
 bool DeletePrivateProfileSection(std::string_view section, std::string_view file);
 
+// While an object lives (any thread, the whole process), the writes to a
+// settings file are held back and the file is written once as the last
+// object goes, rather than once per key of a save; reads see what was
+// written meanwhile. Checks that need no writing (a read-only file, a missing
+// folder) still refuse at once; a refusal of the writing itself (a full
+// disk) is reported as the file is written.
+class HeldWrites {
+public:
+    HeldWrites();
+    ~HeldWrites();
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+};
+
 // Writes the file system refused (read-only file, full disk, a folder in the
 // file's place...), kept so that a program can tell the operator which of
 // its files kept its old content and why: one entry per file, its last

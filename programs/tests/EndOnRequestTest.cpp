@@ -282,8 +282,8 @@ TEST(EndOnRequestBox, ASecondContactbookEndsWhileItsBoxIsUp)
                                 << ports[2] << "\n";
     const auto first = pp::StartProgram(CONTACTBOOK_PROGRAM);
     ASSERT_TRUE(first);
-    // The first holds its place once its coverage server listens.
-    const bool firstUp = platform::testing::WaitUntilListensHere(ports[2], 60s);
+    // The first holds its place once its title is in the registry.
+    const bool firstUp = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s);
     const auto second = firstUp ? pp::StartProgram(CONTACTBOOK_PROGRAM) : std::nullopt;
     const bool caught = second && platform::testing::WaitUntilTerminationIsCaught(*second, 60s);
     std::optional<int> status;

@@ -255,8 +255,9 @@ TEST_P(NerivadeRefusedSave, IsToldBeforeTheEndWithAnotherFileOffered)
     // The refused file is whole as it was; with room again the other file took the settings.
     std::ifstream in(run.Current());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), before);
-    if (std::string(refusal.name) == "ReadOnlyFile")
+    if (std::string(refusal.name) == "ReadOnlyFile") {
         EXPECT_TRUE(run.Saved(elsewhere));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, NerivadeRefusedSave, ::testing::Range(0, static_cast<int>(std::size(kRefusals))),

@@ -276,6 +276,68 @@ TEST(Profile, RefusalsAreKeptForTheOperatorUntilTheFileIsWritten)
     EXPECT_EQ(UnreadableReason(dir / "none.ini"), "");
 }
 
+// A save of many keys writes its file once: held back while the object
+// lives, read back meanwhile, written whole as it goes; the file keeps its mode.
+TEST(Profile, HeldWritesReachTheFileOnceAsTheyEnd)
+{
+    TempFolder dir;
+    const std::string kept = dir / "kept.ini";
+    WriteText(kept, "; comment\n[S]\nk=1\n");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string made = dir / "made.ini";
+    {
+        const HeldWrites held;
+        for (int i = 0; i < 200; ++i)
+            EXPECT_TRUE(WritePrivateProfileString("S", "key" + std::to_string(i), std::to_string(i), kept));
+        EXPECT_TRUE(WritePrivateProfileString("S", "k", "2", kept));
+        EXPECT_TRUE(WritePrivateProfileString("N", "a", "b", made));
+        EXPECT_EQ(ReadText(kept), "; comment\n[S]\nk=1\n");
+        EXPECT_FALSE(fs::exists(made));
+        EXPECT_EQ(GetPrivateProfileString("S", "key150", "", kept), "150");
+        EXPECT_EQ(GetPrivateProfileString("N", "a", "", made), "b");
+    }
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", kept), "2");
+    EXPECT_EQ(GetPrivateProfileString("S", "key199", "", kept), "199");
+    EXPECT_EQ(ReadText(kept).rfind("; comment\n[S]\nk=2\n", 0), 0u);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(GetPrivateProfileString("N", "a", "", made), "b");
+
+    // The writing itself refused (a full disk): told as the file is written.
+    const std::uint64_t mark = RefusalMark();
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct FileSizeLimit {
+        rlim_t was = 0;
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            rlimit l{};
+            ::getrlimit(RLIMIT_FSIZE, &l);
+            was = l.rlim_cur;
+            l.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        ~FileSizeLimit()
+        {
+            rlimit l{};
+            ::getrlimit(RLIMIT_FSIZE, &l);
+            l.rlim_cur = was;
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+    };
+    {
+        const FileSizeLimit full(64);  // goes after the writes are let go
+        const HeldWrites held;
+        EXPECT_TRUE(WritePrivateProfileString("S", "long", std::string(500, 'x'), kept));
+        {
+            const HeldWrites inner;
+        }
+        EXPECT_TRUE(RefusedWritesSince(mark).empty());  // still held by the outer one
+    }
+    const std::vector<RefusedWrite> refused = RefusedWritesSince(mark);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().file, kept);
+    EXPECT_EQ(GetPrivateProfileString("S", "long", "none", kept), "none");  // the file as it is
+}
+
 TEST(Profile, ReplacesTheFileWholeKeepingModeAndLinks)
 {
     TempFolder dir;

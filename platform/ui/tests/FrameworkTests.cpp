@@ -944,8 +944,8 @@ TEST(TerminationAsExit, ABoxUpIsClosedFirstAndTheExitWaitsUntilReady)
                                        platform::ui::TerminationAsExit::CloseOnceReady([&] { return ready; },
                                                                                       [&] { ++closes; }));
   platform::ui::Application::PostToUiThread([] { ASSERT_EQ(std::raise(SIGTERM), 0); });
-  const int answer = platform::process::MessageBox("Is Already Running", "contactbook",
-                                                   platform::process::MB_OKCANCEL);
+  // The toolkit's box, as a program shows it (the test main records boxes).
+  const int answer = platform::ui::ShowMessageBox({"Is Already Running", "contactbook", platform::process::MB_OKCANCEL});
   EXPECT_EQ(answer, platform::process::IDCANCEL);
   EXPECT_TRUE(platform::process::EndRequested());
   EXPECT_EQ(closes, 0);
@@ -957,14 +957,16 @@ TEST(TerminationAsExit, ABoxUpIsClosedFirstAndTheExitWaitsUntilReady)
 // window shown while a modal box runs goes below the box.
 TEST(ModalWindows, ANoticeHoldsNothingUpAndGoesBelowAModalBox)
 {
-  platform::process::NoticeBox("Port 70000 refused", "Link Settings");
+  platform::ui::ShowMessageBox({"Port 70000 refused", "Link Settings", platform::process::MB_OK, false});
   platform::ui::Application::PostToUiThread([] {
     const auto titles = platform::ui::Application::WindowTitlesTopFirst();
     EXPECT_FALSE(titles.empty());
-    if (!titles.empty()) EXPECT_EQ(titles.front(), "Question");
+    if (!titles.empty()) {
+      EXPECT_EQ(titles.front(), "Question");
+    }
     platform::ui::Dialog::EndAllModal();
   });
-  platform::process::MessageBox("Save?", "Question", platform::process::MB_YESNO);
+  platform::ui::ShowMessageBox({"Save?", "Question", platform::process::MB_YESNO});
   const auto titles = platform::ui::Application::WindowTitlesTopFirst();
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Link Settings"), titles.end());
 }
