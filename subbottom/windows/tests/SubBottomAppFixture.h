@@ -48,6 +48,9 @@ protected:
         fs::remove_all(dir_, ec);
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    // A configuration loaded over the current one, the control panel opened
+    // on it, then the exit: the loaded depth is what the file gets.
+    void ExitAfterLoadAndControlPanel();
     std::string ReadAll(const std::string& name)
     {
         std::stringstream s;

@@ -650,11 +650,8 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
 } // namespace subbottom::test
 
 namespace subbottom::test {
-namespace {
 
-// The values in effect are the ones saved: a configuration loaded over the
-// current one, then the control panel opened on it, then the exit.
-TEST_F(SubBottomApp, TheExitSavesTheLoadedDepthAfterTheControlPanelShowedIt)
+void SubBottomApp::ExitAfterLoadAndControlPanel()
 {
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
@@ -686,6 +683,19 @@ TEST_F(SubBottomApp, TheExitSavesTheLoadedDepthAfterTheControlPanelShowedIt)
     platform::ui::SetChoosers(previous);
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "ADCDepth", "", (dir_ / "NerivadeSBPLastUsed.Qnf").string()),
               "250.000000");
+}
+
+namespace {
+
+// The values in effect are the ones saved: a configuration loaded over the
+// current one, then the control panel opened on it, then the exit.
+TEST_F(SubBottomApp, TheExitSavesTheLoadedDepthAfterTheControlPanelShowedIt)
+{
+    for (const bool multiPing : {false, true}) {
+        SCOPED_TRACE(multiPing ? "multi-ping" : "single ping");
+        Write("VantuConfig.ini", multiPing ? "[VantuConfig]\nMultiPingSB=1\n" : "");
+        ExitAfterLoadAndControlPanel();
+    }
 }
 
 } // namespace
