@@ -40,8 +40,10 @@ namespace fs = std::filesystem;
 namespace pp = platform::process;
 using namespace std::chrono_literals;
 
-// How long a program asked to end is waited for.
-constexpr std::chrono::seconds kEndBound{30};
+// How long a program asked to end is waited for (it takes well under a
+// second here, sanitizers and all; one that asks where to save, or keeps
+// recording, never ends).
+constexpr std::chrono::seconds kEndBound{5};
 
 // Polls `done` until it holds or the time-out passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -204,9 +206,9 @@ const ProgramCase kCases[] = {
     {"CoverageMapper", COVERAGEMAPPER_PROGRAM,
      [] {
          const std::vector<int> ports = platform::testing::UnusedPorts(3);
-         // Coverage goes to a file of its own; the zoom is Zoom In's last
-         // step; the second topside link's port is refused (a box that holds up nothing).
-         std::ofstream("coverage.ini") << "[Main]\nZoom=0.500000\nFolderName=.\\record\n[TopsideSocket]\nPort="
+         // Coverage goes to a file of its own; the second topside link's
+         // port is refused (a box that holds up nothing).
+         std::ofstream("coverage.ini") << "[Main]\nFolderName=.\\record\n[TopsideSocket]\nPort="
                                        << ports[0] << "\n[TopsideSocket2]\nPort=70000"
                                        << "\n[TargetSocket]\nPort=" << ports[1] << "\n";
          flood = pp::StartProgram(TARGET_FLOOD_PROGRAM,
@@ -238,9 +240,7 @@ TEST_P(EndOnRequest, EndsWithinSecondsSavedAndItsRecordWhole)
     const bool recording = WaitFor([&] { return BytesUnder(record) > 100000; }, 120s);
     pp::AskProgramToEnd(*id);
     // The end is waited for, within a bound: a program that asked where to
-    // save, or kept its links and went on recording, would still run. (The
-    // save rewrites the settings file once a key, which takes seconds in a
-    // sanitizer build on a loaded machine.)
+    // save, or kept its links and went on recording, would still run.
     std::optional<int> status = pp::WaitForProgram(*id, kEndBound);
     if (!status) {
         ::kill(*id, SIGKILL);
@@ -264,9 +264,6 @@ TEST_P(EndOnRequest, EndsWithinSecondsSavedAndItsRecordWhole)
     ASSERT_FALSE(files.empty());
     for (const fs::path& f : files)
         EXPECT_EQ(c.whole(f), "") << f;
-    if (std::string(c.name) == "CoverageMapper") {  // the zoom it started with came back and went out again
-        EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "Zoom", "", settings), "0.500000");
-    }
 }
 
 // A second contactbook's "Is Already Running" box, up before its dialog
@@ -302,6 +299,36 @@ TEST(EndOnRequestBox, ASecondContactbookEndsWhileItsBoxIsUp)
     ASSERT_TRUE(caught);
     EXPECT_TRUE(status) << "still in its box " << kEndBound.count() << " s after SIGTERM";
     EXPECT_TRUE(firstStatus);
+}
+
+// The mapper's closest zoom, Zoom In's last step, is read back as saved
+// (no coverage comes, so nothing zooms it out meanwhile).
+TEST(EndOnRequestZoom, TheMappersHalfKilometreComesBack)
+{
+    platform::testing::TestFolder folder("end-mapper-zoom");
+    fs::current_path(folder.Path());
+    fs::create_directories(folder / "registry");
+    ::setenv("NERIVADE_WINDOW_REGISTRY", (folder / "registry").c_str(), 1);
+    const platform::testing::RefusingPort peers[3];
+    std::ofstream("coverage.ini") << "[Main]\nZoom=0.500000\n[TopsideSocket]\nPort=" << peers[0].Port()
+                                  << "\n[TopsideSocket2]\nPort=" << peers[1].Port() << "\n[TargetSocket]\nPort="
+                                  << peers[2].Port() << "\n";
+    const auto id = pp::StartProgram(COVERAGEMAPPER_PROGRAM);
+    ASSERT_TRUE(id);
+    const bool caught = platform::testing::WaitUntilTerminationIsCaught(*id, 60s);
+    // Up once its title is in the registry.
+    const bool up = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s);
+    pp::AskProgramToEnd(*id);
+    std::optional<int> status = pp::WaitForProgram(*id, kEndBound);
+    if (!status) {
+        ::kill(*id, SIGKILL);
+        pp::WaitForProgram(*id, 30s);
+    }
+    fs::current_path(platform::testing::ProcessFolder());
+    ASSERT_TRUE(caught && up);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "Zoom", "", (folder / "coverage.ini").string()),
+              "0.500000");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowPrograms, EndOnRequest, ::testing::Range(0, static_cast<int>(std::size(kCases))),
