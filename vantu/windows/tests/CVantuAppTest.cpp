@@ -2,10 +2,14 @@
 // the exit sequence against the program's own hubs, the Enter-key flags.
 #include "core/LittleEndian.h"
 #include "core/MessageObserver.h"
+#include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
+#include "core/windows/pages/tests/ScriptedChooser.h"
+#include "platform/process/MessageBoxRecorder.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/DialogTemplate.h"
@@ -287,6 +291,37 @@ TEST_F(AppTest, TheCloseBoxSavesIntoTheCurrentSettingsFileFirst)
     EXPECT_EQ(Read("VantuDefaults.Qnf", "OverallConfig", "NumSplits0"), "3");
     EXPECT_EQ(Read("VantuDefaults.Qnf", "OverallConfig", "MainWindowPos").size(), 88u);
     EXPECT_EQ(p.modules.GetRunningCounter(), 0);
+}
+
+// A current settings file the file system refuses: the close box's save is
+// told, naming the file and why, and Yes opens the save dialog for another
+// file, which takes the settings; the refused file stays as it was.
+TEST_F(AppTest, ARefusedSaveIsToldAndAnotherFileTakesTheSettings)
+{
+    Write("VantuDefaults.Qnf", "[Message]\nEnableNetworkIO=0\n[SBSonar0]\nFlags=0\n[SBSonar1]\nFlags=0\n"
+                               "[SBSonar2]\nFlags=0\n");
+    fs::permissions(dir_ / "VantuDefaults.Qnf", fs::perms::owner_write, fs::perm_options::remove);
+    auto chooser = std::make_shared<test::ScriptedChooser>();
+    chooser->answer = platform::ui::FileDialogResult{dir_.string(), {"Elsewhere.Qnf"}};
+    const auto previous = platform::ui::SetChoosers(chooser);
+    platform::process::MessageBoxRecorder boxes;
+    boxes.Answer(platform::process::IDYES);
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        platform::ui::DialogDriver(*p.app.MainFrame()).Close();
+        EXPECT_TRUE(p.app.ExitDone());
+    }
+    platform::ui::SetChoosers(previous);
+    fs::permissions(dir_ / "VantuDefaults.Qnf", fs::perms::owner_write, fs::perm_options::add);
+    const auto asked = boxes.Boxes();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().caption, nerivade::SettingsSaveWatch::Caption);
+    EXPECT_NE(asked.front().text.find("VantuDefaults.Qnf: the file is read-only"), std::string::npos)
+        << asked.front().text;
+    EXPECT_TRUE(chooser->asked.save);
+    EXPECT_EQ(Read("Elsewhere.Qnf", "Main", "SystemVersion"), "11");
+    EXPECT_EQ(Read("VantuDefaults.Qnf", "Main", "SystemVersion"), "<missing>");
 }
 
 using namespace platform::ui::tmpl;
