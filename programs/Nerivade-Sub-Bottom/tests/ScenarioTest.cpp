@@ -29,19 +29,31 @@ namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
-TEST(SubBottomScenario, EveryMenuCommandThenExit)
+// The fixture sonar as a sub-bottom profiler on loopback.
+nerivade::tools::SeafloorSonar::Options SubBottomSonar()
 {
-    platform::testing::TestFolder folder("subbottom-scenario");
-    fs::current_path(folder.Path());
     nerivade::tools::SeafloorSonar::Options options;
     options.sideScan = false;
     options.pingsPerSecond = 10;
     options.samples = 800;
-    nerivade::tools::SeafloorSonar sonar(options);
+    return options;
+}
+
+// The settings file's links to it.
+std::string SonarLinks(const nerivade::tools::SeafloorSonar& sonar)
+{
+    return "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort="
+           + std::to_string(sonar.CommandPort()) + "\n[MessageSonarData]\nHostName=127.0.0.1\nPort="
+           + std::to_string(sonar.DataPort()) + "\n";
+}
+
+TEST(SubBottomScenario, EveryMenuCommandThenExit)
+{
+    platform::testing::TestFolder folder("subbottom-scenario");
+    fs::current_path(folder.Path());
+    nerivade::tools::SeafloorSonar sonar(SubBottomSonar());
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("NerivadeSBPLastUsed.Qnf")
-        << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
+    std::ofstream("NerivadeSBPLastUsed.Qnf") << SonarLinks(sonar);
 
     // As main() does it.
     int argc = 1;
@@ -71,16 +83,9 @@ TEST(SubBottomProgram, TheExitSavesTheLoadedDepth)
 {
     platform::testing::TestFolder folder("subbottom-load-exit");
     fs::current_path(folder.Path());
-    nerivade::tools::SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 10;
-    options.samples = 800;
-    nerivade::tools::SeafloorSonar sonar(options);
+    nerivade::tools::SeafloorSonar sonar(SubBottomSonar());
     ASSERT_TRUE(sonar.Running());
-    const std::string links = "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort="
-                              + std::to_string(sonar.CommandPort())
-                              + "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" + std::to_string(sonar.DataPort())
-                              + "\n";
+    const std::string links = SonarLinks(sonar);
     std::ofstream("VantuConfig.ini") << "[VantuConfig]\nMultiPingSB=1\n";
     std::ofstream("NerivadeSBPLastUsed.Qnf") << links << "[SBSonar0]\nADCDepth=300.000000\n";
     std::ofstream("survey.Qnf") << links << "[SBSonar0]\nADCDepth=250.000000\n";
