@@ -23,9 +23,6 @@ struct DisplayProcessingParameters : WaterfallRecord {
     std::int32_t AdaptiveGain = 0;      // bit 0: the adaptive gain switch; not saved
     std::int32_t NormaliseRequests = 0;
     std::int32_t NormaliseDone = 0;
-    float TVGStart = 0;
-    float TrackRange = 0;
-    float TrackThreshold = 0;
     std::int32_t TrackEnabled = 0;
     std::int32_t Holdoff = 0;
     std::int32_t HeaveTimeConst = 0;

@@ -66,6 +66,9 @@ vantu::WaterfallRecord ToWaterfallRecord(const DisplayProcessingParameters& r)
     w.PalInvert = r.PalInvert;
     w.EventMarkWidth = r.EventMarkWidth;
     w.MaxDepth = r.MaxDepth;
+    w.TVGStart = r.TVGStart;
+    w.TrackRange = r.TrackRange;
+    w.TrackThreshold = r.TrackThreshold;
     // The Display page's indicators: bit 0 of Flags depth, bit 1 distance.
     w.DepthGridMetres = (r.Flags & 1) != 0 ? r.HorizontalGridSpacing : 0;
     w.DistanceGridMetres = (r.Flags & 2) != 0 ? r.VerticalGridSpacing : 0;
@@ -155,6 +158,48 @@ bool SubBottomWaterfallHost::OnPingClick(vantu::CWaterfallView& view, const vant
     const double clicked = record.SampleToUserUnits(line.startSample + sample);
     NavigationSettings::Instance().WriteDigitizeLine(point, bottom, clicked);
     return true;
+}
+
+vantu::DisplayPaneSettings SubBottomWaterfallHost::PaneSettings()
+{
+    const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+    vantu::DisplayPaneSettings s;
+    s.ScopeBackgroundLevel = g.ScopeBackgroundLevel;
+    s.WaterSoundSpeed = g.WaterSoundSpeed;
+    s.Pitch = static_cast<platform::draw::COLORREF>(g.RGBPitch);
+    s.Roll = static_cast<platform::draw::COLORREF>(g.RGBRoll);
+    s.ReflectionCoefficient = static_cast<platform::draw::COLORREF>(g.RGBReflectionCoef);
+    return s;
+}
+
+std::string SubBottomWaterfallHost::ShortUnitLabel() { return GeneralSettings::Instance().GetUnitLabel(false); }
+
+vantu::WaterfallRecord SubBottomWaterfallHost::PeekRecord(int display)
+{
+    DisplayProcessingParameters r;
+    r.ChangeCount = -1;
+    DisplayParameterStore::Instance().CopyIfChanged(r, display);
+    return ToWaterfallRecord(r);
+}
+
+void SubBottomWaterfallHost::EditTracker(int display, const std::function<void(vantu::WaterfallRecord&)>& edit)
+{
+    DisplayParameterStore::Instance().Modify(display, [&](DisplayProcessingParameters& r) {
+        vantu::WaterfallRecord w = ToWaterfallRecord(r);
+        edit(w);
+        r.TVGStart = w.TVGStart;
+        r.TrackRange = w.TrackRange;
+        r.TrackThreshold = w.TrackThreshold;
+        return true;
+    });
+}
+
+void SubBottomWaterfallHost::ShowReadout(const std::string& line0) { ShowStatusText(line0); }
+
+void SubBottomWaterfallHost::ShowStatusText(const std::string& text)
+{
+    if (statusSink_)
+        statusSink_(text);
 }
 
 } // namespace subbottom

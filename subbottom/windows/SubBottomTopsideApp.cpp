@@ -7,6 +7,7 @@
 #include "core/acquisition/MessageLog.h"
 #include "core/acquisition/OverallConfig.h"
 #include "core/windows/pages/EnterFlags.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
 #include "platform/process/Beep.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -385,13 +386,12 @@ bool SubBottomTopsideApp::InitInstance()
             frame_->PeriodicUpdate();
     });
     document_ = static_cast<vantu::CWaterfallDoc*>(
-        frame_->AddDocument(std::make_unique<vantu::CWaterfallDoc>(displays, "0")));
+        frame_->AddDocument(std::make_unique<vantu::CWaterfallDoc>(displays, DocumentTitle)));
     displays.SetDocument(0, document_);
     manager.StartAll();
     frame_->OnStartupPhase(2);
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
-    frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(0, SubBottomWaterfallHost::Instance()));
     OpenDisplayWindows();
     manager.NotifyExtensionsStarted();
     return true;
@@ -401,14 +401,12 @@ void SubBottomTopsideApp::OpenDisplayWindows()
 {
     if (!frame_ || !document_)
         return;
-    const vantu::OverallConfig& config = *services_.config;
-    bool opened = false;
-    for (int k = 1; k < static_cast<int>(config.NumSplits.size()) && config.NumSplits[static_cast<std::size_t>(k)] > 0; ++k) {
-        frame_->CreateChild(*document_, std::make_unique<vantu::CWaterfallView>(k, SubBottomWaterfallHost::Instance()));
-        opened = true;
-    }
-    if (opened)
-        frame_->MDITile();
+    // The cursor read-outs of the views stand on the status lines.
+    CMainFrame* frame = frame_.get();
+    SubBottomWaterfallHost::Instance().SetStatusSink([frame](const std::string& text) { frame->ShowStatusText(text); });
+    // A window per display group, each with its waterfall and scope rows
+    // (and the plot row where the group has one), all on the one document.
+    vantu::OpenDisplayFrames(*frame_, *document_, *services_.config, SubBottomWaterfallHost::Instance());
 }
 
 int SubBottomTopsideApp::ExitInstance()

@@ -34,6 +34,7 @@ class ThermalPrinterOutput;
 class SubBottomTopsideApp {
 public:
     static constexpr const char* Title = "Quorvane  Nerivade - Sub-Bottom 4.09";
+    static constexpr const char* DocumentTitle = "Subbottom Real-Time Channel 0";
     static constexpr const char* SystemConfigFile = ".\\VantuConfig.ini";
     static constexpr const char* ScratchProfile = ".\\temp.ini";
     static constexpr int SystemVersion = 11;

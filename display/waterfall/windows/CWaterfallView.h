@@ -12,6 +12,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,7 +58,19 @@ platform::ui::ScrollInfo WaterfallScrollInfo(const SonarDataCacheElement* newest
 // the thumb for the thumb codes; nothing for the others.
 std::optional<int> WaterfallScrollTo(const platform::ui::ScrollInfo& info, int code, int thumb);
 
-// What a waterfall view asks of its program.
+// What the A-scan and the strip chart beside the waterfalls read of the
+// program's general settings.
+struct DisplayPaneSettings {
+    std::int32_t ScopeBackgroundLevel = 210;
+    std::int32_t WaterSoundSpeed = 1500;
+    // Curve colours of the strip chart; 0 draws no curve.
+    platform::draw::COLORREF Pitch = 0;
+    platform::draw::COLORREF Roll = 0;
+    platform::draw::COLORREF ReflectionCoefficient = 0;
+};
+
+// What the views of a display window (waterfall, A-scan, strip chart) ask
+// of their program.
 class WaterfallViewHost {
 public:
     virtual ~WaterfallViewHost() = default;
@@ -80,6 +93,24 @@ public:
     {
         return false;
     }
+
+    virtual DisplayPaneSettings PaneSettings() = 0;
+    // The short label of the range unit (the A-scan's read-out).
+    virtual std::string ShortUnitLabel() = 0;
+    // The display's stored record as it is now.
+    virtual WaterfallRecord PeekRecord(int display) = 0;
+    // Changes the tracker fields (TVGStart, TrackRange, TrackThreshold) of
+    // the display's stored record under the store's lock, and counts the
+    // change.
+    virtual void EditTracker(int display, const std::function<void(WaterfallRecord&)>& edit) = 0;
+    // Line 0 of the cursor read-out (what lies under the cursor).
+    virtual void ShowReadout(const std::string& /*line0*/) {}
+    // A longer read-out for the main frame's status lines.
+    virtual void ShowStatusText(const std::string& /*text*/) {}
+    // Decimals of the reflection coefficient in the strip chart's read-out,
+    // and its field width.
+    virtual int PlotReflectionWidth() const { return 5; }
+    virtual int PlotReflectionDecimals() const { return 2; }
 };
 
 class CWaterfallView : public platform::ui::View {

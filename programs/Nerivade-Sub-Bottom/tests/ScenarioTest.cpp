@@ -8,12 +8,17 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/windows/pages/tests/ScriptedChooser.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "display/waterfall/windows/ScopeView.h"
 #include "platform/profile/Profile.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MdiFrameWindow.h"
 #include "platform/ui/scenario/Scenario.h"
 #include "subbottom/windows/CMainFrame.h"
 #include "subbottom/windows/CfgSonar.h"
@@ -63,12 +68,38 @@ TEST(SubBottomScenario, EveryMenuCommandThenExit)
     SubBottomTopsideApp app;
     ASSERT_TRUE(app.InitInstance());
 
+    // The display window: a waterfall beside its scope on every display's
+    // row, the strip chart above them, all on the one sub-bottom document.
+    int rows = 0;
+    const auto displayWindows = [&] {
+        const std::vector<platform::ui::MdiChildWindow*> children = app.MainFrame()->GetChildren();
+        ASSERT_FALSE(children.empty());
+        for (platform::ui::MdiChildWindow* child : children) {
+            auto* window = dynamic_cast<vantu::CChildFrameWaterfall*>(child->GetView());
+            ASSERT_NE(window, nullptr) << "a display window is the shared display frame";
+            ASSERT_GT(window->WaterfallCount(), 0);
+            for (int i = 0; i < window->WaterfallCount(); ++i) {
+                ASSERT_NE(window->Waterfall(i), nullptr);
+                ASSERT_NE(window->Scope(i), nullptr) << "row " << i;
+                EXPECT_TRUE(window->Waterfall(i)->IsWindowVisible());
+                EXPECT_TRUE(window->Scope(i)->IsWindowVisible());
+                EXPECT_GT(window->Scope(i)->GetClientRect().Width(), 0);
+                EXPECT_EQ(window->Waterfall(i)->Display(), window->Scope(i)->Display());
+                ++rows;
+            }
+            EXPECT_NE(window->Plot(), nullptr) << "the default layout has a plot row";
+            ASSERT_NE(child->GetDocument(), nullptr);
+            EXPECT_EQ(child->GetDocument()->GetTitle(), "Subbottom Real-Time Channel 0");
+        }
+    };
     bool exited = false;
-    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited);
+    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited, displayWindows);
     framework.Run();
     app.ExitInstance();
 
     EXPECT_TRUE(exited);
+    // NumSplits0 4 with its plot row: displays 0, 1 and 2.
+    EXPECT_EQ(rows, 3);
     const std::string saved = (folder.Path() / "NerivadeSBPLastUsed.Qnf").string();
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));

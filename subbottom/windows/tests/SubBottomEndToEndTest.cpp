@@ -13,6 +13,7 @@
 #include "display/waterfall/JpegCapture.h"
 #include "display/waterfall/JpegCodec.h"
 #include "display/waterfall/SonarDataCache.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
 #include "display/waterfall/windows/CWaterfallView.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/jpeg/Jpeg.h"
@@ -84,7 +85,9 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
-    settings << LinkSettings(sonar) << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n";
+    // One display window of one waterfall row, the whole window high.
+    settings << LinkSettings(sonar) << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n"
+             << "[OverallConfig]\nNumSplits0=1\nHasPlot0=0\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
 
@@ -93,8 +96,10 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     CMainFrame* frame = p.app.MainFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(platform::process::WindowTitleRegistry::IsRegistered(SubBottomTopsideApp::Title)) << frame->GetWindowText();
-    auto* view = dynamic_cast<vantu::CWaterfallView*>(frame->GetChildren().front()->GetView());
-    ASSERT_NE(view, nullptr) << "the display window shows the shared waterfall view";
+    auto* window = dynamic_cast<vantu::CChildFrameWaterfall*>(frame->GetChildren().front()->GetView());
+    ASSERT_NE(window, nullptr) << "the display window is the shared display frame";
+    vantu::CWaterfallView* view = window->Waterfall(0);
+    ASSERT_NE(view, nullptr) << "its first row shows the shared waterfall view";
     ASSERT_NE(p.app.Document(), nullptr);
     const vantu::SonarDataCache* cache = p.app.Document()->GetDisplayCache(0);
     ASSERT_NE(cache, nullptr);

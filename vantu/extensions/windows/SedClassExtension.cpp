@@ -4,7 +4,7 @@
 #include "core/acquisition/OverallConfig.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "display/waterfall/windows/CWaterfallView.h"
-#include "vantu/windows/PlotView.h"
+#include "display/waterfall/windows/PlotView.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "platform/process/MessageBox.h"
 #include "platform/ui/View.h"

@@ -5,7 +5,8 @@
 
 #include "platform/ui/Application.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/VantuWaterfallHost.h"
 
 #include <memory>
 
@@ -41,7 +42,7 @@ void EditRecord(int display, Edit edit)
 struct DisplayWindowRig {
     explicit DisplayWindowRig(FrameLayout layout, int width = 600, int height = 300)
     {
-        window = std::make_unique<CChildFrameWaterfall>(document, std::move(layout));
+        window = std::make_unique<CChildFrameWaterfall>(document, std::move(layout), VantuWaterfallHost::Instance());
         host.resize(width, height);
         window->Create(&host);
         window->SetDocument(&document);

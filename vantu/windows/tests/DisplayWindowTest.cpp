@@ -11,8 +11,9 @@
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
 #include "display/waterfall/SonarDataCache.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
-#include "vantu/windows/ScopeView.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/VantuWaterfallHost.h"
+#include "display/waterfall/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
 
 namespace vantu {
@@ -114,7 +115,7 @@ TEST(ScopeGestures, DragsAndClicksSetTheTracker)
     for (const Case& c : cases) {
         DisplayProcessingParameters r = base;
         r.Zoom = c.zoom;
-        ApplyScopeGesture(r, c.gesture, nullptr);
+        ApplyScopeGesture(r, c.gesture, nullptr, VantuWaterfallHost::Instance());
         EXPECT_FLOAT_EQ(r.TrackThreshold, c.threshold) << c.name;
         EXPECT_FLOAT_EQ(r.TrackRange, c.range) << c.name;
     }
@@ -160,7 +161,7 @@ TEST(ScopeGestures, TheMouseReadoutGivesRangePercentSampleAndValue)
         {&bytes, range + "25.00% | N  120  Value 25"},
     };
     for (const Case& c : cases) {
-        const std::string text = ScopeReadout(r, g, c.line, "M");
+        const std::string text = ScopeReadout(r, g, c.line, "M", VantuWaterfallHost::Instance());
         EXPECT_TRUE(text.ends_with(c.expected)) << text;
     }
 }

@@ -26,7 +26,8 @@
 #include "vantu/StorageSettings.h"
 #include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/VantuWaterfallHost.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/VantuFrameResources.h"
 

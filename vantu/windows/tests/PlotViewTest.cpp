@@ -9,7 +9,7 @@
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/WaterfallExtension.h"
 #include "vantu/windows/DisplayReadout.h"
-#include "vantu/windows/PlotView.h"
+#include "display/waterfall/windows/PlotView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
 
 namespace vantu {

@@ -19,7 +19,8 @@
 #include "vantu/StatusSettings.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/tests/ChildTest.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/VantuWaterfallHost.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CVantuApp.h"
 

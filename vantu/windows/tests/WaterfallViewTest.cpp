@@ -9,9 +9,10 @@
 #include "vantu/GeneralSettings.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/WaterfallExtension.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
+#include "display/waterfall/windows/CChildFrameWaterfall.h"
+#include "vantu/windows/VantuWaterfallHost.h"
 #include "vantu/windows/DisplayReadout.h"
-#include "vantu/windows/ScopeView.h"
+#include "display/waterfall/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
 
 #include <cmath>

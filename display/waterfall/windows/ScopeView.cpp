@@ -1,14 +1,11 @@
-#include "vantu/windows/ScopeView.h"
+#include "display/waterfall/windows/ScopeView.h"
 
 #include "core/LittleEndian.h"
-#include "platform/clock/Clock.h"
-#include "platform/draw/DrawingContext.h"
-#include "vantu/DisplayParameterStore.h"
-#include "vantu/GeneralSettings.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/WaterfallPlot.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
-#include "vantu/windows/DisplayReadout.h"
+#include "display/waterfall/windows/CWaterfallView.h"
+#include "platform/clock/Clock.h"
+#include "platform/draw/DrawingContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +30,7 @@ double ScopeSoundSpeed(int c)
     return c > 500 && c <= 3000 ? c : 1500.0;
 }
 
-int ScopeDepthShift(const DisplayProcessingParameters& record, const SonarDataCacheElement& line, int waterSoundSpeed)
+int ScopeDepthShift(const WaterfallRecord& record, const SonarDataCacheElement& line, int waterSoundSpeed)
 {
     if (record.MaxDepth <= 0 || line.dual)
         return 0;
@@ -41,7 +38,8 @@ int ScopeDepthShift(const DisplayProcessingParameters& record, const SonarDataCa
     return TruncToInt(std::trunc(depth / (ScopeSoundSpeed(waterSoundSpeed) * 0.5) * record.SampleRate) + line.startSample);
 }
 
-void ApplyScopeGesture(DisplayProcessingParameters& r, const ScopeGesture& g, const SonarDataCacheElement* line)
+void ApplyScopeGesture(WaterfallRecord& r, const ScopeGesture& g, const SonarDataCacheElement* line,
+                       WaterfallViewHost& host)
 {
     const int dx = std::abs(g.x - g.x0);
     const int dy = std::abs(g.y - g.y0);
@@ -64,14 +62,15 @@ void ApplyScopeGesture(DisplayProcessingParameters& r, const ScopeGesture& g, co
             } else {
                 s += line->startSample;
             }
-            r.TVGStart = static_cast<float>(SampleToUserUnits(r, s));
+            r.TVGStart = static_cast<float>(host.SampleToUserUnits(r, s));
         }
     } else {
-        r.TrackRange = static_cast<float>(SampleToUserUnits(r, dy * 0.5 / z));
+        r.TrackRange = static_cast<float>(host.SampleToUserUnits(r, dy * 0.5 / z));
     }
 }
 
-ScopeView::ScopeView(int display) : display_(std::clamp(display, 0, DisplaysManager::Displays - 1))
+ScopeView::ScopeView(int display, WaterfallViewHost& host)
+    : display_(std::clamp(display, 0, DisplaysManager::Displays - 1)), host_(host)
 {
     copy_.ChangeCount = -1;
 }
@@ -89,7 +88,7 @@ SonarDataCache* ScopeView::Cache() const
 
 void ScopeView::Refresh()
 {
-    DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_);
+    host_.CopyRecordIfChanged(copy_, display_);
 }
 
 void ScopeView::OnInitialUpdate()
@@ -107,7 +106,7 @@ void ScopeView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
     const std::uint64_t now = platform::clock::TickCount64();
     if (now < lastDrawMs_ || now - lastDrawMs_ > RefreshMs)
         Invalidate(false);
-    if (DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_))
+    if (host_.CopyRecordIfChanged(copy_, display_))
         Invalidate(true);
 }
 
@@ -159,7 +158,7 @@ void ScopeView::OnDraw(DrawingContext& dc)
 {
     lastDrawMs_ = platform::clock::TickCount64();
     Refresh();
-    const GeneralSettingsFields g = GeneralSettings::Instance().Get();
+    const DisplayPaneSettings g = host_.PaneSettings();
     const int w = FullScale();
     const int top = GetScrollPosition().y;
     const int height = GetClientRect().Height();
@@ -181,8 +180,8 @@ void ScopeView::OnDraw(DrawingContext& dc)
     dc.LineTo(tx, bottom);
 
     // The bottom as the tracker's start is stored now.
-    const DisplayProcessingParameters live = DisplayParameterStore::Instance().GetChannelParameters(display_);
-    const int b = UserUnitsToSample(copy_, live.TVGStart);
+    const WaterfallRecord live = host_.PeekRecord(display_);
+    const int b = host_.UserUnitsToSample(copy_, live.TVGStart);
     double sample = 0;
     if (line->dual)
         sample = line->length / 2 - b + (b > 0 ? line->startSample : -line->startSample);
@@ -192,7 +191,7 @@ void ScopeView::OnDraw(DrawingContext& dc)
     dc.SelectPen(Pen(PS_SOLID, 1, BottomColour));
     dc.MoveTo(0, y);
     dc.LineTo(w + 2, y);
-    const int gap = TruncToInt(std::trunc(UserUnitsToSample(copy_, copy_.TrackRange) * z));
+    const int gap = TruncToInt(std::trunc(host_.UserUnitsToSample(copy_, copy_.TrackRange) * z));
     if (gap > 1) {
         dc.SelectPen(Pen(PS_SOLID, 1, WindowColour));
         dc.MoveTo(0, y - gap);
@@ -212,8 +211,8 @@ void ScopeView::OnLButtonDown(unsigned, Point p)
     down_ = p;
 }
 
-std::string ScopeReadout(const DisplayProcessingParameters& r, const ScopeGesture& g, const SonarDataCacheElement* line,
-                         const std::string& unitLabel)
+std::string ScopeReadout(const WaterfallRecord& r, const ScopeGesture& g, const SonarDataCacheElement* line,
+                         const std::string& unitLabel, WaterfallViewHost& host)
 {
     const double percent = g.fullScale > 0 ? g.x * 100.0 / g.fullScale : 0.0;
     const double z = r.Zoom > 0 ? r.Zoom : 1.0;
@@ -233,7 +232,7 @@ std::string ScopeReadout(const DisplayProcessingParameters& r, const ScopeGestur
     } else {
         std::snprintf(value, sizeof value, " : Value NONE");
     }
-    const double range = std::fabs(SampleToUserUnits(r, static_cast<double>(s)));
+    const double range = std::fabs(host.SampleToUserUnits(r, static_cast<double>(s)));
     char text[200];
     std::snprintf(text, sizeof text, "%5.1f %s | %4.2f%% | N %4lld %s", range, unitLabel.c_str(), percent,
                   static_cast<long long>(s), value);
@@ -246,20 +245,16 @@ void ScopeView::OnMouseMove(unsigned, Point p)
     SonarDataCache* cache = Cache();
     const SonarDataCacheElement* line = cache ? cache->GetRecent(0) : nullptr;
     const ScopeGesture g{0, 0, p.x, p.y, FullScale(), GetScrollPosition().y, 1500};
-    DisplayReadout::Instance().SetLine0(ScopeReadout(copy_, g, line, GeneralSettings::Instance().GetUnitLabel(true)));
+    host_.ShowReadout(ScopeReadout(copy_, g, line, host_.ShortUnitLabel(), host_));
 }
 
 void ScopeView::OnLButtonUp(unsigned, Point p)
 {
     SonarDataCache* cache = Cache();
     const SonarDataCacheElement* line = cache ? cache->GetRecent(0) : nullptr;
-    ScopeGesture g{down_.x, down_.y, p.x, p.y, FullScale(), GetScrollPosition().y,
-                   GeneralSettings::Instance().Get().WaterSoundSpeed};
-    DisplayParameterStore& store = DisplayParameterStore::Instance();
-    DisplayProcessingParameters& record = store.LockChannelParameters(display_);
-    ApplyScopeGesture(record, g, line);
-    record.MarkChanged();
-    store.UnlockChannelParameters(display_);
+    const ScopeGesture g{down_.x, down_.y, p.x, p.y, FullScale(), GetScrollPosition().y,
+                         host_.PaneSettings().WaterSoundSpeed};
+    host_.EditTracker(display_, [&](WaterfallRecord& record) { ApplyScopeGesture(record, g, line, host_); });
     down_ = Point{0, 0};
     Invalidate(true);
 }

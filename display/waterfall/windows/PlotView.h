@@ -7,8 +7,8 @@
 // draws its graph. An extension's hook may replace the chart's curves with
 // values of its own.
 
+#include "display/waterfall/WaterfallRecord.h"
 #include "platform/ui/View.h"
-#include "vantu/DisplayProcessingParameters.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,7 @@ namespace vantu {
 
 class SonarDataCache;
 class WaterfallExtension;
+class WaterfallViewHost;
 
 // Zoom of the attitude curves: level L in -30 … 30, m = {1, 2, 5}[|L| mod 3]
 // x 10^(|L| div 3) (1,000,000,000 at 30); the factor m, or 1/m below 0.
@@ -34,9 +35,10 @@ int PlotAttitudeRow(int raw, double factor, int mid, int half);
 int PlotReflectionRow(float rc, int top, int half, int height);
 
 // The strip chart's readout of the line under p (the newest at the plot's
-// last pixel, plotRight - 1), or nothing right of the plot.
+// last pixel, plotRight - 1), or nothing right of the plot; the reflection
+// coefficient with the given field width and decimals.
 std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor,
-                                       platform::draw::Point p);
+                                       platform::draw::Point p, int rcWidth = 5, int rcDecimals = 2);
 
 class PlotView : public platform::ui::View {
 public:
@@ -45,7 +47,7 @@ public:
     static constexpr int MaxLevel = 30;
     static constexpr int OverlayPoints = 100;
 
-    explicit PlotView(int display);
+    PlotView(int display, WaterfallViewHost& host);
 
     int Display() const { return display_; }
     int ZoomLevel() const { return level_; }
@@ -70,7 +72,8 @@ private:
     int ZoomFactorOfRecord();
 
     int display_;
-    DisplayProcessingParameters copy_;
+    WaterfallViewHost& host_;
+    WaterfallRecord copy_;
     int drawnCount_ = 0;
     int level_ = 0;
     int panelWidth_ = -1;

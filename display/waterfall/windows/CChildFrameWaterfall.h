@@ -1,65 +1,11 @@
 #pragma once
-// Vantu's display windows around the shared waterfall view: the view's host
-// (Vantu's display records, general settings and cursor read-out), the
-// child frame whose splitter puts each waterfall beside its A-scan with the
-// plot row above, and the start-up that opens them.
-
-#include "display/waterfall/windows/CWaterfallView.h"
-#include "vantu/StatusSettings.h"
-#include "vantu/StatusTexts.h"
-
-#include <optional>
-#include <string>
-
-namespace vantu {
-
-// Custom status Flags bits of the waterfall read-out.
-inline constexpr int WaterfallReadoutSampleBit = 0x80;
-inline constexpr int WaterfallReadoutDepthBit = 0x100;
-
-// The mouse readout of a waterfall at p (client pixels): line 0 of the
-// readout and the longer text of the line under the cursor (the newest
-// line at the plot's last pixel, plotRight - 1). Nothing right of the plot.
-struct WaterfallReadoutInput {
-    platform::draw::Point p;
-    int plotRight = 0;
-    int scrollPosition = 0;
-    double zoom = 1;
-    bool leftButton = false;
-    int display = 0;
-    const WaterfallRecord* record = nullptr;
-    const SonarDataCache* cache = nullptr;
-    WaterfallExtension* hook = nullptr;
-    platform::ui::View* view = nullptr;
-    // The custom status block (its Flags pick the sample and depth) and
-    // what the status texts of the line read beside it.
-    const StatusCustomBlock* custom = nullptr;
-    const CursorReadoutContext* context = nullptr;
-};
-struct WaterfallReadoutText {
-    std::string line0;
-    std::string status;  // empty without a line
-};
-std::optional<WaterfallReadoutText> BuildWaterfallReadout(const WaterfallReadoutInput& in);
-
-
-// Vantu's side of every waterfall view: the records of the display store,
-// the general settings' colours and units, the read-out on the status line.
-class VantuWaterfallHost : public WaterfallViewHost {
-public:
-    static VantuWaterfallHost& Instance();
-    bool CopyRecordIfChanged(WaterfallRecord& copy, int display) override;
-    WaterfallColours Colours() override;
-    std::string UnitLabel() override;
-    int UserUnitsToSample(const WaterfallRecord& record, double value) override;
-    double SampleToUserUnits(const WaterfallRecord& record, double samples) override;
-    double StoreZoom(int display, double zoom) override;
-    void OnCursor(CWaterfallView& view, unsigned flags, platform::draw::Point p) override;
-};
-
-} // namespace vantu
+// The display windows of Vantu and the sub-bottom program: the child frame
+// whose splitter puts each waterfall beside its A-scan, with the strip chart
+// row above when the layout asks for one, and the start-up that opens one
+// such window per frame of the overall configuration's layout.
 
 #include "core/acquisition/OverallConfig.h"
+#include "display/waterfall/windows/CWaterfallView.h"
 
 #include <array>
 #include <memory>
@@ -90,7 +36,8 @@ public:
     static constexpr int MinColumnWidth = 10;
     static constexpr int MinRowHeight = 5;
 
-    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout, OverallConfig* config = nullptr);
+    CChildFrameWaterfall(CWaterfallDoc& document, FrameLayout layout, WaterfallViewHost& host,
+                         OverallConfig* config = nullptr);
     ~CChildFrameWaterfall() override;
 
     const FrameLayout& Layout() const { return layout_; }
@@ -125,6 +72,7 @@ public:
 
 private:
     CWaterfallDoc& document_;
+    WaterfallViewHost& host_;
     // Sets the pane sizes for a client area of cx x cy and remembers them.
     void LayPanes(int cx, int cy);
     // Whether the splitter still asks for the sizes last laid (no bar drag).
@@ -142,11 +90,11 @@ private:
     std::unique_ptr<XYPlotView> xyPlot_;
 };
 
-// Start-up's display windows: the manager loads its cache sizes, takes the
-// program's display queue, and gets document 0 with one display window per
-// frame of the layout, registered with the configuration for their pane
-// sizes; with several windows they are tiled side by side. The number of
+// One display window per frame of the layout on the document, each
+// registered with the configuration for its pane sizes; with several windows
+// they are tiled side by side. The operator cannot close them. The number of
 // waterfall views.
-int OpenDisplayWindows(platform::ui::MdiFrameWindow& frame, DisplaysManager& manager, OverallConfig& config);
+int OpenDisplayFrames(platform::ui::MdiFrameWindow& frame, CWaterfallDoc& document, OverallConfig& config,
+                      WaterfallViewHost& host);
 
 } // namespace vantu

@@ -1,14 +1,11 @@
-#include "vantu/windows/PlotView.h"
+#include "display/waterfall/windows/PlotView.h"
 
 #include "core/LittleEndian.h"
-#include "platform/draw/DrawingContext.h"
-#include "vantu/DisplayParameterStore.h"
-#include "vantu/GeneralSettings.h"
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/WaterfallExtension.h"
 #include "display/waterfall/WaterfallPlot.h"
-#include "vantu/windows/CChildFrameWaterfall.h"
-#include "vantu/windows/DisplayReadout.h"
+#include "display/waterfall/windows/CWaterfallView.h"
+#include "platform/draw/DrawingContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +62,8 @@ int PlotReflectionRow(float rc, int top, int half, int height)
     return top + std::clamp(TruncToInt(half * (rc / -20.0 * 2.0)), 0, std::max(height - 1, 0));
 }
 
-std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor, Point p)
+std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRight, int traceZoomFactor, Point p,
+                                       int rcWidth, int rcDecimals)
 {
     // Column 0 is the newest, at the plot's last pixel.
     const int column = plotRight - 1 - p.x;
@@ -75,15 +73,16 @@ std::optional<std::string> PlotReadout(const SonarDataCache* cache, int plotRigh
     if (!line)
         return std::string("No Data At Cursor");
     char text[128];
-    std::snprintf(text, sizeof text, "Ping %d Pitch %7.2f Roll %7.2f RC %5.2f",
+    std::snprintf(text, sizeof text, "Ping %d Pitch %7.2f Roll %7.2f RC %*.*f",
                   static_cast<int>(nerivade::LeRead32(line->header, PingNumberAt)),
                   nerivade::LeReadI16(line->header, PitchAt) * 180.0 / 32768.0,
-                  nerivade::LeReadI16(line->header, RollAt) * 180.0 / 32768.0,
-                  static_cast<double>(line->reflectionCoefficient));
+                  nerivade::LeReadI16(line->header, RollAt) * 180.0 / 32768.0, std::clamp(rcWidth, 0, 20),
+                  std::clamp(rcDecimals, 0, 10), static_cast<double>(line->reflectionCoefficient));
     return std::string(text);
 }
 
-PlotView::PlotView(int display) : display_(std::clamp(display, 0, DisplaysManager::Displays - 1))
+PlotView::PlotView(int display, WaterfallViewHost& host)
+    : display_(std::clamp(display, 0, DisplaysManager::Displays - 1)), host_(host)
 {
     copy_.ChangeCount = -1;
 }
@@ -108,7 +107,7 @@ Rect PlotView::PlotRect() const
 
 int PlotView::ZoomFactorOfRecord()
 {
-    DisplayParameterStore::Instance().CopyChannelParametersIfChanged(copy_, display_);
+    host_.CopyRecordIfChanged(copy_, display_);
     return std::max(copy_.TraceZoomFactor, 1);
 }
 
@@ -160,14 +159,14 @@ bool PlotView::DrawColumn(DrawingContext& dc, const SonarDataCache& cache, int a
         }
         dc.SetPixel(x, y, colour);
     };
-    const GeneralSettingsFields g = GeneralSettings::Instance().Get();
-    curve(static_cast<COLORREF>(g.RGBPitch), [&](const SonarDataCacheElement& l) {
+    const DisplayPaneSettings g = host_.PaneSettings();
+    curve(g.Pitch, [&](const SonarDataCacheElement& l) {
         return PlotAttitudeRow(nerivade::LeReadI16(l.header, PitchAt), f, mid, half);
     });
-    curve(static_cast<COLORREF>(g.RGBRoll), [&](const SonarDataCacheElement& l) {
+    curve(g.Roll, [&](const SonarDataCacheElement& l) {
         return PlotAttitudeRow(nerivade::LeReadI16(l.header, RollAt), f, mid, half);
     });
-    curve(static_cast<COLORREF>(g.RGBRC), [&](const SonarDataCacheElement& l) {
+    curve(g.ReflectionCoefficient, [&](const SonarDataCacheElement& l) {
         return PlotReflectionRow(l.reflectionCoefficient, plot.top, half, plot.Height());
     });
     return true;
@@ -293,14 +292,15 @@ void PlotView::OnMouseMove(unsigned, Point p)
 {
     SonarDataCache* cache = Cache();
     const int zoomFactor = ZoomFactorOfRecord();
-    const std::optional<std::string> text = PlotReadout(cache, PlotRect().right, zoomFactor, p);
+    const std::optional<std::string> text = PlotReadout(cache, PlotRect().right, zoomFactor, p,
+                                                        host_.PlotReflectionWidth(), host_.PlotReflectionDecimals());
     if (!text)
         return;
     const int age = (PlotRect().right - 1 - p.x) / zoomFactor;
     if (hook_ && cache && cache->GetRecent(age))
         if (std::optional<std::string> more = hook_->GetReadoutText(age, 0, this, display_))
-            DisplayReadout::Instance().ShowOnStatusLine(*more);
-    DisplayReadout::Instance().SetLine0(*text);
+            host_.ShowStatusText(*more);
+    host_.ShowReadout(*text);
 }
 
 XYPlotView::XYPlotView(int display) : display_(std::clamp(display, 0, DisplaysManager::Displays - 1)) {}
