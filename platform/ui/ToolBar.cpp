@@ -34,6 +34,9 @@ struct ToolBar::Item {
   unsigned style = TBBS_BUTTON;
   int width = 0;
   int height = 0;  // 0: the buttons' height
+  // The item's picture in the resource's strip (the resource's buttons in
+  // order), kept when the item is changed; -1: none.
+  int picture = -1;
   QPointer<QWidget> widget;
   QAction* barAction = nullptr;  // the bar's place for the widget
   QAction* command = nullptr;    // buttons: enable, check, tool tip
@@ -107,9 +110,11 @@ bool ToolBar::LoadToolBar(int resourceId) {
   d_->bar->setIconSize(QSize(buttonWidth_, buttonHeight_));
   for (auto& item : items_) delete item->barAction;
   items_.clear();
+  int picture = 0;
   for (int id : t->commands) {
     auto item = std::make_unique<Item>();
     item->id = id;
+    item->picture = id == 0 ? -1 : picture++;
     item->style = id == 0 ? TBBS_SEPARATOR : TBBS_BUTTON;
     item->width = id == 0 ? kSeparatorWidth : buttonWidth_ + kButtonPad;
     items_.push_back(std::move(item));
@@ -127,9 +132,9 @@ void ToolBar::Rebuild() {
 void ToolBar::Place(int index) {
   QToolBar* bar = d_->bar;
   Item& item = *items_[index];
-  int picture = 0;
-  for (int i = 0; i < index; ++i)
-    if (!(items_[i]->style & TBBS_SEPARATOR)) ++picture;
+  // A button keeps its own picture even where items before it became
+  // separators (spin or edit controls) after the load.
+  const int picture = item.picture;
   QWidget* w = nullptr;
   if (item.style & TBBS_SEPARATOR) {
     if (item.width == kSeparatorWidth) {
@@ -146,12 +151,15 @@ void ToolBar::Place(int index) {
     auto* button = new QToolButton(bar);
     auto* action = new QAction(button);
     action->setData(item.id);
-    if (!d_->strip.isNull() && (picture + 1) * buttonWidth_ <= d_->strip.width())
+    if (!d_->strip.isNull() && picture >= 0 && (picture + 1) * buttonWidth_ <= d_->strip.width())
       action->setIcon(QIcon(QPixmap::fromImage(d_->strip.copy(picture * buttonWidth_, 0, buttonWidth_, buttonHeight_))));
     std::string text = LoadString(item.id);
     const auto nl = text.find('\n');
+    // The tip after the line break; a string without one is the tip itself.
+    // A command with no string has no text (the toolkit would show its
+    // text, a bare number, as the tip).
     const std::string tip = nl == std::string::npos ? text : text.substr(nl + 1);
-    action->setText(QString::fromStdString(tip.empty() ? std::to_string(item.id) : tip));
+    action->setText(QString::fromStdString(tip));
     action->setToolTip((style_ & CBRS_TOOLTIPS) ? QString::fromStdString(tip) : QString());
     action->setCheckable((item.style & TBBS_CHECKBOX) != 0);
     button->setDefaultAction(action);

@@ -1,9 +1,12 @@
 #include "subbottom/windows/CSpinButtonWithLabel.h"
 
 #include "platform/draw/DrawingContext.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/ToolBar.h"
+
+#include <algorithm>
 
 namespace subbottom {
 
@@ -57,23 +60,63 @@ CSpinButtonWithLabel::~CSpinButtonWithLabel()
 
 int CSpinButtonWithLabel::InstanceCount() { return instances; }
 
-bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow&, platform::ui::ToolBar& bar)
+bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow& frame, platform::ui::ToolBar& bar)
 {
     const int index = bar.CommandToIndex(layout_.command);
     if (index < 0)
         return false;
+    frame_ = &frame;
     bar_ = &bar;
     index_ = index;
-    // Seven pixels taller than the bar's buttons: room for the value above
-    // the label; the arrows are centred in it.
+    // Seven pixels taller than the bar's buttons, and at least tall enough
+    // that the value (5 pixels below the top) and the label (4 above the
+    // bottom) stand one above the other without touching; the arrows are
+    // centred in it.
     bar.SetButtonInfo(index, layout_.controlId, platform::ui::TBBS_SEPARATOR, layout_.wholeWidth,
-                      bar.GetButtonSize().cy + 7);
-    const Rect r = bar.GetItemRect(index);
-    const int spinWidth = layout_.valueWidth;
-    const int top = r.top + std::max(0, (r.Height() - layout_.height) / 2);
+                      std::max(bar.GetButtonSize().cy + 7, TextHeight()));
+    const Rect item = bar.GetItemRect(index);
+    const Rect spin = SpinRect();
     // Enter on the arrows goes no further.
-    return bar.CreateControl(platform::ui::ControlKind::Spin, layout_.controlId,
-                             {r.right - spinWidth, top, r.right, top + layout_.height}, platform::ui::Style::WantReturn);
+    if (!bar.CreateControl(platform::ui::ControlKind::Spin, layout_.controlId,
+                           {item.left + spin.left, item.top + spin.top, item.left + spin.right, item.top + spin.bottom},
+                           platform::ui::Style::WantReturn))
+        return false;
+    PlaceSpin();
+    return true;
+}
+
+int CSpinButtonWithLabel::TextHeight()
+{
+    if (!fonts)
+        return 0;
+    Bitmap scratch(1, 1);
+    DrawingContext dc(scratch);
+    dc.SelectFont(fonts->value);
+    const int value = dc.GetTextMetrics().height;
+    dc.SelectFont(fonts->label);
+    const int label = dc.GetTextMetrics().height;
+    return ValueTop + value + label + LabelBottom;
+}
+
+Rect CSpinButtonWithLabel::SpinRect() const
+{
+    const int whole = layout_.wholeWidth;
+    const int height = bar_ && index_ >= 0 ? bar_->GetItemRect(index_).Height() : layout_.height;
+    const int top = std::max(0, (height - layout_.height) / 2);
+    const int left = labelShown_ ? std::max(whole - layout_.valueWidth, 0) : 0;
+    return {left, top, whole, top + std::min(layout_.height, height)};
+}
+
+void CSpinButtonWithLabel::SetHorizontal(bool horizontal)
+{
+    labelShown_ = horizontal;
+    PlaceSpin();
+}
+
+void CSpinButtonWithLabel::PlaceSpin()
+{
+    if (frame_)
+        platform::ui::SpinCtrl(frame_, layout_.controlId).MoveWindow(SpinRect());
 }
 
 void CSpinButtonWithLabel::SetWindowText(const std::string& text)
@@ -97,10 +140,10 @@ void CSpinButtonWithLabel::Paint(DrawingContext& dc) const
     dc.SetTextColor(RGB(0, 0, 0));
     const Font old = dc.SelectFont(fonts->value);
     const unsigned align = dc.SetTextAlign(TA_RIGHT | TA_TOP);
-    dc.TextOut(right, r.top + 5, value_);
+    dc.TextOut(right, r.top + ValueTop, value_);
     dc.SelectFont(fonts->label);
     dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
-    dc.TextOut(right, r.bottom - 4, label_);
+    dc.TextOut(right, r.bottom - LabelBottom, label_);
     dc.SelectFont(old);
     dc.SetTextAlign(align);
     dc.FrameRect(r, Brush::Solid(RGB(240, 240, 240)));

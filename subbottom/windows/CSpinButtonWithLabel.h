@@ -7,6 +7,7 @@
 // registered notification message: up 513, down 514, reset 515 (right
 // button), with the control id in the low half of the word parameter.
 
+#include "platform/draw/DrawingContext.h"
 #include "platform/draw/Font.h"
 #include "platform/ui/Messages.h"
 
@@ -57,8 +58,12 @@ public:
     const std::string& GetLabel() const { return label_; }
     bool LabelShown() const { return labelShown_; }
     const Layout& GetLayout() const { return layout_; }
-    // The bar was docked along a side (vertical) or along the top.
-    void SetHorizontal(bool horizontal) { labelShown_ = horizontal; }
+    // The bar was docked along a side (vertical: the label hides and the
+    // arrows take the whole button) or along the top (the label and value at
+    // the left, the arrows in the value width at the right).
+    void SetHorizontal(bool horizontal);
+    // The arrows' rectangle on their button (0, 0 at its top left).
+    platform::draw::Rect SpinRect() const;
     // Paints value and label beside the arrows (the bar's background pass).
     void Paint(platform::draw::DrawingContext& dc) const;
     // The code a spin step gives: up for a negative step, down otherwise.
@@ -67,10 +72,19 @@ public:
     static int InstanceCount();
 
 private:
+    // The value's top and the label's bottom within the button.
+    static constexpr int ValueTop = 5;
+    static constexpr int LabelBottom = 4;
+    // The height the value and the label need, one above the other.
+    static int TextHeight();
+    // Puts the arrows where the label's state wants them.
+    void PlaceSpin();
+
     Layout layout_;
     std::string value_ = "--------------------";
     std::string label_;
     bool labelShown_ = true;
+    platform::ui::FrameWindow* frame_ = nullptr;
     platform::ui::ToolBar* bar_ = nullptr;
     int index_ = -1;
 };

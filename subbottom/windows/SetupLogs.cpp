@@ -61,7 +61,8 @@ int SetupLogs::ExchangeData(int toControls)
 void SetupLogs::OnPollVisible()
 {
     MessageLog& log = *services_.log;
-    const std::string entries = nerivade::FormatText("Log Entrys %d", log.GetFileEntryCount());
+    // No per-file log open (the log counts -1 then) has no entries written.
+    const std::string entries = nerivade::FormatText("Log Entrys %d", std::max(log.GetFileEntryCount(), 0));
     if (GetDlgItemText(IdEntries) != entries)
         SetDlgItemText(IdEntries, entries);
     if (GetButton(IdPause).GetCheck())

@@ -1,9 +1,11 @@
 #include "subbottom/windows/SubBottomResources.h"
 
+#include "core/windows/ToolBarPictures.h"
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/Resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -14,42 +16,87 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int PictureWidth = 16;
-constexpr int PictureHeight = 15;
+namespace tb = nerivade::toolbar;
+using tb::Argb;
+using tb::Fill;
 
-// Each button's picture is a filled disc in the colour of its command.
-std::uint32_t PictureColour(int command)
+constexpr std::uint32_t Black = Argb(0, 0, 0);
+constexpr std::uint32_t GainColour = Argb(230, 120, 0);
+constexpr std::uint32_t PlayColour = Argb(20, 150, 40);
+
+// A row of n dots under a picture: which channel or sonar a button serves.
+void Dots(tb::Picture& p, int n)
 {
-    switch (command) {
-    case ID_GAIN0_SPIN:
-    case ID_GAIN1_SPIN:
-    case ID_GAIN2_SPIN:
-        return 0xFF2060C0;
-    case ID_NORMALIZE0:
-    case ID_NORMALIZE1:
-    case ID_NORMALIZE2:
-        return 0xFF20A040;
-    case ID_TVG_SPIN:
-        return 0xFF8040C0;
-    case ID_SONAR_ON:
-    case ID_SONAR_SSL:
-    case ID_SONAR_SSH:
-        return 0xFFC03020;
-    case ID_CONTROL_PANEL:
-    case ID_SHOW_SETUP:
-        return 0xFF606060;
-    case ID_NEW_MARK:
-        return 0xFFE0A000;
-    case ID_RECORD:
-        return 0xFFD02020;
-    case ID_PLAYBACK:
-        return 0xFF209090;
-    case ID_PLAYBACK_SLOWER:
-    case ID_PLAYBACK_FASTER:
-        return 0xFF4080FF;
-    default:
-        return 0xFF303030;
+    Fill(p, Black, [n](int x, int y) { return y == 14 && x >= 9 && x <= 9 + 2 * n && (x - 9) % 2 == 0; });
+}
+
+// Each button's picture, drawn in the manner of the other programs' bars.
+tb::Picture Glyph(int command)
+{
+    tb::Picture p{};
+    const auto outline = [](int x, int y, int left, int top, int right, int bottom) {
+        return x >= left && x <= right && y >= top && y <= bottom && (x == left || x == right || y == top || y == bottom);
+    };
+    const int channel = command == ID_GAIN1_SPIN || command == ID_NORMALIZE1 || command == ID_SONAR_SSL ? 1
+        : command == ID_GAIN2_SPIN || command == ID_NORMALIZE2 || command == ID_SONAR_SSH                ? 2
+                                                                                                          : 0;
+    if (command == ID_GAIN0_SPIN || command == ID_GAIN1_SPIN || command == ID_GAIN2_SPIN) {
+        // Up and down arrows: a gain stepped by the spin button.
+        Fill(p, GainColour, [](int x, int y) {
+            return (y >= 1 && y <= 5 && std::abs(x - 7) <= y - 1) || (y >= 8 && y <= 12 && std::abs(x - 7) <= 12 - y);
+        });
+        Dots(p, channel);
+    } else if (command == ID_TVG_SPIN) {
+        // A gain rising with range.
+        Fill(p, Argb(140, 40, 170), [](int x, int y) { return x >= 2 && x <= 13 && y <= 12 && y >= 12 - (x - 2); });
+    } else if (command == ID_NORMALIZE0 || command == ID_NORMALIZE1 || command == ID_NORMALIZE2) {
+        // Levels made even.
+        Fill(p, GainColour, [](int x, int y) { return x >= 2 && x <= 13 && (y == 2 || y == 6 || y == 10); });
+        Dots(p, channel);
+    } else if (command == ID_SONAR_ON || command == ID_SONAR_SSL || command == ID_SONAR_SSH) {
+        // A source and its wave fronts going down into the sea bed.
+        Fill(p, Argb(18, 64, 255), [](int x, int y) {
+            const int d = (x - 7) * (x - 7) + (y - 1) * (y - 1);
+            return d <= 4 || (d >= 25 && d <= 36 && y > 2) || (d >= 81 && d <= 100 && y > 4);
+        });
+        Fill(p, Argb(150, 100, 50), [](int x, int y) { return y == 12 && x >= 1 && x <= 14; });
+        Dots(p, channel);
+    } else if (command == ID_CONTROL_PANEL) {
+        // A panel of sliders.
+        Fill(p, Argb(60, 60, 60), [&](int x, int y) { return outline(x, y, 1, 1, 14, 13); });
+        Fill(p, Argb(18, 64, 255), [](int x, int y) { return (x == 4 || x == 8 || x == 11) && y >= 3 && y <= 11; });
+        Fill(p, Black, [](int x, int y) {
+            return (y == 9 && x >= 3 && x <= 5) || (y == 5 && x >= 7 && x <= 9) || (y == 7 && x >= 10 && x <= 12);
+        });
+    } else if (command == ID_SHOW_SETUP) {
+        // A window with its title bar.
+        Fill(p, Argb(60, 60, 60), [&](int x, int y) { return outline(x, y, 1, 2, 14, 12); });
+        Fill(p, Argb(18, 64, 255), [](int x, int y) { return x >= 2 && x <= 13 && y >= 3 && y <= 4; });
+    } else if (command == ID_NEW_MARK) {
+        // A flag on its pole.
+        Fill(p, Black, [](int x, int y) { return x == 3 && y >= 1 && y <= 13; });
+        Fill(p, Argb(220, 0, 0), [](int x, int y) { return x >= 4 && x <= 11 && y >= 1 && y <= 6; });
+    } else if (command == ID_RECORD) {
+        Fill(p, Argb(220, 0, 0), [](int x, int y) { return tb::Disc(x, y, 5); });
+    } else if (command == ID_PLAYBACK) {
+        // Play, then pause.
+        Fill(p, PlayColour, [](int x, int y) { return tb::Right(x, y, 1); });
+        Fill(p, Black, [](int x, int y) { return y >= 3 && y <= 11 && (x == 10 || x == 11 || x == 13 || x == 14); });
+    } else if (command == ID_PLAYBACK_SLOWER) {
+        // Play behind a bar.
+        Fill(p, Black, [](int x, int y) { return x >= 2 && x <= 3 && y >= 4 && y <= 10; });
+        Fill(p, PlayColour, [](int x, int y) { return tb::Right(x, y, 6); });
+    } else if (command == ID_PLAYBACK_FASTER) {
+        // Fast forward.
+        Fill(p, PlayColour, [](int x, int y) { return tb::Right(x, y, 1) || tb::Right(x, y, 8); });
+    } else if (command == ID_PRINTER) {
+        // A printer with its sheet coming out.
+        Fill(p, Black, [&](int x, int y) { return outline(x, y, 4, 1, 11, 5); });
+        Fill(p, Argb(90, 90, 90), [](int x, int y) { return x >= 1 && x <= 14 && y >= 6 && y <= 10; });
+        Fill(p, Black, [&](int x, int y) { return outline(x, y, 4, 10, 11, 14); });
+        Fill(p, Argb(20, 170, 40), [](int x, int y) { return x == 12 && y == 8; });
     }
+    return p;
 }
 
 } // namespace
@@ -83,24 +130,7 @@ bool RegisterGainBar(int resourceId, const std::vector<int>& commands)
         if (!known)
             return false;
     }
-    // The pictures side by side in the order of the bar's buttons.
-    const int n = static_cast<int>(std::count_if(commands.begin(), commands.end(), [](int c) { return c != 0; }));
-    const int w = PictureWidth, h = PictureHeight;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * std::max(n, 1) * h), 0xFFC0C0C0);
-    int b = 0;
-    for (int command : commands) {
-        if (command == 0)
-            continue;
-        for (int y = 2; y < h - 2; ++y)
-            for (int x = 2; x < w - 2; ++x) {
-                const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
-                if (dx * dx + dy * dy <= 11 * 11)
-                    pixels[static_cast<std::size_t>(y * w * std::max(n, 1) + b * w + x)] = PictureColour(command);
-            }
-        ++b;
-    }
-    SetImage(resourceId, w * std::max(n, 1), h, pixels);
-    SetToolBarResource(resourceId, {.image = resourceId, .commands = commands});
+    tb::RegisterDrawnToolBar(resourceId, commands, Glyph);
     return true;
 }
 
@@ -141,6 +171,8 @@ void RegisterSubBottomResources()
             {ID_SHOW_SETUP, "Show Setup\nShow Setup Options"},
             {ID_NEW_MARK, "Insert New Event Mark Number\nNew Mark"},
             {ID_RECORD, "Record On / Off\nRecord"},
+            // The menu's words, so that the button's tip is not its bare number.
+            {ID_PLAYBACK, "Playback / Pause\nPlayback / Pause"},
             {ID_PLAYBACK_SLOWER, "Playback Slower\nSlow Down Playback Rate"},
             {ID_PLAYBACK_FASTER, "Playback Faster\nIncrease Playback Rate"},
             {ID_PRINTER, "Turn Printer On / Off\nPrinter On"},

@@ -575,6 +575,19 @@ void ExpectMainWindowAndViews()
         EXPECT_GT(view.width, 0) << view.title << " in " << main.title;
         EXPECT_GT(view.height, 0) << view.title << " in " << main.title;
     }
+    for (const std::string& tip : ToolTips())
+        EXPECT_FALSE(!tip.empty() && tip.find_first_not_of("0123456789") == std::string::npos)
+            << "a tool tip of " << main.title << " is the bare number " << tip;
+}
+
+std::vector<std::string> ToolTips()
+{
+    std::vector<std::string> tips;
+    if (mainWindow == nullptr) return tips;
+    for (QToolBar* bar : mainWindow->findChildren<QToolBar*>())
+        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>())
+            tips.push_back(button->toolTip().toStdString());
+    return tips;
 }
 
 std::vector<std::string> ExpectEveryMenuCommand(const std::vector<std::string>& except)

@@ -90,8 +90,13 @@ std::vector<Seen> Views();
 // other windows); true when the main window went within 30 s.
 bool Finish(const std::string& command);
 
+// The tool tips of the buttons on the main window's tool bars, as a person
+// hovering over each would read them (empty: none).
+std::vector<std::string> ToolTips();
+
 // The checks every scenario makes, as test expectations:
 // - the main window is shown with a size, and each of its shown views has one;
+//   no button of its tool bars has a bare number for a tool tip;
 void ExpectMainWindowAndViews();
 // - every menu command but those starting with one of `except` opens what it
 //   opens visible and with a size, that closes as a person closes it, and the

@@ -38,7 +38,8 @@ TEST(LogsPage, PauseHoldsTheListAndAtMostTheNewest80Come)
     EXPECT_EQ(list.GetCount(), SetupLogs::ListLines);
     EXPECT_NE(list.GetText(0).find("more 84"), std::string::npos);
     EXPECT_NE(list.GetText(SetupLogs::ListLines - 1).find("more 5"), std::string::npos);
-    EXPECT_EQ(page.GetDlgItemText(SetupLogs::IdEntries).rfind("Log Entrys ", 0), 0u);
+    // No record-file log is open: nothing has been written to one.
+    EXPECT_EQ(page.GetDlgItemText(SetupLogs::IdEntries), "Log Entrys 0");
 }
 
 TEST(LogsPage, SettingsGoThroughTheLog)

@@ -13,16 +13,26 @@
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/windows/CAboutDlg.h"
 #include "subbottom/windows/CMainFrame.h"
+#include "subbottom/windows/CSpinButtonWithLabel.h"
 #include "subbottom/windows/CToolBarCustomize.h"
 #include "subbottom/windows/SubBottomResources.h"
 
+// Qt's own headers last: their "slots" would clash with the names above.
+#include "platform/ui/QtControls.h"
+
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QEvent>
 #include <QImage>
 #include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace subbottom::test {
 namespace {
@@ -199,7 +209,8 @@ TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCe
         CSpinButtonWithLabel* spin = Frame().SpinButton(id);
         ASSERT_NE(spin, nullptr);
         const int index = bar->CommandToIndex(id);
-        EXPECT_EQ(bar->GetItemRect(index).Height(), bar->GetButtonSize().cy + 7);
+        // Seven pixels taller than the buttons, or as tall as the two texts need.
+        EXPECT_GE(bar->GetItemRect(index).Height(), bar->GetButtonSize().cy + 7);
         const platform::draw::Rect cell = bar->GetItemBarRect(index);
         ASSERT_FALSE(cell.IsEmpty());
         // The text area left of the arrows, with the value and without it:
@@ -224,7 +235,7 @@ TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCe
             }
         EXPECT_GT(valueBottom, cell.top);
         EXPECT_LT(labelTop, cell.bottom);
-        EXPECT_LT(valueBottom, labelTop) << "the value stands above the label";
+        EXPECT_LT(valueBottom + 1, labelTop) << "the value stands above the label, a blank row between them";
     }
 }
 
@@ -285,6 +296,53 @@ TEST_F(MainFrameCustomize, BarValuesRepaintLabelsFollowTheDockingAndTheViewMenuW
     EXPECT_EQ(DisplayParameterStore::Instance().PeekRecord(0).TVG, 5);
 }
 
+// Docked along a side, every spin window spreads over its whole button where
+// the label was; along the top again the label is back and the arrows keep
+// their value width at the button's right.
+TEST_F(MainFrameCustomize, SpinWindowsTakeTheWholeButtonOnAVerticalBar)
+{
+    ToolBar* bar = Frame().GainBar();
+    const auto spins = [&] {
+        std::vector<std::pair<const CSpinButtonWithLabel*, QWidget*>> found;
+        for (int id : {IDC_GAIN0, IDC_TVG}) {
+            const CSpinButtonWithLabel* spin = Frame().SpinButton(id);
+            EXPECT_NE(spin, nullptr) << id;
+            if (spin)
+                found.emplace_back(spin, SpinCtrl(&Frame(), id).Widget());
+        }
+        return found;
+    };
+    const auto laidOut = [&](bool horizontal) {
+        for (const auto& [spin, widget] : spins()) {
+            if (!widget || !widget->parentWidget())
+                return false;
+            const int button = widget->parentWidget()->width();
+            const int want = horizontal ? spin->GetLayout().valueWidth : spin->GetLayout().wholeWidth;
+            if (spin->LabelShown() != horizontal || widget->width() != want || widget->x() + widget->width() != button)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_FALSE(spins().empty());
+    ASSERT_TRUE(laidOut(true));
+    for (const auto& [spin, widget] : spins()) {
+        EXPECT_EQ(widget->width(), 55);
+        EXPECT_EQ(widget->parentWidget()->width(), spin->GetLayout().wholeWidth);
+    }
+
+    Frame().DockControlBar(bar, CBRS_LEFT);
+    EXPECT_TRUE(Application::PumpUntil([&] { return !bar->IsHorizontal() && laidOut(false); }, std::chrono::seconds(5)))
+        << "docked along the left side the arrows fill each button";
+    for (const auto& [spin, widget] : spins()) {
+        EXPECT_EQ(widget->x(), 0);
+        EXPECT_TRUE(widget->isVisible());
+    }
+
+    Frame().DockControlBar(bar, CBRS_TOP);
+    EXPECT_TRUE(Application::PumpUntil([&] { return bar->IsHorizontal() && laidOut(true); }, std::chrono::seconds(5)))
+        << "along the top the label and the 55-pixel arrows are back";
+}
+
 TEST_F(MainFrameCustomize, SheetCommandsAreGreyedWithoutTheirSheet)
 {
     // Before the start-up's phase 0 there is no "Options" sheet; the second
@@ -330,6 +388,52 @@ TEST_F(MainFrameCustomize, StatusLinesFollowTheLineCountAndFontHeight)
     Application::PumpMessages();
     const std::string big = Frame().StatusLine(0)->GetPaneText(0);
     EXPECT_LT(big.size(), small.size()) << big;
+}
+
+// Every button an operator can put on the bar has a picture of its own,
+// and every button on the bar a worded tool tip; the bar's screenshot goes
+// to the build tree.
+TEST_F(MainFrameCustomize, EveryButtonHasItsOwnPictureAndAWordedToolTip)
+{
+    ToolBar* bar = Frame().GainBar();
+    std::vector<int> all;
+    for (const ButtonGroup& group : CustomizeButtonGroups())
+        for (int command : group.commands)
+            if (command != 0 && std::find(all.begin(), all.end(), command) == all.end())
+                all.push_back(command);
+    ASSERT_TRUE(RegisterGainBar(IDR_GAINBAR_CUSTOM, all));
+    const QImage strip = ImageResource(IDR_GAINBAR_CUSTOM);
+    ASSERT_EQ(strip.width(), 16 * static_cast<int>(all.size()));
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const QImage picture = strip.copy(static_cast<int>(i) * 16, 0, 16, strip.height());
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qAlpha(picture.pixel(x, y)) != 0;
+        EXPECT_GT(ink, 8) << "button " << all[i] << " has a picture";
+        for (std::size_t j = 0; j < pictures.size(); ++j)
+            EXPECT_NE(picture, pictures[j]) << "buttons " << all[i] << " and " << all[j] << " look alike";
+        pictures.push_back(picture);
+    }
+
+    // The bar's own buttons (the spin arrows have no command of their own).
+    std::map<int, std::string> tips;
+    for (QToolButton* button : bar->Widget()->findChildren<QToolButton*>())
+        if (QAction* action = button->defaultAction())
+            tips[action->data().toInt()] = button->toolTip().toStdString();
+    EXPECT_EQ(tips.size(), 9u);
+    for (const auto& [command, tip] : tips) {
+        EXPECT_FALSE(tip.empty()) << command << " has a tool tip";
+        EXPECT_NE(tip.find_first_not_of("0123456789"), std::string::npos) << command << ": " << tip;
+    }
+    EXPECT_EQ(tips[ID_PLAYBACK], "Playback / Pause");
+    EXPECT_EQ(tips[ID_SONAR_ON], "Ping SB+-");
+    EXPECT_EQ(tips[ID_PRINTER], "Printer On");
+
+    const std::filesystem::path folder = SUBBOTTOM_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(bar->Widget()->grab().save(QString::fromStdString((folder / "subbottom-toolbar.png").string())));
 }
 
 TEST_F(MainFrameCustomize, AboutIsDialogHundredAndScreenshotsOfItAndTheSheet)
