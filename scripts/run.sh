@@ -103,9 +103,15 @@ if [[ "$PROGRAM" == "Nerivade-Sub-Bottom" ]]; then
   mkdir -p run/subbottom
   cd run/subbottom
   printf '[VantuConfig]\nMultiPingSB=1\n' > VantuConfig.ini
-  # The waterfall zoomed out to a fifth, so that the whole 40 m ping (water,
-  # seabed, layers and the buried reflector) fits the window.
-  [[ -f NerivadeSBPLastUsed.Qnf ]] || printf "$LINKS[DisplayProcessing0]\nZoom=0.2\n" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
+  # One display window: the strip chart of pitch, roll and reflection
+  # coefficient above the waterfall and scope of display 0. Zoomed out to a
+  # third, the 40 m ping (2000 samples: water, seabed, layers and the buried
+  # reflector) takes 667 rows; the strip chart's 236 rows leave the waterfall
+  # just that much of the maximised window on the 1280 x 1024 screen below.
+  # Gain 15 dB brings the deeper layers up.
+  DISPLAYS='[OverallConfig]\nNumSplits0=2\nHasPlot0=1\nPixelsRows0=236\n'
+  DISPLAYS+='[DisplayProcessing0]\nZoom=0.3333\nGain=15\n'
+  [[ -f NerivadeSBPLastUsed.Qnf ]] || printf "$LINKS$DISPLAYS" "$COMMAND_PORT" "$DATA_PORT" > NerivadeSBPLastUsed.Qnf
   SONAR_MODE=(--sub-bottom)
   # Fifty pings a second, so that the screenshot shows a full waterfall.
   SONAR_RATE=(0 50)
