@@ -397,10 +397,14 @@ TEST_F(MainFrameCustomize, EveryButtonHasItsOwnPictureAndAWordedToolTip)
 {
     ToolBar* bar = Frame().GainBar();
     std::vector<int> all;
+    std::vector<std::vector<int>> lists{DefaultGainBar()};
     for (const ButtonGroup& group : CustomizeButtonGroups())
-        for (int command : group.commands)
+        lists.push_back(group.commands);
+    for (const std::vector<int>& list : lists)
+        for (int command : list)
             if (command != 0 && std::find(all.begin(), all.end(), command) == all.end())
                 all.push_back(command);
+    EXPECT_EQ(all.size(), 18u);
     ASSERT_TRUE(RegisterGainBar(IDR_GAINBAR_CUSTOM, all));
     const QImage strip = ImageResource(IDR_GAINBAR_CUSTOM);
     ASSERT_EQ(strip.width(), 16 * static_cast<int>(all.size()));

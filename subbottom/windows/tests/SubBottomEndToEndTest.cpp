@@ -15,6 +15,7 @@
 #include "display/waterfall/SonarDataCache.h"
 #include "display/waterfall/windows/CChildFrameWaterfall.h"
 #include "display/waterfall/windows/CWaterfallView.h"
+#include "display/waterfall/windows/ScopeView.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/jpeg/Jpeg.h"
 #include "platform/process/MessageBoxRecorder.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/CountsFile.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/MdiFrameWindow.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/DisplayParameterStore.h"
 #include "subbottom/NavigationSettings.h"
@@ -54,6 +56,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace subbottom::test {
 namespace {
@@ -451,6 +454,38 @@ TEST_F(SubBottomApp, TheEnterFlagsEndWithTheProgram)
     EXPECT_FALSE(vantu::TakeEnterFlag(vantu::EnterFlag::Second));
     EXPECT_FALSE(vantu::TakeEnterFlag(vantu::EnterFlag::Page));
     vantu::ClearEnterFlags();
+}
+
+// A display window per display group of the layout, each a waterfall
+// beside its scope per display and the strip chart where the group has
+// one, the displays counted on across the windows and held to the eight
+// the program keeps.
+TEST_F(SubBottomApp, EveryDisplayGroupGetsItsWindowOfWaterfallAndScopeRows)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n[OverallConfig]\nNumSplits0=2\nHasPlot0=0\n"
+                                     "NumSplits1=9\nHasPlot1=1\n");
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    const std::vector<platform::ui::MdiChildWindow*> children = p.app.MainFrame()->GetChildren();
+    ASSERT_EQ(children.size(), 2u);
+    std::vector<int> displays;
+    std::vector<bool> plots;
+    for (platform::ui::MdiChildWindow* child : children) {
+        auto* window = dynamic_cast<vantu::CChildFrameWaterfall*>(child->GetView());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(child->GetDocument(), p.app.Document()) << "every window shows the one document";
+        plots.push_back(window->Plot() != nullptr);
+        for (int i = 0; i < window->WaterfallCount(); ++i) {
+            ASSERT_NE(window->Scope(i), nullptr);
+            EXPECT_EQ(window->Scope(i)->Display(), window->Waterfall(i)->Display());
+            displays.push_back(window->Waterfall(i)->Display());
+        }
+    }
+    EXPECT_EQ(p.app.Document()->GetTitle(), "Subbottom Real-Time Channel 0");
+    EXPECT_EQ(plots, (std::vector<bool>{false, true}));
+    // The second group's nine rows are cut to the six the eight displays
+    // leave it: its strip chart and displays 2 to 6.
+    EXPECT_EQ(displays, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(SubBottomApp, GainCommandsStopAtTheirLimitsAndTheCloseBoxSaves)
