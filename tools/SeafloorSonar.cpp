@@ -575,12 +575,24 @@ void SeafloorSonar::Serve(int listener, bool data)
         net::Address peer;
         const int accepted = net::Accept(listener, &peer);
         if (accepted >= 0) {
-            if (client >= 0)
-                net::Close(client);  // a newcomer replaces the old connection
-            client = accepted;
-            net::SetNonBlocking(client, true);
-            in.clear();
-            ++(data ? dataConnections_ : commandConnections_);
+            // What the connected topside sent is taken first: a topside that
+            // has just closed its link (to connect again) is seen to be gone.
+            if (client >= 0 && !HandleIncoming(client, in)) {
+                net::Close(client);
+                client = -1;
+            }
+            if (client >= 0) {
+                // The sonar serves the topside it is connected to: a second
+                // client meanwhile (another program on the machine, a port
+                // probe) is turned away rather than taking the working link
+                // down under the program.
+                net::Close(accepted);
+            } else {
+                client = accepted;
+                net::SetNonBlocking(client, true);
+                in.clear();
+                ++(data ? dataConnections_ : commandConnections_);
+            }
         }
         if (client >= 0 && !HandleIncoming(client, in)) {
             net::Close(client);

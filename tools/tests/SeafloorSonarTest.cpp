@@ -11,6 +11,7 @@
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/net/Socket.h"
+#include "platform/net/SocketSet.h"
 #include "tools/SeafloorSonar.h"
 
 namespace nerivade::tools {
@@ -127,6 +128,56 @@ TEST(SeafloorSonar, AnswersKeepAlivesAndStreamsOnLoopback)
 
 namespace nerivade::tools {
 namespace {
+
+// A stray connection to the sonar's port (another program on the machine, a
+// port probe) is turned away: the program's link stays up and answered.
+// Once the program's link has gone, the next client is taken.
+TEST(SeafloorSonar, ASecondClientDoesNotTakeTheLinkFromTheFirst)
+{
+    SeafloorSonar::Options o;
+    o.samples = 200;
+    SeafloorSonar sonar(o);
+    ASSERT_TRUE(sonar.Running());
+    auto connect = [&sonar] {
+        net::SocketHandle s = net::OpenTcp();
+        EXPECT_EQ(net::Connect(s, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.CommandPort())}), 0);
+        return s;
+    };
+    // A keep-alive answered on the connection: true; closed by the sonar: false.
+    auto answered = [](net::SocketHandle s, std::uint8_t tag) {
+        std::vector<std::uint8_t> keepAlive(SonarMessageHeader::Size + 4);
+        SonarMessageHeader::Make(MessageTypeKeepAlive, CommandTypeQuery, 0, 0, 4).Write(keepAlive);
+        keepAlive[16] = tag;
+        if (net::Send(s, keepAlive.data(), static_cast<int>(keepAlive.size())) != 20)
+            return false;
+        std::vector<std::uint8_t> reply(20);
+        for (int got = 0; got < 20;) {
+            net::SocketSet r;
+            r.Add(s);
+            if (net::Select(&r, nullptr, nullptr, 10'000'000) <= 0)
+                return false;
+            const int n = net::Receive(s, reply.data() + got, 20 - got);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return reply[16] == tag;
+    };
+    net::SocketHandle program = connect();
+    ASSERT_TRUE(answered(program, 1));
+
+    net::SocketHandle stray = connect();
+    EXPECT_FALSE(answered(stray, 2)) << "the stray connection was served";
+    EXPECT_TRUE(answered(program, 3)) << "the program's link was taken down";
+    EXPECT_EQ(sonar.CommandConnections(), 1);
+    net::Close(stray);
+
+    net::Close(program);
+    net::SocketHandle next = connect();
+    EXPECT_TRUE(answered(next, 4));
+    EXPECT_EQ(sonar.CommandConnections(), 2);
+    net::Close(next);
+}
 
 TEST(SeafloorSonar, AnswersTheProgramsQueriesAsTheSonarDoes)
 {
