@@ -190,12 +190,7 @@ TEST(NerivadeSerialOutput, HeadingGoesOutOnlyWhileThereIsOne)
 {
     if (std::getenv(kChild) != nullptr)
         GTEST_SKIP();
-    ::setenv(kChild, "1", 1);
-    auto child =
-        platform::process::StartProgram("nerivade_windows_tests", {"--gtest_filter=NerivadeSerialOutput.Child"});
-    ::unsetenv(kChild);
-    ASSERT_TRUE(child.has_value());
-    const std::optional<int> status = platform::process::WaitForProgram(*child, std::chrono::seconds(240));
+    const std::optional<int> status = test::RunChildTest(kChild, "NerivadeSerialOutput.Child");
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0);
 }

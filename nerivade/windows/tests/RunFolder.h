@@ -4,15 +4,18 @@
 // listening address of the program kept inside it and on this machine.
 
 #include "core/NetworkSettings.h"
+#include "platform/process/Program.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/TestPorts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +81,21 @@ inline void WriteSonarLinks(std::ostream& settings, int commandPort, int dataPor
              << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << diagnostic << "\n";
     for (const auto& [link, port] : servers)
         settings << "[Message" << link << "]\nPort=" << port << "\n";
+}
+
+// Runs this test program again with `variable` set and only the test
+// `filter` (a whole program run, whose link manager and hubs start once per
+// process): the exit status of the child, none when it did not end in time
+// or could not start.
+inline std::optional<int> RunChildTest(const char* variable, const std::string& filter,
+                                       std::chrono::seconds limit = std::chrono::seconds(240))
+{
+    ::setenv(variable, "1", 1);
+    auto child = platform::process::StartProgram("nerivade_windows_tests", {"--gtest_filter=" + filter});
+    ::unsetenv(variable);
+    if (!child)
+        return std::nullopt;
+    return platform::process::WaitForProgram(*child, limit);
 }
 
 } // namespace nerivade::test
