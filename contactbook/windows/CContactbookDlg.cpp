@@ -37,43 +37,31 @@ constexpr std::array<const char*, 9> PictureTips = {"Open", "Save", "Delete", "L
                                                     "Area", "Height", "Zoom Out", "Zoom In"};
 
 
-// A view window beside the main dialog: right by the dialog's client width
-// and a pixel, down by an offset. Returns where it stands now.
-platform::ui::Rect PlaceBeside(platform::ui::Dialog& main, platform::ui::Dialog& view, int down)
+// Moves a window so that its frame (what the operator sees) has its top
+// left at `at`; the client area is what is set, so the frame's margins as
+// they are now are allowed for.
+void MoveFrameTo(platform::ui::Dialog& w, platform::draw::Point at)
 {
-    const platform::ui::Rect outer = main.GetWindowRect();
-    const platform::ui::Rect client = main.GetClientRect();
-    const platform::ui::Rect own = view.GetWindowRect();
-    const int width = own.right - own.left, height = own.bottom - own.top;
-    int left = outer.left + client.right + 1;
-    int top = outer.top + down;
-    // Wholly on the screen: beside the dialog where there is room, else
-    // moved back inside the work area's right and bottom edges.
-    const platform::ui::Rect work = platform::ui::WorkAreaOf(main);
-    if (!work.IsEmpty()) {
-        left = std::max(work.left, std::min(left, work.right - width));
-        top = std::max(work.top, std::min(top, work.bottom - height));
-    }
-    view.MoveWindow({left, top, left + width, top + height});
-    return view.GetWindowRect();
+    const platform::ui::Rect frame = w.GetWindowRect();
+    const platform::ui::Rect client = w.GetWindowPlacement().rcNormalPosition;
+    const int dx = at.x - frame.left, dy = at.y - frame.top;
+    w.MoveWindow({client.left + dx, client.top + dy, client.right + dx, client.bottom + dy});
 }
 
-// Shows a view that is open, or opens it beside the main dialog; returns
-// where a newly opened one stands.
+// Shows a view that is open, or opens it (where its owner places it next).
 template <typename View, typename Refresh>
-std::optional<platform::ui::Rect> OpenView(platform::ui::Dialog& main, std::unique_ptr<View>& view, bool& open,
-                                           int down, Refresh refresh)
+bool OpenView(platform::ui::Dialog& main, std::unique_ptr<View>& view, bool& open, Refresh refresh)
 {
     if (view && view->HasWindow()) {
         view->ShowWindow(platform::ui::SW_SHOW);
-        return std::nullopt;
+        return false;
     }
     open = true;
     view = std::make_unique<View>(open, &main);
     view->Create(&main);
     refresh(*view);
     view->ShowWindow(platform::ui::SW_SHOW);
-    return PlaceBeside(main, *view, down);
+    return true;
 }
 
 // A view closed by the operator goes; a visible one is refreshed.
@@ -272,6 +260,8 @@ void CContactbookDlg::Tick()
     if (measure_.Tick(reception_.Current(), display_.Geometry()) && HasWindow())
         Invalidate();
     RefreshViews();
+    if (HasWindow() && IsWindowVisible() && GetWindowPlacement().showCmd != platform::ui::SW_SHOWMINIMIZED)
+        KeepViewsBeside();
 }
 
 void CContactbookDlg::RefreshViews()
@@ -318,25 +308,11 @@ void CContactbookDlg::OnSize(int type, int cx, int cy)
 
 void CContactbookDlg::FollowWidth(int width)
 {
+    // The views beside the dialog follow its right edge.
     const int change = lastWidth_ >= 0 ? width - lastWidth_ : 0;
     lastWidth_ = width;
-    if (change == 0)
-        return;
-    // A view still where the dialog put it (the operator has not moved it)
-    // moves with the dialog's right edge.
-    const std::array<platform::ui::Dialog*, 3> views{measurements_.get(), targetInfo_.get(), navOffsets_.get()};
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        platform::ui::Dialog* v = views[i];
-        if (!v || !v->HasWindow() || !placed_[i] || v->GetWindowRect() != *placed_[i]) {
-            placed_[i].reset();
-            continue;
-        }
-        platform::ui::Rect r = *placed_[i];
-        r.left += change;
-        r.right += change;
-        v->MoveWindow(r);
-        placed_[i] = v->GetWindowRect();
-    }
+    if (change != 0)
+        KeepViewsBeside();
 }
 
 void CContactbookDlg::RecordPlacement()
@@ -625,23 +601,111 @@ void CContactbookDlg::OnAbout()
 
 void CContactbookDlg::OnViewMeasurements()
 {
-    if (auto at = OpenView(*this, measurements_, measurementsOpen_, 50,
-                           [&](mensurationDisplay& v) { v.Refresh(reception_.Current()); }))
-        placed_[0] = at;
+    if (OpenView(*this, measurements_, measurementsOpen_,
+                 [&](mensurationDisplay& v) { v.Refresh(reception_.Current()); }))
+        PlaceView(MeasurementsView);
 }
 
 void CContactbookDlg::OnViewTargetInformation()
 {
-    if (auto at = OpenView(*this, targetInfo_, targetInfoOpen_, 250,
-                           [&](targetInfoDisplay& v) { v.Refresh(reception_.Current(), settings_.HeadingSource); }))
-        placed_[1] = at;
+    if (OpenView(*this, targetInfo_, targetInfoOpen_,
+                 [&](targetInfoDisplay& v) { v.Refresh(reception_.Current(), settings_.HeadingSource); }))
+        PlaceView(TargetInformationView);
 }
 
 void CContactbookDlg::OnViewNavigationOffsets()
 {
-    if (auto at = OpenView(*this, navOffsets_, navOffsetsOpen_, 450,
-                           [&](navOffsetsDisplay& v) { v.Refresh(reception_.Current()); }))
-        placed_[2] = at;
+    if (OpenView(*this, navOffsets_, navOffsetsOpen_, [&](navOffsetsDisplay& v) { v.Refresh(reception_.Current()); }))
+        PlaceView(NavigationOffsetsView);
+}
+
+platform::ui::Dialog* CContactbookDlg::View(int which) const
+{
+    switch (which) {
+    case MeasurementsView:
+        return measurements_ && measurements_->HasWindow() ? measurements_.get() : nullptr;
+    case TargetInformationView:
+        return targetInfo_ && targetInfo_->HasWindow() ? targetInfo_.get() : nullptr;
+    default:
+        return navOffsets_ && navOffsets_->HasWindow() ? navOffsets_.get() : nullptr;
+    }
+}
+
+bool CContactbookDlg::StillPlaced(int which) const
+{
+    const platform::ui::Dialog* v = View(which);
+    const std::optional<PlacedView>& p = placed_[static_cast<std::size_t>(which)];
+    return v != nullptr && p && v->GetWindowPlacement().rcNormalPosition == p->put;
+}
+
+void CContactbookDlg::PlaceView(int which)
+{
+    if (!View(which) || !HasWindow())
+        return;
+    // Target Information and Measurements stand 50 pixels down, each
+    // directly under the other where that one stands there: Measurements
+    // under an open Target Information, Target Information under open
+    // Measurements at its own height.
+    int under = -1;
+    if (which != NavigationOffsetsView) {
+        const int other = which == MeasurementsView ? TargetInformationView : MeasurementsView;
+        if (const platform::ui::Dialog* o = View(other))
+            if (which == MeasurementsView || o->GetWindowRect().top == GetWindowRect().top + 50)
+                under = other;
+    }
+    placed_[static_cast<std::size_t>(which)] = PlacedView{under, {}};
+    PutView(which);
+}
+
+void CContactbookDlg::PutView(int which)
+{
+    platform::ui::Dialog* v = View(which);
+    std::optional<PlacedView>& p = placed_[static_cast<std::size_t>(which)];
+    if (!v || !p || !HasWindow())
+        return;
+    // Beside the dialog: right of its client area by a pixel (and clear of
+    // the frame round it); Navigation Offsets down by the client height.
+    const platform::ui::Rect outer = GetWindowRect();
+    const platform::ui::Rect client = GetClientRect();
+    platform::draw::Point at{std::max(outer.left + client.right, outer.right) + 1,
+                             which == NavigationOffsetsView ? outer.top + client.bottom : outer.top + 50};
+    if (p->under >= 0)
+        if (const platform::ui::Dialog* o = View(p->under))
+            at.y = o->GetWindowRect().bottom + 1;
+    // Wholly on the screen: moved back inside the work area where there is
+    // no room beside the dialog.
+    const platform::ui::Rect frame = v->GetWindowRect();
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const platform::ui::Rect work = platform::ui::WorkAreaOf(*this);
+    if (!work.IsEmpty()) {
+        at.x = std::max(work.left, std::min(at.x, work.right - width));
+        at.y = std::max(work.top, std::min(at.y, work.bottom - height));
+    }
+    if (frame.left != at.x || frame.top != at.y)
+        MoveFrameTo(*v, at);
+    p->put = v->GetWindowPlacement().rcNormalPosition;
+}
+
+void CContactbookDlg::KeepViewsBeside()
+{
+    // A view still where the dialog put it (the operator has not moved it)
+    // stays beside the dialog as it moves or changes its width, and as a
+    // window manager frames it; one the operator moved stays where he put
+    // it. A view stacked under another comes after it.
+    for (int which = 0; which < ViewCount; ++which)
+        if (!StillPlaced(which))
+            placed_[static_cast<std::size_t>(which)].reset();
+    for (const bool stacked : {false, true})
+        for (int which = 0; which < ViewCount; ++which)
+            if (const auto& p = placed_[static_cast<std::size_t>(which)]; p && (p->under >= 0) == stacked)
+                PutView(which);
+}
+
+void CContactbookDlg::OnMove(int, int)
+{
+    if (IsWindowVisible())
+        KeepViewsBeside();
+    RecordPlacement();
 }
 
 void CContactbookDlg::OnConfigureTargetSettings()

@@ -82,6 +82,7 @@ protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     void OnTimer(unsigned id) override;
     void OnSize(int type, int cx, int cy) override;
+    void OnMove(int x, int y) override;
     void OnPaint(platform::draw::DrawingContext& dc) override;
     void OnMouseMove(unsigned keys, platform::draw::Point p) override;
     void OnLButtonDown(unsigned keys, platform::draw::Point p) override;
@@ -141,10 +142,21 @@ private:
     bool navOffsetsOpen_ = false;
     MainPosition placement_;
     bool viewsOpened_ = false;
-    // Where each view (Measurements, Target Information, Navigation Offsets)
-    // was put beside the dialog; none once the operator moved it.
-    std::array<std::optional<platform::ui::Rect>, 3> placed_;
+    // The three views beside the dialog, each placed: the view it stands
+    // directly under (-1 none) and the client rectangle it was put at; none
+    // once the operator moved it.
+    enum { MeasurementsView, TargetInformationView, NavigationOffsetsView, ViewCount };
+    struct PlacedView {
+        int under = -1;
+        platform::ui::Rect put;
+    };
+    std::array<std::optional<PlacedView>, ViewCount> placed_;
     int lastWidth_ = -1;
+    platform::ui::Dialog* View(int which) const;
+    bool StillPlaced(int which) const;
+    void PlaceView(int which);
+    void PutView(int which);
+    void KeepViewsBeside();
     void FollowWidth(int width);
     void RecordPlacement();
 };

@@ -288,6 +288,12 @@ bool VirtualDisplay::Close(const std::string& window) const
     return Tool({"wmctrl", "-i", "-c", window}).has_value();
 }
 
+bool VirtualDisplay::Move(const std::string& window, int x, int y) const
+{
+    return Tool({"wmctrl", "-i", "-r", window, "-e",
+                 "0," + std::to_string(x) + "," + std::to_string(y) + ",-1,-1"}).has_value();
+}
+
 std::optional<bool> VirtualDisplay::Iconic(const std::string& window) const
 {
     const std::optional<std::string> state = Tool({"xprop", "-id", window, "WM_STATE"});

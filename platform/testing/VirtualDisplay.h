@@ -53,6 +53,8 @@ public:
     bool Minimise(const std::string& window) const;
     bool Activate(const std::string& window) const;
     bool Close(const std::string& window) const;
+    // Moves the window's frame to (x, y), as dragging its title bar does.
+    bool Move(const std::string& window, int x, int y) const;
     // Whether the window is iconic (minimised); nullopt when it is gone.
     std::optional<bool> Iconic(const std::string& window) const;
     // Whether the window is mapped and viewable (shown on the screen).

@@ -264,6 +264,7 @@ void Dialog::OnRButtonDown(unsigned, draw::Point) {}
 void Dialog::OnRButtonUp(unsigned, draw::Point) {}
 void Dialog::OnRButtonDblClk(unsigned, draw::Point p) { OnBackgroundDoubleClick(true, p.x, p.y); }
 void Dialog::OnSize(int, int, int) {}
+void Dialog::OnMove(int, int) {}
 
 void Dialog::Invalidate() {
   if (QWidget* w = Widget()) w->update();
@@ -376,6 +377,12 @@ void Dialog::RouteSize(QWidget* area) {
   if (area->isMinimized()) type = SIZE_MINIMIZED;
   else if (area->isMaximized()) type = SIZE_MAXIMIZED;
   OnSize(type, area->width(), area->height());
+}
+
+void Dialog::RouteMove(QWidget* area) {
+  const WindowImpl& impl = Impl();
+  if (!impl.alive || !impl.ready || area != impl.widget || !area->isWindow()) return;
+  OnMove(area->geometry().x(), area->geometry().y());
 }
 
 WindowPlacement Dialog::GetWindowPlacement() const { return PlacementOf(Widget()); }

@@ -197,6 +197,8 @@ class Dialog : public Window {
   // The window's size changed: its kind (SIZE_RESTORED, SIZE_MINIMIZED,
   // SIZE_MAXIMIZED) and the new client size.
   virtual void OnSize(int type, int cx, int cy);
+  // A top-level dialog moved: the screen position of its client area.
+  virtual void OnMove(int x, int y);
 
   // Builds the window as a child of another window's area (property pages).
   bool CreateChild(QWidget* parentArea);
@@ -215,6 +217,7 @@ class Dialog : public Window {
   void PaintArea(QWidget* area, platform::draw::Bitmap& surface);
   bool RouteMouse(QWidget* area, MouseEvent kind, QMouseEvent* e);
   void RouteSize(QWidget* area);
+  void RouteMove(QWidget* area);
 
   const DialogTemplate* template_;
   int RunModalLoop(bool mainWindow);

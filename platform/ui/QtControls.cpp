@@ -298,6 +298,11 @@ void DialogWidget::resizeEvent(QResizeEvent* e) {
   dialog_.RouteSize(this);
 }
 
+void DialogWidget::moveEvent(QMoveEvent* e) {
+  QDialog::moveEvent(e);
+  dialog_.RouteMove(this);
+}
+
 void DialogWidget::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) dialog_.RouteSize(this);

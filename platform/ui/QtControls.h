@@ -47,6 +47,7 @@ class DialogWidget : public QDialog {
   DialogWidget(Dialog& dialog, QWidget* parent);
 
  protected:
+  void moveEvent(QMoveEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

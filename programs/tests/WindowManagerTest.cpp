@@ -120,6 +120,63 @@ TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
     }
 }
 
+// contactbook's two views stand beside it, framed by the manager, covering
+// neither it nor each other, and follow it when it is dragged.
+TEST(UnderWindowManager, ContactbookViewsStandBesideItAndFollowIt)
+{
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    platform::testing::TestFolder folder("wm-views");
+    PrepareContactbook(folder.Path());
+    // Narrow enough for the views beside it.
+    std::ofstream(folder.Path() / "target.ini", std::ios::app)
+        << "[MainPosition]\nleft=100\ntop=100\nright=900\nbottom=800\n";
+    const int pid = display.Start({CONTACTBOOK_PROGRAM}, folder.Path().string(), Home(folder.Path()));
+    ASSERT_GT(pid, 0);
+    const std::string main = display.WaitForWindow("Nerivade Contact Book");
+    const std::string measurements = display.WaitForWindow("Measurements");
+    const std::string information = display.WaitForWindow("Target Information");
+    struct Frame {
+        int left, top, right, bottom;
+    };
+    auto frame = [&](const std::string& w) -> std::optional<Frame> {
+        const auto g = display.Geometry(w);
+        if (!g)
+            return std::nullopt;
+        return Frame{g->x - g->frameLeft, g->y - g->frameTop, g->x + g->width + g->frameRight,
+                     g->y + g->height + g->frameBottom};
+    };
+    auto apart = [](const Frame& a, const Frame& b) {
+        return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    };
+    std::optional<Frame> m, i, d;
+    auto beside = [&] {
+        d = frame(main);
+        m = frame(measurements);
+        i = frame(information);
+        return d && m && i && apart(*m, *d) && apart(*i, *d) && apart(*m, *i) && m->left > d->right - 2 &&
+               i->left > d->right - 2;
+    };
+    EXPECT_TRUE(VirtualDisplay::WaitUntil(beside)) << "the views cover the dialog or each other";
+    if (d && m) {
+        const Frame before = *m;
+        const Frame mainBefore = *d;
+        ASSERT_TRUE(display.Move(main, mainBefore.left + 60, mainBefore.top + 40));
+        EXPECT_TRUE(VirtualDisplay::WaitUntil([&] {
+            const auto now = frame(measurements);
+            const auto dialog = frame(main);
+            return now && dialog && dialog->left != mainBefore.left && now->left - before.left == dialog->left - mainBefore.left &&
+                   now->top - before.top == dialog->top - mainBefore.top;
+        })) << "the views did not follow";
+    }
+    ASSERT_TRUE(display.Close(main));
+    const std::optional<int> code = platform::testing::WaitForExit(pid, 60s);
+    if (!code)
+        platform::testing::KillChild(pid);
+    EXPECT_EQ(code, std::optional<int>(0));
+}
+
 // The mapper's links on ports where nothing answers.
 void PrepareMapper(const fs::path& folder)
 {

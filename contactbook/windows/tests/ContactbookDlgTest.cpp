@@ -8,6 +8,7 @@
 #include "contactbook/windows/CContactbookApp.h"
 #include "contactbook/windows/CContactbookDlg.h"
 #include "contactbook/windows/PictureButtonFaces.h"
+#include "contactbook/windows/ContactbookInfoWindows.h"
 #include "contactbook/windows/mensurationDisplay.h"
 #include "contactbook/windows/CIconCombobox.h"
 #include "platform/draw/Bitmap.h"
@@ -317,6 +318,67 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     DialogDriver(*view).Close();
     dialog_.Tick();
     EXPECT_EQ(dialog_.Measurements(), nullptr);
+}
+
+// The three views beside the dialog, as placed: right of its client area by
+// a pixel; Target Information and Measurements 50 pixels down, the second
+// opened directly under the first whichever opens first; Navigation Offsets
+// down by the client height. None covers another, and all follow the dialog
+// when it moves.
+TEST_F(MainDialog, ViewsStackBesideTheDialogInEitherOrderAndFollowIt)
+{
+    const platform::ui::Rect work = platform::ui::WorkAreaOf(dialog_);
+    dialog_.MoveWindow({work.left + 10, work.top + 10, work.left + 390, work.top + 530});
+    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return dialog_.GetClientRect().right == 380; },
+                                                     std::chrono::seconds(10)));
+    auto overlap = [](const platform::ui::Rect& a, const platform::ui::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const bool informationFirst : {true, false}) {
+        SCOPED_TRACE(informationFirst ? "Target Information first" : "Measurements first");
+        if (informationFirst) {
+            dialog_.Tick();  // the two views open beside the dialog once it shows
+            EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_NAVIGATION_OFFSETS));
+        } else {
+            DialogDriver(*dialog_.Measurements()).Close();
+            DialogDriver(*dialog_.TargetInformation()).Close();
+            dialog_.Tick();
+            ASSERT_EQ(dialog_.Measurements(), nullptr);
+            EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_MEASUREMENTS));
+            EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_TARGET_INFORMATION));
+        }
+        ASSERT_NE(dialog_.Measurements(), nullptr);
+        ASSERT_NE(dialog_.TargetInformation(), nullptr);
+        ASSERT_NE(dialog_.NavigationOffsets(), nullptr);
+        const platform::ui::Rect outer = dialog_.GetWindowRect();
+        const platform::ui::Rect client = dialog_.GetClientRect();
+        const platform::ui::Rect m = dialog_.Measurements()->GetWindowRect();
+        const platform::ui::Rect i = dialog_.TargetInformation()->GetWindowRect();
+        const platform::ui::Rect n = dialog_.NavigationOffsets()->GetWindowRect();
+        for (const platform::ui::Rect& v : {m, i, n}) {
+            // Right of the client area by a pixel, and of the frame round it.
+            EXPECT_EQ(v.left, std::max(outer.left + client.right, outer.right) + 1);
+            EXPECT_FALSE(overlap(v, outer));
+        }
+        const platform::ui::Rect& first = informationFirst ? i : m;
+        const platform::ui::Rect& second = informationFirst ? m : i;
+        EXPECT_EQ(first.top, outer.top + 50);
+        EXPECT_EQ(second.top, first.bottom + 1);
+        EXPECT_EQ(n.top, outer.top + client.bottom);
+        EXPECT_FALSE(overlap(m, i));
+        EXPECT_FALSE(overlap(m, n));
+        EXPECT_FALSE(overlap(i, n));
+    }
+    // The dialog moves: the views with it.
+    const platform::ui::Rect m = dialog_.Measurements()->GetWindowRect();
+    const platform::ui::Rect n = dialog_.NavigationOffsets()->GetWindowRect();
+    const platform::ui::Rect r = dialog_.GetWindowPlacement().rcNormalPosition;
+    dialog_.MoveWindow({r.left + 40, r.top + 30, r.right + 40, r.bottom + 30});
+    EXPECT_TRUE(platform::ui::Application::PumpUntil(
+        [&] { return dialog_.Measurements()->GetWindowRect().left == m.left + 40; }, std::chrono::seconds(10)));
+    EXPECT_EQ(dialog_.Measurements()->GetWindowRect().top, m.top + 30);
+    EXPECT_EQ(dialog_.NavigationOffsets()->GetWindowRect().left, n.left + 40);
+    EXPECT_EQ(dialog_.NavigationOffsets()->GetWindowRect().top, n.top + 30);
 }
 
 // The menu bar in the order and with the command ids the operator's

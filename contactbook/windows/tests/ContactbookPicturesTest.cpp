@@ -20,6 +20,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/ui/WorkArea.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +128,9 @@ protected:
     }
     void Resize(int w, int h)
     {
-        const platform::ui::Rect outer = dialog_.GetWindowRect();
-        const platform::ui::Rect client = dialog_.GetClientRect();
-        const int fw = (outer.right - outer.left) - (client.right - client.left);
-        const int fh = (outer.bottom - outer.top) - (client.bottom - client.top);
-        dialog_.MoveWindow({outer.left, outer.top, outer.left + w + fw, outer.top + h + fh});
+        // Where it stands, at the new size.
+        const platform::ui::Rect r = dialog_.GetWindowPlacement().rcNormalPosition;
+        dialog_.MoveWindow({r.left, r.top, r.left + w, r.top + h});
         platform::ui::Application::PumpUntil(
             [&] {
                 const platform::ui::Rect c = dialog_.GetClientRect();
@@ -255,19 +254,23 @@ TEST_F(PicturesTest, ThumbnailClickBringsARecentTargetBack)
 
 TEST_F(PicturesTest, ViewsBesideTheDialogFollowItsWidthUntilMoved)
 {
+    // With room for the views beside it.
+    const platform::ui::Rect work = platform::ui::WorkAreaOf(dialog_);
+    dialog_.MoveWindow({work.left + 10, work.top + 10, work.left + 390, work.top + 710});
+    Resize(380, 700);
     dialog_.Tick();
     ASSERT_NE(dialog_.Measurements(), nullptr);
     ASSERT_NE(dialog_.TargetInformation(), nullptr);
     const platform::ui::Rect m0 = dialog_.Measurements()->GetWindowRect();
     const platform::ui::Rect i0 = dialog_.TargetInformation()->GetWindowRect();
-    Resize(1100, 700);
+    Resize(480, 700);
     EXPECT_NEAR(dialog_.Measurements()->GetWindowRect().left, m0.left + 100, 4);
     EXPECT_NEAR(dialog_.TargetInformation()->GetWindowRect().left, i0.left + 100, 4);
     // The operator moves one away: it stays where he put it.
     const platform::ui::Rect moved{10, 10, 10 + (i0.right - i0.left), 10 + (i0.bottom - i0.top)};
     dialog_.TargetInformation()->MoveWindow(moved);
     const platform::ui::Rect there = dialog_.TargetInformation()->GetWindowRect();
-    Resize(1000, 700);
+    Resize(380, 700);
     EXPECT_NEAR(dialog_.Measurements()->GetWindowRect().left, m0.left, 4);
     EXPECT_EQ(dialog_.TargetInformation()->GetWindowRect(), there);
 }
