@@ -57,6 +57,19 @@ const Program Programs[] = {
 // The environment of a program started by these tests: its own home.
 std::map<std::string, std::string> Home(const fs::path& folder) { return {{"HOME", folder.string()}}; }
 
+// Starts the program in its folder and waits for its window: the window,
+// or "" when none came (the program is then ended).
+std::string StartAndWait(const VirtualDisplay& display, const Program& p, const fs::path& folder, int& pid)
+{
+    pid = display.Start({p.path}, folder.string(), Home(folder));
+    if (pid <= 0)
+        return {};
+    const std::string window = display.WaitForWindow(p.title);
+    if (window.empty())
+        platform::testing::KillChild(pid);
+    return window;
+}
+
 TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
 {
     VirtualDisplay display;
@@ -66,13 +79,9 @@ TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
         SCOPED_TRACE(p.title);
         platform::testing::TestFolder folder("wm");
         p.prepare(folder.Path());
-        const int pid = display.Start({p.path}, folder.Path().string(), Home(folder.Path()));
-        ASSERT_GT(pid, 0);
-        const std::string window = display.WaitForWindow(p.title);
-        if (window.empty()) {
-            platform::testing::KillChild(pid);
-            FAIL() << "no window";
-        }
+        int pid = -1;
+        const std::string window = StartAndWait(display, p, folder.Path(), pid);
+        ASSERT_FALSE(window.empty()) << "no window";
         ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return display.Viewable(window); }));
         // An ordinary window of its own, as task bars and window lists show
         // one: on behalf of no other window, not a dialog, holding up none.
@@ -132,9 +141,9 @@ TEST(UnderWindowManager, ContactbookViewsStandBesideItAndFollowIt)
     // Narrow enough for the views beside it.
     std::ofstream(folder.Path() / "target.ini", std::ios::app)
         << "[MainPosition]\nleft=100\ntop=100\nright=900\nbottom=800\n";
-    const int pid = display.Start({CONTACTBOOK_PROGRAM}, folder.Path().string(), Home(folder.Path()));
-    ASSERT_GT(pid, 0);
-    const std::string main = display.WaitForWindow("Nerivade Contact Book");
+    int pid = -1;
+    const std::string main = StartAndWait(display, Programs[0], folder.Path(), pid);
+    ASSERT_FALSE(main.empty()) << "no window";
     const std::string measurements = display.WaitForWindow("Measurements");
     const std::string information = display.WaitForWindow("Target Information");
     struct Frame {
@@ -204,13 +213,9 @@ TEST(UnderWindowManager, ProgramsKeepTheirPlaceOverFiveStarts)
         std::optional<platform::testing::WindowGeometry> first;
         for (int start = 0; start < 5; ++start) {
             SCOPED_TRACE(start);
-            const int pid = display.Start({p.path}, folder.Path().string(), Home(folder.Path()));
-            ASSERT_GT(pid, 0);
-            const std::string window = display.WaitForWindow(p.title);
-            if (window.empty()) {
-                platform::testing::KillChild(pid);
-                FAIL() << "no window";
-            }
+            int pid = -1;
+            const std::string window = StartAndWait(display, p, folder.Path(), pid);
+            ASSERT_FALSE(window.empty()) << "no window";
             std::optional<platform::testing::WindowGeometry> g;
             // Where the manager has put it once it shows.
             EXPECT_TRUE(VirtualDisplay::WaitUntil([&] {

@@ -83,6 +83,21 @@ Bytes End(int lines)
     return MakeMessage(nerivade::MessageTypeTargetEnd, payload);
 }
 
+// A snippet of four lines, the marked ping among them, put into the
+// dialog's inbound queue as the links put it; true once the dialog's timer
+// has made it the current target.
+bool ReceiveSnippet(CContactbookDlg& dialog)
+{
+    nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
+    Put(inbound, Start(4));
+    for (int i = 0; i < 4; ++i)
+        Put(inbound, MakeLine({.ping = 98 + i, .samples = 16}));
+    Put(inbound, End(4));
+    return platform::ui::Application::PumpUntil(
+        [&] { return dialog.Reception().Current() != nullptr && nerivade::MessageQueueCount(inbound) == 0; },
+        std::chrono::seconds(10));
+}
+
 // As a link thread does: the whole message as one block into the queue.
 class MainDialog : public ::testing::Test {
 protected:
@@ -605,13 +620,7 @@ TEST(ContactbookProgram, EndingAsksBeforeAnUnsavedTargetGoes)
         bool ended = false;
         auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
             auto& dialog = static_cast<CContactbookDlg&>(d);
-            nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
-            Put(inbound, Start(4));
-            for (int i = 0; i < 4; ++i)
-                Put(inbound, MakeLine({.ping = 98 + i, .samples = 16}));
-            Put(inbound, End(4));
-            ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return dialog.Reception().Current() != nullptr; },
-                                                             std::chrono::seconds(10)));
+            ASSERT_TRUE(ReceiveSnippet(dialog));
             if (c.saveFirst) {
                 // Saved, then opened again: a saved target on screen.
                 DialogDriver(dialog).Click(IDC_SAVE);
@@ -689,14 +698,7 @@ TEST(ContactbookProgram, WritesIntoTheFoldersSetUpGaveAndTellsWhatFailed)
         app.SetStartLinks(false);
         auto previous = platform::ui::Dialog::SetModalHook([&](platform::ui::Dialog& d) {
             auto& dialog = static_cast<CContactbookDlg&>(d);
-            nerivade::MessageQueue* inbound = dialog.Reception().Inbound();
-            Put(inbound, Start(4));
-            for (int i = 0; i < 4; ++i)
-                Put(inbound, MakeLine({.ping = 98 + i, .samples = 16}));
-            Put(inbound, End(4));
-            ASSERT_TRUE(platform::ui::Application::PumpUntil(
-                [&] { return dialog.Reception().Current() != nullptr && nerivade::MessageQueueCount(inbound) == 0; },
-                std::chrono::seconds(10)));
+            ASSERT_TRUE(ReceiveSnippet(dialog));
             if (c.name == std::string("fresh")) {
                 EXPECT_TRUE(fs::exists(dir.Path() / "drives/C/Targets/Candidates/Candidate1.cdt"));
             }

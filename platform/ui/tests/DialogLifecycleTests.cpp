@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -262,6 +263,29 @@ TEST(MessageBoxes, WorkerThreadBoxesAreAnsweredAndTheWorkerGoesOn) {
   EXPECT_EQ(answer, IDYES);
   EXPECT_TRUE(after);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
+}
+
+// A short text under a longer caption: the box is wide enough for its
+// title bar to show the caption whole.
+TEST(MessageBoxes, TheCaptionIsNeverCut) {
+  const pp::MessageBoxHandler before = pp::SetMessageBoxHandler(ShowMessageBox);
+  int width = 0, captionWidth = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    width = box->width();
+    captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(5);
+  const int answer = pp::MessageBox("ASCII Log Error", "Can't create file of the target log", pp::MB_OK | pp::MB_ICONERROR);
+  closer.stop();
+  pp::SetMessageBoxHandler(before);
+  EXPECT_EQ(answer, IDOK);
+  ASSERT_GT(captionWidth, 0);
+  // The caption, and the title bar's icon and buttons beside it.
+  EXPECT_GE(width, captionWidth + 100);
 }
 
 TEST(MessageBoxes, TheApplicationsBoxIsShownOnTheUserInterfaceThreadWhileTheWorkerWaits) {
