@@ -20,6 +20,12 @@ struct RecordingStatus {
   std::int32_t PlaybackStatus = 5;  // 1 playing, 2 end reached, 3 error, 5 no file
   std::int32_t RecordStatus = 4;    // 0 recording, 3 error, 4 not recording
   std::uint64_t PlaybackPosition = 0;
+  // Why the last playback file was refused or stopped early, with its name,
+  // in words for the operator; the count moves with every new reason, so a
+  // page tells a new refusal from one it has shown.
+  std::string PlaybackProblem;
+  std::uint32_t PlaybackProblemCount = 0;
+  bool PlaybackOpenFailed = false;  // the last playback file could not be opened at all
 };
 
 }  // namespace nerivade

@@ -118,6 +118,7 @@ SegyAlignment SegyAlign(std::int32_t startDepth, std::uint32_t intervalNs, std::
   a.shift = static_cast<std::int32_t>(shift);
   a.count = static_cast<std::int32_t>(count);
   a.copied = static_cast<std::int32_t>(copied);
+  a.intervalNs = intervalNs;
   return a;
 }
 
@@ -165,6 +166,14 @@ std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataH
   be16(3239, 1);
   be16(3255, 1);
   be16(3501, SegyRevision(ebcdic));
+  if (!ebcdic) {
+    // Revision 2's extended interval: 6.51 us stays 6.51, where bytes
+    // 3217-3218 can only say 7.
+    const double exact = alignment.intervalNs / 1000.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &exact, sizeof bits);
+    for (int i = 0; i < 8; ++i) b[3273 - 3201 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  }
   return b;
 }
 

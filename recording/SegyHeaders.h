@@ -23,6 +23,7 @@ struct SegyAlignment {
   std::int32_t shift = 0;   // > 0: zero samples before the data; < 0: samples dropped
   std::int32_t count = 0;   // T: samples written
   std::int32_t copied = 0;  // samples taken from the message
+  std::uint32_t intervalNs = 0;  // the exact interval the rounded one stands for
 };
 
 // N samples starting at startDepth samples, intervalNs apart. A usable result
@@ -43,7 +44,8 @@ std::array<std::uint8_t, SegyTextHeaderSize> SegyTextHeader(const SonarDataHeade
 
 // The sample interval is the traces' own rounded value (a reader that finds
 // the binary header and the traces disagree falls back to a default), and the
-// revision agrees with the text header's encoding.
+// revision agrees with the text header's encoding. A revision-2 header also
+// carries the exact interval (bytes 3273-3280, IEEE double, microseconds).
 std::array<std::uint8_t, SegyBinaryHeaderSize> SegyBinaryHeader(const SonarDataHeader& data,
                                                                   const SegyAlignment& alignment,
                                                                   std::int32_t sampleFormat, bool ebcdic);

@@ -1,6 +1,7 @@
 #include "recording/StoragePlayback.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,10 +47,6 @@ bool EndsWithIgnoringCase(const std::string& name, const char* ending) {
   return true;
 }
 
-std::int32_t Be16(const std::uint8_t* b, std::size_t byteNumber) {
-  return static_cast<std::int16_t>((b[byteNumber - 1] << 8) | b[byteNumber]);
-}
-
 std::uint8_t EbcdicC() {
   const char c = 'C';
   std::uint8_t e = 0;
@@ -72,27 +69,47 @@ void StoragePlayback::Open() {
   const std::string name = s.PlaybackDir.empty() ? s.PlaybackFile : s.PlaybackDir + "\\" + s.PlaybackFile;
   file_.reset(std::fopen(platform::profile::NativePath(name).c_str(), "rb"));
   status.PlaybackPosition = 0;
+  status.PlaybackProblem.clear();
+  status.PlaybackFileName = name;
+  formatState_ = -1;
+  segySearching_ = false;
+  playedFromFile_ = 0;
+  status.PlaybackOpenFailed = !file_;
   if (!file_) {
-    status.PlaybackStatus = 3;
-    diagnostic_ = "cannot open " + name;
+    const int error = errno;
+    Refuse(std::string("cannot be opened: ") + std::strerror(error));
   } else {
     kind_ = kQdx;
     if (EndsWithIgnoringCase(s.PlaybackFile, ".sgy")) kind_ = kSegy;
     if (EndsWithIgnoringCase(s.PlaybackFile, ".xtf")) kind_ = kXtf;
     status.PlaybackStatus = 1;
     markBits_ = 0x0FFFFFFF;  // both marks pending for channel indexes 0 to 13
-    if (kind_ == kXtf) {
-      // XTF files are written for other programs; nothing of them is played.
-      status.PlaybackStatus = 3;
-      diagnostic_ = "XTF files cannot be played back";
-    }
+    // XTF files are written for other programs; nothing of them is played.
+    if (kind_ == kXtf) Refuse("XTF files are not played back; only QDX and SEG-Y recordings play");
   }
-  status.PlaybackFileName = name;
-  formatState_ = -1;
   paceBase_ = platform::clock::TickCount();
   playedCount_ = 0;
   PostPlayedFileName();
   processor_.DiskCheck();
+}
+
+void StoragePlayback::Refuse(const std::string& why) {
+  RecordingStatus& status = processor_.WorkingStatus();
+  formatState_ = 0;
+  status.PlaybackStatus = 3;
+  diagnostic_ = why;
+  std::string name = processor_.WorkingSettings().PlaybackFile;
+  if (name.empty()) name = status.PlaybackFileName;
+  status.PlaybackProblem = name + ": " + why;
+  ++status.PlaybackProblemCount;
+  processor_.DiskCheck();
+}
+
+std::uint64_t StoragePlayback::FileBytes() {
+  RecordingStatus probe;
+  RefreshFileSize(probe);
+  fileBytes_ = probe.PlaybackFileBytes;
+  return fileBytes_;
 }
 
 void StoragePlayback::Close() {
@@ -219,15 +236,14 @@ int StoragePlayback::StepQdx() {
     SonarMessage* message = held_;
     held_ = nullptr;
     Post(message);
+    ++playedFromFile_;
     return 1;
   }
   std::uint8_t header[SonarMessageHeader::Size];
   if (formatState_ == -1) {
     if (!Read(header, 2)) return EndOfFile(true);
     if (LeRead16(std::span<const std::uint8_t>(header, 2), 0) != SonarMessageHeader::Marker) {
-      formatState_ = 0;
-      processor_.WorkingStatus().PlaybackStatus = 3;
-      diagnostic_ = "not a recording: the file does not begin with a message header";
+      Refuse("not a QDX recording: the file does not begin with a sonar message header");
       return 0;
     }
     formatState_ = 1;
@@ -323,6 +339,7 @@ int StoragePlayback::StepQdx() {
     return 0;
   }
   Post(message);
+  ++playedFromFile_;
   return 1;
 }
 
@@ -352,6 +369,11 @@ int StoragePlayback::EndOfFile(bool qdx) {
   StorageSettingsStore& store = processor_.Store();
   RecordingStatus& status = processor_.WorkingStatus();
   processor_.Services().DropPlaybackConfiguration();
+  if (playedFromFile_ == 0) {
+    NothingPlayed();
+    // A single file that held nothing is refused; a list goes on with its next file.
+    if (s.PlayListActive == 0) return 0;
+  }
   if (s.PlayListActive == 0) {
     if (s.LoopPlayback == 0) {
       status.PlaybackStatus = 2;
@@ -382,45 +404,133 @@ int StoragePlayback::EndOfFile(bool qdx) {
   return 0;
 }
 
-int StoragePlayback::SegyFileStart() {
-  // Find the textual header by its first card's label, in EBCDIC or ASCII.
-  const std::uint8_t ebcdic[3] = {0xC3, 0x40, 0xF1};
-  const std::uint8_t ascii[3] = {0x43, 0x20, 0x31};
-  int matchE = 0;
-  int matchA = 0;
-  std::uint64_t scanned = 0;
-  while (matchE < 3 && matchA < 3) {
-    std::uint8_t b = 0;
-    if (!Read(&b, 1)) return EndOfFile(false);
-    ++scanned;
-    matchE = b == ebcdic[matchE] ? matchE + 1 : (b == ebcdic[0] ? 1 : 0);
-    matchA = b == ascii[matchA] ? matchA + 1 : (b == ascii[0] ? 1 : 0);
+void StoragePlayback::NothingPlayed() {
+  const std::uint64_t read = processor_.WorkingStatus().PlaybackPosition;
+  if (read == 0) {
+    Refuse("the file is empty");
+  } else if (kind_ == kSegy) {
+    Refuse("the file holds no traces after its SEG-Y headers");
+  } else {
+    Refuse("the file holds no sonar messages");
   }
-  if (scanned > 3) Skip(scanned - 3, "bytes before a SEG-Y textual header");
-  const bool isEbcdic = matchE == 3;
-  std::memcpy(textHeader_.data(), isEbcdic ? ebcdic : ascii, 3);
-  if (!Read(textHeader_.data() + 3, textHeader_.size() - 3)) return EndOfFile(false);
-  const std::uint8_t card40 = textHeader_[3120];
-  if (card40 != EbcdicC() && card40 != 'C') {
-    Skip(textHeader_.size(), "textual header without its last card");
+  processor_.Services().ResetNavigationOffsets();
+}
+
+bool StoragePlayback::SegyHeadersAt(std::uint64_t offset, bool cardCheck, std::string& why) {
+  std::FILE* f = file_.get();
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fread(textHeader_.data(), 1, textHeader_.size(), f) != textHeader_.size() ||
+      std::fread(binaryHeader_.data(), 1, binaryHeader_.size(), f) != binaryHeader_.size()) {
+    why = "the file ends inside its SEG-Y headers";
+    return false;
+  }
+  UpdatePosition();
+  if (cardCheck && textHeader_[3120] != EbcdicC() && textHeader_[3120] != 'C') {
+    why = "a SEG-Y textual header without its last card";
+    return false;
+  }
+  std::optional<SegyFileLayout> layout = ReadSegyBinaryHeader(binaryHeader_, why);
+  if (!layout) return false;
+  segyLayout_ = *layout;
+  return true;
+}
+
+int StoragePlayback::SegyFileStart() {
+  // Most writers put the textual header at the file's start, and not every
+  // one begins it with "C 1" ("C01", blank or zero cards are common): a
+  // believable binary header behind it is what makes a SEG-Y file.
+  if (!segySearching_) {
+    const std::uint64_t size = FileBytes();
+    if (size == 0) {
+      Refuse("the file is empty");
+      return 0;
+    }
+    if (size < textHeader_.size() + binaryHeader_.size()) {
+      Refuse("too short for a SEG-Y file (" + std::to_string(size) + " bytes, the headers alone take 3600)");
+      return 0;
+    }
+    std::string why;
+    if (SegyHeadersAt(0, false, why)) return AcceptSegyHeaders();
+    segyStartProblem_ = why;
+    segySearching_ = true;
+    segySearchFrom_ = 1;
     return 0;
   }
+  return SegySearchStep();
+}
+
+int StoragePlayback::SegySearchStep() {
+  // A block a step: a large file without a header holds the hub for one
+  // block's read at a time, never for the whole search.
+  constexpr std::size_t kBlock = 1 << 20;
+  const std::uint64_t size = fileBytes_;
+  const std::uint64_t headers = textHeader_.size() + binaryHeader_.size();
+  if (segySearchFrom_ + headers > size) {
+    Refuse("not a SEG-Y file: " + segyStartProblem_ + ", and no textual header (\"C 1\") is followed by one");
+    return 0;
+  }
+  const std::uint64_t end = std::min<std::uint64_t>(size - headers + 3, segySearchFrom_ + kBlock);
+  searchBlock_.resize(static_cast<std::size_t>(end - segySearchFrom_));
+  std::FILE* f = file_.get();
+  if (std::fseek(f, static_cast<long>(segySearchFrom_), SEEK_SET) != 0 ||
+      std::fread(searchBlock_.data(), 1, searchBlock_.size(), f) != searchBlock_.size()) {
+    Refuse("the file cannot be read while searching for a SEG-Y header");
+    return 0;
+  }
+  const std::uint8_t c = EbcdicC();
+  for (std::size_t i = 0; i + 3 <= searchBlock_.size(); ++i) {
+    const std::uint8_t* b = searchBlock_.data() + i;
+    const bool ebcdic = b[0] == c && b[1] == 0x40 && b[2] == 0xF1;
+    const bool ascii = b[0] == 'C' && b[1] == ' ' && b[2] == '1';
+    if (!ebcdic && !ascii) continue;
+    const std::uint64_t at = segySearchFrom_ + i;
+    std::string why;
+    if (at + headers <= size && SegyHeadersAt(at, true, why)) {
+      Skip(at, "bytes before a SEG-Y textual header");
+      return AcceptSegyHeaders();
+    }
+  }
+  // The last two bytes may begin a label that the next block completes.
+  segySearchFrom_ = end - 2;
+  processor_.WorkingStatus().PlaybackPosition = segySearchFrom_;
+  return 0;
+}
+
+int StoragePlayback::AcceptSegyHeaders() {
+  segySearching_ = false;
+  // Cards in EBCDIC begin with its 'C'; the checks below read them as ASCII.
+  std::array<std::uint8_t, 3200> cards = textHeader_;
+  if (cards[0] == EbcdicC() || cards[37 * 80] == EbcdicC()) EbcdicToAscii(cards.data(), cards.data(), cards.size());
   // Files of the other writer store three trace header fields little-endian.
   std::array<std::uint8_t, 16> lask{};
   std::memcpy(lask.data(), "Lask      ", 10);
   if (textHeader_[240] == EbcdicC()) AsciiToEbcdic(lask.data(), lask.data(), 10);
   segyOtherWriter_ = std::memcmp(textHeader_.data() + 240 + 38, lask.data(), 10) == 0;
-  if (!Read(binaryHeader_.data(), binaryHeader_.size())) return EndOfFile(false);
-  segySampleCode_ = Be16(binaryHeader_.data(), 25);
-  switch (segySampleCode_) {
-    case 1: case 2: case 5: segySampleSize_ = 4; break;
-    case 3: segySampleSize_ = 2; break;
-    case 8: segySampleSize_ = 1; break;
-    default:
-      formatState_ = 0;
-      processor_.WorkingStatus().PlaybackStatus = 3;
-      diagnostic_ = "SEG-Y sample format " + std::to_string(segySampleCode_) + " cannot be played";
+  segyOwnFile_ = std::memcmp(cards.data() + 37 * 80, "C38 NERIVADE", 12) == 0;
+  const SegyFileLayout& l = segyLayout_;
+  segySampleCode_ = l.sampleFormat;
+  segySampleSize_ = l.sampleBytes;
+  if (!l.bigEndian) {
+    Refuse("a little-endian SEG-Y file; only big-endian SEG-Y files are played");
+    return 0;
+  }
+  if (!SegyDecodesFormat(l.sampleFormat)) {
+    Refuse(SegyFormatName(l.sampleFormat) + " cannot be played; formats 1, 2, 3, 5 and 8 play");
+    return 0;
+  }
+  if (l.extendedTextHeaders < 0) {
+    Refuse("a variable number of extended textual headers (-1) cannot be played");
+    return 0;
+  }
+  if (l.extendedTextHeaders > 0) {
+    const std::uint64_t skip = 3200ull * static_cast<std::uint64_t>(l.extendedTextHeaders);
+    const std::uint64_t here = processor_.WorkingStatus().PlaybackPosition;
+    if (here + skip > FileBytes() || std::fseek(file_.get(), static_cast<long>(skip), SEEK_CUR) != 0) {
+      Refuse("the binary header counts " + std::to_string(l.extendedTextHeaders) +
+             " extended textual headers, more than the file holds");
       return 0;
+    }
+    UpdatePosition();
   }
   formatState_ = 1;
   return 1;
@@ -431,40 +541,67 @@ int StoragePlayback::StepSegy() {
   if (HubBusy(16)) return 0;
   if (formatState_ == -1 && SegyFileStart() == 0) return 0;
   if (!Read(traceHeader_.data(), traceHeader_.size())) return EndOfFile(false);
-  const std::uint8_t* raw = traceHeader_.data();
-  const std::int32_t weighting = Be16(raw, 169);  // outside the swapped fields
+  const SegyFileLayout& layout = segyLayout_;
+  const SegyFields raw(traceHeader_.data(), true);  // read before the swap below
+  const std::uint64_t here = processor_.WorkingStatus().PlaybackPosition;
+  // The size is measured again only when a trace seems to run past it: a
+  // file still being written grows.
+  auto left = [&](std::uint64_t size) { return size > here ? size - here : 0; };
+  std::string problem = SegyTraceProblem(raw, layout, left(fileBytes_));
+  if (!problem.empty()) problem = SegyTraceProblem(raw, layout, left(FileBytes()));
+  if (!problem.empty()) {
+    // A header that lies loses the framing: what follows it would be garbage.
+    Refuse(problem + " (trace header at byte " + std::to_string(here - traceHeader_.size()) + ")");
+    return 0;
+  }
+  const std::int32_t n = SegyTraceSampleCount(raw, layout);
+  const std::int32_t weighting = raw.I16(168);  // outside the swapped fields
+  const std::int16_t timeScalar = raw.I16(214);
+  const std::int16_t elevationScalar = raw.I16(68);
+  const std::int32_t standardDepth = raw.I32(48);
+  const std::int32_t channel = SegyTraceChannel(raw);
   SwapTraceHeader(traceHeader_.data(), segyOtherWriter_);
   const std::span<const std::uint8_t> t(traceHeader_);
-  const std::uint16_t countField = LeRead16(t, 114);
-  const std::int32_t n = static_cast<std::int16_t>(countField);
-  if (n < 1 || n == 32767) {
+  if (n == 32767) {
     // Keep the framing: the samples of a refused trace are stepped over.
-    const std::uint64_t bytes = static_cast<std::uint64_t>(countField) * static_cast<std::uint64_t>(segySampleSize_);
-    Skip(bytes, "SEG-Y trace of " + std::to_string(countField) + " samples refused");
-    if (bytes > 0 && std::fseek(file_.get(), static_cast<long>(bytes), SEEK_CUR) == 0)
+    const std::uint64_t bytes = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(segySampleSize_);
+    Skip(bytes, "SEG-Y trace of " + std::to_string(n) + " samples refused");
+    if (std::fseek(file_.get(), static_cast<long>(bytes), SEEK_CUR) == 0)
       processor_.WorkingStatus().PlaybackPosition += bytes;
     return 0;
   }
   const std::uint32_t payloadBytes = SonarDataHeader::Size + 4u * static_cast<std::uint32_t>(n);
-  const std::int32_t traceInRecord = LeReadI32(t, 12);
   const StorageSettings& s = processor_.WorkingSettings();
   SonarMessageHeader h = SonarMessageHeader::Make(MessageTypeSonarData, CommandTypeReply, 0,
-                                                  static_cast<std::uint8_t>(traceInRecord - 1), payloadBytes);
+                                                  static_cast<std::uint8_t>(channel), payloadBytes);
   h.sequence = static_cast<std::uint8_t>(s.PlayListIndex);
 
+  const double metres = SegyMetresPerUnit(layout);
   SonarDataHeader d;
-  d.ChannelNumber = traceInRecord - 1;
+  d.ChannelNumber = channel;
   d.PingNumber = LeRead32(t, 8);
   d.CoordUnits = LeReadI16(t, 88);
   d.TraceIDCode = 1;
   d.DataFormat = 8;
   d.KP = LeReadFloat(t, 236);
-  const std::uint32_t intervalNs = static_cast<std::uint32_t>(LeRead16(t, 116)) * 1000u;
+  const std::uint32_t intervalNs = SegyIntervalNs(LeRead16(t, 116), layout);
   d.SampleIntervalInNS = intervalNs;
   if (intervalNs != 0) {
-    const double delayMs = LeReadI16(t, 108);
+    const double delayMs = SegyDelayMs(LeReadI16(t, 108), timeScalar);
     // Adding half an interval rounds the division to the nearest sample.
-    d.StartDepth = static_cast<std::int32_t>(std::floor((delayMs * 1000000.0 + intervalNs / 2.0) / intervalNs));
+    d.StartDepth = static_cast<std::int32_t>(
+        std::clamp(std::floor((delayMs * 1000000.0 + intervalNs / 2.0) / intervalNs), 0.0, 2147483647.0));
+  }
+  auto toInt = [](double v) {
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+  };
+  if (segyOwnFile_ || segyOtherWriter_) {
+    // This recorder's layout: the low half little-endian, the high half big-endian.
+    d.DepthmM = LeReadI32(t, 48);
+  } else {
+    // The published layout: one big-endian number, scaled, in the file's unit.
+    const double scale = elevationScalar > 0 ? elevationScalar : elevationScalar < 0 ? 1.0 / -elevationScalar : 1.0;
+    d.DepthmM = toInt(std::round(standardDepth * scale * metres * 1000.0));
   }
   const std::int32_t scalar = LeReadI16(t, 70);
   auto scaled = [scalar](std::int32_t v) -> double {
@@ -472,11 +609,10 @@ int StoragePlayback::StepSegy() {
     if (scalar < 0) return static_cast<double>(v) / -scalar;
     return v;
   };
-  const double x = scaled(LeReadI32(t, 80));
-  const double y = scaled(LeReadI32(t, 84));
-  auto toInt = [](double v) {
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-  };
+  // Lengths in feet become metres; seconds of arc stay as they are.
+  const double unit = d.CoordUnits == 1 ? metres : 1.0;
+  const double x = scaled(LeReadI32(t, 80)) * unit;
+  const double y = scaled(LeReadI32(t, 84)) * unit;
   if (d.CoordUnits == 2) {
     d.SourceCoordX = toInt(x);
     d.SourceCoordY = toInt(y);
@@ -523,32 +659,12 @@ int StoragePlayback::StepSegy() {
   SonarMessageSetHeader(message, h);
   std::span<std::uint8_t> payload = SonarMessagePayload(message);
   d.Write(payload);
-  std::uint8_t* out = payload.data() + SonarDataHeader::Size;
-  const std::uint8_t* in = rawSamples_.data();
-  for (std::int32_t i = 0; i < n; ++i) {
-    float value = 0;
-    switch (segySampleCode_) {
-      case 1: IbmToIeee(in + 4 * i, &value, 1); break;
-      case 2: {
-        const std::uint32_t w = (std::uint32_t{in[4 * i]} << 24) | (std::uint32_t{in[4 * i + 1]} << 16) |
-                                (std::uint32_t{in[4 * i + 2]} << 8) | in[4 * i + 3];
-        value = static_cast<float>(static_cast<std::int32_t>(w));
-        break;
-      }
-      case 3: value = static_cast<float>((in[2 * i] << 8) | in[2 * i + 1]); break;
-      case 5: {
-        std::uint32_t w = 0;
-        std::memcpy(&w, in + 4 * i, 4);
-        value = ReadBigEndianFloat(w);
-        break;
-      }
-      case 8: value = in[i]; break;
-      default: break;
-    }
-    std::memcpy(out + 4 * i, &value, 4);
-  }
+  values_.resize(static_cast<std::size_t>(n));
+  DecodeSegySamples(layout, rawSamples_.data(), values_.size(), values_.data());
+  std::memcpy(payload.data() + SonarDataHeader::Size, values_.data(), values_.size() * sizeof(float));
   ApplyMarks(message);
   Post(message);
+  ++playedFromFile_;
   return 1;
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/SegyFileLayout.h"
+
 namespace nerivade {
 
 class StorageDataProcessor;
@@ -63,6 +65,15 @@ class StoragePlayback {
   int StepQdx();
   int StepSegy();
   int SegyFileStart();
+  int SegySearchStep();
+  bool SegyHeadersAt(std::uint64_t offset, bool cardCheck, std::string& why);
+  int AcceptSegyHeaders();
+  // Stops the file where it stands: nothing more of it plays, and the
+  // operator is told why.
+  void Refuse(const std::string& why);
+  void NothingPlayed();
+  // Measures the open file; the measure is kept in fileBytes_.
+  std::uint64_t FileBytes();
   bool Read(void* buffer, std::size_t byteCount);
   bool ReadSynchronisedHeader(std::uint8_t* header);
   int EndOfFile(bool qdx);
@@ -84,7 +95,18 @@ class StoragePlayback {
   std::array<std::uint8_t, 3200> textHeader_{};
   std::array<std::uint8_t, 400> binaryHeader_{};
   std::array<std::uint8_t, 240> traceHeader_{};
+  SegyFileLayout segyLayout_;
+  bool segyOwnFile_ = false;  // written by this program's recorder
+  // A file whose start is no SEG-Y header is searched for one, a block a
+  // step, so the hub serves its observers between the blocks.
+  bool segySearching_ = false;
+  std::uint64_t segySearchFrom_ = 0;
+  std::string segyStartProblem_;
+  std::vector<std::uint8_t> searchBlock_;
   std::vector<std::uint8_t> rawSamples_;
+  std::vector<float> values_;
+  std::uint32_t playedFromFile_ = 0;
+  std::uint64_t fileBytes_ = 0;
   std::uint32_t paceBase_ = 0;
   std::uint32_t playedCount_ = 0;
   std::uint32_t markBits_ = 0;

@@ -257,6 +257,7 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
   EXPECT_EQ(p.MarkNumber20(), 0x30005u);
   EXPECT_EQ(p.GroupCoordX, 1000);
   EXPECT_EQ(p.GroupCoordY, -2000);
+  EXPECT_EQ(p.DepthmM, 123456);  // the towfish depth in the recorder's own layout
   for (int i = 0; i < 115; ++i) {
     float v = 0;
     std::memcpy(&v, played[0].data() + 16 + 240 + 4 * i, 4);
@@ -314,6 +315,53 @@ TEST_F(SegyRecordingTest, PingsWithoutAUsableDelayAreSkipped) {
                              (std::uint32_t{only[302]} << 8) | only[303];
   std::memcpy(&first, &word, 4);
   EXPECT_EQ(first, 1.0f);
+}
+
+// A revision-2 file (ASCII cards) carries the exact interval beside the
+// rounded one, and plays back with it.
+TEST_F(SegyRecordingTest, AnExactIntervalRoundTripsInRevisionTwo) {
+  StorageSettings s;
+  s.RecordDir = folder_.Path();
+  s.RecordFileName = "exact";
+  s.SlotEnable[kSlotSegy] = 1;
+  s.SegyFormat = 5;
+  s.SegyTextFormat = 0;  // ASCII cards, revision 2
+  s.RecordMode = kRecord;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  SonarDataHeader d;
+  d.SampleIntervalInNS = 6510;
+  d.DepthmM = 200;
+  for (std::uint32_t ping = 1; ping <= 2; ++ping) {
+    SonarMessage* m = test::Block(test::MakePing(ping, 0, 100, d, 1));
+    processor_.OnMessage(m, MessageSourceDataLink, 0);
+    SonarMessageFree(m);
+  }
+  s.RecordMode = kRecordStopped;
+  store_.SetSettings(s);
+  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+
+  const Bytes file = test::ReadFile(folder_.File("exact.sgy"));
+  ASSERT_GE(file.size(), 3600u);
+  EXPECT_EQ(Be16(file, 3216), 7);  // the rounded microseconds
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | file[3272 + static_cast<std::size_t>(i)];
+  double exact = 0;
+  std::memcpy(&exact, &bits, 8);
+  EXPECT_EQ(exact, 6.51);
+
+  hub_.Start(4000);
+  s.PlaybackDir = folder_.Path();
+  s.PlaybackFile = "exact.sgy";
+  s.PlaybackSpeed = 100000;
+  s.PlaybackMode = kPlay;
+  store_.SetSettings(s);
+  const auto played = test::OfType(capture_.WaitFor(3), MessageTypeSonarData);
+  ASSERT_EQ(played.size(), 2u);
+  SonarDataHeader p;
+  ASSERT_TRUE(p.Read(std::span<const std::uint8_t>(played[0]).subspan(16)));
+  EXPECT_EQ(p.SampleIntervalInNS, 6510u);
+  EXPECT_EQ(p.DepthmM, 200);
 }
 
 TEST(XtfRecords, FileHeaderFields) {

@@ -5,6 +5,7 @@
 #include "recording/StorageDataProcessor.h"
 #include "recording/StoragePlayback.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "recording/tests/SegyTestFiles.h"
 
 namespace nerivade {
 namespace {
@@ -161,6 +162,125 @@ TEST_F(StoragePlaybackTest, FirstTwoDataMessagesOfEachChannelAreMarked) {
     const bool marked = i < 4;
     EXPECT_EQ(d.MarkNumber20(), marked ? 0xFFFFFu : 0u) << i;
   }
+}
+
+// One row per layout that other writers use; each plays its traces with the
+// right values and channel, or ends with the reason the operator is shown.
+TEST_F(StoragePlaybackTest, SegyFilesOfOtherWritersPlayOrSayWhy) {
+  using L = test::SegyTestLayout;
+  struct Row {
+    const char* name;
+    L layout;
+    int traces;          // played
+    int channel;
+    double delayMs;      // of the first sample
+    const char* reason;  // in the problem the page shows; null: none
+  };
+  auto with = [](auto change) {
+    L l;
+    change(l);
+    return l;
+  };
+  const Row rows[] = {
+      {"IBM floats (1)", with([](L& l) { l.format = 1; }), 3, 1, 5, nullptr},
+      {"32-bit integers (2)", with([](L& l) { l.format = 2; }), 3, 1, 5, nullptr},
+      {"16-bit integers (3)", with([](L& l) { l.format = 3; }), 3, 1, 5, nullptr},
+      {"IEEE floats (5)", with([](L&) {}), 3, 1, 5, nullptr},
+      {"8-bit integers (8)", with([](L& l) { l.format = 8; }), 3, 1, 5, nullptr},
+      {"fixed point (4)", with([](L& l) { l.format = 4; }), 0, 0, 0, "SEG-Y sample format 4 (fixed point with gain) cannot be played"},
+      {"one extended textual header", with([](L& l) { l.extendedHeaders = 1; }), 3, 1, 5, nullptr},
+      {"two extended textual headers", with([](L& l) { l.extendedHeaders = 2; }), 3, 1, 5, nullptr},
+      {"a variable count of extended headers", with([](L& l) { l.extendedHeaders = -1; }), 0, 0, 0, "(-1)"},
+      {"sample count only in the binary header", with([](L& l) { l.countInBinaryOnly = true; }), 3, 1, 5, nullptr},
+      {"trace number 0", with([](L& l) { l.traceNumber = 0; }), 3, 0, 5, nullptr},
+      {"a channel in the millions", with([](L& l) { l.traceNumber = 5000000; }), 0, 0, 0, "names channel 5000000"},
+      {"C01 cards", with([](L& l) { l.text = L::AsciiC01; }), 3, 1, 5, nullptr},
+      {"a blank textual header", with([](L& l) { l.text = L::Blank; }), 3, 1, 5, nullptr},
+      {"a textual header of zeros", with([](L& l) { l.text = L::Zeros; }), 3, 1, 5, nullptr},
+      {"bytes before the textual header", with([](L& l) { l.leadingBytes = 1000; }), 3, 1, 5, nullptr},
+      {"feet and a time scalar", with([](L& l) { l.measurement = 2; l.timeScalar = 10; }), 3, 1, 50, nullptr},
+      {"a dividing time scalar", with([](L& l) { l.timeScalar = -5; }), 3, 1, 1, nullptr},
+      {"a lying trace header", with([](L& l) { l.lyingTrace = 1; }), 1, 1, 5, "samples runs"},
+      {"little-endian", with([](L& l) { l.bigEndian = false; l.orderConstant = true; }), 0, 0, 0, "little-endian"},
+      {"zero length", with([](L& l) { l.empty = true; }), 0, 0, 0, "the file is empty"},
+  };
+  int number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = "row" + std::to_string(number++) + ".sgy";
+    test::WriteFile(folder_.File(name), test::SegyTestFile(row.layout));
+    const std::size_t before = Played().size();
+    const std::size_t captured = capture_.Messages().size();
+    const std::uint32_t problems = store_.GetFileStatus().PlaybackProblemCount;
+    Play(name);
+    for (int i = 0; i < 400; ++i) {
+      if (store_.GetSettings().PlaybackMode == kEndOfFile || store_.GetFileStatus().PlaybackProblemCount != problems)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    capture_.WaitFor(captured + 1 + static_cast<std::size_t>(row.traces));  // the file's name message too
+    const std::vector<Bytes> all = Played();
+    const std::vector<Bytes> played(all.begin() + static_cast<long>(before), all.end());
+    const RecordingStatus status = store_.GetFileStatus();
+    if (row.reason != nullptr) {
+      EXPECT_NE(status.PlaybackProblemCount, problems);
+      EXPECT_EQ(status.PlaybackProblem.rfind(name + ": ", 0), 0u) << status.PlaybackProblem;
+      EXPECT_NE(status.PlaybackProblem.find(row.reason), std::string::npos) << status.PlaybackProblem;
+    } else {
+      EXPECT_EQ(status.PlaybackProblemCount, problems) << status.PlaybackProblem;
+    }
+    ASSERT_EQ(played.size(), static_cast<std::size_t>(row.traces));
+    const std::vector<int>& samples = test::SegyTestSamples();
+    for (int t = 0; t < row.traces; ++t) {
+      const Bytes& m = played[static_cast<std::size_t>(t)];
+      SonarMessageHeader h;
+      ASSERT_TRUE(h.Read(m));
+      SonarDataHeader d;
+      ASSERT_TRUE(d.Read(std::span<const std::uint8_t>(m).subspan(16)));
+      EXPECT_EQ(h.channel, row.channel);
+      EXPECT_EQ(d.ChannelNumber, row.channel);
+      EXPECT_EQ(d.PingNumber, static_cast<std::uint32_t>(test::kSegyTestFirstPing + t));
+      EXPECT_EQ(d.SampleCount(), samples.size());
+      EXPECT_EQ(d.SampleIntervalInNS, 1000u * test::kSegyTestIntervalUs);
+      EXPECT_EQ(d.StartDepth, static_cast<std::int32_t>(std::lround(row.delayMs * 1000.0 / test::kSegyTestIntervalUs)));
+      EXPECT_EQ(d.Year, 2024);
+      // Group X 328.08 (scalar -100) in metres or feet; depth 10 in either.
+      const double metres = row.layout.measurement == 2 ? 0.3048 : 1.0;
+      EXPECT_EQ(d.GroupCoordX, std::lround(test::kSegyTestGroupX / 100.0 * metres * 1000.0));
+      EXPECT_EQ(d.DepthmM, std::lround(test::kSegyTestDepth / 100.0 * metres * 1000.0));
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        float v = 0;
+        std::memcpy(&v, m.data() + 16 + 240 + 4 * i, 4);
+        EXPECT_EQ(v, static_cast<float>(samples[i])) << "sample " << i;
+      }
+    }
+    StorageSettings stop = store_.GetSettings();
+    stop.PlaybackMode = kPlaybackStopped;
+    store_.SetSettings(stop);
+  }
+}
+
+// A file whose start is no SEG-Y header is searched a block at a time for
+// one; a header past the first block is found, and a file of none ends
+// refused, with the reason.
+TEST_F(StoragePlaybackTest, SegyHeadersAreSearchedForBlockByBlock) {
+  Bytes late(3u << 19, 0x5A);  // a block and a half
+  const Bytes segy = test::SegyTestFile(test::SegyTestLayout{});
+  late.insert(late.end(), segy.begin(), segy.end());
+  test::WriteFile(folder_.File("late.sgy"), late);
+  Play("late.sgy");
+  WaitForEnd();
+  EXPECT_EQ(Played().size(), static_cast<std::size_t>(test::kSegyTestTraces));
+  EXPECT_TRUE(store_.GetFileStatus().PlaybackProblem.empty()) << store_.GetFileStatus().PlaybackProblem;
+
+  test::WriteFile(folder_.File("noise.sgy"), Bytes(3u << 20, 0x5A));
+  Play("noise.sgy");
+  for (int i = 0; i < 800 && store_.GetFileStatus().PlaybackProblem.empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const RecordingStatus status = store_.GetFileStatus();
+  EXPECT_NE(status.PlaybackProblem.find("noise.sgy: not a SEG-Y file"), std::string::npos) << status.PlaybackProblem;
+  EXPECT_EQ(status.PlaybackStatus, 3);
+  EXPECT_EQ(Played().size(), static_cast<std::size_t>(test::kSegyTestTraces));
 }
 
 }  // namespace
