@@ -35,6 +35,9 @@ public:
         double playbackFileSize = 0.0;
         int recordState = 4;
         int playbackState = 5;
+        // Why the last playback file was refused or stopped, with its
+        // name, in words; empty while nothing went wrong.
+        std::string playbackProblem;
         int freeSpaceMb = -1;
         int fileNumber = 0;
         bool segySizeExceeded = false;

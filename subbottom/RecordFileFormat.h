@@ -30,6 +30,9 @@ public:
     virtual std::string Extension() const = 0;
     // Asked before each record write: the message must start a new file.
     virtual bool NeedsNewFile(const nerivade::SonarMessage* message) = 0;
+    // In words, why Identify refused the last file or ReadMessage failed;
+    // empty when this kind has nothing to say.
+    virtual std::string Problem() const { return {}; }
 };
 
 // Reads up to `bytes` bytes; the number read.

@@ -6,6 +6,7 @@
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "recording/SegyConversion.h"
+#include "recording/SegyFileLayout.h"
 #include "recording/SegyHeaders.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace subbottom {
 
@@ -182,35 +184,78 @@ bool SegyFileFormat::NeedsNewFile(const SonarMessage* message)
     return headerWritten_;
 }
 
+namespace {
+
+std::uint64_t FileSize(std::FILE* file)
+{
+    const long here = std::ftell(file);
+    std::uint64_t size = 0;
+    if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    }
+    std::fseek(file, here < 0 ? 0 : here, SEEK_SET);
+    return size;
+}
+
+} // namespace
+
 bool SegyFileFormat::Identify(std::FILE* file)
 {
     firstRead_ = true;
     bigEndian_ = true;
+    problem_.clear();
     if (!Rewind(file))
         return false;
     std::array<std::uint8_t, SegyTextHeaderSize> text{};
     std::array<std::uint8_t, SegyBinaryHeaderSize> binary{};
-    const bool whole = ReadUpTo(file, text.data(), text.size()) == text.size() &&
-                       ReadUpTo(file, binary.data(), binary.size()) == binary.size();
+    const std::size_t got = ReadUpTo(file, text.data(), text.size());
+    const bool whole = got == text.size() && ReadUpTo(file, binary.data(), binary.size()) == binary.size();
+    fileBytes_ = FileSize(file);
     Rewind(file);
-    if (!whole)
+    if (!whole) {
+        problem_ = fileBytes_ == 0 ? "the file is empty"
+                                   : "too short for a SEG-Y file (" + std::to_string(fileBytes_) +
+                                         " bytes, the headers alone take 3600)";
         return false;
+    }
     if (text[0] != 'C')
         EbcdicToAscii(text.data(), text.data(), text.size());
-    const std::span<const std::uint8_t> b(binary);
-    bigEndian_ = (LeRead16(b, 24) >> 8) != 0;
-    auto word = [&](std::size_t at) { return bigEndian_ ? SwapBytes16(LeRead16(b, at)) : LeRead16(b, at); };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t c = text[i];
-        if (i % CardColumns == 0 && c != 'C')
+    // What makes a SEG-Y file here is its cards' labels and the binary
+    // header; the cards' free text may hold any byte.
+    for (std::size_t card = 0; card < text.size() / CardColumns; ++card) {
+        if (text[card * CardColumns] != 'C') {
+            problem_ = "card " + std::to_string(card + 1) + " of the SEG-Y textual header does not begin with \"C\"";
             return false;
-        if (!(c == 0 || c == '\t' || c == '\n' || c == '\r' || (c >= 27 && c <= 126)))
-            return false;
+        }
     }
-    const std::uint16_t coding = word(24);
-    if ((coding != 1 && coding != 5) || word(54) != 1)
+    std::string why;
+    const std::optional<SegyFileLayout> layout = ReadSegyBinaryHeader(binary, why);
+    if (!layout) {
+        problem_ = why;
         return false;
-    sampleCoding_ = coding == 1 ? 2 : 3;
+    }
+    if (layout->sampleFormat != 1 && layout->sampleFormat != 5) {
+        problem_ = SegyFormatName(layout->sampleFormat) + " cannot be played; formats 1 and 5 play";
+        return false;
+    }
+    if (layout->measurement != 1) {
+        problem_ = layout->measurement == 2 ? "the file measures in feet; only files in metres play"
+                                            : "the binary header names no measurement system; only files in metres play";
+        return false;
+    }
+    if (layout->extendedTextHeaders < 0) {
+        problem_ = "a variable number of extended textual headers (-1) cannot be played";
+        return false;
+    }
+    const std::uint64_t start = FileHeaderBytes + 3200ull * static_cast<std::uint64_t>(layout->extendedTextHeaders);
+    if (start > fileBytes_) {
+        problem_ = "the binary header counts " + std::to_string(layout->extendedTextHeaders) +
+                   " extended textual headers, more than the file holds";
+        return false;
+    }
+    layout_ = *layout;
+    bigEndian_ = layout->bigEndian;
     return true;
 }
 
@@ -221,7 +266,8 @@ SonarMessage* SegyFileFormat::ReadMessage(std::FILE* file, std::int64_t& count)
         return nullptr;
     if (firstRead_) {
         firstRead_ = false;
-        if (std::fseek(file, static_cast<long>(FileHeaderBytes), SEEK_SET) != 0)
+        const std::uint64_t start = FileHeaderBytes + 3200ull * static_cast<std::uint64_t>(layout_.extendedTextHeaders);
+        if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0)
             return nullptr;
     }
     std::array<std::uint8_t, SegyTraceHeaderSize> t{};
@@ -230,14 +276,29 @@ SonarMessage* SegyFileFormat::ReadMessage(std::FILE* file, std::int64_t& count)
         count = 0;
         return nullptr;
     }
-    if (got != t.size())
+    if (got != t.size()) {
+        problem_ = "the file ends inside a trace header";
         return nullptr;
-    const std::span<const std::uint8_t> b(t);
-    auto u16 = [&](std::size_t at) { return bigEndian_ ? SwapBytes16(LeRead16(b, at)) : LeRead16(b, at); };
-    auto i16 = [&](std::size_t at) { return static_cast<std::int16_t>(u16(at)); };
-    auto i32 = [&](std::size_t at) {
-        return static_cast<std::int32_t>(bigEndian_ ? SwapBytes32(LeRead32(b, at)) : LeRead32(b, at));
+    }
+    const SegyFields f(t.data(), bigEndian_);
+    auto u16 = [&](std::size_t at) { return f.U16(at); };
+    auto i16 = [&](std::size_t at) { return f.I16(at); };
+    auto i32 = [&](std::size_t at) { return f.I32(at); };
+    // A header that lies loses the framing; the size is measured again
+    // before believing so, as a file still being written grows.
+    const long here = std::ftell(file);
+    auto left = [here](std::uint64_t size) {
+        return here >= 0 && size > static_cast<std::uint64_t>(here) ? size - static_cast<std::uint64_t>(here) : 0;
     };
+    std::string problem = SegyTraceProblem(f, layout_, left(fileBytes_));
+    if (!problem.empty()) {
+        fileBytes_ = FileSize(file);
+        problem = SegyTraceProblem(f, layout_, left(fileBytes_));
+    }
+    if (!problem.empty()) {
+        problem_ = problem + " (trace header at byte " + std::to_string(here - static_cast<long>(t.size())) + ")";
+        return nullptr;
+    }
 
     SonarDataHeader d;
     const std::int16_t scalar = i16(70);
@@ -272,11 +333,12 @@ SonarMessage* SegyFileFormat::ReadMessage(std::FILE* file, std::int64_t& count)
     default:
         break;
     }
-    d.ChannelNumber = static_cast<std::int32_t>(static_cast<std::int64_t>(i32(12)) - 1);
+    d.ChannelNumber = SegyTraceChannel(f);
     d.PingNumber = static_cast<std::uint32_t>(i32(8));
     d.TraceIDCode = 1;
-    d.Samples = u16(114);
-    d.SampleIntervalInNS = std::uint32_t{u16(116)} * 1000;
+    const std::int32_t samples = SegyTraceSampleCount(f, layout_);
+    d.Samples = static_cast<std::uint16_t>(samples);
+    d.SampleIntervalInNS = SegyIntervalNs(u16(116), layout_);
     d.StartFreq10Hz = static_cast<std::uint16_t>(i16(126) / 10);
     d.EndFreq10Hz = static_cast<std::uint16_t>(i16(128) / 10);
     d.SweepLengthMS = u16(130);
@@ -306,26 +368,16 @@ SonarMessage* SegyFileFormat::ReadMessage(std::FILE* file, std::int64_t& count)
         d.Altitude = std::max(Saturate(factor * below), 0);
     }
     if (d.SampleIntervalInNS != 0)
-        d.StartDepth = Saturate(
-            static_cast<double>((std::int64_t{i16(108)} * 1000000 + d.SampleIntervalInNS / 2) / d.SampleIntervalInNS));
-    if (d.Samples == 0)
-        return nullptr;
+        d.StartDepth = Saturate(std::trunc((SegyDelayMs(i16(108), i16(214)) * 1000000.0 + d.SampleIntervalInNS / 2) /
+                                           d.SampleIntervalInNS));
 
-    raw_.resize(std::size_t{d.Samples} * 4);
-    if (ReadUpTo(file, raw_.data(), raw_.size()) != raw_.size())
+    raw_.resize(static_cast<std::size_t>(samples) * 4);
+    if (ReadUpTo(file, raw_.data(), raw_.size()) != raw_.size()) {
+        problem_ = "the file ends inside a trace";
         return nullptr;
-    values_.resize(d.Samples);
-    if (sampleCoding_ == 2) {
-        IbmToIeee(raw_.data(), values_.data(), values_.size());
-    } else {
-        for (std::size_t k = 0; k < values_.size(); ++k) {
-            std::uint32_t w = 0;
-            std::memcpy(&w, raw_.data() + 4 * k, 4);
-            if (bigEndian_)
-                w = SwapBytes32(w);
-            std::memcpy(&values_[k], &w, 4);
-        }
     }
+    values_.resize(static_cast<std::size_t>(samples));
+    DecodeSegySamples(layout_, raw_.data(), values_.size(), values_.data());
     double peak = 0.0;
     for (float& v : values_) {
         if (!std::isfinite(v))

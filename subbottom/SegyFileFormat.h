@@ -9,8 +9,10 @@
 // payload shorter than its samples) is left out and recording goes on; a
 // failed write or a data format without a conversion is a fault.
 
+#include "recording/SegyFileLayout.h"
 #include "subbottom/RecordFileFormat.h"
 
+#include <string>
 #include <vector>
 
 namespace nerivade {
@@ -41,6 +43,8 @@ public:
 
     // Whether samples of this data format (low byte) can become a trace.
     static bool HasConversion(unsigned dataFormat);
+    // Why the last file was not taken for playback, or its last read failed.
+    std::string Problem() const override { return problem_; }
 
 private:
     Options options_;
@@ -51,7 +55,9 @@ private:
     std::vector<std::uint8_t> out_;
     bool firstRead_ = true;
     bool bigEndian_ = true;
-    int sampleCoding_ = 3; // 2 IBM, 3 IEEE
+    nerivade::SegyFileLayout layout_;
+    std::uint64_t fileBytes_ = 0;
+    std::string problem_;
     std::vector<std::uint8_t> raw_;
     std::vector<float> values_;
 };

@@ -537,17 +537,37 @@ void StorageManager::OpenPlaybackFile()
         playbackBytesRead_ = 0.0;
         playbackPath_ = settings_.PlaybackDir.empty() ? settings_.PlaybackFile
                                                       : settings_.PlaybackDir + "\\" + settings_.PlaybackFile;
+        playbackProblem_.clear();
+        playedFromFile_ = 0;
         playback_.reset(std::fopen(Native(playbackPath_).c_str(), "rb"));
         if (!playback_) {
+            const int error = errno;
             playbackState_ = PlaybackFault;
+            PlaybackProblem(std::string("cannot be opened: ") + std::strerror(error));
         } else if (!(playbackFormat_ = IdentifyPlaybackFormat(playback_.get()))) {
             playbackState_ = PlaybackFault;
+            // A file named as SEG-Y hears what the SEG-Y rules refused.
+            const std::string& name = settings_.PlaybackFile;
+            const bool segy = name.size() > 4 && (name.compare(name.size() - 4, 4, ".sgy") == 0 ||
+                                                  name.compare(name.size() - 4, 4, ".SGY") == 0);
+            PlaybackProblem(segy && !segyReader_.Problem().empty()
+                                ? segyReader_.Problem()
+                                : "not a recording this program plays (QDX, SEG-Y or block file)");
         } else {
             playbackState_ = Playing;
             markMask_ = PlaybackMarkMask;
         }
     }
     RefreshFileStatus();
+}
+
+void StorageManager::PlaybackProblem(const std::string& why)
+{
+    std::string name = settings_.PlaybackFile;
+    if (name.empty())
+        name = playbackPath_;
+    playbackProblem_ = name + ": " + why;
+    log_.AddLine("PLAYBACK : " + playbackProblem_);
 }
 
 void StorageManager::ClosePlaybackFile()
@@ -597,9 +617,17 @@ int StorageManager::PlaybackStep()
     if (!message || count < 0) {
         SonarMessageFree(message);
         playbackState_ = !message && count == 0 ? PlaybackEnded : PlaybackFault;
+        if (playbackState_ == PlaybackFault) {
+            const std::string why = playbackFormat_->Problem();
+            PlaybackProblem(why.empty() ? "a damaged record ends the playback" : why);
+        } else if (playedFromFile_ == 0) {
+            playbackState_ = PlaybackFault;
+            PlaybackProblem("the file holds nothing to play");
+        }
         ClosePlaybackFile();
         return 0;
     }
+    ++playedFromFile_;
     playbackBytesRead_ += static_cast<double>(count);
     const std::uint16_t type = SonarMessageType(message);
     if ((type == MessageTypeNmeaText && settings_.ReparseNav == 0) ||
@@ -674,6 +702,7 @@ void StorageManager::Publish()
     s.playbackFileSize = playbackFileSize_;
     s.recordState = recordState_;
     s.playbackState = playbackState_;
+    s.playbackProblem = playbackProblem_;
     s.freeSpaceMb = freeSpaceMb_;
     s.fileNumber = fileNumber_;
     s.segySizeExceeded = segyLengthWarning_;

@@ -131,6 +131,7 @@ private:
     void Publish();
     void ChangeSettings(const std::function<bool(StorageSettings&)>& change);
     RecordFileFormat* IdentifyPlaybackFormat(std::FILE* file);
+    void PlaybackProblem(const std::string& why);
 
     StorageSettingsStore& store_;
     nerivade::MessageProcessor& hub_;
@@ -173,6 +174,8 @@ private:
     RecordFileFormat* playbackFormat_ = nullptr;
     double playbackBytesRead_ = 0.0;
     double playbackFileSize_ = 0.0;
+    std::string playbackProblem_;
+    std::uint64_t playedFromFile_ = 0;
     std::uint32_t markMask_ = 0;
     std::uint32_t paceBase_ = 0;
     int freeSpaceMb_ = -1;

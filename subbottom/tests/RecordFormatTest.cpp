@@ -467,7 +467,8 @@ TEST(SubBottomRecordFormats, SegyAndXtfReadRightInStandardReaders)
         ASSERT_TRUE(back);
         SonarDataHeader r;
         ASSERT_TRUE(r.Read(SonarMessagePayload(back.get())));
-        EXPECT_EQ(r.SampleIntervalInNS, 7000u);
+        // Revision 2 carries the exact interval beside the rounded one.
+        EXPECT_EQ(r.SampleIntervalInNS, c.revision == 2 ? 6510u : 7000u);
         EXPECT_EQ(r.DepthmM, 12345);
     }
 

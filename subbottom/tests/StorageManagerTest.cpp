@@ -14,6 +14,7 @@
 #include "subbottom/SubBottomXtf.h"
 #include "subbottom/tests/StorageTestSupport.h"
 #include "subbottom/tests/SubBottomTestSupport.h"
+#include "recording/tests/SegyTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +488,117 @@ TEST(SubBottomStorage, PlaybackMarksFiltersPostsAndEnds)
         EXPECT_EQ(rig.Status().playbackState, r.state) << r.file;
     }
     rig.collector.Take(0);
+}
+
+// The played pings whole, as the hub hands them on.
+struct PingCollector : MessageObserver {
+    void OnMessage(SonarMessage* m, int source, int) override
+    {
+        if (!m || source != StorageManager::PlaybackSource || SonarMessageType(m) != MessageTypeSonarData)
+            return;
+        const auto bytes = SonarMessageBytes(m);
+        std::lock_guard hold(lock);
+        pings.emplace_back(bytes.begin(), bytes.end());
+    }
+    std::vector<std::vector<std::uint8_t>> Take(std::size_t count)
+    {
+        WaitFor([&] {
+            std::lock_guard hold(lock);
+            return pings.size() >= count;
+        });
+        std::lock_guard hold(lock);
+        std::vector<std::vector<std::uint8_t>> out;
+        out.swap(pings);
+        return out;
+    }
+    std::mutex lock;
+    std::vector<std::vector<std::uint8_t>> pings;
+};
+
+// One row per layout that other writers use; each plays its traces with the
+// right values and channel, or ends with the reason the page shows.
+TEST(SubBottomStorage, SegyFilesOfOtherWritersPlayOrSayWhy)
+{
+    using L = nerivade::test::SegyTestLayout;
+    struct Row {
+        const char* name;
+        L layout;
+        int traces; // played
+        int channel;
+        double delayMs;
+        const char* reason; // in the problem the page shows; null: none
+    };
+    auto with = [](auto change) {
+        L l;
+        change(l);
+        return l;
+    };
+    const Row rows[] = {
+        {"IBM floats (1)", with([](L& l) { l.format = 1; }), 3, 1, 5, nullptr},
+        {"32-bit integers (2)", with([](L& l) { l.format = 2; }), 0, 0, 0, "SEG-Y sample format 2 (32-bit integers) cannot be played"},
+        {"16-bit integers (3)", with([](L& l) { l.format = 3; }), 0, 0, 0, "SEG-Y sample format 3 (16-bit integers) cannot be played"},
+        {"IEEE floats (5)", with([](L&) {}), 3, 1, 5, nullptr},
+        {"8-bit integers (8)", with([](L& l) { l.format = 8; }), 0, 0, 0, "SEG-Y sample format 8 (8-bit integers) cannot be played"},
+        {"one extended textual header", with([](L& l) { l.extendedHeaders = 1; }), 3, 1, 5, nullptr},
+        {"two extended textual headers", with([](L& l) { l.extendedHeaders = 2; }), 3, 1, 5, nullptr},
+        {"a variable count of extended headers", with([](L& l) { l.extendedHeaders = -1; }), 0, 0, 0, "(-1)"},
+        {"sample count only in the binary header", with([](L& l) { l.countInBinaryOnly = true; }), 3, 1, 5, nullptr},
+        {"trace number 0", with([](L& l) { l.traceNumber = 0; }), 3, 0, 5, nullptr},
+        {"a channel in the millions", with([](L& l) { l.traceNumber = 5000000; }), 0, 0, 0, "names channel 5000000"},
+        {"C01 cards", with([](L& l) { l.text = L::AsciiC01; }), 3, 1, 5, nullptr},
+        {"a blank textual header", with([](L& l) { l.text = L::Blank; }), 0, 0, 0, "card 1 of the SEG-Y textual header"},
+        {"feet", with([](L& l) { l.measurement = 2; }), 0, 0, 0, "in feet"},
+        {"a time scalar", with([](L& l) { l.timeScalar = 10; }), 3, 1, 50, nullptr},
+        {"a lying trace header", with([](L& l) { l.lyingTrace = 1; }), 1, 1, 5, "samples runs"},
+        {"little-endian", with([](L& l) { l.bigEndian = false; l.orderConstant = true; }), 3, 1, 5, nullptr},
+        {"zero length", with([](L& l) { l.empty = true; }), 0, 0, 0, "the file is empty"},
+    };
+    Rig rig;
+    PingCollector pings;
+    rig.hub.AddObserver(&pings);
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "row" + std::to_string(number++) + ".sgy";
+        WriteFile(rig.dir / name, nerivade::test::SegyTestFile(row.layout));
+        rig.Set([&](StorageSettings& s) {
+            s.PlaybackFile = name;
+            s.PlaybackRate = 1000;
+            s.PlaybackMode = 1;
+        });
+        for (int i = 0; i < 20 && rig.Status().playbackState == 1; ++i)
+            rig.Idle(50);
+        const RecordFileStatus st = rig.Status();
+        const auto played = pings.Take(static_cast<std::size_t>(row.traces));
+        if (row.reason) {
+            EXPECT_EQ(st.playbackState, 3);
+            EXPECT_EQ(st.playbackProblem.rfind(name + ": ", 0), 0u) << st.playbackProblem;
+            EXPECT_NE(st.playbackProblem.find(row.reason), std::string::npos) << st.playbackProblem;
+        } else {
+            EXPECT_EQ(st.playbackState, 2);
+            EXPECT_EQ(st.playbackProblem, "");
+        }
+        ASSERT_EQ(played.size(), static_cast<std::size_t>(row.traces));
+        const std::vector<int>& samples = nerivade::test::SegyTestSamples();
+        for (const auto& m : played) {
+            SonarMessageHeader h;
+            ASSERT_TRUE(h.Read(m));
+            SonarDataHeader d;
+            ASSERT_TRUE(d.Read(std::span<const std::uint8_t>(m).subspan(16)));
+            EXPECT_EQ(h.channel, row.channel);
+            EXPECT_EQ(d.ChannelNumber, row.channel);
+            EXPECT_EQ(d.SampleCount(), samples.size());
+            EXPECT_EQ(d.SampleIntervalInNS, 1000u * nerivade::test::kSegyTestIntervalUs);
+            EXPECT_EQ(d.StartDepth, static_cast<std::int32_t>(std::lround(row.delayMs * 1000.0 / nerivade::test::kSegyTestIntervalUs)));
+            EXPECT_EQ(d.DepthmM, 10000);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double v = std::ldexp(LeReadI16(std::span<const std::uint8_t>(m), 16 + 240 + 2 * i), -d.WeightingFactor);
+                EXPECT_EQ(v, samples[i]) << "sample " << i;
+            }
+        }
+        rig.Set([](StorageSettings& s) { s.PlaybackMode = 2; });
+    }
+    rig.hub.RemoveObserver(&pings);
 }
 
 TEST(SubBottomStorage, PlaybackIsPacedByTheIdleCallsAndResumesWhereItPaused)

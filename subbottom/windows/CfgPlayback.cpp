@@ -3,6 +3,7 @@
 #include "core/windows/pages/ChangeCount.h"
 #include "core/windows/pages/PageExchange.h"
 #include "platform/ui/CommonDialogs.h"
+#include "recording/RecordOrder.h"
 #include "subbottom/ModuleSeams.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/StorageSettingsStore.h"
@@ -164,6 +165,8 @@ void CfgPlayback::ChooseFiles()
     }
     if (list_.names.empty())
         return;
+    // Split files play in the order they were written.
+    nerivade::SortInRecordOrder(list_.names);
     std::string shown = list_.folder;
     if (list_.names.size() > 1 && !shown.empty() && shown.back() == '\\')
         shown += ".";
@@ -212,7 +215,10 @@ void CfgPlayback::SheetTick()
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "  %7.1f of %7.1f MB", st.playbackBytesRead * 0.000001,
                   st.playbackFileSize * 0.000001);
-    const std::string line = std::string(StorageStateText(st.playbackState)) + "  File:" + st.playbackPath + numbers;
+    // A refused file says why in place of the byte counts.
+    const bool refused = !st.playbackProblem.empty() && st.playbackState == 3;
+    const std::string line = std::string(StorageStateText(st.playbackState)) + "  File:" + st.playbackPath +
+                             (refused ? "  " + st.playbackProblem : std::string(numbers));
     if (GetDlgItemText(IdStatusLine) != line)
         SetDlgItemText(IdStatusLine, line);
     const std::string queues = StorageQueueLine(hooks_);
