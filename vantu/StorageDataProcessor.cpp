@@ -5,6 +5,8 @@
 #include "core/PingCounts.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/profile/WindowsPath.h"
+#include "recording/SegyFileLayout.h"
+#include "recording/SegyHeaders.h"
 #include "recording/clock/ClockKeeping.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/GeneralSettings.h"
@@ -13,6 +15,7 @@
 #include "vantu/SegyDataProcessor.h"
 #include "vantu/SonarIF.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -180,6 +183,7 @@ void StorageDataProcessor::OpenFiles()
             state_ = RecordFileStatus::PlayingBack;
             markMask_ = (std::uint64_t{1} << 28) - 1;
             playbackFormat_ = -1;
+            playedFromFile_ = 0;
             burstStartMs_ = ClockMilliseconds();
             burstCount_ = 0;
         } else {
@@ -505,8 +509,14 @@ bool StorageDataProcessor::ReadBytes(void* buffer, std::size_t n)
 
 void StorageDataProcessor::EndPlayback(int state, const char* why)
 {
+    // A file that ends before anything of it played was no recording.
+    if (state == RecordFileStatus::PlaybackEnded && playedFromFile_ == 0) {
+        state = RecordFileStatus::Failed;
+        if (!why)
+            why = "the file holds nothing to play";
+    }
     if (why) {
-        Log().AddLine(std::string("PLAYBACK : ") + why);
+        Log().AddLine("PLAYBACK : " + settings_.PlaybackFile + ": " + why);
         ++skips_;
     }
     if (file_)
@@ -534,6 +544,10 @@ int StorageDataProcessor::ReadOne()
     std::uint8_t head[HeaderBytes];
     std::size_t have = 0;
     if (playbackFormat_ < 0) {
+        if (const std::string why = ForeignFile(); !why.empty()) {
+            EndPlayback(RecordFileStatus::Failed, why.c_str());
+            return 0;
+        }
         if (!ReadBytes(head, 2)) {
             EndPlayback(RecordFileStatus::PlaybackEnded, nullptr);
             return 0;
@@ -632,11 +646,43 @@ int StorageDataProcessor::ReadOne()
     if (settings_.MarkFileStart)
         MarkStart(message);
     Log().LogData(message);
+    ++playedFromFile_;
     if (hub_.Post(message, PlaybackSource, 0) != 0) {
         SonarMessageFree(message);
         ++skips_;
     }
     return 1;
+}
+
+std::string StorageDataProcessor::ForeignFile()
+{
+    // Vantu plays its own recordings: whole sonar messages, or the bare
+    // pings of its older files. SEG-Y and XTF files would be read as bare
+    // pings and play garbage, or nothing.
+    std::uint8_t start[nerivade::SegyTextHeaderSize + nerivade::SegyBinaryHeaderSize];
+    const std::size_t got = std::fread(start, 1, sizeof start, file_);
+    std::fseek(file_, 0, SEEK_SET);
+    std::string lower = settings_.PlaybackFile;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto endsWith = [&lower](const char* tail) {
+        const std::size_t n = std::strlen(tail);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, tail) == 0;
+    };
+    std::string why;
+    const bool segyHeaders = got == sizeof start &&
+                             nerivade::ReadSegyBinaryHeader(std::span<const std::uint8_t>(
+                                                                start + nerivade::SegyTextHeaderSize,
+                                                                nerivade::SegyBinaryHeaderSize),
+                                                            why)
+                                 .has_value() &&
+                             LeRead16(std::span<const std::uint8_t>(start, 2), 0) != SonarMessageHeader::Marker;
+    if (endsWith(".sgy") || endsWith(".segy") || segyHeaders)
+        return "a SEG-Y file; Vantu plays only its own recordings (QDX)";
+    // An XTF file begins with its format byte 123 and system type 1.
+    if (endsWith(".xtf") || (got >= 2 && start[0] == 123 && start[1] == 1))
+        return "an XTF file; Vantu plays only its own recordings (QDX)";
+    return {};
 }
 
 bool StorageDataProcessor::OutsideRange(std::span<const std::uint8_t> p) const

@@ -114,6 +114,8 @@ private:
     int ReadOne();
     bool ReadBytes(void* buffer, std::size_t n);
     void EndPlayback(int state, const char* why);
+    // Why the open playback file is another program's, or empty.
+    std::string ForeignFile();
     void Skip(const char* why);
     bool OutsideRange(std::span<const std::uint8_t> payload) const;
     void MarkStart(nerivade::SonarMessage* message);
@@ -139,6 +141,7 @@ private:
     std::FILE* alt_ = nullptr;
     std::FILE* bathy_ = nullptr;
     int playbackFormat_ = -1; // -1 unknown, 1 messages, 0 bare payloads
+    std::uint64_t playedFromFile_ = 0;
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t bytesAtReopen_ = 0;
     nerivade::GatheredWrites gathered_;

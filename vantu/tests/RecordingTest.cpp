@@ -537,25 +537,35 @@ TEST_F(RecordingTest, DamagedFilesEndThePlaybackWithTheirState)
 {
     Begin();
     const Bytes good = Ping(1);
+    Bytes segy(3600, 0x40);  // EBCDIC blanks, then a binary header of IEEE floats
+    segy[3225] = 5;
+    segy[3255] = 1;
+    Bytes xtf(1024, 0);
+    xtf[0] = 123;
+    xtf[1] = 1;
     struct Case {
         const char* name;
         Bytes bytes;
         int posted;
         int state;
+        const char* reason;  // in the log's last line
     } cases[] = {
-        {"cut", Bytes(good.begin(), good.end() - 10), 0, 2},
+        // A file of which nothing played is no recording of Vantu's.
+        {"cut", Bytes(good.begin(), good.end() - 10), 0, 3, "cut: the played file ends inside a message"},
         {"marker", [&] {
              Bytes b = good;
              b.insert(b.end(), good.begin(), good.end());
              b[good.size()] = 0x02;
              return b;
-         }(), 0, 3},
+         }(), 0, 3, nullptr},
         {"long", [&] {
              Bytes b = good;
              nerivade::LeWrite32(b, 12, 3000000);
              return b;
-         }(), 0, 3},
-        {"empty", {}, 0, 2},
+         }(), 0, 3, nullptr},
+        {"empty", {}, 0, 3, "empty: the file holds nothing to play"},
+        {"line.sgy", segy, 0, 3, "line.sgy: a SEG-Y file; Vantu plays only its own recordings"},
+        {"survey", xtf, 0, 3, "survey: an XTF file; Vantu plays only its own recordings"},
     };
     for (const Case& c : cases) {
         {
@@ -566,6 +576,10 @@ TEST_F(RecordingTest, DamagedFilesEndThePlaybackWithTheirState)
         for (int i = 0; i < 20 && State() == 1; ++i)
             Tick(100);
         EXPECT_EQ(State(), c.state) << c.name;
+        if (c.reason) {
+            const std::string last = log.GetLine(log.GetLineCount()).value_or("");
+            EXPECT_NE(last.find(c.reason), std::string::npos) << last;
+        }
         Set([](StorageSettings& s) { s.Mode = 2; });
     }
     // The marker case played its first, whole message.
