@@ -13,6 +13,7 @@
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
+#include "recording/RecordOrder.h"
 #include "recording/StorageSettingsStore.h"
 
 namespace nerivade {
@@ -189,6 +190,14 @@ void proppagePlayback::OnPlay()
     m_maxPosition = 0;
     m_playState = kPlaying;
     chosenAfterError_.clear();
+    StartWatchingProblems(false);
+}
+
+void proppagePlayback::StartWatchingProblems(bool chosenInDialog)
+{
+    problemsSeen_ = Storage().GetFileStatus().PlaybackProblemCount;
+    chosenInDialog_ = chosenInDialog;
+    refusal_.clear();
 }
 
 void proppagePlayback::OnFastForward()
@@ -366,7 +375,7 @@ bool proppagePlayback::ChooseFiles(std::string& folder, std::string& file)
     if (list) {
         if (names.size() > static_cast<std::size_t>(StorageSettings::kPlaybackListSize))
             names.resize(StorageSettings::kPlaybackListSize);
-        std::sort(names.begin(), names.end());  // bytewise
+        SortInRecordOrder(names);
     }
     folder = chosen->folder;
     file = names.front();
@@ -392,7 +401,11 @@ bool proppagePlayback::ChooseFiles(std::string& folder, std::string& file)
             s.PlaybackDir = folder;
             s.PlaybackFile = file;
             s.PlaybackSpeed = m_speed;
-            s.PlaybackActive = 0;
+            // The store makes a playback active with its change to PLAY; a
+            // choice made while the mode is PLAY already (after a file that
+            // failed) keeps it active, or the store would take it for a stop.
+            if (s.PlaybackMode != PlaybackModeValue::kPlay)
+                s.PlaybackActive = 0;
             s.PlaybackMode = PlaybackModeValue::kPlay;
         }
     });
@@ -400,6 +413,9 @@ bool proppagePlayback::ChooseFiles(std::string& folder, std::string& file)
         m_progressState = 0;
         m_maxPosition = 0;
         m_playState = kPlaying;
+        // A file of the operator's own choice is news, whatever failed before it.
+        chosenAfterError_.clear();
+        StartWatchingProblems(true);
     }
     return start;
 }
@@ -423,6 +439,30 @@ void proppagePlayback::PlaybackEnded(bool& stop)
     m_appliedPlayState = 6;
     m_playState = kStopped;
     stop = true;
+}
+
+void proppagePlayback::Refused(const std::string& problem, bool visible, bool& stop)
+{
+    // Every refused file ends alike: stopped, PLAY ready again, the reason
+    // on the page until the next playback.
+    refusal_ = problem;
+    m_playbackStatus = problem;
+    m_speedText.clear();
+    m_progressState = -1;
+    PlaybackEnded(stop);
+    // A box where the page cannot say it, or for a file just chosen.
+    if (chosenInDialog_ || !visible)
+        ShowProblemBox(problem);
+}
+
+void proppagePlayback::ShowProblemBox(const std::string& problem)
+{
+    // The box is modal: it opens after the display window's tick.
+    std::weak_ptr<int> alive = alive_;
+    Application::PostToUiThread([alive, problem] {
+        if (alive.lock())
+            platform::process::MessageBox(problem, "Playback", platform::process::MB_ICONERROR | platform::process::MB_OK);
+    });
 }
 
 void proppagePlayback::Refresh(bool visible)
@@ -453,11 +493,22 @@ void proppagePlayback::Refresh(bool visible)
         } else {
             m_playbackFile = settings.PlaybackFile;
         }
-        if (visible)
-            m_playingFile = status.PlaybackFileName;
     }
+    // The label names the file the recorder opened last, refused ones too.
+    if (visible && status.PlaybackStatus != 5)
+        m_playingFile = status.PlaybackFileName;
+    const bool refused = m_progressState >= 0 && m_progressState < 2 && !status.PlaybackProblem.empty() &&
+                         status.PlaybackProblemCount != problemsSeen_;
+    if (refused)
+        problemsSeen_ = status.PlaybackProblemCount;
     if (AnySonarOn()) {
         m_playState = kLockedOut;
+    } else if (refused && m_progressState == 0 && status.PlaybackStatus == 3 && status.PlaybackOpenFailed) {
+        // A file that cannot be opened: the operator chooses another.
+        FileError(visible, status.PlaybackProblem);
+        return;
+    } else if (refused) {
+        Refused(status.PlaybackProblem, visible, stopPlayback);
     } else if (m_progressState < 2) {
         switch (status.PlaybackStatus) {
         case 1: {
@@ -486,9 +537,11 @@ void proppagePlayback::Refresh(bool visible)
             if (m_progressState == 1) {
                 m_speedText.clear();
                 PlaybackEnded(stopPlayback);
-            } else if (m_progressState == 0 &&
+            } else if (m_progressState == 0 && status.PlaybackProblem.empty() &&
                        (chosenAfterError_.empty() || EndsWith(status.PlaybackFileName, chosenAfterError_))) {
-                FileError(visible);
+                // A report with a reason is news only with a new count
+                // (above): one of a file before this playback is not.
+                FileError(visible, std::string());
                 return;
             }
             break;
@@ -509,7 +562,7 @@ void proppagePlayback::Refresh(bool visible)
         }
     }
     if (m_playState == kStopped) {
-        m_playbackStatus.clear();
+        m_playbackStatus = refusal_;
         m_speedText.clear();
     }
     if (status.RecordStatus == 0) {
@@ -542,10 +595,12 @@ void proppagePlayback::Refresh(bool visible)
     }
 }
 
-void proppagePlayback::FileError(bool visible)
+void proppagePlayback::FileError(bool visible, const std::string& problem)
 {
     m_progressState = 2;
-    m_playbackStatus = "File Error";
+    m_playbackStatus = problem.empty() ? std::string("File Error") : "File Error: " + problem;
+    // Without the page on the screen the reason comes in a box, before the choice.
+    boxBeforeChoice_ = visible ? std::string() : problem;
     m_speedText.clear();
     if (visible) {
         for (const DiskButton& b : kPlaybackButtons)
@@ -565,6 +620,13 @@ void proppagePlayback::FileError(bool visible)
 void proppagePlayback::RunFileErrorChoice()
 {
     const std::weak_ptr<int> alive = alive_;
+    if (!boxBeforeChoice_.empty()) {
+        const std::string problem = std::move(boxBeforeChoice_);
+        boxBeforeChoice_.clear();
+        platform::process::MessageBox(problem, "Playback", platform::process::MB_ICONERROR | platform::process::MB_OK);
+        if (alive.expired())
+            return;
+    }
     const bool chosen = ChooseFiles(m_playbackFolder, m_playbackFile);
     if (alive.expired())
         return;  // the program ended while the choice was open

@@ -84,7 +84,10 @@ private:
     StorageSettingsStore& Storage() const;
     void Refresh(bool visible);
     void PlaybackEnded(bool& stop);
-    void FileError(bool visible);
+    void FileError(bool visible, const std::string& problem);
+    void Refused(const std::string& problem, bool visible, bool& stop);
+    void ShowProblemBox(const std::string& problem);
+    void StartWatchingProblems(bool chosenInDialog);
     void RunFileErrorChoice();
     void EnablePlaybackControls(int playState);
     bool AnySonarOn();
@@ -106,6 +109,13 @@ private:
     // The file chosen after "File Error": its own failure is told apart from
     // the report of the file that failed before it.
     std::string chosenAfterError_;
+    // The recorder's count of refusals when the playback started, whether
+    // the operator chose the file in a file dialog (a box then tells why it
+    // was refused), and the reason the stopped page keeps showing.
+    std::uint32_t problemsSeen_ = 0;
+    bool chosenInDialog_ = false;
+    std::string refusal_;
+    std::string boxBeforeChoice_;
     // Posted work finds the page gone through this token.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

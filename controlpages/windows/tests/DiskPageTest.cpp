@@ -23,6 +23,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "recording/tests/SegyTestFiles.h"
 
 namespace nerivade::test {
 namespace {
@@ -511,6 +512,98 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);
     EXPECT_EQ(page.GetDlgItemText(1045), "");
     EXPECT_EQ(page.GetDlgItemText(1051), "");
+    hub.Stop();
+    hub.RemoveObserver(&played);
+}
+
+// Files the recorder refuses, whatever came before: each ends with the page
+// stopped, PLAY ready, the file's name on the label and the reason on the
+// page, in a box too when the operator had just chosen the file. A list of
+// split files plays in the order it was recorded, however it was chosen.
+TEST(DiskPage, RefusedFilesEndStoppedAndSayWhyAndSplitFilesPlayInOrder)
+{
+    UseChoosers use;
+    ScriptedChoosers& ask = *use.choosers;
+    TempFolder folder;
+    TestServices services;
+    MessageProcessor hub;
+    DiskRig d(41, true, false);
+    StorageDataProcessor processor(d.storage(), &hub, services);
+    CaptureObserver played(MessageSourceRecording);
+    hub.AddObserver(&played);
+    hub.Start(4000);
+    proppagePlayback& page = *d.page;
+    auto& boxes = d.pages.rig.boxes;
+    test::SegyTestLayout fixedPoint;
+    fixedPoint.format = 4;
+    WriteFile(folder.File("fixed.sgy"), test::SegyTestFile(fixedPoint));
+    WriteFile(folder.File("line.xtf"), Bytes(2000, 123));
+    d.storage().Change([&](StorageSettings& s) {
+        s.PlaybackDir = folder.Path();
+        s.PlaybackFile = "missing.qdx";
+        s.MatchNames = 0;  // no pause for the bathymetry program between the files
+    });
+    page.LoadFromSettings();
+    auto refreshUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1200 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            page.RefreshIfChanged();
+            platform::ui::Application::PumpMessages();
+        }
+        return done();
+    };
+    auto expectRefused = [&](const std::string& name, const std::string& reason) {
+        EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);
+        EXPECT_EQ(page.GetDlgItemText(1045).rfind(name + ": ", 0), 0u) << page.GetDlgItemText(1045);
+        EXPECT_NE(page.GetDlgItemText(1045).find(reason), std::string::npos) << page.GetDlgItemText(1045);
+        EXPECT_TRUE(page.GetDlgItemText(1055).ends_with(name)) << page.GetDlgItemText(1055);
+        EXPECT_TRUE(page.GetDlgItem(1033).IsWindowEnabled());
+        EXPECT_FALSE(page.GetDlgItem(1034).IsWindowEnabled());
+        EXPECT_FALSE(page.GetDlgItem(1035).IsWindowEnabled());
+        EXPECT_EQ(d.Settings().PlaybackMode, kPlaybackStopped);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes().back().text, page.GetDlgItemText(1045));
+    };
+
+    // A file that cannot be opened: "File Error" with the reason, and the
+    // choice of another, which the recorder refuses too.
+    ask.files.push_back(FileDialogResult{folder.Path(), {"fixed.sgy"}});
+    DialogDriver(page).Click(1033);
+    ASSERT_TRUE(refreshUntil([&] { return !ask.fileRequests.empty(); }));
+    ASSERT_TRUE(refreshUntil([&] { return page.GetDlgItemText(1045).starts_with("fixed.sgy"); }))
+        << page.GetDlgItemText(1045);
+    expectRefused("fixed.sgy", "SEG-Y sample format 4 (fixed point with gain) cannot be played");
+    // Later, a file chosen with Browse is told apart from those before it.
+    const std::size_t shown = boxes.Boxes().size();
+    ask.files.push_back(FileDialogResult{folder.Path(), {"line.xtf"}});
+    DialogDriver(page).Click(1044);
+    ASSERT_TRUE(refreshUntil([&] { return boxes.Boxes().size() > shown; }))
+        << page.GetDlgItemText(1045);
+    expectRefused("line.xtf", "XTF files are not played back");
+    EXPECT_EQ(ask.fileRequests.size(), 2u) << "no choice opened for a report of a file before";
+
+    // T.qdx, T.001.qdx, T.002.qdx chosen in another order play as recorded.
+    const char* split[] = {"T.qdx", "T.001.qdx", "T.002.qdx"};
+    for (std::uint32_t f = 0; f < 3; ++f) {
+        Bytes file;
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const Bytes ping = MakePing(10 * f + i, 0, 120);
+            file.insert(file.end(), ping.begin(), ping.end());
+        }
+        WriteFile(folder.File(split[f]), file);
+    }
+    ask.files.push_back(FileDialogResult{folder.Path(), {"T.002.qdx", "T.qdx", "T.001.qdx"}});
+    DialogDriver(page).Click(1044);
+    const StorageSettings list = d.Settings();
+    EXPECT_EQ(std::vector<std::string>(list.PlaybackList.begin(), list.PlaybackList.begin() + 3),
+              (std::vector<std::string>{"T.qdx", "T.001.qdx", "T.002.qdx"}));
+    std::vector<std::uint32_t> pings;
+    for (const Bytes& m : OfType(played.WaitFor(6 + 3 + 3), MessageTypeSonarData)) {
+        SonarDataHeader h;
+        ASSERT_TRUE(h.Read(std::span<const std::uint8_t>(m).subspan(16)));
+        pings.push_back(h.PingNumber);
+    }
+    EXPECT_EQ(pings, (std::vector<std::uint32_t>{0, 1, 10, 11, 20, 21}));
     hub.Stop();
     hub.RemoveObserver(&played);
 }

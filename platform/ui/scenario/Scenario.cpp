@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -485,6 +486,55 @@ Outcome Open(const std::string& command)
     return outcome;
 }
 
+bool Choose(const std::string& command)
+{
+    QPointer<QAction> action = Prepare(command);
+    return action != nullptr && ChooseFromMenu(action);
+}
+
+bool ChooseTab(const std::string& caption, std::chrono::milliseconds timeout)
+{
+    // The sheet a command opened may show a moment later.
+    QPointer<QTabBar> bar;
+    int index = -1;
+    Application::PumpUntil(
+        [&] {
+            for (QWidget* w : ShownWindows()) {
+                for (QTabBar* b : w->findChildren<QTabBar*>()) {
+                    if (!b->isVisible()) continue;
+                    for (int i = 0; i < b->count(); ++i) {
+                        if (Clean(b->tabText(i)) == caption) {
+                            bar = b;
+                            index = i;
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        },
+        timeout);
+    if (bar == nullptr) return false;
+    if (bar->rect().contains(bar->tabRect(index))) {
+        const QPointF at = bar->tabRect(index).center();
+        const QPointF global = bar->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(bar, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                             type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                              : Qt::NoButton,
+                                                             Qt::NoModifier));
+    } else {
+        // A tab scrolled out of sight: Ctrl+Tab steps to it, as from the keyboard.
+        QWidget* sheet = bar->parentWidget() != nullptr ? bar->parentWidget() : bar.data();
+        for (int step = 0; step < bar->count() && bar != nullptr && bar->currentIndex() != index; ++step) {
+            const int before = bar->currentIndex();
+            PostKey(sheet, Qt::Key_Tab, Qt::ControlModifier);
+            Application::PumpUntil([&] { return bar == nullptr || bar->currentIndex() != before; }, 2s);
+        }
+    }
+    return Application::PumpUntil([&] { return bar != nullptr && bar->currentIndex() == index; }, 2s);
+}
+
 Outcome Press(int virtualKey, bool shift)
 {
     Outcome outcome;
@@ -667,6 +717,33 @@ bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout)
             return false;
         },
         timeout);
+}
+
+bool AnswerBox(const std::string& fragment, const std::string& button, std::chrono::milliseconds timeout)
+{
+    const QString wanted = QString::fromStdString(fragment);
+    QPointer<QMessageBox> answered;
+    bool clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clicked) return;
+        for (QWidget* w : ShownWindows()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->text().contains(wanted)) continue;
+            if (QAbstractButton* b = ButtonNamed(box, {button})) {
+                answered = box;
+                clicked = true;
+                PostClick(b);
+            }
+            return;
+        }
+    });
+    watch.start(100);
+    // The box goes when answered (and with it, often, its object).
+    const bool closed =
+        Application::PumpUntil([&] { return clicked && (answered == nullptr || !answered->isVisible()); }, timeout);
+    watch.stop();
+    return closed;
 }
 
 struct ClickThrough::Private {

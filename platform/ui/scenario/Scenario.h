@@ -67,6 +67,15 @@ std::vector<std::string> MenuCommands();
 // Opens `command` as the menu does and closes what it opens.
 Outcome Open(const std::string& command);
 
+// Chooses `command` as the menu does and leaves what it opens open (a
+// modeless window stays for the script to look at); false when the menu
+// has no such command or shows it disabled.
+bool Choose(const std::string& command);
+// Brings up the tab reading `caption` of a shown window's tab bar (a
+// property sheet's page) as a person does: a click on it, or Ctrl+Tab while
+// it is scrolled out of sight; false when no shown window has such a tab
+// within `timeout`, or it did not come up.
+bool ChooseTab(const std::string& caption, std::chrono::milliseconds timeout = 10s);
 // Presses a key in the main window as the keyboard does (a virtual-key code,
 // as accelerator tables name keys: VK_F1), with Shift held when `shift`, and
 // closes what it opens as Open does. The outcome's command names the key.
@@ -116,6 +125,11 @@ bool Click(const std::string& button);
 // `fragment`; true when one did within `timeout`.
 bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout = 10s);
 
+// Waits until a message box whose text holds `fragment` shows (modal boxes
+// run loops of their own, so it is watched from a timer) and answers it
+// with `button`, as a person reads and closes it; true when one did within
+// `timeout` and it closed.
+bool AnswerBox(const std::string& fragment, const std::string& button, std::chrono::milliseconds timeout = 10s);
 // Walks a program through a sequence of modal windows (a wizard) as a person
 // would: every tenth of a second, the topmost window's first button of
 // `preference` that it shows is clicked (posted mouse events), once per

@@ -20,6 +20,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MdiFrameWindow.h"
 #include "platform/ui/scenario/Scenario.h"
+#include "recording/tests/SegyTestFiles.h"
 #include "subbottom/windows/CMainFrame.h"
 #include "subbottom/windows/CfgSonar.h"
 #include "subbottom/windows/SetupSheet.h"
@@ -151,6 +152,54 @@ TEST(SubBottomProgram, TheExitSavesTheLoadedDepth)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "ADCDepth", "",
                                                          (folder.Path() / "NerivadeSBPLastUsed.Qnf").string()),
               "250.000000");
+    fs::current_path(platform::testing::ProcessFolder());
+}
+
+// A SEG-Y file the player refuses: the running program's Playback page
+// says why, with the file's name, and the program goes on.
+TEST(SubBottomScenario, ARefusedRecordingSaysWhyOnThePlaybackPage)
+{
+    platform::testing::TestFolder folder("subbottom-refusal");
+    fs::current_path(folder.Path());
+    nerivade::tools::SeafloorSonar::Options options;
+    options.sideScan = false;
+    options.pingsPerSecond = 10;
+    options.samples = 800;
+    nerivade::tools::SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    nerivade::test::SegyTestLayout layout;
+    layout.format = 3;
+    const std::vector<std::uint8_t> bytes = nerivade::test::SegyTestFile(layout);
+    std::ofstream("integers.sgy", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("NerivadeSBPLastUsed.Qnf")
+        << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
+        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n[Storage]\nPlaybackDir="
+        << folder.Path().string() << "\nPlaybackFile=integers.sgy\n";
+
+    int argc = 1;
+    char name[] = "Nerivade-Sub-Bottom";
+    char* argv[] = {name, nullptr};
+    platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
+    SubBottomTopsideApp app;
+    ASSERT_TRUE(app.InitInstance());
+
+    bool told = false, exited = false;
+    sc::RunScript([&] {
+        ASSERT_TRUE(sc::WaitForMainWindow());
+        sc::Pump(1s);
+        EXPECT_TRUE(sc::Choose("Sonar > Playback / Pause"));
+        sc::Pump(500ms);
+        EXPECT_TRUE(sc::Choose("Sonar > Control Panel..."));
+        EXPECT_TRUE(sc::ChooseTab("Playback"));
+        told = sc::WaitForText("integers.sgy: SEG-Y sample format 3 (16-bit integers) cannot be played", 30s);
+        EXPECT_TRUE(sc::Responsive());
+        exited = sc::Finish("File > Exit / Save Settings");
+    });
+    framework.Run();
+    app.ExitInstance();
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(exited);
     fs::current_path(platform::testing::ProcessFolder());
 }
 

@@ -69,5 +69,50 @@ TEST(NerivadeScenario, EveryMenuCommandThenExit)
               std::to_string(sonar.DataPort()));
 }
 
+// A recording named on the command line that the recorder refuses: the
+// running program says why, with the file's name, where the operator looks
+// (the Disk page, or a box while the page is not shown), and the program
+// goes on.
+TEST(NerivadeScenario, ARefusedRecordingSaysWhy)
+{
+    const int type = 4;
+    const fs::path folder = test::EnterRunFolder("nerivade-refusal", type);
+    tools::SeafloorSonar::Options options;
+    options.pingsPerSecond = 10;
+    options.samples = 500;
+    tools::SeafloorSonar sonar(options);
+    ASSERT_TRUE(sonar.Running());
+    const std::string current = (folder / "base" / SystemTypeLookup(type).currentFile).string();
+    auto contactBook = platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
+    auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
+    {
+        std::ofstream f(current);
+        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
+    }
+    const fs::path notes = folder / "notes.qdx";
+    std::ofstream(notes) << std::string(4000, 'n');
+
+    int argc = 2;
+    char name[] = "Nerivade";
+    std::string parameter = notes.string();
+    char* argv[] = {name, parameter.data(), nullptr};
+    platform::ui::Application framework(argc, argv, "Nerivade");
+    CVantu2App app;
+    ASSERT_TRUE(app.InitInstance(parameter));
+
+    bool told = false, exited = false;
+    sc::RunScript([&] {
+        ASSERT_TRUE(sc::WaitForMainWindow());
+        // The Disk page is not on the screen: the reason comes in a box.
+        told = sc::AnswerBox("notes.qdx: not a QDX recording", "OK", 30s);
+        EXPECT_TRUE(sc::Responsive());
+        exited = sc::Finish("File > Exit / Save Settings");
+    });
+    framework.Run();
+    app.ExitInstance();
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(exited);
+}
+
 } // namespace
 } // namespace nerivade
