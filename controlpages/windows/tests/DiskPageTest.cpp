@@ -423,17 +423,36 @@ TEST(DiskPage, RecordAndPlaybackFileNames)
 
 // A QDX file recorded by the storage data processor plays back from the
 // page's PLAY through the storage playback; STOP ends the next playback.
-TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
-{
+// A shown Disk page of a type with the storage data processor on a running
+// data hub behind it, as in the program; the hub's output is captured.
+struct PlayingDiskRig {
+    explicit PlayingDiskRig(int type) : d(type, true, false), processor(d.storage(), &hub, services)
+    {
+        hub.AddObserver(&played);
+        hub.Start(4000);
+    }
+    ~PlayingDiskRig()
+    {
+        hub.Stop();
+        hub.RemoveObserver(&played);
+    }
     UseChoosers use;
     TempFolder folder;
     TestServices services;
     MessageProcessor hub;
-    DiskRig d(4, true, false);
-    StorageDataProcessor processor(d.storage(), &hub, services);
-    CaptureObserver played(MessageSourceRecording);
-    hub.AddObserver(&played);
-    hub.Start(4000);
+    DiskRig d;
+    StorageDataProcessor processor;
+    CaptureObserver played{MessageSourceRecording};
+};
+
+TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
+{
+    PlayingDiskRig rig(4);
+    UseChoosers& use = rig.use;
+    TempFolder& folder = rig.folder;
+    MessageProcessor& hub = rig.hub;
+    DiskRig& d = rig.d;
+    CaptureObserver& played = rig.played;
     proppagePlayback& page = *d.page;
 
     d.storage().Change([&](StorageSettings& s) {
@@ -522,16 +541,11 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
 // split files plays in the order it was recorded, however it was chosen.
 TEST(DiskPage, RefusedFilesEndStoppedAndSayWhyAndSplitFilesPlayInOrder)
 {
-    UseChoosers use;
-    ScriptedChoosers& ask = *use.choosers;
-    TempFolder folder;
-    TestServices services;
-    MessageProcessor hub;
-    DiskRig d(41, true, false);
-    StorageDataProcessor processor(d.storage(), &hub, services);
-    CaptureObserver played(MessageSourceRecording);
-    hub.AddObserver(&played);
-    hub.Start(4000);
+    PlayingDiskRig rig(41);
+    ScriptedChoosers& ask = *rig.use.choosers;
+    TempFolder& folder = rig.folder;
+    DiskRig& d = rig.d;
+    CaptureObserver& played = rig.played;
     proppagePlayback& page = *d.page;
     auto& boxes = d.pages.rig.boxes;
     test::SegyTestLayout fixedPoint;
@@ -604,8 +618,6 @@ TEST(DiskPage, RefusedFilesEndStoppedAndSayWhyAndSplitFilesPlayInOrder)
         pings.push_back(h.PingNumber);
     }
     EXPECT_EQ(pings, (std::vector<std::uint32_t>{0, 1, 10, 11, 20, 21}));
-    hub.Stop();
-    hub.RemoveObserver(&played);
 }
 
 }  // namespace
