@@ -372,7 +372,10 @@ int StoragePlayback::EndOfFile(bool qdx) {
   if (playedFromFile_ == 0) {
     NothingPlayed();
     // A single file that held nothing is refused; a list goes on with its next file.
-    if (s.PlayListActive == 0) return 0;
+    if (s.PlayListActive == 0) {
+      if (qdx) processor_.Services().ResetNavigationOffsets();
+      return 0;
+    }
   }
   if (s.PlayListActive == 0) {
     if (s.LoopPlayback == 0) {
@@ -413,7 +416,6 @@ void StoragePlayback::NothingPlayed() {
   } else {
     Refuse("the file holds no sonar messages");
   }
-  processor_.Services().ResetNavigationOffsets();
 }
 
 bool StoragePlayback::SegyHeadersAt(std::uint64_t offset, bool cardCheck, std::string& why) {
