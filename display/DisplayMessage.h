@@ -2,12 +2,22 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "core/SonarDataHeader.h"
 
 namespace nerivade {
+
+// The sound speed a line carries itself: its header's, when the header says
+// it is valid and it is a usable speed; 0 otherwise (the line then goes by
+// the general water sound speed).
+inline float HeaderSoundSpeed(const SonarDataHeader& h) {
+    return (h.ValidityFlags & ValiditySoundSpeed) != 0 && h.SoundSpeed > 0.0f && std::isfinite(h.SoundSpeed)
+               ? h.SoundSpeed
+               : 0.0f;
+}
 
 // One processed display line of one side: the unit of the display line queue.
 // Owns its two byte buffers.

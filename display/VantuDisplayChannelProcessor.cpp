@@ -870,10 +870,10 @@ namespace {
 // Sound speed of a line: the header's when it says it is valid and the value
 // is a usable speed, else the general water sound speed.
 float LineSoundSpeed(const SonarDataHeader& h, GeneralSettings& general) {
+    if (const float own = HeaderSoundSpeed(h); own > 0.0f) {
+        return own;
+    }
     if (h.ValidityFlags & ValiditySoundSpeed) {
-        if (h.SoundSpeed > 0.0f && std::isfinite(h.SoundSpeed)) {
-            return h.SoundSpeed;
-        }
         DisplayDiagnostics::Report("ping %u: sound speed %g is not usable, the water sound speed is used",
                                    h.PingNumber, static_cast<double>(h.SoundSpeed));
     }
@@ -1194,15 +1194,15 @@ void VantuDisplayChannelProcessor::Print(int displayChannel, DisplayMessage* fir
         a = std::make_unique<DisplayMessage>(*first);
         b.reset(second != nullptr ? new DisplayMessage(*second) : nullptr);
     };
-    auto switchOff = [&](bool inStore) {
+    // Off in the store too: the printer page shows the store's "Printer On",
+    // which must not stay ticked while nothing prints.
+    auto switchOff = [&] {
         outputs->PrinterOff();
         parameters_.PrinterOn = 0;
-        if (inStore) {
-            DisplayProcessingParameters& r = store_.LockChannelParameters(displayChannel);
-            r.PrinterOn = 0;
-            store_.MarkChannelChanged(r);
-            store_.UnlockChannelParameters(displayChannel);
-        }
+        DisplayProcessingParameters& r = store_.LockChannelParameters(displayChannel);
+        r.PrinterOn = 0;
+        store_.MarkChannelChanged(r);
+        store_.UnlockChannelParameters(displayChannel);
     };
     if (source == 5) {
         // Playback waits for the printer.
@@ -1212,7 +1212,7 @@ void VantuDisplayChannelProcessor::Print(int displayChannel, DisplayMessage* fir
             std::unique_ptr<DisplayMessage> a, b;
             makeCopies(a, b);
             if (!outputs->PostPrint(a, b, true)) {
-                switchOff(false);
+                switchOff();
                 break;
             }
             if (host != nullptr) {
@@ -1227,7 +1227,7 @@ void VantuDisplayChannelProcessor::Print(int displayChannel, DisplayMessage* fir
         if (outputs->PostPrint(a, b, false)) {
             printFailures_ = 0;
         } else if (++printFailures_ > 4) {
-            switchOff(true);
+            switchOff();
             break;
         }
     }

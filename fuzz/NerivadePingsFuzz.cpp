@@ -1,9 +1,11 @@
 // Whole pings through Nerivade's display processing and on into the
-// waterfall views, high frequency in ground range and low in slant range: the
-// display processor's lines as the display window's timer takes them, and
-// the ping itself as a line of each high-frequency side, so that every header
-// value (start depth, a tiny sample interval under a large altitude) reaches
-// the ground-range composition.
+// waterfall and trace views, high frequency in ground range and low in slant
+// range with the scale in feet and the bottom indicator on: the display
+// processor's lines as the display window's timer takes them, and the ping
+// itself as a line of each side, so that every header value (start depth, a
+// tiny sample interval under a large altitude) reaches the ground-range
+// composition, the bottom indicator and the annotation strip; then a zoom
+// drag over a waterfall of each frequency.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "display/VantuDisplaysDataProcessor.h"
 #include "display/windows/CSubBottomData.h"
 #include "display/windows/CWaterFallView.h"
+#include "display/windows/CWaveFormView.h"
 #include "display/windows/DisplayWindowHost.h"
 #include "fuzz/WholePing.h"
 #include "platform/ui/Application.h"
@@ -81,10 +84,14 @@ struct Rig {
             store.UnlockChannelParameters(d);
         }
         for (CWaterFallView& v : views) v.AttachDocument(&doc);
+        for (CWaveFormView& v : traces) v.AttachDocument(&doc);
         doc.slantRangeHigh = 1;  // ground range
         doc.slantRangeLow = 0;
+        doc.UserUnitsLow = 2;    // feet
+        doc.bottomIndicator = 1;
         doc.settingsTimeStamp -= 1000;
         for (CWaterFallView& v : views) v.OnSize(0, 320, 120);
+        for (CWaveFormView& v : traces) v.OnSize(0, 320, 60);
     }
     // The display window's timer: every line to the document.
     void Drain()
@@ -106,6 +113,7 @@ struct Rig {
     WindowHost windowHost;
     CSubBottomData doc;
     CWaterFallView views[4];  // high port, high starboard, low port, low starboard
+    CWaveFormView traces[4];
 };
 
 }  // namespace
@@ -134,9 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rig.Drain();
 
-    // The ping itself as a high-frequency line of each side.
+    // The ping itself as a line of each side of each frequency.
     rig.doc.BeginLines();
-    for (int key : {4, 5}) {
+    for (int key : {2, 3, 4, 5}) {
         auto* line = new DisplayMessage(static_cast<int>(ping.header.SampleCount()));
         line->source = 0;
         line->header = ping.header;
@@ -145,8 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < line->displayBytes.size() && i < ping.samples.size(); ++i)
             line->displayBytes[i] = ping.samples[i];
         line->rawDisplayBytes = line->displayBytes;
+        line->bottomSample = static_cast<std::int32_t>(ping.header.Altitude);
         rig.doc.AddDisplayMessage(line);
     }
     rig.doc.AddDisplayMessage(nullptr);
+
+    // A zoom drag over a waterfall of each frequency, from where the first byte says.
+    const int from = (data[0] >> 2) % 300, to = from + 1 + (data[0] >> 5) * 3;
+    for (CWaterFallView* v : {&rig.views[0], &rig.views[3]}) {
+        v->OnLButtonDown(0, platform::draw::Point{from, 20});
+        v->OnLButtonUp(0, platform::draw::Point{to, 90});
+    }
     return 0;
 }

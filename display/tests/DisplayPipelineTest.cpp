@@ -403,6 +403,15 @@ TEST_F(Pipeline, PrinterFollowsItsLineIntervalAndGivesUpAfterFiveRefusals) {
     EXPECT_EQ(rig.outputs.printerOff, 1);
     EXPECT_EQ(rig.store.GetChannelParameters(0).PrinterOn, 0);
     rig.Lines();
+
+    // Playback waits for the printer: its first refusal switches printing
+    // off, in the store the printer page shows as well.
+    rig.Edit(0).PrinterOn = 1;
+    rig.Done(0);
+    rig.Feed(MakeData(DataHeader(25, 200), Int16Samples(std::vector<int>(200, 1))), MessageSourceRecording);
+    EXPECT_EQ(rig.outputs.printerOff, 2);
+    EXPECT_EQ(rig.store.GetChannelParameters(0).PrinterOn, 0);
+    rig.Lines();
 }
 
 TEST_F(Pipeline, FullLineQueueDropsLiveLinesAndRetriesDuringPlayback) {

@@ -90,11 +90,13 @@ bool CSBWaterFallView::SyncSettings() {
     exchange(linesLocal_, lines_, d.lines[i]);
     exchange(startLocal_, start_, d.startSample[i]);
     const int absolute = second ? d.absoluteDepthDisplaySBC1 : d.absoluteDepthDisplaySB;
-    const bool scale = start_ != startBefore || absolute != absolute_ || d.UserUnitsSB != units_ ||
-                       d.WaterSoundSpeed != soundSpeed_;
+    const bool scale = start_ != startBefore || absolute != absolute_ || d.UserUnitsSB != units_;
+    // A sonar that measures its sound speed changes it a little from ping to
+    // ping: only the scale follows it, the picture is not drawn again.
+    const bool speed = d.ShownSoundSpeed() != soundSpeed_;
     absolute_ = absolute;
     units_ = d.UserUnitsSB;
-    soundSpeed_ = d.WaterSoundSpeed;
+    soundSpeed_ = d.ShownSoundSpeed();
     // The grids: a switch counts as a change, a spacing only while its grid is on.
     auto grid = [&changed](bool& on, int& spacing, std::uint8_t docOn, std::int32_t docSpacing) {
         if (on != (docOn != 0)) {
@@ -108,7 +110,7 @@ bool CSBWaterFallView::SyncSettings() {
     };
     grid(horizontalGridOn_, horizontalSpacing_, d.horizontalGridOnSB, d.horizontalGridSB);
     grid(verticalGridOn_, verticalSpacing_, d.verticalGridOnSB, d.verticalGridSB);
-    if (scale) annotationWanted_ = true;
+    if (scale || speed) annotationWanted_ = true;
     return changed || scale;
 }
 

@@ -25,7 +25,6 @@ class CSubBottomData;
 // The rows a line moves down by in absolute-depth display: the depth in
 // samples of the line's interval at its sound speed (1500 m/s when it has
 // none); 0 without a depth or an interval; at most kMaxSampleOffset.
-inline constexpr int kMaxSampleOffset = 1 << 26;
 int AbsoluteDepthShift(std::int32_t depthmM, std::uint32_t intervalNs, double soundSpeed);
 
 class CSBWaterFallView : public platform::ui::View {

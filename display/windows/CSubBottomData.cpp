@@ -317,6 +317,10 @@ int CSubBottomData::AddDisplayMessage(DisplayMessage* line) {
     return 1;
 }
 
+float CSubBottomData::ShownSoundSpeed() const {
+    return lineSoundSpeed > 0 ? lineSoundSpeed : host_.General().GetWaterSoundSpeed();
+}
+
 void CSubBottomData::Annotate(DisplayMessage& line, int key) {
     SonarDataHeader& h = line.header;
     time = h.TimeSince1970;
@@ -336,8 +340,7 @@ void CSubBottomData::Annotate(DisplayMessage& line, int key) {
     hour = h.Hour;
     minute = h.Minute;
     second = h.Second;
-    // The line's sound speed is used for this line only: the configured value
-    // stays what the operator set, and it is what the settings file keeps.
+    lineSoundSpeed = HeaderSoundSpeed(h);
     course = static_cast<float>(h.NMEACourse + ((h.LSB1 >> 8) & 0xFF) / 100.0);
     speed = static_cast<float>(h.NMEASpeed / 10.0 + (h.LSB2 & 0xF) / 100.0);
     if (key >= 0 && key < 64) {

@@ -108,7 +108,13 @@ public:
     std::int32_t UserUnitsLow = 0, UserUnitsHigh = 0, UserUnitsSB = 0;
     std::int32_t horizontalGridLow = 50, horizontalGridHigh = 50, horizontalGridSB = 50;
     std::int32_t verticalGridLow = 100, verticalGridHigh = 100, verticalGridSB = 100;
+    // The operator's water sound speed, as the settings file keeps it.
     float WaterSoundSpeed = 1500.0f;
+    // The sound speed the views scale the newest line by: the line's own
+    // when it carries one, else the general water sound speed. A line's own
+    // speed never becomes the operator's setting.
+    float ShownSoundSpeed() const;
+    float lineSoundSpeed = 0;  // the newest line's own; 0 when it carries none
     std::uint8_t horizontalGridOnLow = 0, horizontalGridOnHigh = 0, horizontalGridOnSB = 0;
     std::uint8_t verticalGridOnLow = 0, verticalGridOnHigh = 0, verticalGridOnSB = 0;
     std::int32_t bottomIndicatorOffset = 0;

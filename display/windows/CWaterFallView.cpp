@@ -91,6 +91,18 @@ int Combine(const std::uint8_t* s, int n, int mode) {
     }
 }
 
+// The types whose port views name their frequency: the dual-frequency
+// sonars, type 6 among them though its strips keep the plain colour.
+bool FrequencyLabelled(int type) {
+    switch (type) {
+    case 0: case 4: case 6: case 13: case 14: case 15: case 20: case 22: case 26: case 28: case 29: case 32:
+    case 34: case 50: case 51: case 52: case 53:
+        return true;
+    default:
+        return type >= 37 && type <= 47;
+    }
+}
+
 bool SettleTimeOver(std::uint32_t stamp) {
     const std::uint32_t now = platform::clock::TickCount();
     return now < stamp || now - stamp > 500;   // a wrapped tick counts as expired
@@ -194,7 +206,12 @@ bool CWaterFallView::SyncSettings() {
     adopt(metresPerPixel_, d.metresPerPixel[ownIdx] > 0 ? d.metresPerPixel[ownIdx] : 0.2);
     adopt(pixelMode_, f == 1 ? d.PixelDisplay2 : d.PixelDisplay);
     adopt(units_, f == 1 ? d.UserUnitsHigh : d.UserUnitsLow);
-    adopt(soundSpeed_, d.WaterSoundSpeed);
+    // A sonar that measures its sound speed changes it a little from ping to
+    // ping: only the scale follows it, the picture is not drawn again.
+    if (const float shown = d.ShownSoundSpeed(); shown != soundSpeed_) {
+        soundSpeed_ = shown;
+        annotationWanted_ = true;
+    }
     adopt(speedCorrect_, (f == 1 ? d.speedCorrectHigh : d.speedCorrectLow) != 0);
     adopt(gridOn_, (f == 1 ? d.horizontalGridOnHigh : d.horizontalGridOnLow) != 0);
     adopt(verticalGridOn_, (f == 1 ? d.verticalGridOnHigh : d.verticalGridOnLow) != 0);
@@ -245,7 +262,7 @@ void CWaterFallView::DocumentUpdate(int hint) {
     m->displayBytes.clear();
     line->sampleCount = static_cast<std::uint32_t>(std::min<std::size_t>(static_cast<std::size_t>(m->SampleCount()),
                                                                           line->samples.size()));
-    line->firstSample = m->header.StartDepth;
+    line->firstSample = std::clamp(m->header.StartDepth, -kMaxSampleOffset, kMaxSampleOffset);
     line->interval = m->header.SampleIntervalInNS;
     line->bottomOffset = document_->bottomIndicatorOffset;
     line->bottomIndicator = document_->bottomIndicator != 0 ? 1 : 0;
@@ -540,10 +557,10 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
     const bool port = line.side == 0;
     int bottomX = -1;
     if (line.bottomIndicator != 0) {
-        const int rel = line.bottomSample - line.firstSample - start_;
-        int px = zoom_ >= 100 ? rel * (zoom_ / 100) : rel / std::max(1, zoom_);
-        px = std::max(0, px - line.bottomOffset);
-        if (px < w) bottomX = port ? w - 1 - px : px;
+        const std::int64_t rel = std::int64_t{line.bottomSample} - line.firstSample - start_;
+        std::int64_t px = zoom_ >= 100 ? rel * (zoom_ / 100) : rel / std::max(1, zoom_);
+        px = std::max<std::int64_t>(0, px - line.bottomOffset);
+        if (px < w) bottomX = port ? w - 1 - static_cast<int>(px) : static_cast<int>(px);
     }
     // Vertical grid: dots at every multiple of the spacing across track.
     std::vector<int> dots;
@@ -575,8 +592,26 @@ int CWaterFallView::DrawRows(const WaterfallLine& line, int y, int rows) {
         for (int dx : dots) dc.SetPixel(dx, yy, RGB(255, 159, 223));
         if (bottomX >= 0) dc.SetPixel(bottomX, yy, line.track != 0 ? RGB(255, 64, 64) : kSegment);
     }
-    if (!text.empty()) TextOverRows(dc, port ? (w - 1) - w / 5 : 2, y, text);
+    if (!text.empty() && y < Height()) {
+        if (!collectTexts_) {
+            TextOverRows(dc, port ? (w - 1) - w / 5 : 2, y, text);
+        } else if (markTexts_.size() < kMarkTexts) {
+            markTexts_.push_back(MarkText{y, port, std::move(text)});
+        }
+    }
     return drawn;
+}
+
+void CWaterFallView::WriteMarkTexts() {
+    DrawingContext dc(image_);
+    int written = -1;
+    for (const MarkText& t : markTexts_) {
+        // A text right under the last one written would run into it.
+        if (written >= 0 && t.y - written < kStrip) continue;
+        TextOverRows(dc, t.port ? static_cast<int>(0.9 * Width()) : 2, t.y, t.text);
+        written = t.y;
+    }
+    markTexts_.clear();
 }
 
 void CWaterFallView::TextOverRows(DrawingContext& dc, int x, int y, const std::string& text) {
@@ -646,6 +681,8 @@ void CWaterFallView::RedrawFromHistory() {
     std::int64_t newerMs = -1;
     std::int64_t newestGridMs = -1;
     std::uint32_t newestGridPing = 0;
+    markTexts_.clear();
+    collectTexts_ = true;
     for (int n = 0; n < kHistory && y < Height(); ++n) {
         const WaterfallLine* line = history_[static_cast<std::size_t>(index)].get();
         if (line == nullptr) break;
@@ -679,6 +716,8 @@ void CWaterFallView::RedrawFromHistory() {
         newerMs = line->header.MillisecondsToday;
         index = (index - 1 + kHistory) % kHistory;
     }
+    collectTexts_ = false;
+    WriteMarkTexts();
     accumulator_ = 0;
     combination_ = Combination{};
     lastGridMs_ = newestGridMs < 0 ? 0 : newestGridMs;
@@ -697,12 +736,14 @@ void CWaterFallView::DrawAnnotation() {
     const int w = Width();
     const int type = document_ != nullptr ? document_->SystemType() : 0;
     const bool hasLine = side_ >= 0 && newest_ >= 0 && history_[static_cast<std::size_t>(newest_)];
-    StripInputs inputs{w, type, side_, groundRange_, units_, zoom_, start_, groundStart_, high_, hasLine, 0, 0,
+    StripInputs inputs{w, type, side_, groundRange_, units_, zoom_, start_, groundStart_, 0, 0, high_, hasLine, 0, 0,
                        soundSpeed_, metresPerPixel_};
     if (hasLine) {
         inputs.interval = history_[static_cast<std::size_t>(newest_)]->interval;
         inputs.firstSample = history_[static_cast<std::size_t>(newest_)]->firstSample;
+        inputs.key = history_[static_cast<std::size_t>(newest_)]->key;
     }
+    if (type == 10 && document_ != nullptr) inputs.dylTop = document_->Host().General().DYLDisplayTop;
     if (strip_ == inputs) return;
     strip_ = inputs;
     stripColour_ = RGB(223, 223, 223);
@@ -723,10 +764,15 @@ void CWaterFallView::DrawAnnotation() {
     const bool port = Port();
     if (!port) {
         dc.TextOut(4, 1, groundRange_ != 0 ? "GR" : "SR");
-    } else if (dual) {
+    } else if (FrequencyLabelled(type)) {
         dc.TextOut(w - 22, 1, high_ ? "HF" : "LF");
-    } else if (type == 1 || type == 10) {
+    } else if (type == 1 || (type == 10 && latest.key == 2)) {
         dc.TextOut(w - 32, 1, "DYL");
+    } else if (type == 10) {
+        // The other display of this sonar shows the sidescan chosen for it.
+        char label[16];
+        std::snprintf(label, sizeof label, "SS%1d", inputs.dylTop + 1);
+        dc.TextOut(w - 32, 1, label);
     }
     const char* unit = "Samples";
     int offset = 57;
@@ -755,7 +801,7 @@ void CWaterFallView::DrawAnnotation() {
     if (groundRange_ == 0) {
         const double msPerSample = latest.interval / 1e6;
         const double samplesPerPixel = zoom_ >= 100 ? 100.0 / zoom_ : zoom_;
-        r0 = (start_ + latest.firstSample) * msPerSample * k;
+        r0 = (static_cast<double>(start_) + latest.firstSample) * msPerSample * k;
         span = (w - 50) * samplesPerPixel * msPerSample * k;
     } else {
         r0 = groundStart_ * k;
@@ -763,7 +809,8 @@ void CWaterFallView::DrawAnnotation() {
     }
     if (span <= 0) return;
     const double pixelsPerUnit = (groundRange_ == 0 ? (w - 50) : w) / span;
-    const int wanted = static_cast<int>(span / labels);
+    // Far ranges (a great start depth, a long interval) keep the step within reach.
+    const int wanted = static_cast<int>(std::min(span / labels, 1e9));
     int step = wanted;
     for (int s : {1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000}) {
         if (s >= wanted) {
@@ -787,8 +834,8 @@ void CWaterFallView::DrawAnnotation() {
         if (port && x <= 50) continue;
         dc.MoveTo(x, 0);
         dc.LineTo(x, kStrip - 1);
-        char label[24];
-        std::snprintf(label, sizeof label, "%i", static_cast<int>(first + static_cast<double>(i) * step));
+        char label[48];
+        std::snprintf(label, sizeof label, "%.0f", std::trunc(first + static_cast<double>(i) * step));
         dc.TextOut(x + 5, 1, label);
     }
 }
@@ -948,14 +995,14 @@ void CWaterFallView::OnLButtonUp(unsigned, Point p) {
     }
     if (x2 > x1 && groundRange_ == 0) {
         const double spp = zoom_ >= 100 ? 100.0 / zoom_ : zoom_;
-        int start = start_ + latest.firstSample +
-                    (zoom_ < 100 ? x1 * zoom_ : static_cast<int>(x1 / (zoom_ / 100.0)));
+        std::int64_t start = std::int64_t{start_} + latest.firstSample +
+                             (zoom_ < 100 ? std::int64_t{x1} * zoom_ : static_cast<std::int64_t>(x1 / (zoom_ / 100.0)));
         const double dragged = (x2 - x1) * spp;
         const double percent = dragged > 0 ? w * 100.0 / dragged : 1e9;
         if (percent < 1500) zoom_ = DisplayLineRateFromPercent(static_cast<int>(percent));
         const double newSpp = zoom_ >= 100 ? 100.0 / zoom_ : zoom_;
-        start = std::min(start, static_cast<int>(latest.sampleCount - (w / 2) * newSpp));
-        start_ = std::max(0, start);
+        start = std::min(start, static_cast<std::int64_t>(latest.sampleCount - (w / 2) * newSpp));
+        start_ = static_cast<int>(std::clamp<std::int64_t>(start, 0, kMaxSampleOffset));
         zoomLocal_ = startLocal_ = true;
     } else if (x2 > x1) {
         const double maxRange = std::trunc(GroundRangeMetres(latest) + 0.9);

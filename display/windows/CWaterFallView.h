@@ -29,12 +29,17 @@ namespace nerivade {
 
 class CSubBottomData;
 
+// The farthest a header's start depth (or a depth turned into samples) may
+// place a line's first sample: a sonar or a damaged recording may send any
+// 32-bit value, and the views add offsets to it.
+inline constexpr int kMaxSampleOffset = 1 << 26;
+
 // The view's record of one received line.
 struct WaterfallLine {
     std::int32_t side = 0;           // 1 starboard, 0 port
     std::uint8_t newSegment = 0;
     std::uint32_t sampleCount = 0;
-    std::int32_t firstSample = 0;    // start depth of the line
+    std::int32_t firstSample = 0;    // start depth of the line, within +/-kMaxSampleOffset
     std::uint32_t interval = 0;      // ns
     std::uint8_t track = 0;
     std::uint8_t bottomIndicator = 0;
@@ -165,6 +170,8 @@ private:
     }
     // Writes the text over the rows from y down, as if they were in order.
     void TextOverRows(platform::draw::DrawingContext& dc, int x, int y, const std::string& text);
+    // Writes the mark texts a redraw collected, once the lines under them are drawn.
+    void WriteMarkTexts();
     int Width() const { return image_.Width(); }
     int Height() const { return image_.Height(); }
     bool Port() const { return side_ == 0; }
@@ -213,6 +220,17 @@ private:
     int seenLinkCounter_ = 0;
     bool relayoutPending_ = false, annotationWanted_ = true;
     int lastMark_ = 0;
+    // A redraw walks the history newest first, so each older line is drawn
+    // below the newer ones, over the text of a mark above it: the texts wait
+    // here until the walk is done.
+    struct MarkText {
+        int y = 0;
+        bool port = false;
+        std::string text;
+    };
+    static constexpr std::size_t kMarkTexts = 40;
+    std::vector<MarkText> markTexts_;
+    bool collectTexts_ = false;
     // Horizontal grid and speed correction.
     bool gridOn_ = false, speedCorrect_ = false, verticalGridOn_ = false;
     int gridSpacing_ = 25, verticalSpacing_ = 25;
@@ -233,6 +251,7 @@ private:
     // again only when one of these changes (or the image was cleared).
     struct StripInputs {
         int width = 0, type = 0, side = 0, groundRange = 0, units = 0, zoom = 0, start = 0, groundStart = 0;
+        int key = 0, dylTop = 0;
         bool high = false, hasLine = false;
         std::uint32_t interval = 0;
         std::int32_t firstSample = 0;

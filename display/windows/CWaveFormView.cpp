@@ -8,6 +8,7 @@
 #include "display/GeneralSettings.h"
 #include "display/LineBuffers.h"
 #include "display/windows/CSubBottomData.h"
+#include "display/windows/CWaterFallView.h"
 #include "display/windows/DisplayWindowHost.h"
 
 namespace nerivade {
@@ -57,14 +58,14 @@ void CWaveFormView::DocumentUpdate(int hint) {
         const int key = m->header.ChannelNumber;
         side_ = key >= 2 && key <= 5 ? (key & 1) : 2;
         frequency_ = key == 2 || key == 3 ? 1 : key == 4 || key == 5 ? 2 : key == 0 ? 0 : 3;
-        firstSample_ = m->header.StartDepth;
+        firstSample_ = std::clamp(m->header.StartDepth, -kMaxSampleOffset, kMaxSampleOffset);
         track_ = document_->trackEnable != 0 && (m->header.ValidityFlags & 0x40) == 0;
         bottomIndicator_ = document_->bottomIndicator != 0;
         bottom_ = m->bottomSample;
         windowStart_ = document_->trackWindowStart;
         windowEnd_ = document_->trackWindowEnd;
         level_ = document_->trackThreshold * 255 / 100;
-        soundSpeed_ = document_->WaterSoundSpeed;
+        soundSpeed_ = document_->ShownSoundSpeed();
         interval_ = m->header.SampleIntervalInNS;
         hasLine_ = true;
         redrawWanted_ = true;
@@ -115,8 +116,11 @@ void CWaveFormView::Redraw() {
     }
     dc.SelectPen(Pen(PS_SOLID, 1, RGB(0, 0, 0)));
     if (points.size() > 1) dc.Polyline(points);
-    const int last = zoom_ < 100 ? start_ + w * std::max(1, zoom_) : start_ + w / std::max(1, zoom_ / 100);
-    auto shown = [&](int v) { return v >= start_ && v < std::min(last, count_ + firstSample_ + start_); };
+    const std::int64_t last = zoom_ < 100 ? std::int64_t{start_} + std::int64_t{w} * std::max(1, zoom_)
+                                          : std::int64_t{start_} + w / std::max(1, zoom_ / 100);
+    auto shown = [&](int v) {
+        return v >= start_ && v < std::min(last, std::int64_t{count_} + firstSample_ + start_);
+    };
     auto vertical = [&](int v) {
         const int x = SampleX(v);
         dc.MoveTo(x, 0);

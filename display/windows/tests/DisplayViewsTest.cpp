@@ -423,30 +423,139 @@ TEST(SideScanWaterfall, HorizontalGridRowsFollowTheDistanceRun) {
     EXPECT_EQ(dots, (std::vector<int>{0, 100}));
 }
 
-// Ground range: each pixel takes the sample at its slant range over the
-// altitude; a header whose altitude is far beyond its samples (a tiny sample
-// interval, a huge altitude) leaves the row empty instead of reading outside
-// the line.
-TEST(SideScanWaterfall, GroundRangeRowsStayWithinTheLine) {
+// Bad headers. Ground range: each pixel takes the sample at its slant range
+// over the altitude; a header whose altitude is far beyond its samples (a
+// tiny sample interval, a huge altitude) leaves the row empty instead of
+// reading outside the line. Start depths at the ends of their range, with
+// the bottom indicator on, the scale in feet and a zoom drag after each
+// line, keep the waterfall's and the trace's sums within range.
+TEST(SideScanWaterfall, BadHeadersStayWithinTheLine) {
     WaterfallRig r;
-    r.doc.slantRangeHigh = 1;
-    r.doc.UpdateAllViews();
+    CWaveFormView port, starboard;
+    port.AttachDocument(&r.doc);
+    starboard.AttachDocument(&r.doc);
+    port.OnSize(0, 200, 60);
+    starboard.OnSize(0, 200, 60);
+    r.doc.bottomIndicator = 1;
+    r.doc.UserUnitsHigh = 2;  // feet
     struct Case {
         std::uint32_t interval;  // ns per sample
         std::int32_t altitude;   // mm
+        std::int32_t startDepth;
+        bool groundRange;
         bool drawn;
     };
-    const Case cases[] = {{40000, 1000, true}, {1, 2000000000, false}, {1, -2000000000, false}};
+    const Case cases[] = {{40000, 1000, 0, true, true},
+                          {1, 2000000000, 0, true, false},
+                          {1, -2000000000, 0, true, false},
+                          {40000, 1000, -2147483647 - 1, false, true},
+                          {40000, 1000, 2147483647, false, true},
+                          {4000000000u, 1000, 2147483647, false, true}};
     std::uint32_t ping = 1;
     for (const Case& c : cases) {
-        DisplayMessage* m = SideLine(5, ping++, Bytes(64, 90));
-        m->header.SampleIntervalInNS = c.interval;
-        m->header.ValidityFlags = ValidityGroundRangeAltitude;
-        m->header.Altitude = c.altitude;
-        r.doc.AddDisplayMessage(m);
-        const bool drawn = r.starboard.Image().GetPixel(0, CWaterFallView::kStrip) == Grey(90);
-        EXPECT_EQ(drawn, c.drawn) << c.interval << " ns, " << c.altitude << " mm";
+        r.doc.slantRangeHigh = c.groundRange ? 1 : 0;
+        r.doc.UpdateAllViews();
+        for (int key : {4, 5}) {
+            DisplayMessage* m = SideLine(key, ping, Bytes(64, 90));
+            m->header.SampleIntervalInNS = c.interval;
+            m->header.ValidityFlags = ValidityGroundRangeAltitude;
+            m->header.Altitude = c.altitude;
+            m->header.StartDepth = c.startDepth;
+            m->bottomSample = 10;
+            r.doc.AddDisplayMessage(m);
+        }
+        ++ping;
+        const bool drawn = r.starboard.Image().GetPixel(1, CWaterFallView::kStrip) == Grey(90);
+        EXPECT_EQ(drawn, c.drawn) << c.interval << " ns, " << c.altitude << " mm, start " << c.startDepth;
+        for (CWaterFallView* v : {&r.port, &r.starboard}) {
+            v->OnLButtonDown(0, Point{20, 30});
+            v->OnLButtonUp(0, Point{90, 60});
+        }
+        EXPECT_GE(r.starboard.StartSample(), 0);
     }
+}
+
+// The label at the nadir end of a port view's strip: the frequency on the
+// dual-frequency types (type 6 among them), and on type 10 "DYL" for its
+// key-2 display, else the sidescan its other display shows ("SS" and the
+// general DYLDisplayTop + 1).
+TEST(SideScanWaterfall, PortStripNamesItsDisplay) {
+    struct Case {
+        int type, key, dylTop;
+        const char* label;
+        int x;  // from the right edge
+    };
+    const Case cases[] = {{6, 2, 0, "LF", 22}, {6, 4, 0, "HF", 22}, {10, 2, 1, "DYL", 32}, {10, 4, 1, "SS2", 32},
+                          {10, 4, 0, "SS1", 32}};
+    for (const Case& c : cases) {
+        WindowHost host(c.type);
+        host.General().DYLDisplayTop = c.dylTop;
+        CSubBottomData doc(host);
+        CWaterFallView views[4];
+        for (CWaterFallView& v : views) v.AttachDocument(&doc);
+        doc.settingsTimeStamp -= 1000;
+        for (CWaterFallView& v : views) v.OnSize(0, 200, 60);
+        doc.AddDisplayMessage(SideLine(c.key, 1, Bytes(64, 10)));
+        const CWaterFallView* v = doc.Waterfall(c.key - 2);
+        ASSERT_NE(v, nullptr);
+        const Bitmap image = v->Image();
+        // The label as the strip's text writes it, on the strip's colour.
+        const COLORREF face = image.GetPixel(1, CWaterFallView::kStrip - 2);
+        Bitmap expected(image.Width(), CWaterFallView::kStrip);
+        DrawingContext dc(expected);
+        dc.FillSolidRect(Rect{0, 0, image.Width(), CWaterFallView::kStrip}, face);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.TextOut(image.Width() - c.x, 1, c.label);
+        int differ = 0;
+        for (int y = 0; y < CWaterFallView::kStrip - 2; ++y)
+            for (int x = image.Width() - 34; x < image.Width(); ++x) differ += image.GetPixel(x, y) != expected.GetPixel(x, y);
+        EXPECT_EQ(differ, 0) << "type " << c.type << " key " << c.key << ": " << c.label;
+    }
+}
+
+// The range scale goes by the line's own sound speed (bit 0x4000 of its
+// validity flags), else by the operator's water sound speed; the operator's
+// value stays what the settings file keeps.
+TEST(SideScanWaterfall, RangeScaleFollowsTheSoundSpeedShown) {
+    WaterfallRig r;
+    // The first tick of the scale: a column of the strip drawn top to bottom.
+    auto tick = [&r] {
+        const Bitmap image = r.starboard.Image();
+        for (int x = 10; x < image.Width(); ++x) {
+            bool line = true;
+            for (int y = 0; y < CWaterFallView::kStrip - 1 && line; ++y) line = image.GetPixel(x, y) == RGB(0, 0, 0);
+            if (line) return x;
+        }
+        return -1;
+    };
+    auto feed = [&r](std::uint32_t ping, float own) {
+        DisplayMessage* m = SideLine(5, ping, Bytes(64, 10));
+        if (own > 0) {
+            m->header.ValidityFlags = ValiditySoundSpeed;
+            m->header.SoundSpeed = own;
+        }
+        r.doc.AddDisplayMessage(m);
+    };
+    feed(1, 0);
+    const int at1500 = tick();
+    ASSERT_GT(at1500, 0);
+    feed(2, 1400.0f);
+    const int at1400 = tick();
+    EXPECT_GT(at1400, at1500);  // fewer metres across the view: the marks lie further apart
+    EXPECT_FLOAT_EQ(r.doc.WaterSoundSpeed, 1500.0f);
+    EXPECT_FLOAT_EQ(r.host.General().GetWaterSoundSpeed(), 1500.0f);
+    // The operator's 1450 m/s, as the display configuration stores it.
+    r.doc.WaterSoundSpeed = 1450.0f;
+    r.host.General().SetWaterSoundSpeed(1450.0f);
+    feed(3, 0);
+    const int at1450 = tick();
+    EXPECT_GT(at1450, at1500);
+    EXPECT_LT(at1450, at1400);
+    // A line of its own sound speed again leaves the operator's value alone.
+    feed(4, 1400.0f);
+    EXPECT_EQ(tick(), at1400);
+    EXPECT_FLOAT_EQ(r.doc.WaterSoundSpeed, 1450.0f);
 }
 
 // The lines of one tick of the display window come in together and the

@@ -385,6 +385,77 @@ TEST(DisplayWindow, LiveSideScanLooksLikeASeafloor) {
     std::printf("screenshot: %s\n", path.c_str());
 }
 
+// Event marks carry their texts under the mark rows: the annotation text on
+// starboard, the mark number on port. A change of the window's size draws the
+// waterfalls again from their history, newest line first; every text is
+// still there afterwards, not painted over by the older lines drawn after it.
+TEST(DisplayWindow, MarkTextsSurviveARedraw) {
+    WindowRig r(1, 1000, 640);  // one section, low frequency
+    r.host.app.SideScanOnMask = 1;
+    r.window.UpdateSideScanLayout();
+    Pump();
+    r.host.General().DisplayMark = 1;
+    const std::string text = "FIX";
+    for (std::uint32_t p = 1; p <= 240; ++p) {
+        for (int key : {2, 3}) {
+            DisplayMessage* m = SideLine(key, p, std::vector<std::uint8_t>(400, 20));
+            if (p % 25 == 0) {
+                m->mark = static_cast<int>(p);
+                m->header.AnnotationWord[0] = static_cast<std::uint16_t>(text[0] | text[1] << 8);
+                m->header.AnnotationWord[1] = static_cast<std::uint16_t>(text[2]);
+            }
+            r.Post(m);
+        }
+        if (p % 20 == 0) r.window.Tick();
+    }
+    r.window.Tick();
+    Pump();
+    CSubBottomData* doc = r.window.Document();
+    // For each view: its mark rows (the nadir fifth lit), and those with a
+    // text in the rows below them, next to the nadir.
+    struct Marks {
+        int rows = 0, texts = 0;
+    };
+    auto marks = [](const CWaterFallView& v) {
+        const Bitmap image = v.Image();
+        const int w = image.Width(), fifth = w / 5;
+        const bool port = v.Channel() % 2 == 0;
+        const int nadir = port ? w - fifth : 0, from = port ? w - fifth - 2 : 2, to = port ? w : fifth;
+        const COLORREF white = RGB(255, 255, 255);
+        auto markRow = [&](int y) {
+            for (int x = nadir; x < nadir + fifth; ++x)
+                if (image.GetPixel(x, y) != white) return false;
+            return true;
+        };
+        Marks m;
+        for (int y = CWaterFallView::kStrip; y + 14 < image.Height(); ++y) {
+            if (!markRow(y)) continue;
+            ++m.rows;
+            int lit = 0;
+            for (int dy = 1; dy < 14; ++dy)
+                for (int x = from; x < to; ++x) lit += image.GetPixel(x, y + dy) == white;
+            m.texts += lit > 5;
+        }
+        return m;
+    };
+    for (int slot : {CSubBottomData::LowPort, CSubBottomData::LowStarboard}) {
+        const CWaterFallView* v = doc->Waterfall(slot);
+        ASSERT_NE(v, nullptr);
+        const Marks live = marks(*v);
+        EXPECT_GE(live.rows, 4) << "view " << slot;
+        EXPECT_EQ(live.texts, live.rows) << "view " << slot << " as the lines came";
+        const int height = v->Image().Height();
+        r.frame.MoveWindow(Rect{0, 0, 1000, 720});
+        Pump();
+        ASSERT_GT(v->Image().Height(), height) << "view " << slot;
+        const Marks redrawn = marks(*v);
+        EXPECT_GE(redrawn.rows, live.rows) << "view " << slot;
+        EXPECT_EQ(redrawn.texts, redrawn.rows) << "view " << slot << " after the redraw";
+        r.frame.MoveWindow(Rect{0, 0, 1000, 640});
+        Pump();
+    }
+}
+
 TEST(DisplayWindow, MarkedTargetReachesTheLoggerOnLoopback) {
     topsidetest::FakeHost linkHost(0);
     TargetOutputLink& link = TargetOutputLink::Instance();
