@@ -396,7 +396,7 @@ void CVantu2App::RestoreWindowPositions()
         SettingsOpenSection(s, kPositionSections[0]);
         main_.flag = SettingsReadInt(s, "maximized", SystemTypeIsPlacementGroup(type) ? 0 : 1) != 0;
         main_.placement = ReadPlacement(s, 3);
-        specialDisplay_ = SettingsReadInt(s, "specialDisplay", 0) != 0;
+        specialDisplay_ = SettingsReadInt(s, "specialDisplay", 0);
         for (std::size_t i = 0; i < bathymetry_.size(); ++i) {
             SettingsSection b;
             SettingsOpenSection(b, kPositionSections[i + 1]);
@@ -424,7 +424,7 @@ void CVantu2App::SaveConfigurationFile(const std::string& path)
         SettingsOpenSection(s, kPositionSections[0]);
         SettingsWriteInt(s, "maximized", main_.flag ? 1 : 0);
         WritePlacement(s, frame_ ? frame_->GetWindowPlacement() : WindowPlacement{});
-        SettingsWriteInt(s, "specialDisplay", specialDisplay_ ? 1 : 0);
+        SettingsWriteInt(s, "specialDisplay", specialDisplay_);
         // The bathymetry windows open in the frame, with where they stand.
         for (int i = 1; i < 6; ++i) {
             SettingsSection b;

@@ -89,7 +89,7 @@ public:
         platform::ui::WindowPlacement placement;
     };
     const Position& MainPosition() const { return main_; }
-    bool SpecialDisplay() const { return specialDisplay_; }
+    int SpecialDisplay() const { return specialDisplay_; }
     const std::array<Position, 5>& BathymetryPositions() const { return bathymetry_; }
 
 private:
@@ -111,7 +111,9 @@ private:
     std::string baseProfile_ = kBaseSettingsFile;
     bool wantPortDriver_ = true;
     Position main_;
-    bool specialDisplay_ = false;
+    // The display mode of the combined layouts (0 all sections, 1 to 3 one
+    // of them alone) and the reflection pane switch of the sub-bottom ones.
+    int specialDisplay_ = 0;
     std::array<Position, 5> bathymetry_{};
 };
 

@@ -16,12 +16,12 @@
 namespace nerivade {
 
 NerivadeDisplayHost::NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store,
-                                         NavigationInput& navigation, CMainFrame& frame, const bool& specialDisplay)
+                                         NavigationInput& navigation, CMainFrame& frame, const int& specialDisplay)
     : state_(state), store_(store), navigation_(navigation), frame_(frame), specialDisplay_(specialDisplay)
 {
 }
 
-int NerivadeDisplayHost::SpecialDisplay() const { return specialDisplay_ ? 1 : 0; }
+int NerivadeDisplayHost::SpecialDisplay() const { return specialDisplay_; }
 
 void NerivadeDisplayHost::SonarUpdate()
 {

@@ -17,9 +17,9 @@ class NavigationInput;
 
 class NerivadeDisplayHost final : public DisplayWindowHost {
 public:
-    // specialDisplay: the "specialDisplay" flag of the window positions.
+    // specialDisplay: the "specialDisplay" value of the window positions.
     NerivadeDisplayHost(ApplicationState& state, DisplayParameterStore& store, NavigationInput& navigation,
-                        CMainFrame& frame, const bool& specialDisplay);
+                        CMainFrame& frame, const int& specialDisplay);
 
     ApplicationState& App() override { return state_; }
     DisplayParameterStore& Store() override { return store_; }
@@ -48,7 +48,7 @@ private:
     DisplayParameterStore& store_;
     NavigationInput& navigation_;
     CMainFrame& frame_;
-    const bool& specialDisplay_;
+    const int& specialDisplay_;
 };
 
 }  // namespace nerivade

@@ -194,12 +194,15 @@ TEST(NerivadeStart, MissingCurrentSettingsFileAsksForOne)
 
 TEST(NerivadeStart, WindowPositionsReadWithTheirDefaultsAndGarbage)
 {
-    struct Case { int type; const char* file; bool maximized; int left; int status; };
+    struct Case { int type; const char* file; bool maximized; int left; int status; int special; };
     const Case cases[] = {
-        {4, "", true, -1, 3},
-        {27, "", false, -1, 3},
-        {4, "[Position]\nmaximized=0\nleft=junk\nstatus=2\n", false, -1, 2},
-        {27, "[Position]\nmaximized=1\nleft=10\n", true, 10, 3},
+        {4, "", true, -1, 3, 0},
+        {27, "", false, -1, 3, 0},
+        {4, "[Position]\nmaximized=0\nleft=junk\nstatus=2\n", false, -1, 2, 0},
+        {27, "[Position]\nmaximized=1\nleft=10\n", true, 10, 3, 0},
+        // The combined layouts show one section alone by its number.
+        {29, "[Position]\nspecialDisplay=2\n", true, -1, 3, 2},
+        {50, "[Position]\nspecialDisplay=3\n", true, -1, 3, 3},
     };
     for (const Case& c : cases) {
         WorkFolder work;
@@ -213,6 +216,7 @@ TEST(NerivadeStart, WindowPositionsReadWithTheirDefaultsAndGarbage)
         EXPECT_EQ(app.MainPosition().placement.rcNormalPosition.left, c.left);
         EXPECT_EQ(app.MainPosition().placement.showCmd, c.status);
         EXPECT_EQ(app.MainPosition().placement.length, 44);
+        EXPECT_EQ(app.SpecialDisplay(), c.special) << c.type << c.file;
         for (const auto& b : app.BathymetryPositions()) {
             EXPECT_FALSE(b.flag);
             EXPECT_EQ(b.placement.showCmd, 1);
