@@ -44,12 +44,6 @@ bool DualLayoutType(int t)
     return InList(t, {0, 4, 10, 13, 14, 15, 20, 22, 26, 28, 29, 32, 34}) || (t >= 37 && t <= 47) || (t >= 50 && t <= 53);
 }
 
-// The types whose third and fourth bars can hold the display window's place.
-bool TwoSubsystemBarType(int t)
-{
-    return InList(t, {4, 13, 14, 15, 20, 22, 26, 28, 32, 34}) || (t >= 37 && t <= 47) || (t >= 50 && t <= 53);
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(MainFrameHost& host) : host_(host)
@@ -138,24 +132,21 @@ void CMainFrame::OnSize(int type, int cx, int cy)
     m_lastSizeType = type;
     m_lastSizeCx = cx;
     m_lastSizeCy = cy;
-    // The display window lies below the tool bar shown, above the two status
-    // bars (counted as twice the main one).
-    const auto shown = [](platform::ui::ToolBar* bar) { return bar && bar->IsVisible(); };
-    platform::ui::ToolBar* top = nullptr;
-    if (shown(m_wndToolBar1))
-        top = m_wndToolBar1;
-    else if (shown(m_wndToolBar2))
-        top = m_wndToolBar2;
-    else if (TwoSubsystemBarType(host_.State().SystemType.load()))
-        top = shown(m_wndToolBar3) ? m_wndToolBar3 : shown(m_wndToolBar4) ? m_wndToolBar4 : nullptr;
-    const int toolbarHeight = top ? top->GetWindowRect().Height() : 0;
-    const int statusHeight = m_wndStatusBar ? m_wndStatusBar->GetClientRect().Height() : 0;
     if (!m_pDisplayWindow)
         return;
-    const int avail = cy - toolbarHeight - 2 * statusHeight;
-    m_pDisplayWindow->Resize(type, cx, toolbarHeight + 2 * statusHeight < cy ? avail : 0);
+    // The display window lies below the tool bars and above the status bars
+    // as they lie: tool bars wrapped into a second row on a narrow window and
+    // status bars grown by rows for their long lines take their room, so the
+    // control pages at the window's foot stay in sight.
+    const int top = GetClientArea().top;
+    int statusHeight = 0;
+    for (const platform::ui::StatusBar* bar : {m_wndStatusBar, m_wndStatusBar2})
+        if (bar && bar->IsVisible())
+            statusHeight += bar->GetClientRect().Height();
+    const int avail = cy - top - statusHeight;
+    m_pDisplayWindow->Resize(type, cx, avail > 0 ? avail : 0);
     // No room left: the window keeps its place with no height.
-    PlaceClient({0, toolbarHeight, cx, toolbarHeight + std::max(avail, 0)});
+    PlaceClient({0, top, cx, top + std::max(avail, 0)});
 }
 
 void CMainFrame::ResetLayout(bool fromConstructor)

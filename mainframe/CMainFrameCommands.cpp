@@ -214,7 +214,12 @@ void CMainFrame::BindMenuCommands()
         const BathyWindow w = kBathyWindows[i];
         const int which = static_cast<int>(i);
         OnCommand(w.id, [this, w, which] { OnBathymetryWindow(w.className, which); });
-        OnUpdateCommand(w.id, [this, w](platform::ui::CmdUI& ui) { ui.Enable(dialogs_->IsRegistered(w.className)); });
+        // Checked while its window is open, however it was opened (the
+        // command, or the start-up restoring the last session's windows).
+        OnUpdateCommand(w.id, [this, w](platform::ui::CmdUI& ui) {
+            ui.Enable(dialogs_->IsRegistered(w.className));
+            ui.SetCheck(dialogs_->Get(w.className) != nullptr ? 1 : 0);
+        });
         // However a bathymetry window goes, the display side learns it is closed first.
         dialogs_->SetClosingStep(w.className, [this, which] { SetBathyOpen(which, false); });
     }

@@ -24,6 +24,10 @@ using platform::ui::ToolBar;
 constexpr int kToolBarId = 59392;
 constexpr int kStatusBarId = 59393;
 constexpr int kEditWidth = 46;
+// The rate box shows "%.2f" of a rate the settings may hold up to "100.00":
+// in this platform's font that needs more than the other boxes' width, and a
+// box that cannot scroll would show only its last digits ("00.00").
+constexpr int kRateEditWidth = 64;
 constexpr int kSeparatorWidth = 18;
 
 // Bar contents, left to right.
@@ -335,7 +339,7 @@ int MainFrameToolBars::CreateBar(FrameWindow& frame, int index, const ToolBarPla
             bar->SetButtonInfo(i, 0, platform::ui::TBBS_SEPARATOR, kSeparatorWidth);
         else if (word.front() == '[') {
             const int id = std::stoi(word.substr(1));
-            bar->SetButtonInfo(i, id, platform::ui::TBBS_SEPARATOR, kEditWidth);
+            bar->SetButtonInfo(i, id, platform::ui::TBBS_SEPARATOR, id == 1675 ? kRateEditWidth : kEditWidth);
             edits.emplace_back(i, id);
         }
     }

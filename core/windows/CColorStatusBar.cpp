@@ -1,5 +1,6 @@
 #include "core/windows/CColorStatusBar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -108,6 +109,14 @@ void CColorStatusBar::OnPaint(DrawingContext& dc)
     }
 }
 
+platform::draw::Font CColorStatusBar::PaneTextFont(int index) const
+{
+    if (index >= 0 && index < PaneInfoCount())
+        if (const platform::draw::Font* font = infos_[static_cast<std::size_t>(index)]->GetFont())
+            return *font;
+    return defaultFont_;
+}
+
 void CColorStatusBar::DrawPane(int index, DrawingContext& dc)
 {
     CStatusPaneInfo* info = GetStatusPaneInfo(index);
@@ -163,7 +172,8 @@ void CColorStatusBar::DrawPane(int index, DrawingContext& dc)
     if (paneImages_.size() < static_cast<std::size_t>(GetCount()))
         paneImages_.resize(static_cast<std::size_t>(GetCount()));
     PaneLooks& looks = paneImages_[static_cast<std::size_t>(index)];
-    const std::string text = GetPaneText(index);
+    // The text as laid out: a long one broken over the rows of a grown bar.
+    const std::string text = GetPaneShownText(index);
     auto same = [&](const PaneImage& look) {
         return look.text == text && look.local == local && look.font == paneDc.GetFont() &&
                look.bkMode == paneDc.GetBkMode() && look.textColour == paneDc.GetTextColor() &&
@@ -179,7 +189,15 @@ void CColorStatusBar::DrawPane(int index, DrawingContext& dc)
         PaneImage& look = looks[0];
         look.background = pane;
         look.local = local;
-        paneDc.DrawText(text, local, platform::draw::DT_LEFT | platform::draw::DT_TOP);
+        std::size_t from = 0;
+        for (int row = 0; from <= text.size(); ++row) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            Rect line = local;
+            line.top += row * RowHeight();
+            line.bottom = line.top + RowHeight();
+            paneDc.DrawText(text.substr(from, end - from), line, platform::draw::DT_LEFT | platform::draw::DT_TOP);
+            from = end + 1;
+        }
         look.text = text;
         look.font = paneDc.GetFont();
         look.bkMode = paneDc.GetBkMode();

@@ -37,6 +37,7 @@ public:
 protected:
     void OnPaint(platform::draw::DrawingContext& dc) override;
     void DrawPane(int index, platform::draw::DrawingContext& dc) override;
+    platform::draw::Font PaneTextFont(int index) const override;
 
 private:
     // What a pane painted, and from what.

@@ -160,11 +160,21 @@ TEST(MainFrameCommands, BasicAndAdvancedBathymetryControlsExcludeEachOther)
         f.host.store.GetBathyDisplayParameters(copy);
         return std::vector<int>{copy.InterferometryOpen, copy.BinningOpen, copy.SeafloorOpen, copy.UncertaintyMode};
     };
+    // Its menu item is checked while it is open.
+    auto checked = [&](int id) {
+        platform::ui::CmdUI ui(id);
+        EXPECT_TRUE(f.frame->OnUpdateCmdMsg(ui)) << id;
+        return ui.Checked().value_or(false);
+    };
+    EXPECT_FALSE(checked(32896));
     f.frame->SendCommand(32896);
     f.frame->SendCommand(32924);
     EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_TRUE(checked(32896));
+    EXPECT_FALSE(checked(32911));
     f.frame->SendCommand(32896);
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_FALSE(checked(32896));
     // Cleared once the frame destroys the closed window (its own refresh may
     // already have done so while the click was handled).
     platform::ui::DialogDriver(*Fake(*f.frame, "BathymetricUncertaintyDisplay")).Click(platform::ui::IDOK);

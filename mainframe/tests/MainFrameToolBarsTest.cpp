@@ -98,7 +98,8 @@ TEST(MainFrameToolBars, EveryTypeGetsTheBarsButtonsEditsAndPanesOfItsLayout)
                 continue;
             // Only bar 2 is visible after building.
             EXPECT_EQ(bar->IsVisible(), i == 1) << "bar " << i + 1;
-            // Every item in place: buttons by command, edit boxes in 46-pixel separators, other separators 18.
+            // Every item in place: buttons by command, edit boxes in 46-pixel
+            // separators (the rate box, of six characters, 64), other separators 18.
             const std::vector<int> commands = ToolBarCommands(plans[static_cast<std::size_t>(i)].contents);
             const std::vector<int> edits = ToolBarEdits(plans[static_cast<std::size_t>(i)].contents);
             ASSERT_EQ(bar->GetCount(), static_cast<int>(commands.size()));
@@ -110,7 +111,8 @@ TEST(MainFrameToolBars, EveryTypeGetsTheBarsButtonsEditsAndPanesOfItsLayout)
                 }
                 EXPECT_EQ(bar->GetButtonStyle(k), platform::ui::TBBS_SEPARATOR);
                 const bool carriesEdit = edit < edits.size() && bar->GetItemID(k) == edits[edit];
-                EXPECT_EQ(bar->GetItemRect(k).Width(), carriesEdit ? 46 : 18) << "item " << k;
+                const int editWidth = bar->GetItemID(k) == 1675 ? 64 : 46;
+                EXPECT_EQ(bar->GetItemRect(k).Width(), carriesEdit ? editWidth : 18) << "item " << k;
                 edit += carriesEdit ? 1 : 0;
             }
             EXPECT_EQ(edit, edits.size());

@@ -18,6 +18,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/profile/Profile.h"
 #include "platform/ui/FrameResources.h"
@@ -62,6 +63,29 @@ class FrameWidget : public QMainWindow {
   FrameWindow& frame_;
 };
 
+// Calls back, once the events of the moment are through, when the watched
+// widget changed size.
+class ResizeWatch : public QObject {
+ public:
+  ResizeWatch(QWidget* watched, std::function<void()> changed) : QObject(watched), changed_(std::move(changed)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize && !pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        changed_();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> changed_;
+  bool pending_ = false;
+};
+
 struct FrameWindow::Private {
   QPointer<FrameWidget> widget;
   QPointer<QWidget> body;          // client holder over the stacked status bars
@@ -69,6 +93,7 @@ struct FrameWindow::Private {
   QPointer<QWidget> clientHolder;
   Window* client = nullptr;
   bool clientPlaced = false;  // the frame places the client (PlaceClient)
+  QSize placedFor;            // the client area the client was last placed in
   std::vector<std::unique_ptr<ToolBar>> toolBars;
   std::vector<std::unique_ptr<StatusBar>> statusBars;
   QTimer* idle = nullptr;
@@ -142,6 +167,13 @@ bool FrameWindow::Build(const std::string& title, int menuId, int iconId, Window
   d_->body = body;
   d_->bodyLayout = layout;
   d_->clientHolder = holder;
+  // The client area also changes without the frame: a status bar grown by
+  // rows for its long line, tool bars wrapped into another row. A frame that
+  // places its client itself hears of that as of a resize.
+  new ResizeWatch(holder, [this] {
+    if (!Impl().alive || !d_->clientPlaced || !d_->clientHolder || !d_->widget) return;
+    if (d_->clientHolder->size() != d_->placedFor) d_->widget->NotifySize();
+  });
   Impl().Attach(w, body);
   w->setWindowTitle(QString::fromStdString(title));
   if (menuId != 0) SetMenu(menuId);
@@ -463,6 +495,7 @@ void FrameWindow::PlaceClient(const platform::draw::Rect& rect) {
   if (!d_->clientPlaced || d_->client == nullptr) return;
   // The client's parent sits below the bars; its origin is the client area's.
   const platform::draw::Rect area = GetClientArea();
+  if (d_->clientHolder) d_->placedFor = d_->clientHolder->size();
   d_->client->MoveWindow({rect.left - area.left, rect.top - area.top, rect.right - area.left, rect.bottom - area.top});
 }
 

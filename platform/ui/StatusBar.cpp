@@ -2,9 +2,12 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/draw/BitmapImage.h"
 #include "platform/draw/SystemColours.h"
@@ -21,6 +24,35 @@ constexpr int kGap = 2;        // between panes
 constexpr int kTextPad = 4;    // each side of a pane's text
 constexpr int kGripWidth = 16;
 
+// Breaks a text into lines no wider than `width`: at its runs of three or
+// more blanks (the separators between a status line's readings), each new
+// line starting with one blank as the text does; a reading wider than a
+// line stays whole.
+std::vector<std::string> WrapAtBlanks(const std::string& text, int width, draw::DrawingContext& dc) {
+  std::vector<std::string> items, separators;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t run = text.find("   ", at);
+    if (run == std::string::npos) {
+      items.push_back(text.substr(at));
+      break;
+    }
+    items.push_back(text.substr(at, run - at));
+    std::size_t end = text.find_first_not_of(' ', run);
+    if (end == std::string::npos) end = text.size();
+    separators.push_back(text.substr(run, end - run));
+    at = end;
+    if (at == text.size()) break;
+  }
+  std::vector<std::string> lines{items.front()};
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const std::string joined = lines.back() + separators[i - 1] + items[i];
+    if (dc.GetTextExtent(joined).cx <= width) lines.back() = joined;
+    else lines.push_back(" " + items[i]);
+  }
+  return lines;
+}
+
 class StatusWidget : public QWidget {
  public:
   StatusWidget(StatusBar& bar, QWidget* parent) : QWidget(parent), bar_(bar) {
@@ -29,6 +61,7 @@ class StatusWidget : public QWidget {
   StatusBar& bar_;
 
  protected:
+  void resizeEvent(QResizeEvent*) override { bar_.Fit(true); }
   void paintEvent(QPaintEvent*) override {
     if (width() <= 0 || height() <= 0) return;
     if (bitmap_.Width() != width() || bitmap_.Height() != height()) bitmap_ = draw::Bitmap(width(), height());
@@ -57,7 +90,8 @@ void StatusBar::Create(FrameWindow& frame, QWidget* parent, int barId) {
   auto* w = new StatusWidget(*this, parent);
   draw::DrawingContext measure;
   measure.SelectFont(font_);
-  w->setFixedHeight(measure.GetTextMetrics().height + 8);
+  rowHeight_ = measure.GetTextMetrics().height + 8;
+  w->setFixedHeight(rowHeight_ * rows_);
   d_->widget = w;
 }
 
@@ -65,9 +99,11 @@ void StatusBar::SetFont(const draw::Font& font) {
   font_ = font;
   draw::DrawingContext dc;
   dc.SelectFont(font_);
-  if (QWidget* w = d_->widget.data()) w->setFixedHeight(dc.GetTextMetrics().height + 8);
+  rowHeight_ = dc.GetTextMetrics().height + 8;
+  if (QWidget* w = d_->widget.data()) w->setFixedHeight(rowHeight_ * rows_);
   for (Pane& p : panes_)
     if (p.id != ID_SEPARATOR) p.width = dc.GetTextExtent(LoadString(p.id)).cx;
+  Fit(true);
   Layout();
   Invalidate();
 }
@@ -88,14 +124,113 @@ bool StatusBar::SetIndicators(std::span<const int> ids) {
     panes_.push_back(std::move(p));
   }
   if (!panes_.empty()) panes_.front().style |= SBPS_STRETCH | SBPS_NOBORDERS;
+  Fit(true);
   Layout();
   Invalidate();
   return true;
 }
 
+draw::Font StatusBar::PaneTextFont(int) const { return font_; }
+
+int StatusBar::StretchIndex() const {
+  int found = -1;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (!(panes_[i].style & SBPS_STRETCH)) continue;
+    if (found >= 0) return -1;  // several share the room: they stay in one row
+    found = i;
+  }
+  return found;
+}
+
+std::vector<std::string> StatusBar::Wrapped(int index, int width) const {
+  draw::DrawingContext dc;
+  dc.SelectFont(PaneTextFont(index));
+  return WrapAtBlanks(panes_[index].text, width, dc);
+}
+
+int StatusBar::FixedRows(int avail) const {
+  int rows = 0, used = 0;
+  for (const Pane& p : panes_) {
+    if (p.style & SBPS_STRETCH) continue;
+    const int w = p.width + 2 * kTextPad + kGap;
+    if (rows == 0 || (used + w > avail && used > 0)) {
+      ++rows;
+      used = 0;
+    }
+    used += w;
+  }
+  return rows;
+}
+
+int StatusBar::RowsWanted(int width) const {
+  const int stretch = StretchIndex();
+  const int avail = width - kGap - kGripWidth;
+  if (stretch < 0 || avail <= 0) return 1;
+  int fixed = 0;
+  for (const Pane& p : panes_)
+    if (!(p.style & SBPS_STRETCH)) fixed += p.width + 2 * kTextPad + kGap;
+  draw::DrawingContext dc;
+  dc.SelectFont(PaneTextFont(stretch));
+  const Pane& s = panes_[stretch];
+  const int text = std::max(s.width, dc.GetTextExtent(s.text).cx) + 2 * kTextPad;
+  if (text <= avail - fixed) return 1;
+  const int lines = static_cast<int>(Wrapped(stretch, avail - 2 * kTextPad).size());
+  return std::max(1, lines + FixedRows(avail));
+}
+
+void StatusBar::Fit(bool mayShrink) {
+  QWidget* w = Widget();
+  if (w == nullptr || w->width() <= 0 || rowHeight_ <= 0) return;
+  const int wanted = RowsWanted(w->width());
+  if (wanted > rows_ || (mayShrink && wanted < rows_)) {
+    rows_ = wanted;
+    w->setFixedHeight(rowHeight_ * rows_);
+  }
+}
+
 void StatusBar::Layout() {
   rects_.assign(panes_.size(), Rect{});
+  for (Pane& p : panes_) p.shown = p.text;
   const Rect client = GetClientRect();
+  const int stretch = StretchIndex();
+  if (rows_ > 1 && stretch >= 0) {
+    // The stretching pane over the rows above, the others below it, each
+    // row of them against the right end.
+    const int avail = std::max(1, client.right - kGap - kGripWidth);
+    const int fixedRows = FixedRows(avail);
+    const int textRows = std::max(1, rows_ - fixedRows);
+    auto rowTop = [this](int row) { return row * rowHeight_ + 2; };
+    rects_[stretch] = Rect{0, rowTop(0), avail, std::max(rowTop(0), textRows * rowHeight_ - 1)};
+    std::vector<std::string> lines = Wrapped(stretch, avail - 2 * kTextPad);
+    if (static_cast<int>(lines.size()) > textRows) lines.resize(static_cast<std::size_t>(textRows));
+    std::string shown;
+    for (const std::string& line : lines) shown += (shown.empty() ? "" : "\n") + line;
+    panes_[stretch].shown = shown;
+    std::vector<std::vector<int>> rows(1);
+    int used = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+      if (i == stretch) continue;
+      const int w = panes_[i].width + 2 * kTextPad + kGap;
+      if (used + w > avail && used > 0) {
+        rows.emplace_back();
+        used = 0;
+      }
+      rows.back().push_back(i);
+      used += w;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      int width = 0;
+      for (int i : rows[r]) width += panes_[i].width + 2 * kTextPad + kGap;
+      int x = std::max(0, avail - width + kGap);
+      const int row = textRows + static_cast<int>(r);
+      for (int i : rows[r]) {
+        const int w = panes_[i].width + 2 * kTextPad;
+        rects_[i] = Rect{x, rowTop(row), x + w, (row + 1) * rowHeight_ - 1};
+        x += w + kGap;
+      }
+    }
+    return;
+  }
   const int top = 2, bottom = std::max(top, client.bottom - 1);
   int fixed = 0, stretchers = 0;
   for (const Pane& p : panes_) {
@@ -127,6 +262,7 @@ bool StatusBar::SetPaneText(int index, const std::string& text, bool update) {
   // periodic update, changed or not.
   if (panes_[index].text == text) return true;
   panes_[index].text = text;
+  if (panes_[index].style & SBPS_STRETCH) Fit(false);
   if (update) Invalidate();
   return true;
 }
@@ -135,11 +271,18 @@ std::string StatusBar::GetPaneText(int index) const {
   return index >= 0 && index < GetCount() ? panes_[index].text : std::string();
 }
 
+std::string StatusBar::GetPaneShownText(int index) const {
+  if (index < 0 || index >= GetCount()) return std::string();
+  const_cast<StatusBar*>(this)->Layout();
+  return panes_[index].shown;
+}
+
 void StatusBar::SetPaneInfo(int index, int id, unsigned style, int width) {
   if (index < 0 || index >= GetCount()) return;
   panes_[index].id = id;
   panes_[index].style = style;
   panes_[index].width = std::max(0, width);
+  Fit(true);
   Layout();
   Invalidate();
 }
@@ -156,6 +299,7 @@ unsigned StatusBar::GetPaneStyle(int index) const { return index >= 0 && index <
 void StatusBar::SetPaneStyle(int index, unsigned style) {
   if (index < 0 || index >= GetCount()) return;
   panes_[index].style = style;
+  Fit(true);
   Layout();
   Invalidate();
 }
@@ -222,7 +366,20 @@ void StatusBar::DrawPane(int index, draw::DrawingContext& dc) {
   dc.SetBkMode(draw::TRANSPARENT);
   dc.SetTextColor((panes_[index].style & SBPS_DISABLED) ? draw::GetSysColor(draw::COLOR_GRAYTEXT)
                                                          : draw::GetSysColor(draw::COLOR_BTNTEXT));
-  dc.DrawText(panes_[index].text, inside, draw::DT_LEFT | draw::DT_VCENTER | draw::DT_SINGLELINE | draw::DT_NOPREFIX);
+  // One line per row of the pane.
+  const std::string& shown = panes_[index].shown;
+  std::size_t from = 0;
+  for (int row = 0; from <= shown.size(); ++row) {
+    const std::size_t end = std::min(shown.find('\n', from), shown.size());
+    draw::Rect line = inside;
+    if (shown.find('\n') != std::string::npos) {
+      line.top = r.top + row * rowHeight_ + 1;
+      line.bottom = line.top + rowHeight_ - 4;
+    }
+    dc.DrawText(shown.substr(from, end - from), line,
+                draw::DT_LEFT | draw::DT_VCENTER | draw::DT_SINGLELINE | draw::DT_NOPREFIX);
+    from = end + 1;
+  }
 }
 
 }  // namespace platform::ui

@@ -1,7 +1,11 @@
 #pragma once
 // A status bar of a frame: panes by indicator id, each as wide as its
 // string-table text in the bar's font (the text is also the pane's first
-// content), the first pane stretching over what is left. The bar paints
+// content), the first pane stretching over what is left. Where the first
+// pane's text does not fit beside the others, the bar grows by rows: that
+// text is broken at its runs of blanks over the rows above, and the other
+// panes take the rows below, right-aligned, so that no pane covers another
+// and none runs off the bar. The bar paints
 // itself into a bitmap through OnPaint, so a program's own status bar class
 // overrides OnPaint (or DrawPane) to colour its panes:
 //
@@ -49,6 +53,12 @@ class StatusBar {
   // changes nothing and repaints nothing.
   bool SetPaneText(int index, const std::string& text, bool update = true);
   std::string GetPaneText(int index) const;
+  // A pane's text as laid out: the stretching pane's broken into rows
+  // ('\n' between them) where the bar has grown for it.
+  std::string GetPaneShownText(int index) const;
+  // Rows the bar is laid out in, and the height of one.
+  int Rows() const { return rows_; }
+  int RowHeight() const { return rowHeight_; }
   void SetPaneInfo(int index, int id, unsigned style, int width);
   void GetPaneInfo(int index, int& id, unsigned& style, int& width) const;
   unsigned GetPaneStyle(int index) const;
@@ -72,6 +82,10 @@ class StatusBar {
   QWidget* Widget() const;
   // Paints the whole bar into the bitmap the window then shows.
   void Render(platform::draw::Bitmap& bitmap);
+  // Takes the rows the bar's width asks for (a resize may also give rows
+  // back; a text that grows only adds them, so that a reading that changes
+  // its width at every update does not make the frame lay out again).
+  void Fit(bool mayShrink);
   // How many times the bar has been painted (for tests).
   int Paints() const { return paints_; }
 
@@ -80,6 +94,8 @@ class StatusBar {
   virtual void OnPaint(platform::draw::DrawingContext& dc);
   // One pane's inside: its text, left-aligned and centred vertically.
   virtual void DrawPane(int index, platform::draw::DrawingContext& dc);
+  // The font a pane's text is drawn in: the bar's own unless the bar draws otherwise.
+  virtual platform::draw::Font PaneTextFont(int index) const;
 
  private:
   struct Pane {
@@ -87,13 +103,20 @@ class StatusBar {
     unsigned style = SBPS_NORMAL;
     int width = 0;
     std::string text;
+    std::string shown;
   };
   void Layout();
+  int RowsWanted(int width) const;
+  // Rows of fixed panes at the width, and the stretching pane's text broken into lines.
+  int FixedRows(int avail) const;
+  std::vector<std::string> Wrapped(int index, int width) const;
+  int StretchIndex() const;
   FrameWindow* frame_ = nullptr;
   int barId_ = 0;
   std::vector<Pane> panes_;
   std::vector<Rect> rects_;
   platform::draw::Font font_;
+  int rows_ = 1, rowHeight_ = 0;
   int paints_ = 0;
   struct Private;
   std::unique_ptr<Private> d_;

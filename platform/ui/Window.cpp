@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +26,55 @@ std::uint64_t nextHandle = 1;
 bool OnUiThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// A window first shown maximised is given the screen's working area before,
+// for a bare X server that maximises nothing. A window manager then keeps
+// that area as the window's restored rectangle, so the operator's Restore
+// would give back a window as large as the screen. The first time the window
+// leaves the maximised state still that large, it takes the rectangle it had
+// before instead. A window placed anew meanwhile (a saved placement) keeps
+// its place.
+class FirstRestore : public QObject {
+ public:
+  FirstRestore(QWidget* window, const QRect& normal, const QRect& area)
+      : QObject(window), normal_(normal), area_(area) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowStateChange) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return false;
+    w->removeEventFilter(this);
+    const QRect normal = normal_, area = area_;
+    QPointer<QWidget> window(w);
+    // After the state change is through: a window manager's own restore
+    // comes with it.
+    QTimer::singleShot(0, w, [window, normal, area] {
+      if (!window || window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+      const QRect g = window->geometry();
+      if (g.width() * 20 >= area.width() * 19 && g.height() * 10 >= area.height() * 9) window->setGeometry(normal);
+    });
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QRect normal_, area_;
+};
+
+// The rectangle a window first shown maximised comes back to: the size it
+// was given, when that is clearly smaller than the screen, else three
+// quarters of the screen's working area; where it was placed, else centred.
+QRect RestoredRectangle(const QWidget& w, const QRect& area) {
+  const QRect own = w.geometry();
+  QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+  if (w.testAttribute(Qt::WA_Resized) && own.width() >= 100 && own.height() >= 100 &&
+      own.width() * 20 < area.width() * 19 && own.height() * 10 < area.height() * 9)
+    size = own.size();
+  if (w.testAttribute(Qt::WA_Moved) && area.intersects(QRect(own.topLeft(), size))) return QRect(own.topLeft(), size);
+  return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
 }
 
 }  // namespace
@@ -197,8 +247,11 @@ void Window::ShowWindow(int showCommand) {
       // first, so that it fills the screen even where no window manager
       // maximises it (a bare X server).
       if (w->isWindow() && !w->isVisible())
-        if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
-          w->setGeometry(screen->availableGeometry());
+        if (QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen()) {
+          const QRect area = screen->availableGeometry();
+          new FirstRestore(w, RestoredRectangle(*w, area), area);
+          w->setGeometry(area);
+        }
       w->showMaximized();
       break;
     case SW_RESTORE:

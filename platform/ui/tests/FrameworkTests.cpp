@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -470,6 +471,65 @@ TEST_F(Framework, AStatusBarsFontSetsItsHeightAndPaneWidths) {
   EXPECT_TRUE(status.GetFont() == big);
 }
 
+// A first pane's text too long for the bar: the bar grows by rows, the text
+// broken at its runs of blanks above, the other panes in the row below, so
+// that no pane covers another and every one lies within the bar; wide
+// again, it gives the rows back. A bar of the long text alone likewise.
+TEST_F(Framework, AStatusBarTooNarrowForItsTextGrowsByRows) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOW);
+  frame.Widget()->resize(900, 400);
+  Pump();
+  std::string line;
+  for (int i = 0; i < 14; ++i) line += " Reading " + std::to_string(i) + ": 1234.5  ";
+  for (StatusBar* bar : {static_cast<StatusBar*>(frame.status), frame.second}) {
+    const int height = bar->Widget()->height();
+    bar->SetPaneText(0, line);
+    Pump();
+    ASSERT_GT(bar->Rows(), 1);
+    EXPECT_EQ(bar->Widget()->height(), bar->Rows() * bar->RowHeight());
+    const Rect client = bar->GetClientRect();
+    draw::DrawingContext measure;
+    measure.SelectFont(bar->GetFont());
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      const Rect r = bar->GetItemRect(i);
+      EXPECT_GE(r.left, 0) << i;
+      EXPECT_LE(r.right, client.right) << i;
+      EXPECT_LE(r.bottom, client.bottom) << i;
+      for (int j = i + 1; j < bar->GetCount(); ++j) {
+        const Rect o = bar->GetItemRect(j);
+        EXPECT_TRUE(r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top)
+            << "panes " << i << " and " << j << " overlap";
+      }
+    }
+    // Every reading shown whole, each row within the first pane.
+    const std::string shown = bar->GetPaneShownText(0);
+    std::size_t from = 0;
+    int rows = 0;
+    while (from <= shown.size()) {
+      const std::size_t end = std::min(shown.find('\n', from), shown.size());
+      EXPECT_LE(measure.GetTextExtent(shown.substr(from, end - from)).cx + 8, bar->GetItemRect(0).Width());
+      from = end + 1;
+      ++rows;
+    }
+    EXPECT_GT(rows, 1);
+    for (int i = 0; i < 14; ++i)
+      EXPECT_NE(shown.find("Reading " + std::to_string(i) + ": 1234.5"), std::string::npos) << i;
+    // A shorter text keeps the rows (no new layout at every reading); a
+    // wide bar gives them back.
+    bar->SetPaneText(0, " short");
+    Pump();
+    EXPECT_GT(bar->Rows(), 1);
+    frame.Widget()->resize(3000, 400);
+    Pump();
+    EXPECT_EQ(bar->Rows(), 1);
+    EXPECT_EQ(bar->Widget()->height(), height);
+    frame.Widget()->resize(900, 400);
+    Pump();
+  }
+}
+
 // Counts the paint events of the widgets it is installed on.
 struct PaintCounter : QObject {
   int paints = 0;
@@ -554,6 +614,30 @@ TEST_F(Framework, PlacementRecordSizeLimitsAndSizeKinds) {
   EXPECT_TRUE(frame.IsZoomed());
   EXPECT_EQ(frame.GetWindowPlacement().showCmd, SW_SHOWMAXIMIZED);
   EXPECT_EQ(frame.sizes.back().substr(0, 1), "2");
+}
+
+// A frame first shown maximised fills the screen; the operator's Restore
+// then gives a window smaller than the screen, not one of the screen's size.
+TEST_F(Framework, FirstShownMaximisedRestoresSmallerThanTheScreen) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(kFrame));
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  Pump();
+  ASSERT_TRUE(frame.IsZoomed());
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  frame.ShowWindow(SW_RESTORE);
+  Pump();
+  EXPECT_FALSE(frame.IsZoomed());
+  const QRect g = frame.Widget()->geometry();
+  EXPECT_LT(g.width(), area.width() * 9 / 10);
+  EXPECT_LT(g.height(), area.height() * 9 / 10);
+  EXPECT_TRUE(area.contains(g.center()));
+  // Maximised again and restored, it comes back to that rectangle.
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  Pump();
+  frame.ShowWindow(SW_RESTORE);
+  Pump();
+  EXPECT_EQ(frame.Widget()->geometry().size(), g.size());
 }
 
 TEST_F(Framework, SplitterGivesIdealSizesHidesSmallPanesAndSharesScrollBars) {
