@@ -134,19 +134,17 @@ void CMainFrame::OnSize(int type, int cx, int cy)
     m_lastSizeCy = cy;
     if (!m_pDisplayWindow)
         return;
-    // The display window lies below the tool bars and above the status bars
-    // as they lie: tool bars wrapped into a second row on a narrow window and
-    // status bars grown by rows for their long lines take their room, so the
-    // control pages at the window's foot stay in sight.
-    const int top = GetClientArea().top;
-    int statusHeight = 0;
-    for (const platform::ui::StatusBar* bar : {m_wndStatusBar, m_wndStatusBar2})
-        if (bar && bar->IsVisible())
-            statusHeight += bar->GetClientRect().Height();
-    const int avail = cy - top - statusHeight;
-    m_pDisplayWindow->Resize(type, cx, avail > 0 ? avail : 0);
+    // The display window fills the room between the tool bars and the status
+    // bars as they lie: tool bars wrapped into a second row on a narrow
+    // window and status bars grown by rows for their long lines take theirs,
+    // so the control pages at the window's foot stay in sight. (A size taken
+    // before the menu showed counts the menu's height too: the room itself
+    // is what counts.)
+    const platform::draw::Rect area = GetClientArea();
+    const int avail = std::clamp(area.Height(), 0, std::max(0, cy - area.top));
+    m_pDisplayWindow->Resize(type, cx, avail);
     // No room left: the window keeps its place with no height.
-    PlaceClient({0, top, cx, top + std::max(avail, 0)});
+    PlaceClient({0, area.top, cx, area.top + avail});
 }
 
 void CMainFrame::ResetLayout(bool fromConstructor)

@@ -809,27 +809,32 @@ void CWaterFallView::DrawAnnotation() {
     }
     if (span <= 0) return;
     const double pixelsPerUnit = (groundRange_ == 0 ? (w - 50) : w) / span;
-    // Far ranges (a great start depth, a long interval) keep the step within reach.
-    const int wanted = static_cast<int>(std::min(span / labels, 1e9));
-    int step = wanted;
-    for (int s : {1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000}) {
+    // In doubles throughout: a hostile header's far range (a great start
+    // depth, a long interval) or tiny one must not overflow the step or the
+    // positions.
+    const double wanted = std::trunc(span / labels);
+    double step = wanted;
+    for (double s : {1.0, 2.0, 5.0, 10.0, 20.0, 25.0, 50.0, 100.0, 200.0, 250.0, 500.0, 1000.0}) {
         if (s >= wanted) {
             step = s;
             break;
         }
     }
-    step = std::max(step, 1);
+    step = std::max(step, 1.0);
     double first = step * (std::trunc(r0 / step) + 1);
     double position = (first - r0) * pixelsPerUnit;
     double spacing = step * pixelsPerUnit;
+    if (!(spacing > 0)) return;
     while (spacing < 50) {
         spacing *= 2;
         step *= 2;
     }
-    const int count = port ? static_cast<int>((w - (position + 50)) / spacing) + 1
-                           : static_cast<int>((w - 50 - (position + 50)) / spacing) + 1;
+    const double last = port ? (w - (position + 50)) / spacing : (w - 50 - (position + 50)) / spacing;
+    const int count = last > -1 ? static_cast<int>(std::min(last, 1e4)) + 1 : 0;
     for (int i = 0; i < count; ++i) {
-        const int p = static_cast<int>(position + i * spacing);
+        const double at = position + i * spacing;
+        if (at > w) break;
+        const int p = static_cast<int>(at);
         const int x = port ? w - p : p;
         if (port && x <= 50) continue;
         dc.MoveTo(x, 0);

@@ -207,25 +207,42 @@ TEST(MainFrame, CursorPingFollowsThePictureUnderAStillMouse)
     EXPECT_EQ(cursorPing(), first + 20);
 }
 
+// The display window fills the room between the tool bar and the two
+// status bars, as they lie: with the bar shown or hidden, and on a narrow
+// window whose status bars have grown by rows for their long lines.
 TEST(MainFrame, DisplayWindowLiesBelowTheToolBarAboveTheStatusBars)
 {
     FrameWithDisplay f(4, 170);
     const int bar = f.Bar(1)->GetWindowRect().Height();
-    const int status = f.frame->MainStatusBar()->GetClientRect().Height();
     ASSERT_GT(bar, 0);
-    ASSERT_GT(status, 0);
-    struct Case { int cy, clamped; bool barShown; };
-    const Case cases[] = {{600, 600, true}, {150, 200, true}, {1500, 1200, true}, {600, 600, false}};
+    std::string line;
+    for (int i = 0; i < 12; ++i)
+        line += " Reading " + std::to_string(i) + ":   12.5   ";
+    struct Case { int width, height; bool barShown, longLines; };
+    const Case cases[] = {{1800, 700, true, false}, {1800, 400, false, false}, {700, 600, true, true}};
     for (const Case& c : cases) {
         f.frame->ShowControlBar(f.Bar(1), c.barShown);
-        f.frame->RecalcLayout();
-        f.frame->OnSize(platform::ui::SIZE_RESTORED, 700, c.cy);
-        const int top = c.barShown ? bar : 0;  // all bars hidden: from the top
+        if (c.longLines) {
+            f.frame->MainStatusBar()->SetPaneText(0, line);
+            f.frame->SecondStatusBar()->SetPaneText(0, line);
+        }
+        f.frame->MoveWindow({0, 0, c.width, c.height});
+        for (int i = 0; i < 5; ++i)
+            platform::ui::Application::PumpMessages();
+        const platform::draw::Rect area = f.frame->GetClientArea();
         const platform::draw::Rect r = f.DisplayInFrame();
-        EXPECT_EQ(r.left, 0) << c.cy;
-        EXPECT_EQ(r.top, top) << c.cy;
-        EXPECT_EQ(r.Width(), 700) << c.cy;
-        EXPECT_EQ(r.Height(), c.clamped - top - 2 * status) << c.cy;
+        EXPECT_EQ(r.left, 0) << c.width;
+        EXPECT_EQ(r.top, c.barShown ? bar : 0) << c.width;
+        EXPECT_EQ(r.Width(), c.width) << c.width;
+        EXPECT_EQ(r.bottom, area.bottom) << c.width;
+        // The room is all the client area's, the status bars right below it.
+        const QWidget* room = f.frame->ClientParent();
+        EXPECT_EQ(r.Height(), room->height()) << c.width;
+        EXPECT_EQ(f.frame->MainStatusBar()->Widget()->y(), room->y() + room->height()) << c.width;
+        if (c.longLines) {
+            EXPECT_GT(f.frame->MainStatusBar()->Rows(), 1);
+            EXPECT_GT(f.frame->SecondStatusBar()->Rows(), 1);
+        }
     }
 }
 
