@@ -23,6 +23,9 @@ namespace {
 constexpr int kGap = 2;        // between panes
 constexpr int kTextPad = 4;    // each side of a pane's text
 constexpr int kGripWidth = 16;
+// However narrow the window, a bar takes at most this many rows: the room
+// above it belongs to the window's own contents.
+constexpr int kMaxRows = 3;
 
 // Breaks a text into lines no wider than `width`: at its runs of three or
 // more blanks (the separators between a status line's readings), each new
@@ -103,6 +106,7 @@ void StatusBar::SetFont(const draw::Font& font) {
   if (QWidget* w = d_->widget.data()) w->setFixedHeight(rowHeight_ * rows_);
   for (Pane& p : panes_)
     if (p.id != ID_SEPARATOR) p.width = dc.GetTextExtent(LoadString(p.id)).cx;
+  wrapped_.valid = false;
   Fit(true);
   Layout();
   Invalidate();
@@ -124,6 +128,7 @@ bool StatusBar::SetIndicators(std::span<const int> ids) {
     panes_.push_back(std::move(p));
   }
   if (!panes_.empty()) panes_.front().style |= SBPS_STRETCH | SBPS_NOBORDERS;
+  wrapped_.valid = false;
   Fit(true);
   Layout();
   Invalidate();
@@ -175,7 +180,7 @@ int StatusBar::RowsWanted(int width) const {
   const int text = std::max(s.width, dc.GetTextExtent(s.text).cx) + 2 * kTextPad;
   if (text <= avail - fixed) return 1;
   const int lines = static_cast<int>(Wrapped(stretch, avail - 2 * kTextPad).size());
-  return std::max(1, lines + FixedRows(avail));
+  return std::clamp(lines + FixedRows(avail), 1, kMaxRows);
 }
 
 void StatusBar::Fit(bool mayShrink) {
@@ -189,11 +194,18 @@ void StatusBar::Fit(bool mayShrink) {
 }
 
 void StatusBar::Layout() {
-  rects_.assign(panes_.size(), Rect{});
-  for (Pane& p : panes_) p.shown = p.text;
   const Rect client = GetClientRect();
   const int stretch = StretchIndex();
   if (rows_ > 1 && stretch >= 0) {
+    // Laid out again only when the width, the rows or the broken text
+    // changed (the bar asks for its rectangles many times a paint).
+    for (int i = 0; i < GetCount(); ++i)
+      if (i != stretch) panes_[i].shown = panes_[i].text;
+    if (wrapped_.valid && wrapped_.width == client.right && wrapped_.rows == rows_ &&
+        wrapped_.text == panes_[stretch].text && rects_.size() == panes_.size())
+      return;
+    wrapped_ = {true, client.right, rows_, panes_[stretch].text};
+    rects_.assign(panes_.size(), Rect{});
     // The stretching pane over the rows above, the others below it, each
     // row of them against the right end.
     const int avail = std::max(1, client.right - kGap - kGripWidth);
@@ -231,6 +243,9 @@ void StatusBar::Layout() {
     }
     return;
   }
+  wrapped_.valid = false;
+  rects_.assign(panes_.size(), Rect{});
+  for (Pane& p : panes_) p.shown = p.text;
   const int top = 2, bottom = std::max(top, client.bottom - 1);
   int fixed = 0, stretchers = 0;
   for (const Pane& p : panes_) {
@@ -282,6 +297,7 @@ void StatusBar::SetPaneInfo(int index, int id, unsigned style, int width) {
   panes_[index].id = id;
   panes_[index].style = style;
   panes_[index].width = std::max(0, width);
+  wrapped_.valid = false;
   Fit(true);
   Layout();
   Invalidate();
@@ -299,6 +315,7 @@ unsigned StatusBar::GetPaneStyle(int index) const { return index >= 0 && index <
 void StatusBar::SetPaneStyle(int index, unsigned style) {
   if (index < 0 || index >= GetCount()) return;
   panes_[index].style = style;
+  wrapped_.valid = false;
   Fit(true);
   Layout();
   Invalidate();

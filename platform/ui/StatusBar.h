@@ -5,7 +5,8 @@
 // pane's text does not fit beside the others, the bar grows by rows: that
 // text is broken at its runs of blanks over the rows above, and the other
 // panes take the rows below, right-aligned, so that no pane covers another
-// and none runs off the bar. The bar paints
+// and none runs off the bar (up to three rows; on a window narrower still
+// the readings that do not fit are left out). The bar paints
 // itself into a bitmap through OnPaint, so a program's own status bar class
 // overrides OnPaint (or DrawPane) to colour its panes:
 //
@@ -117,6 +118,12 @@ class StatusBar {
   std::vector<Rect> rects_;
   platform::draw::Font font_;
   int rows_ = 1, rowHeight_ = 0;
+  // What the rows were last laid out for.
+  struct WrappedLayout {
+    bool valid = false;
+    int width = 0, rows = 0;
+    std::string text;
+  } wrapped_;
   int paints_ = 0;
   struct Private;
   std::unique_ptr<Private> d_;
