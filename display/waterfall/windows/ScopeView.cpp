@@ -54,8 +54,10 @@ void ApplyScopeGesture(WaterfallRecord& r, const ScopeGesture& g, const SonarDat
         if (line) {
             double s = (g.y + g.scroll) / z;
             if (line->dual) {
+                // Start Depth is the sonar's to choose, INT_MIN included: taken wide.
+                const double start = line->startSample;
                 s = line->length / 2 - s;
-                s += s > 0 ? line->startSample : -line->startSample;
+                s += s > 0 ? start : -start;
             } else if (r.MaxDepth > 0) {
                 const double depth = nerivade::LeReadI32(line->header, DepthMmAt) / 1000.0;
                 s -= std::trunc(depth / (ScopeSoundSpeed(g.waterSoundSpeed) * 0.5) * r.SampleRate);
@@ -113,19 +115,20 @@ void ScopeView::OnUpdate(platform::ui::View*, std::intptr_t, void*)
 void ScopeView::DrawTrace(DrawingContext& dc, const SonarDataCacheElement& line, int q, int top, int bottom, int w)
 {
     const double z = copy_.Zoom;
-    const int last = q + line.length - 1;
-    auto xOf = [&](int i) {
-        const int k = i - q;
+    // The shift may sit at either end of the int range: indexes are wide.
+    const std::int64_t last = static_cast<std::int64_t>(q) + line.length - 1;
+    auto xOf = [&](std::int64_t i) {
+        const std::int64_t k = i - q;
         const int v = k >= 0 && k < line.length && static_cast<std::size_t>(k) < line.processed.size()
             ? line.processed[static_cast<std::size_t>(k)] : 0;
         return v * w / 255;
     };
     dc.SelectPen(Pen(PS_SOLID, 1, TraceColour));
-    int i = std::max(TruncToInt(std::trunc(top / z)), 0);
+    std::int64_t i = std::max(TruncToInt(std::trunc(top / z)), 0);
     if (z >= 0.5) {
         std::vector<Point> points;
         for (; i <= last; ++i) {
-            const int y = TruncToInt(std::trunc(z * i));
+            const int y = TruncToInt(std::trunc(z * static_cast<double>(i)));
             points.push_back(Point{xOf(i), y});
             if (y > bottom)
                 break;
@@ -135,11 +138,11 @@ void ScopeView::DrawTrace(DrawingContext& dc, const SonarDataCacheElement& line,
         return;
     }
     while (i <= last) {
-        const int row = TruncToInt(std::trunc(z * i));
+        const int row = TruncToInt(std::trunc(z * static_cast<double>(i)));
         if (row > bottom)
             break;
         int lo = xOf(i), hi = lo;
-        for (++i; i <= last && TruncToInt(std::trunc(z * i)) == row; ++i) {
+        for (++i; i <= last && TruncToInt(std::trunc(z * static_cast<double>(i))) == row; ++i) {
             lo = std::min(lo, xOf(i));
             hi = std::max(hi, xOf(i));
         }
@@ -182,11 +185,12 @@ void ScopeView::OnDraw(DrawingContext& dc)
     // The bottom as the tracker's start is stored now.
     const WaterfallRecord live = host_.PeekRecord(display_);
     const int b = host_.UserUnitsToSample(copy_, live.TVGStart);
+    const double start = line->startSample;
     double sample = 0;
     if (line->dual)
-        sample = line->length / 2 - b + (b > 0 ? line->startSample : -line->startSample);
+        sample = line->length / 2 - b + (b > 0 ? start : -start);
     else
-        sample = q - line->startSample + b;
+        sample = static_cast<double>(q) - start + b;
     const int y = std::max(TruncToInt(std::trunc(z * sample)), 0);
     dc.SelectPen(Pen(PS_SOLID, 1, BottomColour));
     dc.MoveTo(0, y);
@@ -225,7 +229,8 @@ std::string ScopeReadout(const WaterfallRecord& r, const ScopeGesture& g, const 
             s = s < 0 ? s - line->startSample : s + line->startSample;
         const double k = line->levelScale;
         const double v = k != 0 ? percent * 2.56 / k : 0.0;
-        if (nerivade::LeReadI16(line->header, DataFormatAt) == 2)
+        // The format is the word's low byte; the high byte says other things.
+        if (nerivade::LeRead8(line->header, DataFormatAt) == 2)
             std::snprintf(value, sizeof value, " Value %2.0f", v);
         else
             std::snprintf(value, sizeof value, " Value %7.2f DB", std::clamp(20.0 * std::log10(v), -1e9, 1e9));
