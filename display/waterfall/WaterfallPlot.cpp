@@ -83,9 +83,11 @@ bool WaterfallPlot::SetOffset(int firstSample)
 
 void WaterfallPlot::Resize(int width, int height)
 {
+    // The lines already shown stay in the cache: the picture is drawn again
+    // from it at the new size, whether the plot grew or shrank, and the
+    // lines drawn so far stay counted so that only newer ones scroll in.
     image_ = Bitmap(std::max(width, 0), std::clamp(height, 0, 1 << 16));
-    drawnCount_ = 0;
-    cache_ = nullptr;
+    BeginRepaint();
 }
 
 int WaterfallPlot::ToSample(double value) const

@@ -96,7 +96,7 @@ public:
     double Zoom() const { return zoom_; }
     int Offset() const { return offset_; }
 
-    // The plot area in pixels; the image is cleared.
+    // The plot area in pixels; the image is drawn again from the cache.
     void Resize(int width, int height);
     int Width() const { return image_.Width(); }
     int Height() const { return image_.Height(); }
