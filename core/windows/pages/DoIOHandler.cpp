@@ -5,32 +5,75 @@
 #include "core/windows/pages/EnterFlags.h"
 #include "core/windows/pages/PageExchange.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace vantu {
 
 using namespace platform::ui;
 
+namespace {
+
+// The pages whose controls an exchange routine is writing (user-interface
+// thread only; nested fills of one page count once each).
+std::vector<const Window*>& Filling()
+{
+    static std::vector<const Window*> pages;
+    return pages;
+}
+
+} // namespace
+
+PageFill::PageFill(const Window* page) : page_(page) { Filling().push_back(page_); }
+
+PageFill::~PageFill()
+{
+    std::vector<const Window*>& pages = Filling();
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+        if (*it == page_) {
+            pages.erase(std::next(it).base());
+            break;
+        }
+}
+
+bool PageFill::Active(const Window* page)
+{
+    const std::vector<const Window*>& pages = Filling();
+    return page && std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
 void RoutePageControls(Window& page, const PageRoutes& routes)
 {
     const int first = PageFirstControlId, last = PageLastControlId;
+    const Window* self = &page;
     page.OnRange(EN_SETFOCUS, first, last, [](Notification&) { ClearEnterFlags(); });
     if (routes.store) {
-        auto store = [f = routes.store](Notification&) { f(); };
+        auto store = [f = routes.store, self](Notification&) {
+            if (!PageFill::Active(self))
+                f();
+        };
         page.OnRange(EN_KILLFOCUS, first, last, store);
         page.OnRange(BN_CLICKED, first, last, store);
         if (routes.selectionStores)
             page.OnRange(CBN_SELCHANGE, first, last, store);
     }
     if (routes.editChanged) {
-        auto changed = [f = routes.editChanged](Notification&) { f(); };
+        auto changed = [f = routes.editChanged, self](Notification&) {
+            if (!PageFill::Active(self))
+                f();
+        };
         page.OnRange(EN_CHANGE, first, last, changed);
         // Enter in a one-line edit: the key hook has just set the flags.
         page.OnRange(EN_MAXTEXT, first, last, changed);
     }
     if (routes.spin)
-        page.OnRange(UDN_DELTAPOS, first, last, [f = routes.spin](Notification&) { f(); });
+        page.OnRange(UDN_DELTAPOS, first, last, [f = routes.spin, self](Notification&) {
+            if (!PageFill::Active(self))
+                f();
+        });
 }
 
 void RouteStoringControls(Window& page, std::function<void()> store, bool selectionStores)
@@ -64,8 +107,15 @@ void DoIOHandler::EnsureLoaded()
 void DoIOHandler::DoIO(int toControls)
 {
     EnsureLoaded();
-    if (ExchangeData(toControls) != 0)
+    if (toControls == 1) {
+        // Whatever the page writes into its controls while loading them is
+        // not the operator's edit.
+        const PageFill fill(GetWindow());
         ExchangeData(1);
+    } else if (ExchangeData(toControls) != 0) {
+        const PageFill fill(GetWindow());
+        ExchangeData(1);
+    }
     lastChangeCount = GetChangeCount();
 }
 

@@ -39,6 +39,22 @@ struct PageRoutes {
     std::function<void()> spin; // may be empty
     bool selectionStores = true;
 };
+// While an exchange routine writes a page's control, the notifications the
+// write raises (a text set raises EN_CHANGE as typing does) are the page's
+// own doing, not the operator's: the routed reactions below ignore them, so
+// a page half-way through loading never stores its half-filled controls.
+class PageFill {
+public:
+    explicit PageFill(const platform::ui::Window* page);
+    ~PageFill();
+    PageFill(const PageFill&) = delete;
+    PageFill& operator=(const PageFill&) = delete;
+    static bool Active(const platform::ui::Window* page);
+
+private:
+    const platform::ui::Window* page_;
+};
+
 constexpr int PageFirstControlId = 100;
 constexpr int PageLastControlId = 5000;
 void RoutePageControls(platform::ui::Window& page, const PageRoutes& routes);

@@ -1,5 +1,7 @@
 #include "core/windows/pages/PageExchange.h"
 
+#include "core/windows/pages/DoIOHandler.h"
+
 #include "platform/profile/CScan.h"
 #include "platform/ui/Dialog.h"
 
@@ -26,8 +28,10 @@ std::string ReadText(ExchangeContext& cx, int id) { return cx.page ? cx.page->Ge
 
 void ShowText(ExchangeContext& cx, int id, const std::string& text)
 {
-    if (cx.page && cx.page->GetDlgItemText(id) != text)
+    if (cx.page && cx.page->GetDlgItemText(id) != text) {
+        const PageFill fill(cx.page);
         cx.page->SetDlgItemText(id, text);
+    }
 }
 
 double Power10(int decimals) { return std::pow(10.0, std::clamp(decimals, 0, kMaxDecimals)); }

@@ -446,6 +446,31 @@ TEST(PageFramework, EditsStoreOnEnterOrFocusLossOnly)
     EXPECT_EQ(owner.record.flags, 4u) << "a click stores";
 }
 
+TEST(PageFramework, AFirstVisitAfterAnEnterElsewhereStoresNothing)
+{
+    // An Enter that closed another dialog leaves the flags armed; loading
+    // the controls raises their text changes, which must not store the
+    // controls not yet filled.
+    Flags flags;
+    flags.page = 1;
+    flags.second = 1;
+    Owner owner;
+    owner.record.name = "SonarData";
+    Shown shown(owner);
+    shown.page.Poll();
+    EXPECT_EQ(owner.stores, 0);
+    EXPECT_EQ(owner.record.name, "SonarData");
+    EXPECT_EQ(owner.record.number, 5);
+    EXPECT_EQ(shown.page.GetDlgItemText(IdText), "SonarData");
+    EXPECT_EQ(shown.page.GetDlgItemText(IdFloat), "1.00");
+    // The operator's own Enter in an edit still stores.
+    DialogDriver driver(shown.page);
+    driver.Retype(IdInt, "150");
+    driver.PressKey(IdInt, VK_RETURN);
+    EXPECT_EQ(owner.record.number, 150);
+    EXPECT_EQ(owner.record.name, "SonarData");
+}
+
 // A set-up dialog over the same record.
 class TestSetupDialog : public SetupDialog {
 public:
