@@ -7,8 +7,6 @@
 #include "platform/draw/DrawingContext.h"
 #include "platform/profile/Profile.h"
 #include "platform/serial/ParallelPort.h"
-#include "recording/PrintLineWorker.h"
-#include "recording/PrinterMessage.h"
 #include "display/waterfall/SonarDataCache.h"
 
 #include <algorithm>
@@ -22,17 +20,6 @@ namespace vantu {
 
 using namespace nerivade;
 namespace serial = platform::serial;
-
-namespace {
-
-// One finished line on its way through the print queue.
-class PrintLine : public PrinterMessage {
-public:
-    explicit PrintLine(std::vector<std::uint8_t> b) : bytes(std::move(b)) {}
-    std::vector<std::uint8_t> bytes;
-};
-
-} // namespace
 
 PrintCapabilities PrintCapabilities::Read(const std::string& type, const std::string& file, std::string* problem)
 {
@@ -121,25 +108,37 @@ PrintWorker::~PrintWorker() { Stop(); }
 
 void PrintWorker::Stop()
 {
-    if (worker_)
-        worker_->Stop();
-    worker_.reset();
-    device_.reset();
-    registers_.reset();
+    {
+        std::lock_guard l(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard l(lock_);
+    DropQueue();
+    ClosePort();
 }
 
 void PrintWorker::SetSettings(const PrintSettings& settings)
 {
-    std::lock_guard l(settingsLock_);
-    offered_ = settings;
+    {
+        std::lock_guard l(lock_);
+        offered_ = settings;
+    }
+    wake_.notify_all();
 }
 
 void PrintWorker::TakeSettings()
 {
-    std::lock_guard l(settingsLock_);
-    if (haveSettings_ && offered_.ChangeCount == settings_.ChangeCount)
-        return;
-    settings_ = offered_;
+    PrintSettings offered;
+    {
+        std::lock_guard l(lock_);
+        if (haveSettings_ && offered_.ChangeCount == settings_.ChangeCount)
+            return;
+        offered = offered_;
+    }
+    settings_ = std::move(offered);
     haveSettings_ = true;
     caps_ = PrintCapabilities::Read(settings_.Printer, sources_.CapabilityFile);
     for (Slot& s : ring_)
@@ -150,7 +149,7 @@ void PrintWorker::TakeSettings()
 PrinterStatus PrintWorker::GetStatus() const
 {
     PrinterStatus s;
-    s.BannerLines = bannerLines_;
+    s.BannerLines = bannerLines_.load();
     s.Sent = sent_.load();
     s.Waiting = queued_.load() - printed_.load();
     s.FailedOrDropped = failed_.load();
@@ -417,70 +416,141 @@ void PrintWorker::Queue(std::vector<std::uint8_t> bytes)
         return;
     }
     EnsureThread();
-    if (!worker_) {
-        ++failed_;
-        return;
+    {
+        std::lock_guard l(lock_);
+        if (stop_) {
+            ++failed_;
+            return;
+        }
+        lines_.push_back(std::move(bytes));
+        ++queued_;
     }
-    ++queued_;
-    if (worker_->Post(std::make_unique<PrintLine>(std::move(bytes)), false) != 0) {
-        --queued_;
-        ++failed_;
-    }
+    wake_.notify_all();
 }
 
 void PrintWorker::EnsureThread()
 {
-    if (worker_)
+    std::lock_guard l(lock_);
+    if (thread_.joinable() || stop_)
         return;
-    worker_ = std::make_unique<PrintLineWorker>(QueueLines);
-    PrintLineWorker::Steps steps;
-    steps.handle = [this](PrinterMessage& m) {
-        if (auto* line = dynamic_cast<PrintLine*>(&m))
-            Send(line->bytes);
-        ++printed_;
-    };
-    worker_->Start([] {}, std::move(steps));
+    thread_ = std::thread([this] { Run(); });
 }
 
-void PrintWorker::Send(std::span<const std::uint8_t> line)
+void PrintWorker::DropQueue()
 {
-    // Pace the lines when the printer asks for it.
-    const int interval = caps_.MinLineIntervalMS;
-    if (interval >= 1 && interval <= 5000) {
-        const std::uint32_t since = platform::clock::TickCount() - lastSendMs_;
-        if (since < static_cast<std::uint32_t>(interval))
-            std::this_thread::sleep_for(std::chrono::milliseconds(interval - static_cast<int>(since)));
+    const int n = static_cast<int>(lines_.size());
+    lines_.clear();
+    printed_ += n;
+    failed_ += n;
+}
+
+void PrintWorker::ClosePort()
+{
+    device_.reset();
+    registers_.reset();
+    portOpen_ = false;
+}
+
+void PrintWorker::Run()
+{
+    std::unique_lock l(lock_);
+    bool reloading = false;
+    while (!stop_) {
+        if (SettingsOffered()) {
+            portSettings_ = offered_;
+            havePortSettings_ = true;
+            reloading = true;
+        }
+        if (!portSettings_.Enabled) {
+            // Printer off: the port is let go and what waited is not printed;
+            // nothing more to do until the settings change.
+            ClosePort();
+            DropQueue();
+            reloading = false;
+            wake_.wait(l, [this] { return stop_ || SettingsOffered(); });
+            continue;
+        }
+        if (reloading) {
+            // A new port, output method or printer type: the old port is
+            // closed and the next line opens the one now set.
+            reloading = false;
+            ClosePort();
+            const std::string type = portSettings_.Printer;
+            l.unlock();
+            PrintCapabilities caps = PrintCapabilities::Read(type, sources_.CapabilityFile);
+            l.lock();
+            portCaps_ = std::move(caps);
+            wake_.wait_for(l, ReloadWait, [this] { return stop_; });
+            continue;
+        }
+        if (lines_.empty()) {
+            wake_.wait(l, [this] { return stop_ || SettingsOffered() || !lines_.empty(); });
+            continue;
+        }
+        // Pace the lines when the printer asks for it.
+        const int interval = portCaps_.MinLineIntervalMS;
+        if (interval >= 1 && interval <= 5000) {
+            const std::uint32_t since = platform::clock::TickCount() - lastSendMs_;
+            if (since < static_cast<std::uint32_t>(interval)) {
+                wake_.wait_for(l, std::chrono::milliseconds(interval - static_cast<int>(since)),
+                               [this] { return stop_ || SettingsOffered(); });
+                continue;
+            }
+        }
+        std::vector<std::uint8_t> line = std::move(lines_.front());
+        lines_.pop_front();
+        // The port, the copies and the counters are this thread's own while
+        // it sends; settings offered meanwhile wait for the next pass.
+        const PrintSettings settings = portSettings_;
+        const PrintCapabilities caps = portCaps_;
+        l.unlock();
+        lastSendMs_ = platform::clock::TickCount();
+        Send(line, settings, caps);
+        ++printed_;
+        l.lock();
     }
-    lastSendMs_ = platform::clock::TickCount();
-    const std::vector<std::uint8_t> bytes = EncodePrinterLine(line, caps_);
+    ClosePort();
+}
+
+void PrintWorker::Send(std::span<const std::uint8_t> line, const PrintSettings& settings, const PrintCapabilities& caps)
+{
+    const std::vector<std::uint8_t> bytes = EncodePrinterLine(line, caps);
     bool ok = false;
-    if (caps_.IOMethod == 0) {
-        if (!device_ && settings_.Port >= 1 && settings_.Port <= 7) {
-            device_ = serial::ParallelDevice::Open(serial::ParallelPortDevice(settings_.Port));
+    if (caps.IOMethod == 0) {
+        if (!device_ && settings.Port >= 1 && settings.Port <= 7) {
+            device_ = serial::ParallelDevice::Open(serial::ParallelPortDevice(settings.Port));
             if (device_)
                 device_->SetWriteTimeouts(0, 2000);
+            portOpen_ = device_ != nullptr;
         }
         if (device_) {
             std::size_t done = 0;
             if (consecutiveFailures_.load() > 0 && !bytes.empty()) {
                 // After a failure one byte first, to see the printer take data.
+                device_->SetWriteTimeouts(0, 2000);
                 done = device_->Write(bytes.data(), 1) == 1 ? 1 : 0;
             }
             if (consecutiveFailures_.load() == 0 || done == 1) {
                 const int n = device_->Write(bytes.data() + done, static_cast<int>(bytes.size() - done));
                 ok = n == static_cast<int>(bytes.size() - done);
             }
-            if (!ok)
+            if (!ok) {
+                // What the driver still holds of the failed line goes, so the
+                // next line starts on a line of its own.
+                device_->PurgeOutput();
                 device_->SetWriteTimeouts(0, 1000);
+            }
         }
     } else {
-        const int port = settings_.Port <= 0x100 ? 0x378 : settings_.Port;
-        if (!registers_ && port <= 0xFFFF)
+        const int port = settings.Port <= 0x100 ? 0x378 : settings.Port;
+        if (!registers_ && port <= 0xFFFF) {
             registers_ = serial::OpenPortRegisters(static_cast<std::uint16_t>(port));
+            portOpen_ = registers_ != nullptr;
+        }
         if (registers_) {
             const auto a = static_cast<std::uint16_t>(port);
             ok = true;
-            if (caps_.IOMethod == 1) {
+            if (caps.IOMethod == 1) {
                 registers_->Out(a + 2, 0x08);
                 registers_->Out(a + 2, 0x00);
                 for (std::uint8_t b : bytes) {

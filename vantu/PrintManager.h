@@ -14,23 +14,23 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::serial {
 class ParallelDevice;
 class PortRegisters;
 }
-namespace nerivade {
-class PrintLineWorker;
-}
-
 namespace vantu {
 
 struct SonarDataCacheElement;
@@ -110,6 +110,9 @@ public:
     static constexpr int BannerWidth = 512;
     static constexpr int BannerHeight = 128;
     static constexpr int BannerRedrawLines = 500;
+    // After a settings change the print thread closes the port, reads the
+    // printer type again and waits this long before it opens the port anew.
+    static constexpr std::chrono::milliseconds ReloadWait{500};
 
     PrintWorker(int printer, PrintSources sources);
     // Joins the print thread.
@@ -123,6 +126,8 @@ public:
     PrinterStatus GetStatus() const;
     // Stops the thread and drops the queue.
     void Stop();
+    // Whether the print thread holds the printer's port open.
+    bool PortOpen() const { return portOpen_.load(); }
 
     // Test access: the finished lines in order, before the queue (when a
     // capture is set, lines go there instead of the thread).
@@ -144,13 +149,24 @@ private:
     void Finish(Slot& slot, const SonarDataCacheElement& line);
     void DrawBanner(const Slot& slot, const SonarDataCacheElement& line);
     void Queue(std::vector<std::uint8_t> bytes);
-    void Send(std::span<const std::uint8_t> line);
     void EnsureThread();
+    // The print thread: its settings and capabilities are its own copies,
+    // taken under the lock, so the assembly may change its own at any time.
+    void Run();
+    void Send(std::span<const std::uint8_t> line, const PrintSettings& settings, const PrintCapabilities& caps);
+    void ClosePort();
+    // Under the lock: the waiting lines are dropped and counted.
+    void DropQueue();
+    bool SettingsOffered() const { return !havePortSettings_ || offered_.ChangeCount != portSettings_.ChangeCount; }
 
     int printer_;
     PrintSources sources_;
-    std::mutex settingsLock_;
+    // Guards what the pipeline, the pages and the print thread share: the
+    // offered settings, the line queue and the stop request.
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
     PrintSettings offered_;
+    // The assembly's copies (display pipeline thread).
     PrintSettings settings_;
     bool haveSettings_ = false;
     PrintCapabilities caps_;
@@ -158,11 +174,18 @@ private:
     int head_ = 0; // ring position of the newest slot
     int newestIndex_ = -1;
     std::vector<std::uint8_t> banner_; // BannerWidth x BannerHeight, 1 black
-    int bannerLines_ = 1000;
+    std::atomic<int> bannerLines_{1000};
     std::uint32_t lastPing_ = 0;
     bool bannerDrawnOnce_ = false;
 
-    std::unique_ptr<nerivade::PrintLineWorker> worker_;
+    std::thread thread_;
+    bool stop_ = false;
+    std::deque<std::vector<std::uint8_t>> lines_;
+    // The print thread's copies.
+    PrintSettings portSettings_;
+    PrintCapabilities portCaps_;
+    bool havePortSettings_ = false;
+    std::atomic<bool> portOpen_{false};
     std::atomic<int> queued_{0};
     std::atomic<int> printed_{0};
     std::atomic<int> sent_{0};
