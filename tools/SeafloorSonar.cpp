@@ -450,10 +450,21 @@ std::vector<std::uint8_t> SeafloorSonar::Reply(const Command& query) const
         word(static_cast<std::int32_t>(ms % 1000));
         break;
     }
-    case 40:
+    case 40: {
+        // A healthy towfish: one overflow so far, a 21.5 C bottle in 18.5 C
+        // water, a 47.8 V supply (the record's own units).
         payload.assign(100, 0);
-        payload[0] = 1; // pinging
+        const auto put = [&payload](std::size_t at, std::int32_t v) {
+            for (int i = 0; i < 4; ++i)
+                payload[at + static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+        };
+        put(0, StatusOverflows);
+        put(44, StatusBottleMilliDegC);
+        put(48, StatusAmbientMilliDegC);
+        put(52, StatusSupplyMilliVolts);
         break;
+    }
     case 122: {
         // Three pulses of the subsystem asked about, each with its class
         // (code >> 4), repetition rate, length and the description the

@@ -67,6 +67,11 @@ public:
         int bathymetricSubsystem = 0;
     };
     static constexpr int SubBottomSubsystem = 0;
+    // What its status reply (40) reports.
+    static constexpr std::int32_t StatusOverflows = 1;
+    static constexpr std::int32_t StatusBottleMilliDegC = 21500;
+    static constexpr std::int32_t StatusAmbientMilliDegC = 18500;
+    static constexpr std::int32_t StatusSupplyMilliVolts = 47800;
     static constexpr const char* DeviceName = "Seafloor Sonar";
 
     explicit SeafloorSonar(const Options& options);

@@ -1,5 +1,6 @@
 #include "vantu/StatusTexts.h"
 
+#include "core/LittleEndian.h"
 #include "core/SonarDataHeader.h"
 #include "display/waterfall/CoordinateText.h"
 #include "display/waterfall/SonarDataCache.h"
@@ -216,6 +217,19 @@ std::string FormatAlertText(std::uint32_t alerts)
 }
 
 std::string UpdateAlertPane(std::uint32_t alerts) { return alerts ? FormatAlertText(alerts) : std::string(); }
+
+SonarStatusFields ReadSonarStatusRecord(std::span<const std::uint8_t> record)
+{
+    constexpr std::size_t OverflowsAt = 0, BottleAt = 44, AmbientAt = 48, SupplyAt = 52;
+    SonarStatusFields f;
+    if (record.size() < SupplyAt + 4)
+        return f;
+    f.Overflows = nerivade::LeReadI32(record, OverflowsAt);
+    f.BottomMilliDegC = nerivade::LeReadI32(record, BottleAt);
+    f.AmbientMilliDegC = nerivade::LeReadI32(record, AmbientAt);
+    f.SupplyMilliVolts = nerivade::LeReadI32(record, SupplyAt);
+    return f;
+}
 
 std::string FormatStatusLine(const SonarStatusSnapshot& s, const StatusCustomBlock& custom, const StatusLineContext& c)
 {

@@ -49,6 +49,19 @@ std::string FormatAlertText(std::uint32_t alerts);
 // What the main frame's alert slot shows: the alert text, empty without alerts.
 std::string UpdateAlertPane(std::uint32_t alerts);
 
+// What the status line shows of the sonar's own status record (the reply to
+// status request 40): its overflow count, supply in millivolts and the
+// bottle and ambient temperatures in thousandths of a degree C.
+struct SonarStatusFields {
+    std::int32_t Overflows = 0;
+    std::int32_t SupplyMilliVolts = 0;
+    std::int32_t AmbientMilliDegC = 0;
+    std::int32_t BottomMilliDegC = 0;
+};
+// The fields of a status record (overflows at 0, bottle temperature at 44,
+// ambient at 48, supply at 52, little-endian); zeros when it is too short.
+SonarStatusFields ReadSonarStatusRecord(std::span<const std::uint8_t> record);
+
 // What the status line reads beside the snapshot.
 struct StatusLineContext {
     // Input channels of the sonar subsystem entries 0, 1 and 2.
@@ -57,12 +70,7 @@ struct StatusLineContext {
     std::optional<double> Display0RangeM;
     float ReflectionCoefficient = 0;
     // The sonar interface's status record (each x 1000 but the overflows).
-    struct {
-        std::int32_t Overflows = 0;
-        std::int32_t SupplyMilliVolts = 0;
-        std::int32_t AmbientMilliDegC = 0;
-        std::int32_t BottomMilliDegC = 0;
-    } Sonar;
+    SonarStatusFields Sonar;
 };
 std::string FormatStatusLine(const SonarStatusSnapshot& snapshot, const StatusCustomBlock& custom,
                              const StatusLineContext& context);

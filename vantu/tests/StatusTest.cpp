@@ -1,5 +1,6 @@
 // Status processing, alerts, the beeper and the readout texts.
 
+#include "core/LittleEndian.h"
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/clock/Clock.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -415,7 +417,15 @@ TEST(StatusTexts, StatusLineItems)
     c.SubsystemChannels[0] = {3, 4};
     c.Display0RangeM = 10.0;
     c.ReflectionCoefficient = 0.25f;
-    c.Sonar = {3, 48000, 21500, 9000};
+    // The sonar's status record as it arrives: overflows at 0, the bottle
+    // at 44 and the water at 48 (thousandths of a degree), supply at 52 (mV).
+    std::vector<std::uint8_t> record(100, 0);
+    nerivade::LeWriteI32(record, 0, 3);
+    nerivade::LeWriteI32(record, 44, 9000);
+    nerivade::LeWriteI32(record, 48, 21500);
+    nerivade::LeWriteI32(record, 52, 48000);
+    c.Sonar = ReadSonarStatusRecord(record);
+    EXPECT_EQ(ReadSonarStatusRecord(std::span(record).first(55)).SupplyMilliVolts, 0) << "a short record";
 
     struct Case {
         std::uint32_t flags;

@@ -16,6 +16,7 @@
 #include "vantu/GeneralSettings.h"
 #include "core/acquisition/MessageLog.h"
 #include "vantu/NavigationInput.h"
+#include "vantu/RecentFileList.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/StatusSettingsStore.h"
@@ -53,6 +54,7 @@ std::string ProgramStatusText(SonarIF& sonar, StatusSettingsStore& status)
     }
     context.Display0RangeM = DisplayStartRangeM(0);
     context.ReflectionCoefficient = status.GetReflectionCoefficient();
+    context.Sonar = ReadSonarStatusRecord(sonar.GetSonarStatus());
     std::string text = FormatStatusLine(status.GetStatusSnapshot(), status.GetCustomFields(), context);
     if (text.size() > CMainFrame::StatusTextMax)
         text.resize(CMainFrame::StatusTextMax);
@@ -247,6 +249,19 @@ void CMainFrame::BindCommands()
             services_.saveConfigurationAs();
     });
     OnCommand(LoadConfiguration, [this] { OnLoadConfiguration(); });
+    for (int i = 0; i < RecentFileList::Entries; ++i) {
+        OnCommand(RecentFileFirst + i, [this, i] {
+            if (!services_.recent || i >= static_cast<int>(services_.recent->Files().size()))
+                return;
+            const std::string file = services_.recent->Files()[static_cast<std::size_t>(i)];
+            // A file gone since is taken off the list.
+            if (!OpenSettingsFile(file)) {
+                services_.recent->Remove(file);
+                ShowRecentFiles();
+            }
+        });
+        OnUpdateCommand(RecentFileFirst + i, [](ui::CmdUI& cmd) { cmd.Enable(true); });
+    }
     OnCommand(AppExit, [this] { OnClose(); });
     OnCommand(Customize, [] {});
 }
@@ -499,16 +514,64 @@ void CMainFrame::OnLoadConfiguration()
     if (!modules.ChooseSettingsFile(false))
         return;
     const std::string chosen = modules.GetConfigurationFile();
+    modules.SetConfigurationFile(previous);
+    OpenSettingsFile(chosen);
+}
+
+bool CMainFrame::OpenSettingsFile(const std::string& file)
+{
     // Only a settings file is loaded: a missing file, a folder or a file
-    // without a single section would load every default instead.
+    // without a single section (a recording dropped by mistake) would load
+    // every default instead.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(platform::profile::NativePath(chosen), error)
-        || platform::profile::GetPrivateProfileSectionNames(chosen).empty()) {
-        modules.SetConfigurationFile(previous);
-        return;
-    }
+    if (!std::filesystem::is_regular_file(platform::profile::NativePath(file), error)
+        || platform::profile::GetPrivateProfileSectionNames(file).empty())
+        return false;
+    services_.modules->SetConfigurationFile(file);
     if (services_.loadConfiguration)
-        services_.loadConfiguration(chosen);
+        services_.loadConfiguration(file);
+    if (services_.recent) {
+        services_.recent->Add(file);
+        ShowRecentFiles();
+    }
+    return true;
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& files)
+{
+    // Each in turn, as if opened one after the other: the last one dropped
+    // is the settings in force and the newest recent file.
+    for (const std::string& file : files)
+        OpenSettingsFile(file);
+}
+
+void CMainFrame::ShowRecentFiles()
+{
+    ui::Menu file = GetMenu().GetSubMenu(0);
+    if (!services_.recent || file.IsNull())
+        return;
+    // The recent files follow "Printer On" and its separator, before the
+    // exits: that tail is laid out again, the exits as they were.
+    int at = -1;
+    for (int i = 0; i < file.GetMenuItemCount(); ++i)
+        if (file.GetMenuItemID(i) == PrinterOn)
+            at = i + 2;
+    if (at < 0 || at > file.GetMenuItemCount())
+        return;
+    std::vector<std::pair<int, std::string>> exits;
+    while (file.GetMenuItemCount() > at) {
+        const int id = file.GetMenuItemID(at);
+        if (id > 0 && (id < RecentFileFirst || id >= RecentFileFirst + RecentFileList::Entries))
+            exits.emplace_back(id, file.GetMenuString(at, ui::MF_BYPOSITION));
+        file.RemoveMenu(at, ui::MF_BYPOSITION);
+    }
+    const std::vector<std::string>& files = services_.recent->Files();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        file.AppendMenu(ui::MF_STRING, RecentFileFirst + static_cast<int>(i), "&" + std::to_string(i + 1) + " " + files[i]);
+    if (!files.empty())
+        file.AppendMenu(ui::MF_SEPARATOR);
+    for (const auto& [id, text] : exits)
+        file.AppendMenu(ui::MF_STRING, id, text);
 }
 
 // ------------------------------------------------------------------ status
