@@ -4,18 +4,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
@@ -306,6 +309,23 @@ bool DialogDriver::ChooseMenuItem(int id) {
   a->trigger();
   Settle();
   return true;
+}
+
+void DialogDriver::DropFiles(const std::vector<std::string>& files) {
+  QWidget* w = window_.Widget();
+  if (w == nullptr) return;
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+  mime.setUrls(urls);
+  const QPoint at = w->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  if (enter.isAccepted()) {
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+  }
+  Settle();
 }
 
 void DialogDriver::Close() {

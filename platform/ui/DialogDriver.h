@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Messages.h"
 
@@ -55,6 +56,8 @@ class DialogDriver {
   // Chooses the item of that command id from the dialog's menu bar; false
   // when the bar has no such enabled item.
   bool ChooseMenuItem(int id);
+  // Files dragged from a file manager and dropped on the window.
+  void DropFiles(const std::vector<std::string>& files);
   // The close box of the window.
   void Close();
   // A picture of the window as drawn, written as PNG.

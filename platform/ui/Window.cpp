@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 
 #include <chrono>
 #include <mutex>
@@ -202,6 +205,21 @@ bool WindowImpl::eventFilter(QObject* watched, QEvent* e) {
     if (alive) owner.OnClose();
     return true;
   }
+  if (watched == widget && acceptFiles && alive
+      && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop)) {
+    auto* drop = static_cast<QDropEvent*>(e);
+    std::vector<std::string> files;
+    if (drop->mimeData() != nullptr)
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    if (files.empty()) {
+      e->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    if (e->type() == QEvent::Drop) owner.OnDropFiles(files);
+    return true;
+  }
   if (e->type() == QEvent::ToolTip && toolTips && alive) {
     for (const ControlEntry& c : controls) {
       if (c.widget == watched) {
@@ -230,6 +248,13 @@ Window::~Window() {
 }
 
 bool Window::HasWindow() const { return impl_->widget != nullptr; }
+
+void Window::DragAcceptFiles(bool accept) {
+  impl_->acceptFiles = accept;
+  if (QWidget* w = Widget()) w->setAcceptDrops(accept);
+}
+
+void Window::OnDropFiles(const std::vector<std::string>&) {}
 
 QWidget* Window::Widget() const { return impl_->widget.data(); }
 

@@ -84,6 +84,11 @@ class Window {
   void EnableToolTips(bool enable = true);
   virtual std::string OnToolTipText(int controlId);
 
+  // Files dragged from a file manager and dropped on the window (local files
+  // only, in the order dropped) go to OnDropFiles while accepted.
+  void DragAcceptFiles(bool accept = true);
+  virtual void OnDropFiles(const std::vector<std::string>& files);
+
   // Routing of control notifications.
   using NotifyHandler = std::function<void(Notification&)>;
   void On(NotifyCode code, int id, NotifyHandler handler);

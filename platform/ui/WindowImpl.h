@@ -58,6 +58,7 @@ class WindowImpl : public QObject {
   bool ready = false;        // controls built; notifications flow
   int quiet = 0;             // the framework itself is changing controls
   bool toolTips = false;
+  bool acceptFiles = false;  // DragAcceptFiles
   std::string shownToolTip;  // what the last hover showed
   process::WindowTitleRegistry::Entry title;  // a top-level window can be found by its title
   std::vector<ControlEntry> controls;  // template order

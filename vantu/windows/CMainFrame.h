@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 class ToolBar;
@@ -30,6 +31,7 @@ class DisplayParameterStore;
 class GeneralSettings;
 class MessageLog;
 class NetworkLinks;
+class RecentFileList;
 class SonarIF;
 class StatusSettingsStore;
 class StorageSettingsStore;
@@ -72,12 +74,22 @@ public:
         // The application's configuration commands.
         std::function<void()> saveConfigurationAs;
         std::function<void(const std::string& file)> loadConfiguration;
+        // The settings files opened last (none: no list in the File menu).
+        RecentFileList* recent = nullptr;
     };
 
     CMainFrame(Handlers handlers, Services services);
     ~CMainFrame() override;
 
     void OnStartupPhase(int phase) override;
+    // Loads a settings file the operator chose (Load Configuration, the
+    // recent-file list, a file dropped on the window) and makes it the
+    // newest of the recent files; false, and nothing loaded, when it is no
+    // settings file.
+    bool OpenSettingsFile(const std::string& file);
+    // The File menu's recent files after "Printer On", newest first.
+    void ShowRecentFiles();
+    void OnDropFiles(const std::vector<std::string>& files) override;
     void PeriodicUpdate() override;
 
     // Clamped to -400..400; stored, announced and shown when it differs.

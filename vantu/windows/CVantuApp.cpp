@@ -4,6 +4,7 @@
 #include "core/SettingsRefusals.h"
 #include "core/SettingsSection.h"
 #include "platform/process/MessageBox.h"
+#include "platform/process/Priority.h"
 #include "platform/profile/Profile.h"
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Application.h"
@@ -133,6 +134,7 @@ CVantuApp::CVantuApp(const Services& services) : services_(WithDefaults(services
         frame.modules = services_.modules;
         frame.saveConfigurationAs = [this] { SaveConfigurationAs(); };
         frame.loadConfiguration = [this](const std::string& file) { LoadConfiguration(file); };
+        frame.recent = &recent_;
         return std::make_unique<CMainFrame>(std::move(handlers), std::move(frame));
     };
     CVantuApp* none = nullptr;
@@ -323,6 +325,11 @@ bool CVantuApp::InitInstance()
         // button is held.
         DisplayReadout::Instance().SetStatusSink([main](const std::string& text) { main->OnStatusMouseMove(text); });
     }
+    // Settings files dropped on the main window are opened as the File
+    // menu opens them.
+    frame_->DragAcceptFiles(true);
+    if (auto* main = dynamic_cast<CMainFrame*>(frame_.get()))
+        main->ShowRecentFiles();
     if (!frame_->IsWindowVisible())
         frame_->ShowWindow(platform::ui::SW_SHOW);
     OpenExtraWaterfallWindows();
@@ -362,10 +369,17 @@ void CVantuApp::ReadSystemConfig()
 
 void CVantuApp::LoadTimerSettings()
 {
+    // The first time only: the recent-file list of the File menu.
+    if (!MainSettingsRead())
+        recent_.Load();
     SettingsSection s;
     SettingsOpenSection(s, "Main");
-    // Kept and saved; the process keeps the priority the system gave it.
+    // Non-zero asks for a high process priority: ten nice steps above the
+    // one the program started with, where the system allows it.
     Priority = SettingsReadInt(s, "Priority", 0);
+    using platform::process::ProcessPriority;
+    if (!platform::process::SetProcessPriority(Priority != 0 ? ProcessPriority::High : ProcessPriority::Normal))
+        MessageLog::Instance().AddLine("PRIORITY : The system refused the high priority");
     TimerSource = SettingsReadInt(s, "TimerSource", -1);
     if (TimerSource >= 0)
         nerivade::ClockSelectSource(TimerSource);
@@ -399,6 +413,7 @@ void CVantuApp::SaveConfiguration(const std::string& file)
         DisplaysManager::Instance().Save();
         services_.config->Save();
         SettingsWriteInt(s, "SystemVersion", SystemVersion);
+        recent_.Save();
         if (CfgSheet* sheet = DisplaysManager::Instance().GetCfgSheet())
             sheet->SaveGraphAndCaptureSettings();
     });

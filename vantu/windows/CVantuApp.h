@@ -9,6 +9,7 @@
 // (the toolkit and message loop), which main() makes first.
 
 #include "platform/process/WindowTitleRegistry.h"
+#include "vantu/RecentFileList.h"
 #include "vantu/windows/VantuFrame.h"
 
 #include <functional>
@@ -89,6 +90,7 @@ public:
     void SetFrameFactory(FrameFactory factory) { frameFactory_ = std::move(factory); }
     VantuFrame* MainFrame() const { return frame_.get(); }
     const Services& GetServices() const { return services_; }
+    const RecentFileList& RecentFiles() const { return recent_; }
 
     int TimerSource = -1;
     int Priority = 0;
@@ -116,6 +118,7 @@ private:
     platform::process::WindowTitleRegistry::Entry instance_;
     int exitCount_ = 0;
     bool ownsRunningCounter_ = false;
+    RecentFileList recent_;
 };
 
 // The settings-file dialog of the open and save forms.

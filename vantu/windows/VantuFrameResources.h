@@ -44,6 +44,8 @@ constexpr int PrinterOn = 32830;
 constexpr int SaveConfiguration = 32831;
 constexpr int ExitWithoutSaving = 32832;
 constexpr int LoadConfiguration = 32833;
+// The File menu's recent files, newest first (eight ids from here).
+constexpr int RecentFileFirst = 57616;
 constexpr int Customize = 32793;
 constexpr int MiscChangeMade = 32797;
 constexpr int AppExit = 57665;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/process/Beep.h"
 #include "platform/process/MessageBox.h"
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/process/Priority.h"
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/testing/TestFolder.h"
@@ -99,6 +101,20 @@ TEST(MessageBoxes, RecorderAnswersFromItsScriptOnAnyThreadAndRestoresTheHandlerB
   ASSERT_EQ(outer.size(), 1u);
   EXPECT_EQ(outer[0].text, "after");
   pp::SetMessageBoxHandler(nullptr);
+}
+
+TEST(Priority, HighIsTenBelowTheStartAndNormalGoesBack) {
+  using platform::process::ProcessPriority;
+  const int normal = platform::process::NiceValueOf(ProcessPriority::Normal);
+  EXPECT_EQ(platform::process::NiceValueOf(ProcessPriority::High), std::max(normal - 10, -20));
+  const int before = platform::process::CurrentNiceValue();
+  // Raising needs a privilege the machine may not give; either way the
+  // threads keep a value the call accounts for.
+  const bool high = platform::process::SetProcessPriority(ProcessPriority::High);
+  EXPECT_EQ(platform::process::CurrentNiceValue(), high ? platform::process::NiceValueOf(ProcessPriority::High) : before);
+  // Going back down is always allowed.
+  EXPECT_TRUE(platform::process::SetProcessPriority(ProcessPriority::Normal));
+  EXPECT_EQ(platform::process::CurrentNiceValue(), normal);
 }
 
 TEST(Beeps, HandlerReceivesToneAndDuration) {

@@ -7,6 +7,7 @@
 #include "core/windows/pages/tests/ScriptedChooser.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/process/Priority.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
@@ -17,9 +18,13 @@
 #include "vantu/DisplayParameterStore.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "vantu/EnterKeyFlags.h"
+#include "core/acquisition/MessageLog.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "vantu/SonarIF.h"
+#include "vantu/StorageSettings.h"
+#include "vantu/windows/CMainFrame.h"
+#include "vantu/windows/VantuFrameResources.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
 
@@ -31,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace vantu::test {
@@ -156,6 +162,21 @@ TEST_F(AppTest, SettingsFilesLoadAndSaveThroughTheProfileAndRestoreIt)
     EXPECT_EQ(platform::profile::ApplicationProfile(), "before.ini");
     EXPECT_TRUE(p.app.MainSettingsRead());
     EXPECT_EQ(p.app.Priority, 1);
+    {
+        // Priority 1 is high: ten nice steps up where the system allows it;
+        // the event log says when it does not.
+        using platform::process::ProcessPriority;
+        MessageLog& log = MessageLog::Instance();
+        bool refused = false;
+        for (int i = 1; i <= log.GetLineCount(); ++i)
+            if (const auto line = log.GetLine(i))
+                refused |= line->find("PRIORITY : The system refused the high priority") != std::string::npos;
+        const int nice = platform::process::CurrentNiceValue();
+        EXPECT_TRUE(refused ? nice == platform::process::NiceValueOf(ProcessPriority::Normal)
+                            : nice == platform::process::NiceValueOf(ProcessPriority::High))
+            << nice;
+        platform::process::SetProcessPriority(ProcessPriority::Normal);
+    }
     EXPECT_EQ(p.app.TimerSource, 2);
     EXPECT_EQ(p.config.NumSplits[0], 2);
     EXPECT_EQ(p.links.GetSettings().SonarData.Port, 1901);
@@ -322,6 +343,62 @@ TEST_F(AppTest, ARefusedSaveIsToldAndAnotherFileTakesTheSettings)
     EXPECT_TRUE(chooser->asked.save);
     EXPECT_EQ(Read("Elsewhere.Qnf", "Main", "SystemVersion"), "11");
     EXPECT_EQ(Read("VantuDefaults.Qnf", "Main", "SystemVersion"), "<missing>");
+}
+
+TEST_F(AppTest, TheRecentFilesAreTheLastEightOpenedInOrderAcrossARestart)
+{
+    const std::string defaults = "[Message]\nEnableNetworkIO=0\n[SBSonar0]\nFlags=0\n[SBSonar1]\nFlags=0\n"
+                                 "[SBSonar2]\nFlags=0\n";
+    Write("VantuDefaults.Qnf", defaults);
+    std::vector<std::string> surveys;
+    for (int i = 1; i <= 9; ++i) {
+        surveys.push_back((dir_ / ("Survey" + std::to_string(i) + ".Qnf")).string());
+        std::ofstream(surveys.back()) << defaults << "[Storage]\nRecordFile=Survey" << i << "\n";
+    }
+    // A recording dropped by mistake is no settings file.
+    const std::string recording = (dir_ / "Line000.qdx").string();
+    std::ofstream(recording) << std::string(16, '\x01');
+    const auto menuText = [](CMainFrame& frame, int i) {
+        return frame.GetMenu().GetMenuString(frame_ids::RecentFileFirst + i);
+    };
+    std::vector<std::string> newestFirst;
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        auto* frame = dynamic_cast<CMainFrame*>(p.app.MainFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(p.app.RecentFiles().Files().empty());
+        platform::ui::DialogDriver driver(*frame);
+        // One dropped on the main window, then three at once, then the rest
+        // with the recording.
+        driver.DropFiles({surveys[0]});
+        EXPECT_EQ(StorageSettingsStore::Instance().GetSettings().RecordFile, "Survey1") << "the dropped file loaded";
+        driver.DropFiles({surveys[1], surveys[2], surveys[3]});
+        driver.DropFiles({surveys[4], surveys[5], surveys[6], surveys[7], surveys[8], recording});
+        newestFirst.assign(surveys.rbegin(), surveys.rbegin() + 8);
+        EXPECT_EQ(p.app.RecentFiles().Files(), newestFirst);
+        EXPECT_EQ(menuText(*frame, 0), "&1 " + surveys[8]);
+        EXPECT_EQ(menuText(*frame, 7), "&8 " + surveys[1]);
+        EXPECT_EQ(StorageSettingsStore::Instance().GetSettings().RecordFile, "Survey9");
+        // Choosing one opens it and makes it the newest.
+        EXPECT_EQ(frame->GetMenu().GetMenuState(frame_ids::RecentFileFirst + 2) & platform::ui::MF_GRAYED, 0);
+        ASSERT_TRUE(frame->SendCommand(frame_ids::RecentFileFirst + 2));
+        EXPECT_EQ(StorageSettingsStore::Instance().GetSettings().RecordFile, "Survey7");
+        newestFirst.erase(newestFirst.begin() + 2);
+        newestFirst.insert(newestFirst.begin(), surveys[6]);
+        EXPECT_EQ(p.app.RecentFiles().Files(), newestFirst);
+        EXPECT_TRUE(frame->SendCommand(frame_ids::AppExit));
+        EXPECT_TRUE(p.app.ExitDone());
+    }
+    // The next start shows the same list.
+    DisplayParameterStore::Instance().ResetDisplayCountForTest();
+    Program again;
+    ASSERT_TRUE(again.app.InitInstance());
+    EXPECT_EQ(again.app.RecentFiles().Files(), newestFirst);
+    auto* frame = dynamic_cast<CMainFrame*>(again.app.MainFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(menuText(*frame, 0), "&1 " + surveys[6]);
+    again.app.ExitSequence();
 }
 
 using namespace platform::ui::tmpl;
