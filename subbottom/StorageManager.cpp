@@ -539,6 +539,14 @@ void StorageManager::OpenPlaybackFile()
                                                       : settings_.PlaybackDir + "\\" + settings_.PlaybackFile;
         playbackProblem_.clear();
         playedFromFile_ = 0;
+        // The playback page names a file as the record page names a
+        // recording, by its base ("SonarData"), while the recorder writes
+        // "SonarData.qdx": a name that is no file plays the recording of
+        // that base, so the two pages' defaults meet.
+        std::error_code ec;
+        if (!settings_.PlaybackFile.empty() && !std::filesystem::is_regular_file(Native(playbackPath_), ec)
+            && std::filesystem::is_regular_file(Native(playbackPath_ + ".qdx"), ec))
+            playbackPath_ += ".qdx";
         playback_.reset(std::fopen(Native(playbackPath_).c_str(), "rb"));
         if (!playback_) {
             const int error = errno;

@@ -18,8 +18,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,29 @@ enum DataHeader : std::size_t {
 std::string JoinPath(const std::string& dir, const std::string& file)
 {
     return dir.empty() ? file : dir + "\\" + file;
+}
+
+bool FileExists(const std::string& name)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(platform::profile::NativePath(name), ec);
+}
+
+// The playback page names a file as the record page names a recording, by
+// its base ("SonarData"), while the recorder writes "SonarData000.qdx" on:
+// a name that is no file plays the newest recording of that base (the one
+// of the highest index), so the two pages' defaults meet.
+std::string PlaybackFileFor(const std::string& named)
+{
+    if (named.empty() || FileExists(named))
+        return named;
+    for (int i = StorageDataProcessor::MaxIndex; i >= 0; --i) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%03d.qdx", i);
+        if (FileExists(named + suffix))
+            return named + suffix;
+    }
+    return named;
 }
 
 void SetType(SonarMessage* message, std::uint16_t type)
@@ -176,7 +201,7 @@ void StorageDataProcessor::OpenFiles()
     bytesWritten_ = 0;
     bytesAtReopen_ = 0;
     if (settings_.Mode == StorageSettings::Playback) {
-        fileName_ = JoinPath(settings_.PlaybackDir, settings_.PlaybackFile);
+        fileName_ = PlaybackFileFor(JoinPath(settings_.PlaybackDir, settings_.PlaybackFile));
         nativeName_ = platform::profile::NativePath(fileName_);
         file_ = std::fopen(nativeName_.c_str(), "rb");
         if (file_) {
@@ -276,10 +301,14 @@ void StorageDataProcessor::UpdateFileStatus()
     }
     s.State = state_;
     s.Reserved = 0;
+    // The disk the record files go to: without a record folder they go to
+    // the working folder, whose disk fills as well (-1 only when the folder
+    // cannot be measured).
     s.FreeSpaceMB = -1;
-    if (!settings_.RecordDir.empty()) {
+    {
         std::error_code ec;
-        const auto space = std::filesystem::space(platform::profile::NativePath(settings_.RecordDir), ec);
+        const std::string folder = settings_.RecordDir.empty() ? "." : platform::profile::NativePath(settings_.RecordDir);
+        const auto space = std::filesystem::space(folder, ec);
         if (!ec)
             s.FreeSpaceMB = static_cast<std::int32_t>(std::min<std::uintmax_t>(space.available / 1000000, 2147483647));
     }

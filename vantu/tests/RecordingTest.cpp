@@ -320,22 +320,51 @@ TEST_F(RecordingTest, TheDefaultFolderRecordsIntoItsDriveAndPlaysBack)
         s.Mode = 0;
     });
     EXPECT_EQ(State(), RecordFileStatus::Recording);
+    EXPECT_GE(store.GetFileStatus().FreeSpaceMB, 0) << "the drive's disk";
     const Bytes ping = Ping(1);
     Post(ping);
     WriteGathered();
     const fs::path file = drives / "C" / "SonarData000.qdx";
     EXPECT_TRUE(WaitFor([&] { return fs::exists(file) && fs::file_size(file) == ping.size(); }));
     Set([](StorageSettings& s) { s.Mode = 2; });
+    // The playback page's defaults ("C:", "SonarData") name the recording by
+    // its base: the newest recording of that base plays.
+    const Bytes second = Ping(2);
+    Set([](StorageSettings& s) { s.Mode = 0; });
+    Post(second);
+    WriteGathered();
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(drives / "C" / "SonarData001.qdx"); }));
+    Set([](StorageSettings& s) { s.Mode = 2; });
     Set([](StorageSettings& s) {
-        s.PlaybackDir = "c:\\";
-        s.PlaybackFile = "SonarData000.qdx";
+        s.PlaybackDir = StorageSettings{}.PlaybackDir;
+        s.PlaybackFile = StorageSettings{}.PlaybackFile;
         s.PlaybackRate = 50;
         s.Mode = 1;
     });
     EXPECT_EQ(State(), RecordFileStatus::PlayingBack);
+    EXPECT_EQ(store.GetFileStatus().FileName, "C:\\SonarData001.qdx");
     EXPECT_TRUE(PlayUntil(1));
     ASSERT_EQ(Played().size(), 1u);
-    EXPECT_EQ(Played()[0], ping);
+    EXPECT_EQ(Played()[0], second);
+    Set([](StorageSettings& s) { s.Mode = 2; });
+    // A name of a file plays that file.
+    Set([](StorageSettings& s) {
+        s.PlaybackDir = "c:\\";
+        s.PlaybackFile = "SonarData000.qdx";
+        s.Mode = 1;
+    });
+    EXPECT_TRUE(PlayUntil(2));
+    EXPECT_EQ(Played().back(), ping);
+    Set([](StorageSettings& s) { s.Mode = 2; });
+    // Without a record folder the files go to the working folder, whose
+    // disk is measured too.
+    Set([&](StorageSettings& s) {
+        s.RecordDir = "";
+        s.RecordFile = (profile.Dir() / "Line").string();
+        s.Mode = 0;
+    });
+    EXPECT_EQ(State(), RecordFileStatus::Recording);
+    EXPECT_GE(store.GetFileStatus().FreeSpaceMB, 0);
     Set([](StorageSettings& s) { s.Mode = 2; });
 
     Set([&](StorageSettings& s) {

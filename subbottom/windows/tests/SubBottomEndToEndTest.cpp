@@ -687,6 +687,66 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
     platform::profile::SetDriveRoot(savedRoot);
 }
 
+TEST_F(SubBottomApp, PlaybackWithThePageDefaultsPlaysTheRecordingMadeWithTheRecorderDefaults)
+{
+    // Neither page's names set: the recorder writes "SonarData.qdx" into
+    // "C:", and the playback page's "SonarData" in "C:" names that recording.
+    const std::string savedRoot = platform::profile::DriveRoot();
+    platform::profile::SetDriveRoot((dir_ / "drives").string());
+    SeafloorSonar sonar(SubBottomPings());
+    ASSERT_TRUE(sonar.Running());
+    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nPlaybackRate=1000\n");
+    {
+        Program p;
+        ASSERT_TRUE(p.app.InitInstance());
+        CMainFrame* frame = p.app.MainFrame();
+        StorageManager* storage = p.app.Recorder();
+        ASSERT_NE(storage, nullptr);
+        frame->SendCommand(ID_RECORD);
+        const fs::path file = dir_ / "drives" / "C" / "SonarData.qdx";
+        EXPECT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > 10 * (16 + 240 + 1600); },
+                                           std::chrono::seconds(30)));
+        frame->SendCommand(ID_RECORD);
+        ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; },
+                                           std::chrono::seconds(5)));
+        ASSERT_TRUE(fs::exists(file));
+        frame->SendCommand(ID_PLAYBACK);
+        EXPECT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().playbackState == 2; },
+                                           std::chrono::seconds(30)))
+            << storage->GetFileStatus().playbackState;
+        EXPECT_EQ(storage->GetFileStatus().playbackBytesRead, static_cast<double>(fs::file_size(file)));
+        frame->SendCommand(ID_EXIT_NO_SAVE);
+    }
+    platform::profile::SetDriveRoot(savedRoot);
+}
+
+TEST_F(SubBottomApp, TheFirstVisitOfEveryOptionsPageAfterAnEnterElsewhereChangesNoSetting)
+{
+    Write("NerivadeSBPLastUsed.Qnf", "[Message]\nEnableNetworkIO=0\n[Storage]\nRecordFile=Line\nPlaybackFile=Line.qdx\n");
+    Program p;
+    ASSERT_TRUE(p.app.InitInstance());
+    SetupSheet* sheet = p.app.MainFrame()->GetSetupSheet();
+    ASSERT_NE(sheet, nullptr);
+    p.app.SaveAll();
+    const std::string file = platform::profile::NativePath(platform::profile::ApplicationProfile());
+    const std::string before = ReadAll(file);
+    ASSERT_FALSE(before.empty()) << file;
+    p.app.MainFrame()->SendCommand(ID_CONTROL_PANEL);
+    for (int page = 0; page < sheet->GetPageCount(); ++page) {
+        // An Enter pressed in another window arms both flags.
+        p.manager.PageEnterKeyFlag = 1;
+        p.manager.EnterKeyFlag = 1;
+        sheet->SetActivePage(page);
+        Application::PumpMessages();
+        sheet->Tick();
+    }
+    p.app.SaveAll();
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(StorageSettingsStore::Instance().GetSettings().RecordFile, "Line");
+    p.app.MainFrame()->SendCommand(ID_EXIT_NO_SAVE);
+    vantu::ClearEnterFlags();
+}
+
 } // namespace subbottom::test
 
 namespace subbottom::test {
