@@ -382,11 +382,12 @@ void SegyDataProcessor::SynchroniseClock(int kind, CBytes payload)
     float filtered = filteredOffset_.load();
     if (std::abs(d) > 5000) {
         // The computer's clock is set only where the program may set it;
-        // otherwise the program's own clock takes the sentence time.
+        // otherwise the program's own clock takes the sentence time and
+        // keeps it (a settings load realigns with the computer's clock).
         if (options_.clockSetAllowed && options_.clockSetAllowed()) {
             ClockSetSystemTime(sentence);
         } else {
-            ClockSetReference(sentence);
+            ClockHoldReference(sentence);
         }
         filtered = 0;
         residual_ = 0;

@@ -33,6 +33,9 @@ std::mutex g_firstUseMutex;
 std::atomic<int> g_performanceCounterState{kNotTried};
 std::atomic<int64_t> g_performanceFrequency{0};
 std::atomic<bool> g_softwareClock{false};
+// The reference was taken from a time source the program may not pass to the
+// computer's clock: a resynchronisation must not put the computer's time back.
+std::atomic<bool> g_referenceHeld{false};
 
 // --- Reference ring ---
 
@@ -374,6 +377,7 @@ int ClockSetSystemTime(TimeValue& time)
         }
         if (ClockSetSystemTime32(time)) {
             g_softwareClock.store(false);
+            g_referenceHeld.store(false);
             ClockResynchronise();
             return 1;
         }
@@ -388,9 +392,15 @@ bool ClockSetSystemTime32(const TimeValue& time)
     return pc::SetWallTime(static_cast<int64_t>(time.seconds) * 1000 + time.milliseconds);
 }
 
+void ClockHoldReference(const TimeValue& time)
+{
+    g_referenceHeld.store(true);
+    ClockSetReference(time);
+}
+
 void ClockResynchronise()
 {
-    if (g_softwareClock.load()) {
+    if (g_softwareClock.load() || g_referenceHeld.load()) {
         return;
     }
     WriteReference([](Reference& r) {
@@ -556,6 +566,7 @@ void ClockResetForTest()
     g_performanceCounterState.store(kNotTried);
     g_performanceFrequency.store(0);
     g_softwareClock.store(false);
+    g_referenceHeld.store(false);
     {
         std::lock_guard<std::mutex> g(g_writeMutex);
         const uint32_t seq = g_sequence.load();

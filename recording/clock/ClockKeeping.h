@@ -146,8 +146,13 @@ int ClockSetSystemTime(TimeValue& time);
 // Whether setting the computer's clock succeeded (no lower limit, no fallback).
 bool ClockSetSystemTime32(const TimeValue& time);
 
+// The clock shows `time` now and keeps it: used where the computer's clock
+// may not be set from that time source. Later resynchronisations leave the
+// reference alone until the computer's clock is set (ClockSetSystemTime).
+void ClockHoldReference(const TimeValue& time);
+
 // Realigns the reference with the computer's clock after it was set (nothing
-// while the clock runs in software).
+// while the clock runs in software or holds a reference).
 void ClockResynchronise();
 
 // --- Estimators ---

@@ -339,6 +339,8 @@ protected:
         o.channelBase = [](int subsystem) { return subsystem == 20 ? std::optional<int>(0) : std::nullopt; };
         merge = std::make_unique<SegyDataProcessor>([this] { return settings; }, o);
     }
+    // No clock state (a held reference above all) crosses into the next test.
+    ~MergeTest() override { nerivade::ClockResetForTest(); }
     // The data header of a ping after the merge.
     std::vector<std::uint8_t> Merged(SonarMessage* m, int source = 2)
     {
@@ -528,6 +530,10 @@ TEST_F(MergeTest, TheClockFollowsTheSentenceTime)
     EXPECT_EQ(clock.SetWallTimeCalls(), setsBefore + 1);
     EXPECT_NEAR(nerivade::TimeDifferenceMs(nerivade::ClockNow(), nerivade::TimeValue{now.seconds + 16, 0}), 0, 1000);
     EXPECT_FLOAT_EQ(merge->FilteredOffsetMs(), 0.0f);
+    // A settings load realigns the clock with the computer's: the time
+    // taken from the sentence stays.
+    nerivade::ClockResynchronise();
+    EXPECT_NEAR(nerivade::TimeDifferenceMs(nerivade::ClockNow(), nerivade::TimeValue{now.seconds + 16, 0}), 0, 1000);
 
     // A sentence from just before midnight taken just after it belongs to
     // the day before: 2 s, not a day.
