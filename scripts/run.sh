@@ -126,11 +126,12 @@ elif [[ "$PROGRAM" == "Vantu" ]]; then
   # The three waterfalls show what the fixture sonar streams: both sides of
   # the low frequency (channels 2 and 3), both sides of the high frequency
   # (4 and 5), each zoomed out so that its whole 75 m swath fits the row,
-  # and the sub-bottom profile (channel 0) zoomed out to its 40 m; the gains
+  # and the sub-bottom profile (channel 0) zoomed out so that its whole 40 m
+  # ping (2000 samples, 200 rows at 0.1) fits its row as well; the gains
   # bring the weak echoes up.
   DISPLAYS='[DisplayProcessing0]\nChannel=2\nDualChannel=1\nZoom=0.05\nGain=30\n'
   DISPLAYS+='[DisplayProcessing1]\nChannel=4\nDualChannel=1\nZoom=0.05\nGain=30\n'
-  DISPLAYS+='[DisplayProcessing2]\nChannel=0\nZoom=0.2\nGain=30\n'
+  DISPLAYS+='[DisplayProcessing2]\nChannel=0\nZoom=0.1\nGain=30\n'
   [[ -f VantuDefaults.Qnf ]] || printf "$LINKS$DISPLAYS" "$COMMAND_PORT" "$DATA_PORT" > VantuDefaults.Qnf
   # Fifty pings a second for twenty seconds before the screenshot, so that
   # the waterfalls are full across the window.

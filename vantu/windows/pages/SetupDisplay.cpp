@@ -22,7 +22,9 @@ const PageChoice kHeaveSources[] = {{0, "None"}, {1, "Swell Filter"}, {2, "Heave
 
 // Edit 1089 carries the median filter and 1090 the moving-mean (DC)
 // filter: each is labelled with the filter it sets.
-const DialogTemplate SetupDisplay::Template{166, "Display Advanced", 320, 250, kPopupWithClose, {
+// Its values are stored as they are edited; "Close" only ends the dialog (a
+// dialog without a window manager has no close box).
+const DialogTemplate SetupDisplay::Template{166, "Display Advanced", 320, 268, kPopupWithClose, {
     Label("Palette File:", 7, 9, 45, 8),
     Edit(IdPalette, 55, 7, 180, 12, Style::AutoHScroll),
     PushButton(IdBrowsePalette, "...", 238, 6, 20, 14),
@@ -62,6 +64,7 @@ const DialogTemplate SetupDisplay::Template{166, "Display Advanced", 320, 250, k
     Edit(IdDirectFrom, 40, 228, 50, 12, Style::RightAlign),
     Label("To:", 100, 230, 15, 8),
     Edit(IdDirectTo, 118, 228, 50, 12, Style::RightAlign),
+    DefPushButton(IDOK, "Close", 263, 249, 50, 14),
 }};
 
 SetupDisplay::SetupDisplay(DisplayPageServices services, int displayIndex, Window* parent)

@@ -195,17 +195,22 @@ TEST_F(DisplayPageTest, TheCurrentBottomFollowsTheTrackerAndTheNewestPingIsShown
     EXPECT_FLOAT_EQ(Record().TVGStart, 50.0f);
 }
 
-// Runs the advanced dialog of the page with `drive`.
+// Runs the advanced dialog of the page with `drive`, then ends it with its
+// own "Close" button (a dialog without a window manager has no close box).
 void RunAdvanced(CfgDisplay& page, const std::function<void(SetupDisplay&, DialogDriver&)>& drive)
 {
+    int result = 0;
     const auto before = Dialog::SetModalHook([&](Dialog& d) {
         auto& dialog = dynamic_cast<SetupDisplay&>(d);
         DialogDriver driver(dialog);
         drive(dialog, driver);
-        dialog.EndDialog(IDOK);
+        EXPECT_EQ(dialog.GetDlgItemText(IDOK), "Close");
+        driver.Click(IDOK);
+        result = dialog.GetResult();
     });
     DialogDriver(page).Click(CfgDisplay::IdAdvanced);
     Dialog::SetModalHook(before);
+    EXPECT_EQ(result, IDOK) << "Close ended the dialog";
 }
 
 TEST_F(DisplayPageTest, TheAdvancedDialogEditsTheLiveRecordAndTheCache)
