@@ -2,8 +2,11 @@
 // offscreen platform, and the scope's mouse gestures on the tracker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,98 @@ TEST(DisplayWindow, ScopeDrawsTheNewestTraceThresholdAndBottom)
     EXPECT_NE(plot.Image().GetPixel(plot.Width() - 1, 50), plot.Image().GetPixel(plot.Width() - 1, 20));
 }
 
+TEST(DisplayWindow, ScopeTakesStartDepthsAtTheEndsOfTheIntRange)
+{
+    // The sonar's Start Depth reaches the scope as it came; drawing, a click
+    // on the bottom and the readout all take it wide (the sanitiser stops
+    // the test on an overflow).
+    Rig rig;
+    ScopeView& scope = *rig.window->Scope(0);
+    struct Case {
+        std::int32_t start;
+        int dual;
+        int maxDepth;
+    };
+    const Case cases[] = {{std::numeric_limits<std::int32_t>::min(), 1, 0},
+                          {std::numeric_limits<std::int32_t>::min(), 0, 0},
+                          {std::numeric_limits<std::int32_t>::min(), 0, 10},
+                          {std::numeric_limits<std::int32_t>::max(), 1, 0},
+                          {std::numeric_limits<std::int32_t>::max(), 0, 10}};
+    for (const Case& c : cases) {
+        test::EditRecord(0, [&](DisplayProcessingParameters& r) {
+            r.TVGStart = 5;
+            r.Zoom = 1;
+            r.MaxDepth = c.maxDepth;
+        });
+        SonarDataCacheElement line(100);
+        line.display = 0;
+        line.dual = c.dual;
+        line.startSample = c.start;
+        line.processed.assign(100, 128);
+        rig.document.AddLine(line);
+        rig.document.UpdateAllViews();
+        scope.Invalidate(true);
+        Settle();
+        EXPECT_FALSE(scope.Snapshot().IsNull()) << c.start;
+        DisplayProcessingParameters r = DisplayParameterStore::Instance().GetChannelParameters(0);
+        ApplyScopeGesture(r, ScopeGesture{40, 30, 40, 31, 100, 0, 1500}, &line);
+        EXPECT_TRUE(std::isfinite(r.TVGStart)) << c.start;
+        EXPECT_NE(ScopeReadout(r, ScopeGesture{0, 0, 50, 20, 200, 0, 1500}, &line, "M").find("Value"),
+                  std::string::npos);
+    }
+}
+
+TEST(DisplayWindow, AGrownWindowStillShowsTheLinesItShowed)
+{
+    // Both rows full of lines, each line its own grey; the window then grows
+    // and the picture must come back from the line cache, not only from the
+    // pings that arrive afterwards.
+    for (int d = 0; d < 2; ++d)
+        SetRecord(d, 0, 0, 1.0);
+    Rig rig;
+    const int lines = 700;
+    for (int i = 0; i < lines; ++i)
+        for (int d = 0; d < 2; ++d) {
+            SonarDataCacheElement line(200);
+            line.display = d;
+            line.processed.assign(200, static_cast<std::uint8_t>(20 + (i * 7 + d * 50) % 200));
+            rig.document.AddLine(line);
+        }
+    rig.document.UpdateAllViews();
+    const auto repainted = [&] {
+        // The views' repaint timers run through the event loop; bounded.
+        for (int i = 0; i < 100000; ++i) {
+            if (!rig.window->Waterfall(0)->RepaintRunning() && !rig.window->Waterfall(1)->RepaintRunning())
+                return true;
+            platform::ui::Application::PumpMessages();
+        }
+        return false;
+    };
+    ASSERT_TRUE(repainted());
+    std::vector<Bitmap> before;
+    for (int d = 0; d < 2; ++d)
+        before.push_back(rig.window->Waterfall(d)->Plot().Image());
+
+    rig.host.resize(1000, 500);
+    rig.window->MoveWindow(platform::draw::Rect{0, 0, 1000, 500});
+    Settle();
+    ASSERT_TRUE(repainted());
+    int grown = 0;
+    for (int d = 0; d < 2; ++d) {
+        const Bitmap& after = rig.window->Waterfall(d)->Plot().Image();
+        grown += after.Width() * after.Height() > before[d].Width() * before[d].Height();
+        const int rows = std::min(after.Height(), before[d].Height());
+        const int columns = std::min(after.Width(), before[d].Width());
+        int differing = 0;
+        for (int k = 0; k < columns; ++k)
+            for (int y = 0; y < rows; y += 7)
+                if (after.GetPixel(after.Width() - 1 - k, y) != before[d].GetPixel(before[d].Width() - 1 - k, y))
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "row " << d;
+    }
+    EXPECT_GT(grown, 0) << "a waterfall grew with the window";
+}
+
 TEST(ScopeGestures, DragsAndClicksSetTheTracker)
 {
     struct Case {
@@ -151,6 +246,7 @@ TEST(ScopeGestures, TheMouseReadoutGivesRangePercentSampleAndValue)
     line.levelScale = 2.56f;
     SonarDataCacheElement bytes = line;
     bytes.header[34] = 2;  // data format 2: the value itself
+    bytes.header[35] = 1;  // the high byte is not the format
     struct Case {
         const SonarDataCacheElement* line;
         std::string expected;
