@@ -741,7 +741,17 @@ TEST_F(SubBottomApp, TheFirstVisitOfEveryOptionsPageAfterAnEnterElsewhereChanges
         sheet->Tick();
     }
     p.app.SaveAll();
-    EXPECT_EQ(ReadAll(file), before);
+    // The display window's pane sizes follow the window as it settles; they
+    // are the layout, not a page's setting.
+    const auto settings = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string out, line;
+        while (std::getline(in, line))
+            if (!line.starts_with("PixelsRows") && !line.starts_with("PixelsColumns"))
+                out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(settings(ReadAll(file)), settings(before));
     EXPECT_EQ(StorageSettingsStore::Instance().GetSettings().RecordFile, "Line");
     p.app.MainFrame()->SendCommand(ID_EXIT_NO_SAVE);
     vantu::ClearEnterFlags();

@@ -131,9 +131,10 @@ TEST(DisplayWindow, ScopeTakesStartDepthsAtTheEndsOfTheIntRange)
         Settle();
         EXPECT_FALSE(scope.Snapshot().IsNull()) << c.start;
         DisplayProcessingParameters r = DisplayParameterStore::Instance().GetChannelParameters(0);
-        ApplyScopeGesture(r, ScopeGesture{40, 30, 40, 31, 100, 0, 1500}, &line);
+        ApplyScopeGesture(r, ScopeGesture{40, 30, 40, 31, 100, 0, 1500}, &line, VantuWaterfallHost::Instance());
         EXPECT_TRUE(std::isfinite(r.TVGStart)) << c.start;
-        EXPECT_NE(ScopeReadout(r, ScopeGesture{0, 0, 50, 20, 200, 0, 1500}, &line, "M").find("Value"),
+        EXPECT_NE(ScopeReadout(r, ScopeGesture{0, 0, 50, 20, 200, 0, 1500}, &line, "M", VantuWaterfallHost::Instance())
+                      .find("Value"),
                   std::string::npos);
     }
 }
