@@ -238,11 +238,11 @@ AuxiliaryLink::PutWakes::~PutWakes()
     MessageQueueSetWakeHook(queue_, nullptr, nullptr);
 }
 
-int AuxiliaryLink::WaitForWork(MessageQueue* queue, int timeoutMs, const ESocket* other)
+int AuxiliaryLink::WaitForWork(MessageQueue* queue, int timeoutMs)
 {
     if (stop_.load() || MessageQueueArm(queue) == 1)
         return ESocket::WaitWoken;
-    const int result = socket_.WaitForActivity(timeoutMs, &wake_, other);
+    const int result = socket_.WaitForActivity(timeoutMs, &wake_);
     if (result == ESocket::WaitFailed)
         Wait(std::min(timeoutMs, FailedWaitMs));
     return result;

@@ -77,8 +77,8 @@ public:
     // or this long when the link has none.
     static constexpr int DefaultMessageTimeoutMs = 10000;
     // The ports an auxiliary endpoint takes.
-    static constexpr int MinPort = 500;
-    static constexpr int MaxPort = 65000;
+    static constexpr int MinPort = ESocket::MinPort;
+    static constexpr int MaxPort = ESocket::MaxPort;
     // How long a link with nothing to do sleeps before it asks CheckLink.
     // Its sockets, its queue and the stop wake it at once, so the check
     // only looks for what they do not tell (and reopens a link with no
@@ -141,11 +141,11 @@ public:
     // the stop ends WaitForWork, and the owner waits in short steps.
     bool Wakeable() const { return wake_.Valid(); }
     // Sleeps until an entry waits on `queue` (may be null; at once when one
-    // already does), the link's sockets or the data socket of `other` (may be
-    // null) have something to read, a connection waits on the listen socket,
-    // the stop, or timeoutMs passed. ESocket's WaitResult; a failed wait
-    // sleeps a short while instead, so a loop around it never spins.
-    int WaitForWork(MessageQueue* queue, int timeoutMs, const ESocket* other = nullptr);
+    // already does), the link's sockets have something to read, a connection
+    // waits on the listen socket, the stop, or timeoutMs passed. ESocket's
+    // WaitResult; a failed wait sleeps a short while instead, so a loop
+    // around it never spins.
+    int WaitForWork(MessageQueue* queue, int timeoutMs);
 
     struct LoopOptions {
         int reopenWaitMs = 100;

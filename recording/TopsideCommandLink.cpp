@@ -35,6 +35,43 @@ std::int32_t Word(std::span<const std::uint8_t> payload, std::size_t i)
     return payload.size() >= 4 * (i + 1) ? LeReadI32(payload, 4 * i) : 0;
 }
 
+// The most a newcomer's message may hold: the admission exchange's are
+// 16 to 24 bytes.
+constexpr int NewcomerCapacity = 256;
+
+// Gathers a newcomer's next message from what it has sent so far, without
+// waiting for the rest, so that one that sends a byte now and then never
+// holds the link thread (and with it the admitted client). Takes no byte
+// past the message's end: what follows stays for the link once the newcomer
+// is admitted. The message's length (the message in `gathered`), 0 while it
+// is still coming, -1 when the newcomer is to go (it closed or failed, or it
+// sent what no admission message is: bytes before the marker word, or a
+// message larger than NewcomerCapacity).
+int GatherMessage(ESocket& socket, std::vector<std::uint8_t>& gathered)
+{
+    constexpr std::size_t HeaderSize = SonarMessageHeader::Size;
+    for (;;) {
+        const std::size_t have = gathered.size();
+        if ((have >= 1 && gathered[0] != (SonarMessageHeader::Marker & 0xFF))
+            || (have >= 2 && gathered[1] != SonarMessageHeader::Marker >> 8))
+            return -1;
+        std::size_t whole = HeaderSize;
+        if (have >= HeaderSize) {
+            const std::uint32_t payload = LeRead32(std::span<const std::uint8_t>(gathered), 12);
+            if (payload > NewcomerCapacity - HeaderSize)
+                return -1;
+            whole += payload;
+            if (have == whole)
+                return static_cast<int>(whole);
+        }
+        std::uint8_t chunk[NewcomerCapacity];
+        const int n = socket.ReadAvailable(chunk, static_cast<int>(whole - have));
+        if (n <= 0)
+            return n;
+        gathered.insert(gathered.end(), chunk, chunk + n);
+    }
+}
+
 } // namespace
 
 TopsideCommandLink::TopsideCommandLink(TopsideServer& server, int link)
@@ -162,10 +199,15 @@ void TopsideCommandLink::ServeNewcomer()
         newcomer_.reset();
         return;
     }
+    // A newcomer that has gone makes room for the next before that is taken
+    // (gathering again finds a message already gathered: nothing is lost).
+    if (newcomer_ && GatherMessage(*newcomer_, newcomerBytes_) < 0)
+        newcomer_.reset();
     if (socket.PollListen()) {
         std::unique_ptr<ESocket> next(socket.Accept());
         if (next && !newcomer_) {
             newcomer_ = std::move(next);
+            newcomerBytes_.clear();
             newcomer_->SetStopFlag(&server_.StopFlag());
             newcomerState_ = TopsideServer::NotAdmitted;
             newcomerSince_ = platform::clock::TickCount();
@@ -182,16 +224,15 @@ void TopsideCommandLink::ServeNewcomer()
         newcomer_.reset();
         return;
     }
-    std::vector<std::uint8_t> buffer(256);
-    const int n = getSonarMessage(newcomer_.get(), buffer.data(), static_cast<int>(buffer.size()),
-                                  aux_->MessageTimeoutMs());
-    if (n < 0 || !newcomer_->IsOpen()) {
+    const int n = GatherMessage(*newcomer_, newcomerBytes_);
+    if (n < 0) {
         newcomer_.reset();
         return;
     }
     if (n == 0)
         return;
-    buffer.resize(static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> buffer;
+    buffer.swap(newcomerBytes_);
     SonarMessageHeader h;
     h.Read(buffer);
     ESocket* to = newcomer_.get();
@@ -684,18 +725,21 @@ void TopsideCommandLink::Run()
             continue;
         }
         // Client link 1 looks at the sonar link on every empty wait while a
-        // client is there, and a newcomer has a time to be admitted in: those
-        // wait in steps, as does a link whose socket woke it last time without
-        // bringing anything (one that stays ready never makes it spin).
-        // Otherwise the link sleeps until a put, a client, data, the stop, or
-        // its next check of the link.
-        const bool steps = !aux_->Wakeable() || newcomer_ || woke == ESocket::WaitSocketReady
+        // client is there: it waits in steps, as does a link whose socket
+        // woke it last time without bringing anything (one that stays ready
+        // never makes it spin). Otherwise the link sleeps until a put, a
+        // client, data, the stop, or its next check of the link; while a
+        // newcomer is being admitted, at most a step, for the newcomer is
+        // looked at each pass (not watched: what it has sent so far may be
+        // only part of a message, which would wake the link at once).
+        const bool steps = !aux_->Wakeable() || woke == ESocket::WaitSocketReady
                            || (link_ == 1 && aux_->Socket().IsOpen());
-        const int waitMs = steps ? EmptyWaitMs : (EmptyWaitsBeforeCheck - emptyWaits) * EmptyWaitMs;
+        const int waitMs =
+            steps || newcomer_ ? EmptyWaitMs : (EmptyWaitsBeforeCheck - emptyWaits) * EmptyWaitMs;
         if (steps)
             woke = MessageQueueWait(queue, EmptyWaitMs) == 1 ? ESocket::WaitWoken : ESocket::WaitTimedOut;
         else
-            woke = aux_->WaitForWork(queue, waitMs, newcomer_.get());
+            woke = aux_->WaitForWork(queue, waitMs);
         if (MessageQueueWait(queue, 0) == 1) {
             if (!DrainQueue()) {
                 aux_->CountFailure();

@@ -96,6 +96,7 @@ private:
     int lastSonarCounter_ = 0;
     int linkAdmission_ = 0; // client link 1's own admission state
     std::unique_ptr<ESocket> newcomer_;
+    std::vector<std::uint8_t> newcomerBytes_; // what the newcomer has sent of its next message
     int newcomerState_ = 0;
     std::uint32_t newcomerChallenge_ = 0;
     std::uint32_t newcomerSince_ = 0;

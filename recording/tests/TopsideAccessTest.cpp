@@ -200,6 +200,88 @@ TEST(TopsideAccess, AnAdmittedClientKeepsTheLinkUntilANewcomerIsAdmitted)
     }
 }
 
+// A newcomer that sends its messages a byte at a time, and knocks again
+// whenever it goes, never keeps the admitted client waiting: the link reads
+// what a newcomer has sent only once a whole message is there.
+TEST(TopsideAccess, ATricklingNewcomerNeverHoldsUpTheAdmittedClient)
+{
+    for (int link : {0, 1}) {
+        SCOPED_TRACE("client link " + std::to_string(link));
+        Served s(43);
+        Client first(CommandPort(s.host, link));
+        ASSERT_TRUE(first.Connect());
+        ASSERT_TRUE(Admit(first));
+
+        std::atomic<bool> done{false};
+        std::atomic<bool> lastByteReady{false};
+        std::atomic<bool> firstQuiet{false};
+        std::atomic<bool> finished{false};
+        std::atomic<int> knocks{0};
+        std::atomic<bool> admitted{false};
+        // Sends bytes one every 150 ms; false when that failed.
+        const auto trickle = [&done](Client& c, const Bytes& m) {
+            for (std::uint8_t byte : m) {
+                if (done.load() || c.Socket().WriteDirect(&byte, 1) != 1)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            return true;
+        };
+        std::thread newcomer([&] {
+            struct Finish {
+                std::atomic<bool>& flag;
+                ~Finish() { flag = true; }
+            } finish{finished};
+            const Bytes query = Message(MessageTypeTopsideAdmission, 1);
+            // Knocks twice: part of an admission query, then gone.
+            for (int attempt = 0; attempt < 10 && !done.load() && knocks.load() < 2; ++attempt) {
+                Client c(CommandPort(s.host, link));
+                if (!c.Connect())
+                    continue;
+                ++knocks;
+                trickle(c, Bytes(query.begin(), query.begin() + 9));
+                c.Close();
+            }
+            // Then a whole admission, a byte at a time, and it takes over.
+            Client c(CommandPort(s.host, link));
+            if (done.load() || !c.Connect() || !trickle(c, query))
+                return;
+            const Bytes challenge = c.Receive();
+            if (challenge.size() != 24)
+                return;
+            const auto key =
+                TopsideAdmission::Answer(static_cast<std::uint32_t>(WordOf(challenge, 1)), ClientId, ClientKey);
+            const Bytes answer = Message(MessageTypeTopsideAdmission, 0,
+                                         Words({static_cast<std::int32_t>(ClientId), static_cast<std::int32_t>(key)}));
+            if (!trickle(c, Bytes(answer.begin(), answer.end() - 1)))
+                return;
+            // The last byte admits it: the admitted client stops asking first.
+            lastByteReady = true;
+            while (!done.load() && !firstQuiet.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!trickle(c, Bytes(answer.end() - 1, answer.end())))
+                return;
+            admitted = WordOf(c.Ask(Message(41, 1, Words({7}))), 0) == 7;
+        });
+
+        // The admitted client asks all the while; each answer comes within a
+        // second.
+        int asked = 0;
+        bool answered = true;
+        while (answered && !lastByteReady.load() && !finished.load()) {
+            ++asked;
+            answered = WordOf(first.Ask(Message(41, 1, Words({asked})), 1000), 0) == asked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(answered) << "question " << asked << " was not answered within a second";
+        firstQuiet = true;
+        done = !answered;
+        newcomer.join();
+        EXPECT_EQ(knocks.load(), 2);
+        EXPECT_TRUE(admitted.load()) << "a newcomer that trickles its admission is admitted all the same";
+    }
+}
+
 TEST(TopsideAccess, TheSonarLinkNeverConnectsToOurOwnServer)
 {
     Served s(4);
