@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/LinkEndpoint.h"
 #include "core/SubsystemSettings.h"
 #include "navigation/SonarSerialPortEntry.h"
 #include "platform/serial/ComPort.h"
@@ -57,7 +58,9 @@ std::int32_t MarkNumberRule(std::int64_t typed)
 
 std::int32_t SonarPortRule(std::int64_t typed)
 {
-    return typed >= 1 && typed <= 65000 ? static_cast<std::int32_t>(typed) : 1600;
+    return typed >= nerivade::LinkEndpoint::MinPort && typed <= nerivade::LinkEndpoint::MaxPort
+               ? static_cast<std::int32_t>(typed)
+               : 1600;
 }
 
 bool SonarHostAcceptable(std::string_view text)

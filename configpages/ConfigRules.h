@@ -30,7 +30,8 @@ std::string FormatInt(const char* format, std::int32_t value);
 
 // The event mark: 0 .. 1048499; anything else counts as 0.
 std::int32_t MarkNumberRule(std::int64_t typed);
-// The sonar command port: 1 .. 65000; anything else becomes 1600.
+// The sonar command port: one the links take (500 .. 65000); anything else
+// becomes 1600.
 std::int32_t SonarPortRule(std::int64_t typed);
 // A sonar host as typed: refused when empty or holding blanks or control
 // characters (the links could never reach it and would be restarted for

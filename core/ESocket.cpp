@@ -1,5 +1,6 @@
 #include "core/ESocket.h"
 
+#include "core/LinkEndpoint.h"
 #include "core/LinkLog.h"
 #include "core/OwnListeners.h"
 #include "core/SocketBuffer.h"
@@ -18,6 +19,10 @@
 #include <thread>
 
 namespace nerivade {
+
+// One rule for the ports of every link.
+static_assert(ESocket::MinPort == LinkEndpoint::MinPort && ESocket::MaxPort == LinkEndpoint::MaxPort);
+
 
 namespace net = platform::net;
 

@@ -12,8 +12,9 @@ void LinkEndpoint::Load(const std::string& section, const std::string& defaultHo
     SettingsOpenSection(s, section);
     hostName = SettingsReadString(s, "HostName", defaultHost.c_str());
     port = SettingsReadInt(s, "Port", defaultPort);
-    if (port < MinPort || port > MaxPort) {
-        LinkLogReport(section + ": Port " + std::to_string(port) + " is not a port (1 to 65535); "
+    if (!IsLinkPort(port)) {
+        LinkLogReport(section + ": Port " + std::to_string(port) + " is not a link port ("
+                      + std::to_string(MinPort) + " to " + std::to_string(MaxPort) + "); "
                       + std::to_string(defaultPort) + " kept");
         port = defaultPort;
     }

@@ -21,10 +21,13 @@ public:
 
     static constexpr int DefaultQueueSize = 200;
     // Bounds of the settings: a queue of more entries would take memory
-    // without end; a port outside 1 … 65535 is no port.
+    // without end. The ports every link of every program takes, from its
+    // settings or an operator (the auxiliary endpoints, ESocket, take the
+    // same): one rule in the suite.
     static constexpr int MaxQueueSize = 10000;
-    static constexpr int MinPort = 1;
-    static constexpr int MaxPort = 65535;
+    static constexpr int MinPort = 500;
+    static constexpr int MaxPort = 65000;
+    static constexpr bool IsLinkPort(int port) { return port >= MinPort && port <= MaxPort; }
 
     // Reads "HostName", "Port", "XmitSize", "RecvSize", "QueueSize" and
     // "Timeout" of `section`, with the given defaults for the first five. A

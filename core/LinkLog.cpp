@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -19,6 +20,7 @@ struct Log {
     std::size_t dropped = 0;
     std::uint64_t total = 0;
     std::function<void(const std::string&)> sink;
+    std::string program = program_invocation_short_name;
 };
 
 // Kept until the process is gone: a link thread may still report while the
@@ -50,7 +52,7 @@ void LinkLogReport(const std::string& line)
         text += " (" + std::to_string(log.dropped) + " more link messages not shown)";
         log.dropped = 0;
     }
-    std::cerr << "Nerivade link: " << text << '\n';
+    std::cerr << log.program << " link: " << text << '\n';
     log.kept.push_back(text);
     ++log.total;
     while (log.kept.size() > LinkLogKept)
@@ -75,6 +77,13 @@ std::vector<std::string> LinkLogSince(std::uint64_t total)
     const std::uint64_t fresh = log.total > total ? log.total - total : 0;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fresh, log.kept.size()));
     return {log.kept.end() - static_cast<std::ptrdiff_t>(n), log.kept.end()};
+}
+
+void SetLinkLogProgram(const std::string& program)
+{
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> hold(log.lock);
+    log.program = program;
 }
 
 void SetLinkLogSink(std::function<void(const std::string&)> sink)

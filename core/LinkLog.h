@@ -14,8 +14,12 @@
 
 namespace nerivade {
 
-// Reports one line (no trailing new line needed).
+// Reports one line (no trailing new line needed). On the standard error it
+// reads "<program> link: <line>".
 void LinkLogReport(const std::string& line);
+// The program the lines name (the program's start-up sets it); until then
+// the name the process was started under.
+void SetLinkLogProgram(const std::string& program);
 // The latest lines, oldest first (at most LinkLogKept).
 std::vector<std::string> LinkLogRecent();
 // How many recent lines contain `text`.

@@ -1,5 +1,6 @@
 #include "utilities/LoadTest.h"
 
+#include "core/LinkEndpoint.h"
 #include "core/SettingsSection.h"
 #include "core/SocketIO.h"
 #include "core/SocketIOManager.h"
@@ -35,9 +36,8 @@ std::string ReadAddress(nerivade::SettingsSection& section, const char* key, con
 int ServerSlotOf(int linkId) { return linkId - 1; }
 int ClientSlotOf(int linkId) { return -linkId - 1; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kLoadSlots; }
-// A port from the settings file or an edit; anything else would wrap to
-// another port on the way to the socket.
-bool ValidPort(int port) { return port >= 1 && port <= 65535; }
+// A port from the settings file or an edit: the ports every link takes.
+bool ValidPort(int port) { return nerivade::LinkEndpoint::IsLinkPort(port); }
 
 }  // namespace
 

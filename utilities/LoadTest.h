@@ -52,7 +52,7 @@ int CheckedBroadcastMessageSize(int bytes);
 // Section "Main". Missing keys give the defaults above; numbers are read as
 // the profile's integer reader reads them; addresses are cut to 99 characters;
 // the broadcast size is checked (the socket layer bounds the buffer sizes and
-// refuses a port out of 1 … 65535 at use).
+// refuses a port out of 500 … 65000, the ports of every link, at use).
 LoadTestSettings ReadLoadTestSettings(const std::string& file);
 // Under the same names as read, so a saved value is read back at the next start.
 void WriteLoadTestSettings(const std::string& file, const LoadTestSettings& settings);
@@ -92,8 +92,8 @@ public:
     LoadTest& operator=(const LoadTest&) = delete;
 
     // Each opens once per run (false after the first, for a port outside
-    // 1..65535, and when the listener cannot be opened or the connect cannot
-    // start).
+    // 500..65000, and when the listener cannot be opened or the connect
+    // cannot start).
     bool CreateServer(const std::string& host, int port, int transmitSize, int receiveSize);
     // A client connection into the next of the eight client slots; a
     // connection already there is closed first.

@@ -32,9 +32,10 @@ TEST(ConfigRules, ReplacementValues)
     EXPECT_EQ(MarkNumberRule(1048499), 1048499);
     EXPECT_EQ(MarkNumberRule(1048500), 0);
     EXPECT_EQ(MarkNumberRule(-1), 0);
-    for (std::int64_t bad : {0LL, -3LL, 70000LL, 65001LL})
+    for (std::int64_t bad : {0LL, -3LL, 70000LL, 65001LL, 499LL})
         EXPECT_EQ(SonarPortRule(bad), 1600) << bad;
     EXPECT_EQ(SonarPortRule(65000), 65000);
+    EXPECT_EQ(SonarPortRule(500), 500);
     EXPECT_EQ(StepInt(4000, +1, 0, 4000), 4000);
     EXPECT_EQ(StepInt(1, -1, 1, 8), 1);
     EXPECT_TRUE(SonarHostAcceptable("192.168.1.100"));

@@ -29,6 +29,7 @@ CContactbookApp::~CContactbookApp() = default;
 
 int CContactbookApp::InitInstance()
 {
+    nerivade::SetLinkLogProgram("contactbook");
     // One instance: two would number and write the same target files.
     if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("contactbook", instance_))
         return ExitSecondInstance;

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iostream>
+#include <sstream>
+
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
@@ -179,6 +183,11 @@ TEST(NetworkSettings, ValuesOutOfRangeAreReportedAndNeverShareAPort)
     const Case cases[] = {
         {"[MessageSonarCommand]\nPort=70000\n", NetworkSettings::SonarCommand, 1600, 200, "Port 70000"},
         {"[MessageSonarCommand]\nPort=0\n", NetworkSettings::SonarCommand, 1600, 200, "Port 0"},
+        // The ports of every link: 500 to 65000.
+        {"[MessageSonarCommand]\nPort=499\n", NetworkSettings::SonarCommand, 1600, 200, "Port 499 is not a link port"},
+        {"[MessageSonarCommand]\nPort=65001\n", NetworkSettings::SonarCommand, 1600, 200, "Port 65001"},
+        {"[MessageSonarCommand]\nPort=500\n", NetworkSettings::SonarCommand, 500, 200, nullptr},
+        {"[MessageSonarCommand]\nPort=65000\n", NetworkSettings::SonarCommand, 65000, 200, nullptr},
         {"[MessageTopsideData]\nPort=-5\n", NetworkSettings::TopsideData, 1901, 200, "Port -5"},
         {"[MessageSonarCommand]\nQueueSize=20000000\n", NetworkSettings::SonarCommand, 1600,
          LinkEndpoint::MaxQueueSize, "QueueSize 20000000"},
@@ -203,7 +212,10 @@ TEST(NetworkSettings, ValuesOutOfRangeAreReportedAndNeverShareAPort)
         s.Load(4);
         EXPECT_EQ(s[c.link].port, c.port) << c.file;
         EXPECT_EQ(s[c.link].queueSize, c.queueSize) << c.file;
-        EXPECT_EQ(LinkLogCount(c.reported), 1u) << c.file;
+        if (c.reported)
+            EXPECT_EQ(LinkLogCount(c.reported), 1u) << c.file;
+        else
+            EXPECT_TRUE(LinkLogRecent().empty()) << c.file;
     }
     TempProfile profile;
     LinkLogClear();
@@ -229,11 +241,25 @@ TEST(LinkLog, RefusalsReachTheSinkAndTheBoxAtLoad)
     SetLinkLogSink({});
     EXPECT_EQ(sunk.size(), 4u);
     const std::string box = LinkLogBoxText(mark);
-    EXPECT_NE(box.find("MessageTopsideData: Port 99999 is not a port"), std::string::npos) << box;
+    EXPECT_NE(box.find("MessageTopsideData: Port 99999 is not a link port (500 to 65000)"), std::string::npos) << box;
     EXPECT_NE(box.find("ListenAddress 10.254.253.252 is not an address of this computer; 127.0.0.1 used"),
               std::string::npos) << box;
     EXPECT_EQ(box.find("Port 99999"), box.rfind("Port 99999")) << box;  // once, though read twice
     EXPECT_EQ(LinkLogBoxText(LinkLogTotal()), "");
+}
+
+// Each program names itself in its link lines.
+TEST(LinkLog, LinesNameTheProgram)
+{
+    std::ostringstream err;
+    std::streambuf* was = std::cerr.rdbuf(err.rdbuf());
+    LinkLogClear();
+    LinkLogReport("before");
+    SetLinkLogProgram("contactbook");
+    LinkLogReport("after");
+    std::cerr.rdbuf(was);
+    SetLinkLogProgram(program_invocation_short_name);
+    EXPECT_EQ(err.str(), std::string(program_invocation_short_name) + " link: before\ncontactbook link: after\n");
 }
 
 TEST(NetworkSettings, EachServerLinkListensWhereItsSectionSays)

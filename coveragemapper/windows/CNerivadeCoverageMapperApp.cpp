@@ -29,6 +29,7 @@ CNerivadeCoverageMapperApp::~CNerivadeCoverageMapperApp()
 
 bool CNerivadeCoverageMapperApp::InitInstance(bool startLinks)
 {
+    nerivade::SetLinkLogProgram("NerivadeCoverageMapper");
     // One instance: two would write one coverage file and one settings file.
     if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("NerivadeCoverageMapper", instance_))
         return false;

@@ -252,6 +252,7 @@ void CVantu2App::LoadStartConfiguration()
 
 bool CVantu2App::InitInstance(const std::string& fileParameter)
 {
+    SetLinkLogProgram("Nerivade");
     // 1 to 3: fields, the clock, the port access mode. Direct port access
     // belongs to the parallel port layer; the application never asks for it.
     state_.ratioFreeze = 1;

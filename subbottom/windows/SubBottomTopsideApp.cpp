@@ -272,6 +272,7 @@ void SubBottomTopsideApp::WireModules()
 
 bool SubBottomTopsideApp::InitInstance()
 {
+    nerivade::SetLinkLogProgram("Nerivade-Sub-Bottom");
     ConfigurationFileManager& manager = *services_.manager;
     vantu::OverallConfig& config = *services_.config;
     // One instance: another instance, or a window with the program's title,

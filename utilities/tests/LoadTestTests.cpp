@@ -233,8 +233,11 @@ TEST(LoadTestLinkTest, BufferSizesClampAndBadAddressesAreRefused)
     EXPECT_EQ(refused.StatisticsStep(true), "NO CONNECTION: Start a Client Instance of portStorm");
     LoadTest bad;
     EXPECT_FALSE(bad.CreateClient("127.0.0.300", port, 4000, 4000));
-    // A port beyond 65535 would wrap onto another one.
+    // A port beyond 65535 would wrap onto another one; below 500 and above
+    // 65000 no link takes one.
     EXPECT_FALSE(bad.CreateClient("127.0.0.1", port + 65536, 4000, 4000));
+    LoadTest low;
+    EXPECT_FALSE(low.CreateClient("127.0.0.1", 499, 4000, 4000));
     LoadTest wrapped;
     EXPECT_FALSE(wrapped.CreateServer("127.0.0.1", 70000, 4000, 4000));
 }

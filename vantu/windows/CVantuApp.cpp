@@ -252,6 +252,7 @@ void CVantuApp::WireModules()
 
 bool CVantuApp::InitInstance()
 {
+    nerivade::SetLinkLogProgram("Vantu");
     // One instance: two would fight over one sonar and one settings file.
     if (!platform::process::WindowTitleRegistry::ClaimOnlyInstance("Vantu", instance_))
         return false;
