@@ -198,6 +198,8 @@ bool CContactbookDlg::OnInitDialog()
         });
     }
     SetMenu(IDR_MAIN_MENU);
+    viewChecksMade_ = false;
+    ShowViewChecks();
     platform::ui::AppendSystemMenuSeparator(*this);
     platform::ui::AppendSystemMenuItem(*this, IDM_ABOUTBOX, "&About contactbook...");
     tags_.Load();
@@ -270,6 +272,22 @@ void CContactbookDlg::RefreshViews()
     KeepView(targetInfo_, targetInfoOpen_, [&](targetInfoDisplay& v) { v.Refresh(t, settings_.HeadingSource); });
     KeepView(navOffsets_, navOffsetsOpen_, [&](navOffsetsDisplay& v) { v.Refresh(t); });
     KeepView(measurements_, measurementsOpen_, [&](mensurationDisplay& v) { v.Refresh(t); });
+    ShowViewChecks();
+}
+
+void CContactbookDlg::ShowViewChecks()
+{
+    const auto shows = [](const auto& view) { return view && view->HasWindow() && view->IsWindowVisible(); };
+    const std::array<std::pair<int, bool>, 3> items{{{ID_VIEW_TARGET_INFORMATION, shows(targetInfo_)},
+                                                     {ID_VIEW_MEASUREMENTS, shows(measurements_)},
+                                                     {ID_VIEW_NAVIGATION_OFFSETS, shows(navOffsets_)}}};
+    // Asked of the menu, not remembered: choosing an item flips its tick
+    // before its command runs.
+    platform::ui::Menu menu = GetMenu();
+    for (const auto& [id, shown] : items)
+        if (viewChecksMade_ == false || ((menu.GetMenuState(id) & platform::ui::MF_CHECKED) != 0) != shown)
+            menu.CheckMenuItem(id, shown ? platform::ui::MF_CHECKED : platform::ui::MF_UNCHECKED);
+    viewChecksMade_ = true;
 }
 
 void CContactbookDlg::OnSize(int type, int cx, int cy)
@@ -604,6 +622,7 @@ void CContactbookDlg::OnViewMeasurements()
     if (OpenView(*this, measurements_, measurementsOpen_,
                  [&](mensurationDisplay& v) { v.Refresh(reception_.Current()); }))
         PlaceView(MeasurementsView);
+    ShowViewChecks();
 }
 
 void CContactbookDlg::OnViewTargetInformation()
@@ -611,12 +630,14 @@ void CContactbookDlg::OnViewTargetInformation()
     if (OpenView(*this, targetInfo_, targetInfoOpen_,
                  [&](targetInfoDisplay& v) { v.Refresh(reception_.Current(), settings_.HeadingSource); }))
         PlaceView(TargetInformationView);
+    ShowViewChecks();
 }
 
 void CContactbookDlg::OnViewNavigationOffsets()
 {
     if (OpenView(*this, navOffsets_, navOffsetsOpen_, [&](navOffsetsDisplay& v) { v.Refresh(reception_.Current()); }))
         PlaceView(NavigationOffsetsView);
+    ShowViewChecks();
 }
 
 platform::ui::Dialog* CContactbookDlg::View(int which) const

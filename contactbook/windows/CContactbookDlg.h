@@ -123,6 +123,8 @@ private:
     void OnAbout();
     void AfterCommand();
     void RefreshViews();
+    // Ticks each View item while its window shows.
+    void ShowViewChecks();
 
     ContactbookSettings& settings_;
     TargetDisplay display_;
@@ -151,6 +153,7 @@ private:
         platform::ui::Rect put;
     };
     std::array<std::optional<PlacedView>, ViewCount> placed_;
+    bool viewChecksMade_ = false; // the View items are toggles of the menu
     int lastWidth_ = -1;
     platform::ui::Dialog* View(int which) const;
     bool StillPlaced(int which) const;

@@ -55,8 +55,12 @@ void Menu::Fill(QWidget* menuOrBar, const std::vector<MenuItemTemplate>& items) 
     }
     auto* a = new QAction(Q(item.text), menuOrBar);
     a->setData(item.id);
-    a->setCheckable(true);
-    a->setChecked(item.flags & MF_CHECKED);
+    // Only a toggle shows a check box: an item becomes one when it is
+    // checked here, by CheckMenuItem or by its update handler.
+    if (item.flags & MF_CHECKED) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
     a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     menuOrBar->addAction(a);
   }

@@ -304,6 +304,12 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     mensurationDisplay* view = dialog_.Measurements();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsWindowVisible());
+    // The View item is ticked while its window shows; the others not.
+    const auto ticked = [&](int id) { return (dialog_.GetMenu().GetMenuState(id) & platform::ui::MF_CHECKED) != 0; };
+    EXPECT_TRUE(ticked(ID_VIEW_MEASUREMENTS));
+    EXPECT_FALSE(ticked(ID_VIEW_TARGET_INFORMATION));
+    EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_MEASUREMENTS)); // chosen again: still shown
+    EXPECT_TRUE(ticked(ID_VIEW_MEASUREMENTS));
     EXPECT_EQ(view->GetDlgItemText(1067), "NA");
     const platform::ui::Rect main = dialog_.GetWindowRect();
     const platform::ui::Rect at = view->GetWindowRect();
@@ -333,6 +339,7 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     DialogDriver(*view).Close();
     dialog_.Tick();
     EXPECT_EQ(dialog_.Measurements(), nullptr);
+    EXPECT_FALSE(ticked(ID_VIEW_MEASUREMENTS));
 }
 
 // The three views beside the dialog, as placed: right of its client area by

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -312,6 +313,11 @@ TEST_F(Framework, MenuItemsAreEnabledCheckedAndRetitledByTheirUpdateHandlers) {
       {kLoad, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(menu.GetMenuState(c.id, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED), c.state) << c.id;
+  // Only the toggles their handlers check show a check box; the other items none.
+  for (int id : {kToolbar, kNavigation, kExit, kLoad, kControls}) {  // kControls: checked by its handler too
+    ASSERT_NE(menu.Find(id, MF_BYCOMMAND), nullptr) << id;
+    EXPECT_EQ(menu.Find(id, MF_BYCOMMAND)->isCheckable(), id == kToolbar || id == kControls) << id;
+  }
   EXPECT_EQ(menu.GetMenuString(kControls), "Hide &Control dialogs");
   EXPECT_FALSE(frame.SendCommand(kExit));
   EXPECT_FALSE(frame.SendCommand(kNavigation));
