@@ -23,11 +23,15 @@
 
 #include "platform/profile/CScan.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditEnter.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowImpl.h"
 
 namespace platform::ui {
 namespace {
+
+// The dialog's window property of SetEnterInEditPressesDefault.
+constexpr const char* kEnterPressesDefault = "enterInEditPressesDefault";
 
 int MulDivRound(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
@@ -84,8 +88,9 @@ class FocusEvents : public QObject {
 };
 
 // The edit rules of the system's dialogs: Enter in a one-line edit, a text
-// limit reached or a box without sideways scrolling filled up report EN_MAXTEXT
-// and never press the default button; digits-only edits take digits alone.
+// limit reached or a box without sideways scrolling filled up report EN_MAXTEXT;
+// Enter presses the default button only in a dialog that asks for it
+// (SetEnterInEditPressesDefault); digits-only edits take digits alone.
 class EditEvents : public QObject {
  public:
   EditEvents(WindowImpl& impl, int id, std::uint32_t style, QObject* parent)
@@ -102,6 +107,7 @@ class EditEvents : public QObject {
       if (line != nullptr || (style_ & Style::WantReturn) == 0) {
         if (line != nullptr) {
           impl_.Raise(id_, EN_MAXTEXT);
+          PressDefaultAfterEnter();
           return true;
         }
         // A multi-line edit without want-return leaves Enter to the dialog.
@@ -155,6 +161,19 @@ class EditEvents : public QObject {
   }
 
  private:
+  // In a dialog that asks for it (SetEnterInEditPressesDefault), once the
+  // commit has run: its default push button, when shown and enabled.
+  void PressDefaultAfterEnter() {
+    auto* dialog = dynamic_cast<Dialog*>(&impl_.owner);
+    if (dialog == nullptr || !impl_.alive || !impl_.widget || !impl_.widget->property(kEnterPressesDefault).toBool()) {
+      return;
+    }
+    const int id = dialog->GetDefID();
+    QWidget* button = id != 0 ? impl_.ControlWidget(id) : nullptr;
+    if (button == nullptr || !button->isEnabled() || !button->isVisible()) return;
+    dialog->Notify(id, BN_CLICKED);
+  }
+
   WindowImpl& impl_;
   int id_;
   std::uint32_t style_;
@@ -827,6 +846,13 @@ QWidget* BuildControl(WindowImpl& impl, const ControlTemplate& c, QWidget* area,
   w->setEnabled((c.style & Style::Disabled) == 0);
   w->installEventFilter(&impl);  // tool tips
   return w;
+}
+
+bool SetEnterInEditPressesDefault(Dialog& dialog, bool on) {
+  QWidget* w = dialog.Widget();
+  if (w == nullptr) return false;
+  w->setProperty(kEnterPressesDefault, on);
+  return true;
 }
 
 }  // namespace platform::ui

@@ -49,6 +49,16 @@ bool AppendSystemMenuItem(Window& window, int id, const std::string& text) {
   return true;
 }
 
+bool ShowSystemMenuOnContextMenu(Window& window) {
+  QMenu* menu = EntriesOf(window, true);
+  if (menu == nullptr) return false;
+  QWidget* w = window.Widget();
+  w->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(w, &QWidget::customContextMenuRequested, menu,
+                   [w, menu](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
+  return true;
+}
+
 int SystemMenuItemCount(const Window& window) {
   QWidget* w = window.Widget();
   if (w == nullptr) return 0;

@@ -15,6 +15,10 @@ class Window;
 bool AppendSystemMenuSeparator(Window& window);
 // False when the window does not exist or the text is empty (no entry).
 bool AppendSystemMenuItem(Window& window, int id, const std::string& text);
+// The entries open as the window's context menu too (a right click on the
+// window), where no window manager takes them for its own window menu as it
+// takes Alt+Space. False when the window does not exist.
+bool ShowSystemMenuOnContextMenu(Window& window);
 // The number of entries, separators included.
 int SystemMenuItemCount(const Window& window);
 // Chooses the entry as a person would from the opened menu (tests); false

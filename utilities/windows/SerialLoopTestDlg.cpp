@@ -2,6 +2,8 @@
 
 #include "utilities/windows/ToolAbout.h"
 
+#include "platform/ui/EditEnter.h"
+
 namespace utilities {
 
 using namespace platform::ui::tmpl;
@@ -26,18 +28,19 @@ const ui::DialogTemplate SerialLoopTestDlg::AboutTemplate =
 SerialLoopTestDlg::SerialLoopTestDlg(ui::Window* parent) : Dialog(Template, parent)
 {
     On(ui::BN_CLICKED, IDC_RUN_TEST, &SerialLoopTestDlg::OnRunTest);
-    // The values are committed when an edit is left or Enter is pressed in it
-    // (committing on every keystroke would refuse a number half typed).
-    for (int id : {IDC_PORT, IDC_BAUD}) {
-        On(ui::EN_KILLFOCUS, id, &SerialLoopTestDlg::OnCommitValues);
-        On(ui::EN_MAXTEXT, id, &SerialLoopTestDlg::OnCommitValues);
-    }
-    On(ui::BN_CLICKED, IDC_IGNORE_ERRORS, &SerialLoopTestDlg::OnCommitValues);
+    // The values are committed when an edit is left and when the test is
+    // started (committing on every keystroke would refuse a number half
+    // typed); Enter in an edit starts it.
+    for (int id : {IDC_PORT, IDC_BAUD})
+        On(ui::EN_KILLFOCUS, id, &SerialLoopTestDlg::CommitValues);
+    On(ui::BN_CLICKED, IDC_IGNORE_ERRORS, &SerialLoopTestDlg::CommitValues);
 }
 
 bool SerialLoopTestDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
+    // Enter in an edit presses Run Test, which takes what was typed.
+    ui::SetEnterInEditPressesDefault(*this);
     AddToolAbout(*this, "LinkCheckLoopMaster", AboutTemplate);
     baud_ = kDefaultLoopBaud;
     ignoreErrors_ = false;
@@ -54,14 +57,16 @@ void SerialLoopTestDlg::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_IGNORE_ERRORS, ignoreErrors_);
 }
 
-void SerialLoopTestDlg::OnCommitValues()
+bool SerialLoopTestDlg::Commit()
 {
     // A refused value takes the focus back to its edit, which makes the edit
     // that had it lose it: that commit is the same one, not another.
-    if (committing_) return;
+    if (committing_) return false;
     committing_ = true;
-    if (UpdateData(true)) UpdateData(false);
+    const bool taken = UpdateData(true);
+    if (taken) UpdateData(false);
     committing_ = false;
+    return taken;
 }
 
 void SerialLoopTestDlg::ShowStatus(const std::string& text) { SetDlgItemText(IDC_STATUS, text); }
@@ -69,6 +74,9 @@ void SerialLoopTestDlg::ShowStatus(const std::string& text) { SetDlgItemText(IDC
 void SerialLoopTestDlg::OnRunTest()
 {
     if (!test_.Running()) {
+        // What the operator typed is the test's, whether or not the click
+        // took the focus from the edit first.
+        if (!Commit()) return;
         SetDlgItemText(IDC_RUN_TEST, "Stop Test");
         const std::string text = test_.Start(port_, baud_);
         ShowStatus(text);

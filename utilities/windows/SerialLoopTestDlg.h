@@ -33,7 +33,9 @@ protected:
 
 private:
     void OnRunTest();
-    void OnCommitValues();
+    void CommitValues() { Commit(); }
+    // Takes the values of the controls; false when one was refused.
+    bool Commit();
 
     bool committing_ = false;
     void ShowStatus(const std::string& text);

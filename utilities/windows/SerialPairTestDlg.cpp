@@ -3,6 +3,8 @@
 #include "utilities/SerialLineTests.h"
 #include "utilities/windows/ToolAbout.h"
 
+#include "platform/ui/EditEnter.h"
+
 
 namespace utilities {
 
@@ -27,15 +29,17 @@ const ui::DialogTemplate SerialPairTestDlg::AboutTemplate =
 SerialPairTestDlg::SerialPairTestDlg(ui::Window* parent) : Dialog(Template, parent)
 {
     On(ui::BN_CLICKED, IDC_RUN_TEST, &SerialPairTestDlg::OnRunTest);
-    for (int id : {IDC_FIRST_PORT, IDC_SECOND_PORT}) {
-        On(ui::EN_KILLFOCUS, id, &SerialPairTestDlg::OnCommitValues);
-        On(ui::EN_MAXTEXT, id, &SerialPairTestDlg::OnCommitValues);
-    }
+    // Committed when an edit is left and when the test runs (Enter in an
+    // edit runs it).
+    for (int id : {IDC_FIRST_PORT, IDC_SECOND_PORT})
+        On(ui::EN_KILLFOCUS, id, &SerialPairTestDlg::CommitValues);
 }
 
 bool SerialPairTestDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
+    // Enter in an edit presses Run Test, which takes what was typed.
+    ui::SetEnterInEditPressesDefault(*this);
     AddToolAbout(*this, "LinkCheck", AboutTemplate);
     firstPort_ = 1;
     secondPort_ = 2;
@@ -51,18 +55,23 @@ void SerialPairTestDlg::DoDataExchange(ui::DataExchange& dx)
     dx.MinMax(secondPort_, 1, 15);
 }
 
-void SerialPairTestDlg::OnCommitValues()
+bool SerialPairTestDlg::Commit()
 {
     // A refused value takes the focus back to its edit, which makes the edit
     // that had it lose it: that commit is the same one, not another.
-    if (committing_) return;
+    if (committing_) return false;
     committing_ = true;
-    if (UpdateData(true)) UpdateData(false);
+    const bool taken = UpdateData(true);
+    if (taken) UpdateData(false);
     committing_ = false;
+    return taken;
 }
 
 void SerialPairTestDlg::OnRunTest()
 {
+    // What the operator typed is the test's, whether or not the click took
+    // the focus from the edit first.
+    if (!Commit()) return;
     SetDlgItemText(IDC_STATUS, "Running Test\n\nPlease Wait");
     SetDlgItemText(IDC_STATUS, RunSerialPairTest(firstPort_, secondPort_));
 }

@@ -10,8 +10,10 @@ using namespace platform::ui::tmpl;
 namespace ui = platform::ui;
 using S = ui::Style;
 
+// Wider than the 362 units the program had: its statistics line, some 105
+// characters, takes about 350 units of the platform's sans-serif face.
 const ui::DialogTemplate SocketLoadTestDlg::Template{
-    102, "portStorm", 362, 121, ui::DS_CAPTION | ui::DS_SYSMENU | ui::DS_CENTER | ui::DS_MINIMIZEBOX, {
+    102, "portStorm", 400, 121, ui::DS_CAPTION | ui::DS_SYSMENU | ui::DS_CENTER | ui::DS_MINIMIZEBOX, {
         PushButton(IDC_CREATE_SERVER, "Create Server", 7, 7, 60, 14),
         PushButton(IDC_CREATE_CLIENT, "Create Client", 7, 26, 60, 14),
         Label("Address of Remote (Server Computer)", 75, 29, 125, 8),
@@ -20,8 +22,8 @@ const ui::DialogTemplate SocketLoadTestDlg::Template{
         AutoCheckBox(IDC_SERVER_SENDS, "Send Data from Server To Client", 150, 47, 140, 10, S::Disabled),
         AutoCheckBox(IDC_AUTO_RESET, "Reset Every 15 Seconds", 7, 62, 100, 10),
         PushButton(IDC_CLEAR, "Clear", 110, 60, 40, 14),
-        Edit(IDC_STATISTICS, 7, 80, 348, 14, S::ReadOnly | S::AutoHScroll),
-        DefPushButton(ui::IDOK, "Save and Exit", 295, 100, 60, 14),
+        Edit(IDC_STATISTICS, 7, 80, 386, 14, S::ReadOnly | S::AutoHScroll),
+        DefPushButton(ui::IDOK, "Save and Exit", 333, 100, 60, 14),
         // Carried values, never shown.
         Label("Address of Server:", 75, 10, 60, 8, S::Hidden),
         Edit(IDC_SERVER_ADDRESS, 140, 7, 60, 12, S::Hidden | S::Disabled),
@@ -140,6 +142,9 @@ void SocketLoadTestDlg::OnUdp()
 void SocketLoadTestDlg::UpdateStatistics()
 {
     SetDlgItemText(IDC_STATISTICS, test_.StatisticsStep(IsDlgButtonChecked(IDC_AUTO_RESET) != 0));
+    // A line longer than the box shows its start: the connections and the
+    // transmit figures.
+    GetEdit(IDC_STATISTICS).SetSel(0, 0);
 }
 
 void SocketLoadTestDlg::OnTimer(unsigned id)

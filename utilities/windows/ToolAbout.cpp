@@ -19,6 +19,9 @@ void AddToolAbout(platform::ui::Dialog& dialog, const std::string& program,
 {
     platform::ui::AppendSystemMenuSeparator(dialog);
     platform::ui::AppendSystemMenuItem(dialog, kAboutCommandFirst, "&About " + program + "...");
+    // A window manager keeps Alt+Space for its own window menu: the entries
+    // open from the dialog's context menu as well.
+    platform::ui::ShowSystemMenuOnContextMenu(dialog);
     dialog.OnRange(platform::ui::BN_CLICKED, kAboutCommandFirst, kAboutCommandLast,
                    [&dialog, &about](platform::ui::Notification&) {
                        platform::ui::Dialog box(about, &dialog);

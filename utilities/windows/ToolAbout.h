@@ -13,8 +13,9 @@ inline constexpr int kAboutCommandLast = 31;
 
 platform::ui::DialogTemplate ToolAboutTemplate(std::string caption, std::string versionLine);
 
-// Adds the separator and "&About <program>..." to the dialog's system menu
-// and routes the commands 16 to 31 to a modal about box of that template.
+// Adds the separator and "&About <program>..." to the dialog's system menu,
+// which opens from the dialog's context menu too, and routes the commands 16
+// to 31 to a modal about box of that template.
 void AddToolAbout(platform::ui::Dialog& dialog, const std::string& program,
                   const platform::ui::DialogTemplate& about);
 

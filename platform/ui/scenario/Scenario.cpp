@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -697,6 +698,80 @@ bool Click(const std::string& button)
     return true;
 }
 
+namespace {
+
+// Opens the main window's context menu with a right click on its background:
+// the menu, or null when none opened.
+QMenu* OpenContextMenu()
+{
+    if (mainWindow == nullptr) return nullptr;
+    const QPoint at(4, mainWindow->height() - 4);
+    QCoreApplication::postEvent(mainWindow,
+                                new QContextMenuEvent(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at)));
+    QMenu* menu = nullptr;
+    Application::PumpUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                           5s);
+    return menu;
+}
+
+// Opens the menu bar's menu `title` as a click on it does: the menu, or null.
+QMenu* OpenBarMenu(const std::string& title)
+{
+    QMenuBar* bar = MenuBarOf(mainWindow);
+    if (bar == nullptr) return nullptr;
+    for (QAction* a : bar->actions()) {
+        if (a->menu() == nullptr || Clean(a->text()) != title) continue;
+        bar->setActiveAction(a);  // its update handlers run on the way
+        QMenu* menu = a->menu();
+        return Application::PumpUntil([menu] { return menu->isVisible(); }, 5s) ? menu : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Outcome OpenFromContextMenu(const std::string& entry)
+{
+    Outcome outcome;
+    outcome.command = "Context > " + entry;
+    Closer closer(false);
+    QMenu* menu = OpenContextMenu();
+    if (menu == nullptr) return outcome;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || Clean(a->text()) != entry) continue;
+        menu->setActiveAction(a);
+        PostKey(menu, Qt::Key_Return);
+        outcome.enabled = true;
+        Settle(closer, outcome);
+        return outcome;
+    }
+    PostKey(menu, Qt::Key_Escape);
+    return outcome;
+}
+
+// Opens the entries of the main window's system menu as Alt+Space does.
+QMenu* OpenSystemMenu()
+{
+    QMenu* menu = SystemMenuOf(mainWindow);
+    if (menu == nullptr) return nullptr;
+    menu->popup(mainWindow->mapToGlobal(QPoint(0, 0)));
+    return Application::PumpUntil([menu] { return menu->isVisible(); }, 5s) ? menu : nullptr;
+}
+
+bool SaveMenuPicture(const std::string& title, const std::string& name)
+{
+    QMenu* menu = title == "Context" ? OpenContextMenu() : title == "System" ? OpenSystemMenu() : OpenBarMenu(title);
+    if (menu == nullptr) return false;
+    Pump(100ms);  // painted as it shows
+    std::filesystem::create_directories(SCENARIO_SCREENSHOT_DIR);
+    const std::string path = std::string(SCENARIO_SCREENSHOT_DIR) + "/" + name;
+    const bool saved = menu->grab().save(QString::fromStdString(path), "PNG");
+    menu->hide();
+    if (QMenuBar* bar = MenuBarOf(mainWindow)) bar->setActiveAction(nullptr);
+    Pump(50ms);
+    return saved;
+}
+
 bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout)
 {
     const QString wanted = QString::fromStdString(fragment);
@@ -793,16 +868,17 @@ ClickThrough::~ClickThrough() { d_->timer.stop(); }
 std::vector<ClickThrough::Step> ClickThrough::Steps() const { return d_->steps; }
 
 void ScheduleEveryCommandThenExit(const std::string& exitCommand, std::chrono::milliseconds settle, bool views,
-                                  bool& exited, std::function<void()> more)
+                                  bool& exited, std::function<void()> more, std::function<void()> first)
 {
     exited = false;
-    RunScript([exitCommand, settle, views, &exited, more = std::move(more)] {
+    RunScript([exitCommand, settle, views, &exited, more = std::move(more), first = std::move(first)] {
         ASSERT_TRUE(WaitForMainWindow());
         Pump(settle);
         ExpectMainWindowAndViews();
         if (views) {
             EXPECT_FALSE(Views().empty()) << MainWindow().title;
         }
+        if (first) first();
         // Every way out of the program waits for the end.
         EXPECT_FALSE(ExpectEveryMenuCommand({"File > Exit", exitCommand.empty() ? "File > Exit" : exitCommand}).empty());
         if (more) more();

@@ -121,6 +121,19 @@ std::vector<std::string> Buttons();
 // message loop). False when there is no such button.
 bool Click(const std::string& button);
 
+// Opens the main window's context menu as a right click on its background
+// does, chooses `entry` from it with Return as a person does, and closes
+// what it opens as Open does. The outcome's command is "Context > entry"
+// (not enabled when no menu opened or it has no such enabled entry).
+Outcome OpenFromContextMenu(const std::string& entry);
+
+// Opens the menu `menu` of the main window's menu bar ("View"), its context
+// menu ("Context") or its system menu's entries ("System") as a person does,
+// saves a picture of it as it shows (PNG, `name` in the build tree's
+// screenshots folder) and closes it again. False when there is no such menu
+// or the picture was not saved.
+bool SaveMenuPicture(const std::string& menu, const std::string& name);
+
 // Waits until a shown window has a label, edit or box whose text holds
 // `fragment`; true when one did within `timeout`.
 bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout = 10s);
@@ -161,8 +174,9 @@ private:
 // (ExpectEveryMenuCommand), then `more` runs (what the menus do not reach:
 // keys, tool bar lists), and `exitCommand` ends the run (Finish; an empty
 // one: the title bar's close box), setting `exited`. The caller then runs the program's loop.
+// `first` runs before the menus are worked: the program as it started.
 void ScheduleEveryCommandThenExit(const std::string& exitCommand, std::chrono::milliseconds settle, bool views,
-                                  bool& exited, std::function<void()> more = {});
+                                  bool& exited, std::function<void()> more = {}, std::function<void()> first = {});
 
 // Closes the main window when it is a dialog (the program's whole run), with
 // `button` ("Cancel", "OK", "Close") or, empty, with Escape.

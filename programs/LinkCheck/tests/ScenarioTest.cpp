@@ -36,6 +36,8 @@ TEST(LinkCheckScenario, AboutRunTestAndExit)
         ASSERT_TRUE(sc::WaitForMainWindow());
         sc::ExpectMainWindowAndViews();
         EXPECT_EQ(sc::ExpectEveryMenuCommand({}), std::vector<std::string>{"System > About LinkCheck..."});
+        EXPECT_TRUE(sc::SaveMenuPicture("Context", "linkcheck-context-menu.png"));
+        EXPECT_EQ(sc::OpenFromContextMenu("About LinkCheck...").opened.size(), 1u);  // the same entries as the system menu
         ASSERT_TRUE(sc::Click("Run Test"));
         EXPECT_TRUE(sc::WaitForText("Test Passed", 30s));
         EXPECT_TRUE(sc::Responsive());

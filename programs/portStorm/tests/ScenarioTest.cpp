@@ -41,6 +41,8 @@ TEST(PortStormScenario, AboutServerClientAndSaveAndExit)
         ASSERT_TRUE(sc::WaitForMainWindow());
         sc::ExpectMainWindowAndViews();
         EXPECT_EQ(sc::ExpectEveryMenuCommand({}), std::vector<std::string>{"System > About portStorm..."});
+        EXPECT_TRUE(sc::SaveMenuPicture("Context", "portstorm-context-menu.png"));
+        EXPECT_EQ(sc::OpenFromContextMenu("About portStorm...").opened.size(), 1u);  // the same entries as the system menu
         ASSERT_TRUE(sc::Click("Create Server"));
         sc::Pump(1s);
         EXPECT_TRUE(sc::Responsive());

@@ -88,14 +88,36 @@ TEST_F(SerialDialogsTest, LoopDialogRunsAndStopsOnItsTimer)
 
 TEST_F(SerialDialogsTest, LoopDialogFailureEndsTheTest)
 {
+    // The port typed is the test's, whether Run Test is clicked at once (the
+    // focus still in the edit) or Enter is pressed in the edit.
+    for (bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "click");
+        SerialLoopTestDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        dlg.ShowWindow(ui::SW_SHOW);
+        ui::DialogDriver drive(dlg);
+        drive.Retype(SerialLoopTestDlg::IDC_PORT, "4");
+        if (enter)
+            drive.PressKey(SerialLoopTestDlg::IDC_PORT, ui::VK_RETURN);
+        else
+            drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);  // nothing echoes
+        EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Stop Test");
+        ASSERT_TRUE(ui::Application::PumpUntil([&] { return !dlg.Test().Running(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS), "Test Failed after 0 loops\n\nNo data");
+        EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Run Test");
+        dlg.DestroyWindow();
+    }
+    // A refused port runs nothing, typed with Enter or clicked.
     SerialLoopTestDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(ui::SW_SHOW);
     ui::DialogDriver drive(dlg);
-    drive.Retype(SerialLoopTestDlg::IDC_PORT, "4");
-    drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);  // nothing echoes
-    ASSERT_TRUE(ui::Application::PumpUntil([&] { return !dlg.Test().Running(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS), "Test Failed after 0 loops\n\nNo data");
+    drive.Retype(SerialLoopTestDlg::IDC_PORT, "16");
+    drive.PressKey(SerialLoopTestDlg::IDC_PORT, ui::VK_RETURN);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
+    EXPECT_EQ(boxes_.Boxes().size(), 2u);
+    EXPECT_FALSE(dlg.Test().Running());
     EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Run Test");
     dlg.DestroyWindow();
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,16 @@ TEST(SocketLoadTestDlgTest, ServerAndClientDialogsMoveBlocks)
     const std::string line = server.GetDlgItemText(D::IDC_STATISTICS);
     EXPECT_EQ(line.rfind("Connections 1 Xmit( 0 MB", 0), 0u) << line;
     EXPECT_NE(line.find("Recv ("), std::string::npos);
+    // The whole line shows in its box, from its start.
+    {
+        QLineEdit* box = nullptr;
+        for (QLineEdit* e : server.Widget()->findChildren<QLineEdit*>())
+            if (e->text().toStdString() == line)
+                box = e;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->cursorPosition(), 0);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()) + 8, box->width()) << line;
+    }
     client.UpdateStatistics();
     EXPECT_TRUE(s.SaveScreenshot(std::string(UTILITIES_SCREENSHOT_DIR) + "/portStorm.png"));
 
