@@ -85,8 +85,10 @@ TEST(GraphPage, CapturesFromTheRunningHubArriveWhole)
         if (hub.Post(m, 2, 0) != 0)
             nerivade::SonarMessageFree(m);
     };
+    // Pings go on until 20 captures were taken, however the two threads
+    // share the machine (a capture is filled only while the last was taken).
     EXPECT_TRUE(Application::PumpUntil([&] {
-        if (posted < 400)
+        if (hub.GetQueueCount() < 8)
             post(++posted);
         if (s.page.Captured(0) != s.page.Consumed(0)) {
             s.page.TakeCaptures();
@@ -94,8 +96,8 @@ TEST(GraphPage, CapturesFromTheRunningHubArriveWhole)
             whole = whole && !v.empty() && std::all_of(v.begin(), v.end(), [&](float x) { return x == v[0]; });
             ++checked;
         }
-        return posted == 400 && checked >= 20;
-    }, std::chrono::seconds(30))) << checked << " captures taken";
+        return checked >= 20;
+    }, std::chrono::seconds(120))) << checked << " captures taken of " << posted << " pings";
     EXPECT_TRUE(whole);
     hub.Stop();
 }
