@@ -94,7 +94,8 @@ TEST(SubBottomScenario, EveryMenuCommandThenExit)
         }
     };
     bool exited = false;
-    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited, displayWindows);
+    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited, displayWindows,
+                                     [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "subbottom-view-menu.png")); });
     framework.Run();
     app.ExitInstance();
 

@@ -56,7 +56,8 @@ TEST(NerivadeScenario, EveryMenuCommandThenExit)
     ASSERT_TRUE(app.InitInstance(""));
 
     bool exited = false;
-    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited);
+    sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited, {},
+                                     [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "nerivade-view-menu.png")); });
     framework.Run();
     app.ExitInstance();
 

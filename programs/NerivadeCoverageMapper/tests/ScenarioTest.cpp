@@ -42,7 +42,8 @@ TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
     ASSERT_TRUE(app.InitInstance());
 
     bool exited = false;
-    sc::ScheduleEveryCommandThenExit("File > Exit", 2s, true, exited);
+    sc::ScheduleEveryCommandThenExit("File > Exit", 2s, true, exited, {},
+                                     [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "coveragemapper-view-menu.png")); });
     framework.Run();
     app.ExitInstance();
 

@@ -63,7 +63,7 @@ TEST(VantuScenario, EveryMenuCommandThenExit)
         }
         EXPECT_TRUE(sc::ChooseFromToolBarList("16"));
         gain = DisplayParameterStore::Instance().GetChannelParameters(0).Gain;
-    });
+    }, [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "vantu-view-menu.png")); });
     framework.Run();
     app.ExitInstance();
 

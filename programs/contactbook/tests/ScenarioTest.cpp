@@ -42,7 +42,11 @@ TEST(ContactbookScenario, EveryMenuCommandThenExit)
     platform::ui::Application framework(argc, argv, "contactbook");
     CContactbookApp app;
     bool exited = false;
-    sc::ScheduleEveryCommandThenExit("File > Exit", 1s, false, exited);
+    sc::ScheduleEveryCommandThenExit("File > Exit", 1s, false, exited, [] {
+        // The View menu once its commands have run, a window or two showing.
+        EXPECT_TRUE(sc::Choose("View > Measurements"));
+        EXPECT_TRUE(sc::SaveMenuPicture("View", "contactbook-view-menu.png"));
+    });
     EXPECT_EQ(app.InitInstance(), 0);
 
     EXPECT_TRUE(exited);
