@@ -17,18 +17,3 @@ if(TARGET tool_programs_scenario_tests)
     NERIVADESETUP_PROGRAM="$<TARGET_FILE:NerivadeSetup>")
 endif()
 
-# The tools under a window manager (openbox on a virtual display of each
-# test's own, scripts/under-window-manager.sh): one test per process.
-if(NERIVADE_TESTS)
-  add_executable(tool_programs_window_manager_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/ToolsUnderWindowManagerTest.cpp)
-  target_link_libraries(tool_programs_window_manager_tests PRIVATE
-    suite_options platform_testing utilities_windows platform_ui_scenario GTest::gtest)
-  foreach(tool LinkCheckLoopMaster LinkCheck portStorm WaitLaunch)
-    add_test(NAME ToolsUnderAWindowManager.${tool}
-      COMMAND ${PROJECT_SOURCE_DIR}/scripts/under-window-manager.sh
-        $<TARGET_FILE:tool_programs_window_manager_tests> --gtest_filter=ToolsUnderAWindowManager.${tool})
-    set_tests_properties(ToolsUnderAWindowManager.${tool} PROPERTIES
-      TIMEOUT 300 SKIP_RETURN_CODE 77
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
-  endforeach()
-endif()

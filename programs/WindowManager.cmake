@@ -4,6 +4,7 @@
 suite_tests(window_manager_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/WindowManagerTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/NerivadeUnderWindowManagerTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/ToolsUnderWindowManagerTest.cpp
   LIBS platform_profile)
 if(TARGET window_manager_tests)
   add_dependencies(window_manager_tests contactbook_program NerivadeSetup LinkCheckLoopMaster LinkCheck portStorm

@@ -1,152 +1,144 @@
-// The engineer's tools under a window manager: openbox on a virtual X display
-// of the test's own (scripts/under-window-manager.sh starts both and runs one
-// test in each process, as each program's main makes its application). The
-// window manager keeps Alt+Space for its own window menu, so each tool's
-// about box opens from the tool's own context menu; a port typed and Enter
-// runs the serial tests; WaitLaunch's error box is wide enough for its title.
+// The engineer's tools as an engineer meets them under a window manager
+// (openbox on a virtual display of the test's own), worked with the X
+// server's own mouse and keys (xdotool): the window manager keeps Alt+Space
+// for its own window menu, so each tool's about box opens from a right click
+// on the tool's dialog; in the serial tools a port typed and Enter runs the
+// test on that port, as the bytes arriving on the port's pseudo-terminal
+// show.
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFont>
-#include <QFontMetrics>
-#include <QMessageBox>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "platform/serial/ComPort.h"
 #include "platform/serial/tests/PtyPair.h"
 #include "platform/testing/TestFolder.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/DialogDriver.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/scenario/Scenario.h"
-#include "utilities/DelayedLaunch.h"
-#include "utilities/tests/SerialBridge.h"
-#include "utilities/windows/SerialLoopTestDlg.h"
-#include "utilities/windows/SerialPairTestDlg.h"
-#include "utilities/windows/SocketLoadTestDlg.h"
+#include "platform/testing/VirtualDisplay.h"
 
-namespace utilities {
 namespace {
 
-namespace sc = platform::ui::scenario;
-namespace ui = platform::ui;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::testing::VirtualDisplay;
+using serialtest::PtyPair;
 
-// The program's application object, as its main() makes it.
-struct Program {
-    explicit Program(const char* programName) : name(programName), argv{name.data(), nullptr}, framework(argc, argv.data(), programName) {}
-    std::string name;
-    int argc = 1;
-    std::array<char*, 2> argv;
-    ui::Application framework;
+// The windows of the program that show on the screen (its menus too).
+int ShownWindows(const VirtualDisplay& display, int pid)
+{
+    const std::optional<std::string> list =
+        display.Tool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", ""});
+    if (!list)
+        return 0;
+    std::istringstream lines(*list);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        n += !line.empty();
+    return n;
+}
+
+// A tool started in a folder of its own, its window shown and active.
+struct Tool {
+    Tool(const VirtualDisplay& d, const char* path, std::string windowTitle, const std::string& serialPorts = "")
+        : display(d), folder("wm-tool"), title(std::move(windowTitle))
+    {
+        if (!serialPorts.empty())
+            std::ofstream(folder.Path() / "QuorvaneNerivade.ini") << "[SerialPorts]\n" << serialPorts;
+        pid = display.Start({path}, folder.Path().string(), {{"HOME", folder.Path().string()}});
+        window = pid > 0 ? display.WaitForWindow(title) : "";
+        if (!window.empty()) {
+            VirtualDisplay::WaitUntil([&] { return display.Viewable(window); });
+            display.Activate(window);
+        }
+    }
+    ~Tool()
+    {
+        if (pid <= 0)
+            return;
+        if (!window.empty())
+            display.Close(window);
+        if (!platform::testing::WaitForExit(pid, 30s))
+            platform::testing::KillChild(pid);
+    }
+    bool Keys(const std::vector<std::string>& keys) const
+    {
+        std::vector<std::string> argv{"xdotool", "key", "--delay", "50"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        return display.Tool(argv).has_value();
+    }
+    bool Type(const std::string& text) const { return display.Tool({"xdotool", "type", "--delay", "50", text}).has_value(); }
+
+    const VirtualDisplay& display;
+    platform::testing::TestFolder folder;
+    std::string title;
+    int pid = -1;
+    std::string window;
 };
 
-// The about box opened from the main window's context menu, shown, and
-// closed as a person closes it.
-void AboutFromContextMenu(const std::string& entry, const std::string& title)
+// A right click on the dialog's background opens its menu; its first entry,
+// chosen with the keys, opens the about box, which its close box closes.
+void AboutFromTheContextMenu(const Tool& tool, const std::string& aboutTitle)
 {
-    const sc::Outcome about = sc::OpenFromContextMenu(entry);
-    ASSERT_TRUE(about.enabled) << entry;
-    ASSERT_EQ(about.opened.size(), 1u) << entry;
-    EXPECT_EQ(about.opened[0].title, title);
-    EXPECT_TRUE(about.opened[0].visible);
-    EXPECT_GT(about.opened[0].width, 0);
-    EXPECT_TRUE(about.allClosed) << about.closedWith;
+    const int before = ShownWindows(tool.display, tool.pid);
+    ASSERT_TRUE(tool.display.Tool({"xdotool", "mousemove", "--window", tool.window, "6", "100", "click", "3"}));
+    ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return ShownWindows(tool.display, tool.pid) > before; }, 10s))
+        << "no menu opened";
+    ASSERT_TRUE(tool.Keys({"Down", "Return"}));
+    const std::string about = tool.display.WaitForWindow(aboutTitle, 20s);
+    ASSERT_FALSE(about.empty()) << "no about box";
+    ASSERT_TRUE(tool.display.Close(about));
+    EXPECT_TRUE(VirtualDisplay::WaitUntil([&] { return !tool.display.HasWindow(aboutTitle); }));
+    tool.display.Activate(tool.window);
 }
 
-TEST(ToolsUnderAWindowManager, LinkCheckLoopMaster)
+TEST(ToolsUnderAWindowManager, LinkCheckLoopMasterAboutAndAPortTypedWithEnter)
 {
-    serialtest::PtyPair line;
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    PtyPair line;
     ASSERT_TRUE(line.Valid());
-    serialtest::Bridge plug(line, line);
-    platform::serial::SetComPortDevice(3, line.SlavePath());
-    Program p("LinkCheckLoopMaster");
-    SerialLoopTestDlg dlg;
-    sc::RunScript([&] {
-        ASSERT_TRUE(sc::WaitForMainWindow());
-        AboutFromContextMenu("About LinkCheckLoopMaster...", "About LinkCheck");
-        ui::DialogDriver drive(dlg);
-        drive.Retype(SerialLoopTestDlg::IDC_PORT, "3");
-        drive.PressKey(SerialLoopTestDlg::IDC_PORT, ui::VK_RETURN);
-        EXPECT_TRUE(sc::WaitForText("Looped Successfully", 30s));
-        ASSERT_TRUE(sc::Click("Stop Test"));
-        EXPECT_TRUE(sc::WaitForText("Test Passed", 30s));
-        EXPECT_TRUE(sc::CloseMainDialog("Exit"));
-    });
-    dlg.DoModal();
-    platform::serial::SetComPortDevice(3, "");
+    const Tool tool(display, LINKCHECKLOOPMASTER_PROGRAM, " LINKCHECK LOOPBACK MASTER",
+                    "COM3=" + line.SlavePath() + "\n");
+    ASSERT_FALSE(tool.window.empty());
+    AboutFromTheContextMenu(tool, "About LinkCheck");
+    // The port edit has the focus, as when the dialog opened.
+    ASSERT_TRUE(tool.Keys({"ctrl+a"}));
+    ASSERT_TRUE(tool.Type("3"));
+    ASSERT_TRUE(tool.Keys({"Return"}));
+    EXPECT_NE(line.Read(90, 20000).find("THE QUICK BROWN FOX"), std::string::npos) << "no test line on COM3";
 }
 
-TEST(ToolsUnderAWindowManager, LinkCheck)
+TEST(ToolsUnderAWindowManager, LinkCheckAboutAndPortsTypedWithEnter)
 {
-    serialtest::PtyPair a;
-    serialtest::PtyPair b;
-    ASSERT_TRUE(a.Valid() && b.Valid());
-    serialtest::Bridge cable(a, b);
-    platform::serial::SetComPortDevice(3, a.SlavePath());
-    platform::serial::SetComPortDevice(5, b.SlavePath());
-    Program p("LinkCheck");
-    SerialPairTestDlg dlg;
-    sc::RunScript([&] {
-        ASSERT_TRUE(sc::WaitForMainWindow());
-        AboutFromContextMenu("About LinkCheck...", "About LinkCheck");
-        ui::DialogDriver drive(dlg);
-        drive.Retype(SerialPairTestDlg::IDC_FIRST_PORT, "3");
-        drive.Retype(SerialPairTestDlg::IDC_SECOND_PORT, "5");
-        drive.PressKey(SerialPairTestDlg::IDC_SECOND_PORT, ui::VK_RETURN);
-        EXPECT_TRUE(sc::WaitForText("Test Passed", 30s));
-        EXPECT_TRUE(sc::CloseMainDialog("Exit"));
-    });
-    dlg.DoModal();
-    for (int n : {3, 5}) platform::serial::SetComPortDevice(n, "");
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    PtyPair first;
+    PtyPair second;
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    const Tool tool(display, LINKCHECK_PROGRAM, "LinkCheck",
+                    "COM3=" + first.SlavePath() + "\nCOM5=" + second.SlavePath() + "\n");
+    ASSERT_FALSE(tool.window.empty());
+    AboutFromTheContextMenu(tool, "About LinkCheck");
+    ASSERT_TRUE(tool.Keys({"ctrl+a"}));
+    ASSERT_TRUE(tool.Type("3"));
+    ASSERT_TRUE(tool.Keys({"Tab", "ctrl+a"}));
+    ASSERT_TRUE(tool.Type("5"));
+    ASSERT_TRUE(tool.Keys({"Return"}));
+    EXPECT_EQ(first.Read(10, 20000), "ABCDEFGHIJ") << "no block on COM3";
 }
 
-TEST(ToolsUnderAWindowManager, portStorm)
+TEST(ToolsUnderAWindowManager, PortStormAbout)
 {
-    platform::testing::TestFolder folder("portstorm-window-manager");
-    Program p("portStorm");
-    SocketLoadTestDlg dlg;
-    sc::RunScript([&] {
-        ASSERT_TRUE(sc::WaitForMainWindow());
-        AboutFromContextMenu("About portStorm...", "About portStorm");
-        EXPECT_TRUE(sc::CloseMainDialog());
-    });
-    dlg.DoModal();
-}
-
-TEST(ToolsUnderAWindowManager, WaitLaunch)
-{
-    Program p("WaitLaunch");
-    int boxWidth = 0;
-    int titleWidth = 0;
-    sc::RunScript([&] {
-        ASSERT_TRUE(sc::WaitForMainWindow());
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        boxWidth = box->width();
-        EXPECT_TRUE(sc::CloseMainDialog());
-    });
-    EXPECT_EQ(DelayedLaunchMain(QuoteCommandWord("WaitLaunch") + " 0 /nonexistent/x"), 1);
-    // Room for the title beside the window manager's buttons.
-    EXPECT_GE(boxWidth, titleWidth + 100) << "the title would be cut";
+    VirtualDisplay display;
+    if (!display.Running())
+        GTEST_SKIP() << display.WhyNot();
+    const Tool tool(display, PORTSTORM_PROGRAM, "portStorm");
+    ASSERT_FALSE(tool.window.empty());
+    AboutFromTheContextMenu(tool, "About portStorm");
 }
 
 } // namespace
-} // namespace utilities
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "no display: run under scripts/under-window-manager.sh\n");
-        return 77;
-    }
-    return RUN_ALL_TESTS();
-}

@@ -5,6 +5,11 @@
 // shows the error box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,11 +68,21 @@ TEST(WaitLaunchScenario, UsageLaunchAndError)
     }
     EXPECT_NE(text.find("two words"), std::string::npos);
 
-    // A program that is not there: the error box, closed with its OK button.
+    // A program that is not there: the error box, as wide as its title
+    // needs beside a title bar's buttons (a window manager would cut it),
+    // closed with its OK button.
     sc::RunScript([] {
         ASSERT_TRUE(sc::WaitForMainWindow());
         sc::ExpectMainWindowAndViews();
         EXPECT_TRUE(sc::WaitForText("Error creating process"));
+        if (const QWidget* box = QApplication::activeModalWidget()) {
+            QFont bold = box->font();
+            bold.setBold(true);
+            EXPECT_EQ(box->windowTitle().toStdString(), "WaitLaunch error !");
+            EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 100);
+        } else {
+            ADD_FAILURE() << "no error box";
+        }
         EXPECT_TRUE(sc::CloseMainDialog("OK"));
     });
     EXPECT_EQ(DelayedLaunchMain(Line({"0", (folder / "no-such-program").string()})), 1);
