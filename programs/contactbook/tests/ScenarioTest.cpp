@@ -45,6 +45,7 @@ TEST(ContactbookScenario, EveryMenuCommandThenExit)
     sc::ScheduleEveryCommandThenExit("File > Exit", 1s, false, exited, [] {
         // The View menu once its commands have run, a window or two showing.
         EXPECT_TRUE(sc::Choose("View > Measurements"));
+        EXPECT_TRUE(sc::Responsive());
         EXPECT_TRUE(sc::SaveMenuPicture("View", "contactbook-view-menu.png"));
     });
     EXPECT_EQ(app.InitInstance(), 0);
