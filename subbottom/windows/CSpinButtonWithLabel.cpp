@@ -72,6 +72,10 @@ bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow& frame, platform::ui
     // that the value (5 pixels below the top) and the label (4 above the
     // bottom) stand one above the other without touching; the arrows are
     // centred in it.
+    // Wide enough that a signed two-digit value ("-40 Gain") stands clear of
+    // the gripper in this platform's fonts, which run wider than the ones
+    // the map's widths were made for.
+    layout_.wholeWidth = std::max(layout_.wholeWidth, layout_.valueWidth + TextWidth());
     bar.SetButtonInfo(index, layout_.controlId, platform::ui::TBBS_SEPARATOR, layout_.wholeWidth,
                       std::max(bar.GetButtonSize().cy + 7, TextHeight()));
     const Rect item = bar.GetItemRect(index);
@@ -83,6 +87,20 @@ bool CSpinButtonWithLabel::Create(platform::ui::FrameWindow& frame, platform::ui
         return false;
     PlaceSpin();
     return true;
+}
+
+int CSpinButtonWithLabel::TextWidth() const
+{
+    if (!fonts)
+        return 0;
+    Bitmap scratch(1, 1);
+    DrawingContext dc(scratch);
+    dc.SelectFont(fonts->value);
+    const int value = dc.GetTextExtent("-88 Gain").cx;
+    dc.SelectFont(fonts->label);
+    const int label = dc.GetTextExtent(label_).cx;
+    // 2 pixels between the text and the arrows, a margin at the button's left.
+    return std::max(value, label) + 2 + LeftMargin;
 }
 
 int CSpinButtonWithLabel::TextHeight()

@@ -75,8 +75,15 @@ private:
     // The value's top and the label's bottom within the button.
     static constexpr int ValueTop = 5;
     static constexpr int LabelBottom = 4;
+public:
+    // The least room between the button's left edge and its texts.
+    static constexpr int LeftMargin = 4;
+private:
     // The height the value and the label need, one above the other.
     static int TextHeight();
+    // The width the widest value the frame sends, or the label, needs left
+    // of the arrows, clear of the bar's gripper.
+    int TextWidth() const;
     // Puts the arrows where the label's state wants them.
     void PlaceSpin();
 

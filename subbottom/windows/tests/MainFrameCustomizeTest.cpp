@@ -215,6 +215,8 @@ TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCe
         ASSERT_FALSE(cell.IsEmpty());
         // The text area left of the arrows, with the value and without it:
         // the value's ink ends above the label's, and none touches the edges.
+        // The widest value the frame sends: a signed two-digit gain.
+        spin->SetWindowText("-40 Gain");
         const std::string value = spin->GetValueText();
         const QImage both = bar->Widget()->grab().toImage();
         spin->SetWindowText("");
@@ -229,7 +231,9 @@ TEST_F(MainFrameCustomize, SpinButtonsShowTheirValueAboveTheirLabelInsideTheirCe
                 else if (dark(both, x, y))
                     valueBottom = std::max(valueBottom, y);
                 if (dark(both, x, y)) {
-                    EXPECT_TRUE(x > cell.left && x < textRight - 1 && y > cell.top && y < cell.bottom - 1)
+                    // Clear of the gripper at the left and of the arrows at the right.
+                    EXPECT_TRUE(x >= cell.left + CSpinButtonWithLabel::LeftMargin - 1 && x < textRight - 1 &&
+                                y > cell.top && y < cell.bottom - 1)
                         << "ink at " << x << "," << y;
                 }
             }
