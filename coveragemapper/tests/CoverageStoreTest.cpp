@@ -146,9 +146,10 @@ TEST_F(CoverageFiles, BadFilesGiveWhatTheyHold)
     std::vector<std::uint8_t> header(8);
     nerivade::LeWrite32(header, 0, kCoverageFileMagic);
     auto record = [](float lon) {
-        std::vector<std::uint8_t> b(4, 0);
         const auto r = MakeRecord({.fishLon = lon});
-        b.insert(b.end(), r.begin(), r.end());
+        // Four zero bytes, then the record.
+        std::vector<std::uint8_t> b(4 + r.size(), 0);
+        std::copy(r.begin(), r.end(), b.begin() + 4);
         return b;
     };
     auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
