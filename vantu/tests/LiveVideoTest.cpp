@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantu {
@@ -163,11 +166,22 @@ TEST(LiveVideo, DecoderTurnsJpegIntoPixelsAndDropsWhileBusy)
     Bytes record = codec.Record();
     VideoDisplayRecord display;
     std::atomic<int> decodes{0};
+    // The first decoded frame is held in the callback until the test has
+    // tried a second one, so the slot is busy however the threads run.
+    std::atomic<bool> hold{true};
     {
-        VideoFrameDecoder decoder(display, [&](int) { ++decodes; });
+        VideoFrameDecoder decoder(display, [&](int) {
+            ++decodes;
+            while (hold.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
         EXPECT_TRUE(decoder.Submit(record));
+        ASSERT_TRUE(test::WaitFor([&] { return decodes.load() == 1; }));
+        EXPECT_TRUE(decoder.Busy());
         EXPECT_FALSE(decoder.Submit(record)) << "the slot holds one frame";
-        ASSERT_TRUE(test::WaitFor([&] { return decodes.load() == 1 && !decoder.Busy(); }));
+        hold = false;
+        ASSERT_TRUE(test::WaitFor([&] { return !decoder.Busy(); }));
+        EXPECT_EQ(decodes.load(), 1);
         Bytes junk = record;
         junk[ImageRecordHeader::Size] = 0;
         EXPECT_TRUE(decoder.Submit(junk));
