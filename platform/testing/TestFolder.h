@@ -7,7 +7,8 @@
 // own) never share a file, whatever names the tests use. The folder goes when the process ends. A test program that a
 // test starts as a child works in its parent's folder.
 //
-// Inside a process, TestFolder gives a test a further folder of its own.
+// Inside a process, TestFolder gives a test a further folder of its own,
+// WorkingFolder one that is also the current folder while it lasts.
 
 #include <filesystem>
 #include <string>
@@ -42,6 +43,30 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A folder of the test's own that is the current folder while it lasts, as
+// a program run by the test finds its settings files there; at the end the
+// process's folder is current again and this one goes.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& stem = "test") : folder_(stem)
+    {
+        std::filesystem::current_path(folder_.Path());
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(ProcessFolder(), ec);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return folder_.Path(); }
+    std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
+
+private:
+    TestFolder folder_;
 };
 
 } // namespace platform::testing

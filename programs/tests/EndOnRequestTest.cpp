@@ -33,6 +33,7 @@
 #include "platform/testing/TestPorts.h"
 #include "platform/testing/TestPrograms.h"
 #include "tools/SeafloorSonar.h"
+#include "tools/SonarLinkSettings.h"
 
 namespace {
 
@@ -140,12 +141,7 @@ std::unique_ptr<nerivade::tools::SeafloorSonar> sonar;
 
 std::string StorageSection() { return "[Storage]\nRecordDir=record\nMaxRecordSize=100\n"; }
 
-std::string SonarLinks()
-{
-    return "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort="
-           + std::to_string(sonar->CommandPort()) + "\n[MessageSonarData]\nHostName=127.0.0.1\nPort="
-           + std::to_string(sonar->DataPort()) + "\n";
-}
+std::string SonarLinks() { return nerivade::tools::SonarLinkSettings(*sonar); }
 
 void StartSonar(bool sideScan)
 {

@@ -25,6 +25,7 @@
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/CWaterFallView.h"
 #include "mainframe/CMainFrame.h"
+#include "platform/testing/ProcessThreads.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
@@ -39,22 +40,8 @@ namespace nerivade {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::ProcessThreadCount;
 using platform::ui::Application;
-
-// Threads of the process, without the toolkit's own image worker pool: the
-// views' drawing wakes it, and the toolkit ends those workers itself.
-int ThreadCount()
-{
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "Thread (pooled)")
-            ++n;
-    }
-    return n;
-}
 
 std::vector<std::string> Sections(const std::string& file)
 {
@@ -93,7 +80,7 @@ TEST(NerivadeEndToEnd, OneType)
               << "\nbottom=410\n";
             }
 
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = ProcessThreadCount();
     platform::process::MessageBoxRecorder boxes;
     {
         CVantu2App app;
@@ -223,8 +210,8 @@ TEST(NerivadeEndToEnd, OneType)
     }
     EXPECT_TRUE(boxes.Boxes().empty());
     // Every thread the start-up made has ended.
-    EXPECT_TRUE(Application::PumpUntil([&] { return ThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
-        << ThreadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+        << ProcessThreadCount() << " threads, " << threadsBefore << " before";
 
     const auto sections = Sections(current);
     for (const char* s : {"Position", "Motif", "InterferometryPosition", "AdvBathyParametersPosition", "General", "Message",

@@ -8,6 +8,7 @@
 #include "platform/profile/WindowsPath.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/TestPorts.h"
+#include "tools/SonarLinkSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,9 +76,7 @@ inline void WriteSonarLinks(std::ostream& settings, int commandPort, int dataPor
     } while (std::any_of(servers.begin(), servers.end(), [&](const auto& s) { return s.second == diagnostic; })
              || (servers.count("OMBUTopsideCommand") != 0 && diagnostic >= servers.at("OMBUTopsideCommand")
                  && diagnostic < servers.at("OMBUTopsideCommand") + 6));
-    settings << "[Message]\nEnableNetworkIO=1\n"
-             << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << commandPort << "\n"
-             << "[MessageSonarData]\nHostName=127.0.0.1\nPort=" << dataPort << "\n"
+    settings << tools::SonarLinkSettings(commandPort, dataPort)
              << "[MessageDiagnosticIO]\nHostName=127.0.0.1\nPort=" << diagnostic << "\n";
     for (const auto& [link, port] : servers)
         settings << "[Message" << link << "]\nPort=" << port << "\n";

@@ -27,53 +27,54 @@
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/SubBottomTopsideApp.h"
 #include "tools/SeafloorSonar.h"
+#include "tools/SonarLinkSettings.h"
 
 namespace subbottom {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
-// The fixture sonar as a sub-bottom profiler on loopback.
-nerivade::tools::SeafloorSonar::Options SubBottomSonar()
-{
-    nerivade::tools::SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 10;
-    options.samples = 800;
-    return options;
-}
+// The program in a working folder of the test's own, against the fixture
+// sonar as a sub-bottom profiler on loopback.
+class SubBottomScenario : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sonar.Running()); }
 
-// The settings file's links to it.
-std::string SonarLinks(const nerivade::tools::SeafloorSonar& sonar)
-{
-    return "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort="
-           + std::to_string(sonar.CommandPort()) + "\n[MessageSonarData]\nHostName=127.0.0.1\nPort="
-           + std::to_string(sonar.DataPort()) + "\n";
-}
+    // The settings file the program starts from: the links to the sonar,
+    // then `sections`.
+    void WriteSettings(const std::string& sections = "") const
+    {
+        std::ofstream("NerivadeSBPLastUsed.Qnf") << nerivade::tools::SonarLinkSettings(sonar) << sections;
+    }
+    // As main() does it: the window framework, then the program's start-up.
+    bool Start()
+    {
+        framework = std::make_unique<platform::ui::Application>(argc, argv, "Nerivade-Sub-Bottom");
+        app = std::make_unique<SubBottomTopsideApp>();
+        return app->InitInstance();
+    }
 
-TEST(SubBottomScenario, EveryMenuCommandThenExit)
-{
-    platform::testing::TestFolder folder("subbottom-scenario");
-    fs::current_path(folder.Path());
-    nerivade::tools::SeafloorSonar sonar(SubBottomSonar());
-    ASSERT_TRUE(sonar.Running());
-    std::ofstream("NerivadeSBPLastUsed.Qnf") << SonarLinks(sonar);
-
-    // As main() does it.
+    const platform::testing::WorkingFolder folder{"subbottom-scenario"};
+    nerivade::tools::SeafloorSonar sonar{nerivade::tools::SubBottomProfiler(10, 800)};
     int argc = 1;
-    char name[] = "Nerivade-Sub-Bottom";
-    char* argv[] = {name, nullptr};
-    platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
-    SubBottomTopsideApp app;
-    ASSERT_TRUE(app.InitInstance());
+    char name[20] = "Nerivade-Sub-Bottom";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<platform::ui::Application> framework;
+    std::unique_ptr<SubBottomTopsideApp> app;
+};
+using SubBottomProgram = SubBottomScenario;
+
+TEST_F(SubBottomScenario, EveryMenuCommandThenExit)
+{
+    WriteSettings();
+    ASSERT_TRUE(Start());
 
     // The display window: a waterfall beside its scope on every display's
     // row, the strip chart above them, all on the one sub-bottom document.
     int rows = 0;
     const auto displayWindows = [&] {
-        const std::vector<platform::ui::MdiChildWindow*> children = app.MainFrame()->GetChildren();
+        const std::vector<platform::ui::MdiChildWindow*> children = app->MainFrame()->GetChildren();
         ASSERT_FALSE(children.empty());
         for (platform::ui::MdiChildWindow* child : children) {
             auto* window = dynamic_cast<vantu::CChildFrameWaterfall*>(child->GetView());
@@ -96,8 +97,8 @@ TEST(SubBottomScenario, EveryMenuCommandThenExit)
     bool exited = false;
     sc::ScheduleEveryCommandThenExit("File > Exit / Save Settings", 3s, true, exited, displayWindows,
                                      [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "subbottom-view-menu.png")); });
-    framework.Run();
-    app.ExitInstance();
+    framework->Run();
+    app->ExitInstance();
 
     EXPECT_TRUE(exited);
     // NumSplits0 4 with its plot row: displays 0, 1 and 2.
@@ -106,35 +107,24 @@ TEST(SubBottomScenario, EveryMenuCommandThenExit)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));
     EXPECT_GT(platform::profile::GetPrivateProfileSectionNames(saved).size(), 3u);
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 // The values in effect are the ones saved: a configuration loaded over the
 // current one (File > Load Configuration), Sonar > Control Panel opened on
 // it, then File > Exit / Save Settings.
-TEST(SubBottomProgram, TheExitSavesTheLoadedDepth)
+TEST_F(SubBottomProgram, TheExitSavesTheLoadedDepth)
 {
-    platform::testing::TestFolder folder("subbottom-load-exit");
-    fs::current_path(folder.Path());
-    nerivade::tools::SeafloorSonar sonar(SubBottomSonar());
-    ASSERT_TRUE(sonar.Running());
-    const std::string links = SonarLinks(sonar);
     std::ofstream("VantuConfig.ini") << "[VantuConfig]\nMultiPingSB=1\n";
-    std::ofstream("NerivadeSBPLastUsed.Qnf") << links << "[SBSonar0]\nADCDepth=300.000000\n";
-    std::ofstream("survey.Qnf") << links << "[SBSonar0]\nADCDepth=250.000000\n";
+    WriteSettings("[SBSonar0]\nADCDepth=300.000000\n");
+    std::ofstream("survey.Qnf") << nerivade::tools::SonarLinkSettings(sonar) << "[SBSonar0]\nADCDepth=250.000000\n";
     auto chooser = std::make_shared<vantu::test::ScriptedChooser>();
     chooser->answer = platform::ui::FileDialogResult{folder.Path().string(), {"survey.Qnf"}};
     const auto previous = platform::ui::SetChoosers(chooser);
 
-    int argc = 1;
-    char name[] = "Nerivade-Sub-Bottom";
-    char* argv[] = {name, nullptr};
-    platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
-    SubBottomTopsideApp app;
-    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(Start());
     bool shown = false;
     platform::ui::Application::PostToUiThread([&] {
-        CMainFrame* frame = app.MainFrame();
+        CMainFrame* frame = app->MainFrame();
         frame->SendCommand(ID_LOAD_CONFIGURATION);
         frame->SendCommand(ID_CONTROL_PANEL);
         shown = platform::ui::Application::PumpUntil(
@@ -146,44 +136,26 @@ TEST(SubBottomProgram, TheExitSavesTheLoadedDepth)
             10s);
         frame->SendCommand(ID_APP_EXIT);
     });
-    framework.Run();
-    app.ExitInstance();
+    framework->Run();
+    app->ExitInstance();
     platform::ui::SetChoosers(previous);
     EXPECT_TRUE(shown);
     EXPECT_EQ(platform::profile::GetPrivateProfileString("SBSonar0", "ADCDepth", "",
                                                          (folder.Path() / "NerivadeSBPLastUsed.Qnf").string()),
               "250.000000");
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 // A SEG-Y file the player refuses: the running program's Playback page
 // says why, with the file's name, and the program goes on.
-TEST(SubBottomScenario, ARefusedRecordingSaysWhyOnThePlaybackPage)
+TEST_F(SubBottomScenario, ARefusedRecordingSaysWhyOnThePlaybackPage)
 {
-    platform::testing::TestFolder folder("subbottom-refusal");
-    fs::current_path(folder.Path());
-    nerivade::tools::SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 10;
-    options.samples = 800;
-    nerivade::tools::SeafloorSonar sonar(options);
-    ASSERT_TRUE(sonar.Running());
     nerivade::test::SegyTestLayout layout;
     layout.format = 3;
     const std::vector<std::uint8_t> bytes = nerivade::test::SegyTestFile(layout);
     std::ofstream("integers.sgy", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream("NerivadeSBPLastUsed.Qnf")
-        << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-        << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n[Storage]\nPlaybackDir="
-        << folder.Path().string() << "\nPlaybackFile=integers.sgy\n";
-
-    int argc = 1;
-    char name[] = "Nerivade-Sub-Bottom";
-    char* argv[] = {name, nullptr};
-    platform::ui::Application framework(argc, argv, "Nerivade-Sub-Bottom");
-    SubBottomTopsideApp app;
-    ASSERT_TRUE(app.InitInstance());
+    WriteSettings("[Storage]\nPlaybackDir=" + folder.Path().string() + "\nPlaybackFile=integers.sgy\n");
+    ASSERT_TRUE(Start());
 
     bool told = false, exited = false;
     sc::RunScript([&] {
@@ -197,11 +169,10 @@ TEST(SubBottomScenario, ARefusedRecordingSaysWhyOnThePlaybackPage)
         EXPECT_TRUE(sc::Responsive());
         exited = sc::Finish("File > Exit / Save Settings");
     });
-    framework.Run();
-    app.ExitInstance();
+    framework->Run();
+    app->ExitInstance();
     EXPECT_TRUE(told);
     EXPECT_TRUE(exited);
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

@@ -27,26 +27,44 @@ namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
-TEST(NerivadeScenario, EveryMenuCommandThenExit)
-{
-    const int type = 4;  // dual-frequency side-scan
-    const fs::path folder = test::EnterRunFolder("nerivade-scenario", type);
-    tools::SeafloorSonar::Options options;
-    options.pingsPerSecond = 10;
-    options.samples = 500;
-    tools::SeafloorSonar sonar(options);
-    ASSERT_TRUE(sonar.Running());
-    const std::string current = (folder / "base" / SystemTypeLookup(type).currentFile).string();
-    // The companion programs count as running, so none is started: a
-    // coverage mapper started here would outlive the test (and hold its
-    // output open).
-    auto contactBook = platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
-    auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
+// A dual-frequency side-scan system in a run folder of the test's own, its
+// current settings file pointing both sonar links at the fixture sonar.
+class NerivadeScenario : public ::testing::Test {
+protected:
+    static constexpr int kType = 4;  // dual-frequency side-scan
+
+    NerivadeScenario()
+        : folder(test::EnterRunFolder("nerivade-scenario", kType)),
+          current((folder / "base" / SystemTypeLookup(kType).currentFile).string()),
+          sonar(Pings())
     {
         std::ofstream f(current);
         test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
     }
+    void SetUp() override { ASSERT_TRUE(sonar.Running()); }
 
+    static tools::SeafloorSonar::Options Pings()
+    {
+        tools::SeafloorSonar::Options options;
+        options.pingsPerSecond = 10;
+        options.samples = 500;
+        return options;
+    }
+
+    const fs::path folder;
+    const std::string current;
+    tools::SeafloorSonar sonar;
+    // The companion programs count as running, so none is started: a
+    // coverage mapper started here would outlive the test (and hold its
+    // output open).
+    platform::process::WindowTitleRegistry::Entry contactBook =
+        platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
+    platform::process::WindowTitleRegistry::Entry mapper =
+        platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
+};
+
+TEST_F(NerivadeScenario, EveryMenuCommandThenExit)
+{
     // As main() does it.
     int argc = 1;
     char name[] = "Nerivade";
@@ -74,22 +92,8 @@ TEST(NerivadeScenario, EveryMenuCommandThenExit)
 // running program says why, with the file's name, where the operator looks
 // (the Disk page, or a box while the page is not shown), and the program
 // goes on.
-TEST(NerivadeScenario, ARefusedRecordingSaysWhy)
+TEST_F(NerivadeScenario, ARefusedRecordingSaysWhy)
 {
-    const int type = 4;
-    const fs::path folder = test::EnterRunFolder("nerivade-refusal", type);
-    tools::SeafloorSonar::Options options;
-    options.pingsPerSecond = 10;
-    options.samples = 500;
-    tools::SeafloorSonar sonar(options);
-    ASSERT_TRUE(sonar.Running());
-    const std::string current = (folder / "base" / SystemTypeLookup(type).currentFile).string();
-    auto contactBook = platform::process::WindowTitleRegistry::Register("Nerivade Contact Book");
-    auto mapper = platform::process::WindowTitleRegistry::Register(CoverageMapperLink::MapperWindowTitle);
-    {
-        std::ofstream f(current);
-        test::WriteSonarLinks(f, sonar.CommandPort(), sonar.DataPort());
-    }
     const fs::path notes = folder / "notes.qdx";
     std::ofstream(notes) << std::string(4000, 'n');
 

@@ -18,14 +18,12 @@
 namespace coveragemapper {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
 TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
 {
-    platform::testing::TestFolder folder("mapper-scenario");
-    fs::current_path(folder.Path());
+    const platform::testing::WorkingFolder folder("mapper-scenario");
     // Its links' peers are not there, and no other test's server answers
     // in their place.
     const platform::testing::RefusingPort absent[3];
@@ -51,7 +49,6 @@ TEST(CoverageMapperScenario, EveryMenuCommandThenExit)
     const std::string saved = (folder.Path() / "coverage.ini").string();
     EXPECT_NE(platform::profile::GetPrivateProfileString("Main", "Zoom", "", saved), "");
     EXPECT_EQ(platform::profile::GetPrivateProfileString("TargetSocket", "Port", "", saved), std::to_string(ports[2]));
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

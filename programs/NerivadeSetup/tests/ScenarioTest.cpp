@@ -26,8 +26,7 @@ using namespace std::chrono_literals;
 
 TEST(NerivadeSetupScenario, EveryPageToFinish)
 {
-    platform::testing::TestFolder folder("setup-scenario");
-    fs::current_path(folder.Path());
+    const platform::testing::WorkingFolder folder("setup-scenario");
     std::ofstream("systemType.ncf") << "33";  // playback
     std::ofstream("NerivadeDefaults.Qnf") << "[Storage]\nRecordDir=.\\sonar\n[General]\nPallantPort=0\n";
     std::ofstream("NerivadeLastUsed.Qnf") << "[Storage]\nRecordDir=.\\mine\n";
@@ -55,7 +54,6 @@ TEST(NerivadeSetupScenario, EveryPageToFinish)
     EXPECT_TRUE(fs::exists("NerivadeLastUsed.Qnf.old"));
     EXPECT_TRUE(fs::exists("NerivadeLastUsed.Qnf"));
     EXPECT_TRUE(fs::exists("target.ini"));
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 // The system's request to end (SIGTERM) taken as the wizard's own exit,

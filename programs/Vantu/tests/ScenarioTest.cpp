@@ -6,40 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/profile/Profile.h"
-#include "platform/testing/TestFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/scenario/Scenario.h"
 #include "tools/SeafloorSonar.h"
 #include "vantu/DisplayParameterStore.h"
 #include "vantu/extensions/windows/CompiledExtensions.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/windows/CVantuApp.h"
 
 namespace vantu {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
 TEST(VantuScenario, EveryMenuCommandThenExit)
 {
-    platform::testing::TestFolder folder("vantu-scenario");
-    fs::current_path(folder.Path());
+    const platform::testing::WorkingFolder folder("vantu-scenario");
     nerivade::tools::SeafloorSonar::Options options;
     options.pingsPerSecond = 10;
     options.samples = 500;
     nerivade::tools::SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n";
+    test::WriteVantuSettings("Config=SBSS", sonar.CommandPort(), sonar.DataPort());
 
     // As main() does it.
     int argc = 1;
@@ -73,7 +67,6 @@ TEST(VantuScenario, EveryMenuCommandThenExit)
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
               std::to_string(sonar.DataPort()));
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

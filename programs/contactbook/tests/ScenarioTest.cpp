@@ -19,14 +19,12 @@
 namespace contactbook {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
 TEST(ContactbookScenario, EveryMenuCommandThenExit)
 {
-    platform::testing::TestFolder folder("contactbook-scenario");
-    fs::current_path(folder.Path());
+    const platform::testing::WorkingFolder folder("contactbook-scenario");
     nerivade::NetworkSettings::SetListenAddress("127.0.0.1");
     // No topside (and no other test's server in its place); the coverage
     // server's port.
@@ -54,7 +52,6 @@ TEST(ContactbookScenario, EveryMenuCommandThenExit)
     const std::string saved = (folder.Path() / "target.ini").string();
     EXPECT_FALSE(platform::profile::GetPrivateProfileSection("MainPosition", saved).empty());
     EXPECT_FALSE(platform::profile::GetPrivateProfileSection("Main", saved).empty());
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

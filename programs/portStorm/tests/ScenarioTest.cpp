@@ -19,14 +19,12 @@
 namespace utilities {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
 TEST(PortStormScenario, AboutServerClientAndSaveAndExit)
 {
-    platform::testing::TestFolder folder("portstorm-scenario");
-    fs::current_path(folder.Path());
+    const platform::testing::WorkingFolder folder("portstorm-scenario");
     const int port = platform::testing::UnusedPorts(1).front();
     std::ofstream("portStorm.ini") << "[Main]\nServer=127.0.0.1\nClient=127.0.0.1\nSocketServer=" << port
                                    << "\nSocketClient=" << port << "\n";
@@ -53,7 +51,6 @@ TEST(PortStormScenario, AboutServerClientAndSaveAndExit)
     const std::string saved = (folder.Path() / "portStorm.ini").string();
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SocketServer", "", saved), std::to_string(port));
     EXPECT_NE(platform::profile::GetPrivateProfileString("Main", "BroadcastMessageSize", "", saved), "");
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/acquisition/NetworkLinks.h"
 #include "core/acquisition/OverallConfig.h"
 #include "platform/profile/Profile.h"
+#include "platform/profile/WindowsPath.h"
 #include "subbottom/ConfigurationFileManager.h"
 #include "subbottom/SonarIF.h"
 #include "subbottom/SubBottomLinks.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace subbottom::test {
@@ -42,12 +44,22 @@ protected:
     ~SubBottomApp() override
     {
         nerivade::NetworkIO::UseSocketManager(nullptr);
+        if (previousDriveRoot_)
+            platform::profile::SetDriveRoot(*previousDriveRoot_);
         platform::profile::SetApplicationProfile(previousProfile_);
         fs::current_path(previousDir_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    // The drive folders ("C:" and the others) under this test's folder, until
+    // the test ends.
+    void UseOwnDrives()
+    {
+        if (!previousDriveRoot_)
+            previousDriveRoot_ = platform::profile::DriveRoot();
+        platform::profile::SetDriveRoot((dir_ / "drives").string());
+    }
     // A configuration loaded over the current one, the control panel opened
     // on it, then the exit: the loaded depth is what the file gets.
     void ExitAfterLoadAndControlPanel();
@@ -82,6 +94,7 @@ protected:
     fs::path dir_;
     fs::path previousDir_;
     std::string previousProfile_;
+    std::optional<std::string> previousDriveRoot_;
     nerivade::SocketIOManager sockets_;
 };
 

@@ -45,6 +45,7 @@
 #include "subbottom/ThermalPrinterOutput.h"
 #include "recording/tests/PrintTestSupport.h"
 #include "tools/SeafloorSonar.h"
+#include "tools/SonarLinkSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -62,26 +63,11 @@ namespace subbottom::test {
 namespace {
 
 using nerivade::tools::SeafloorSonar;
+using nerivade::tools::SonarLinkSettings;
 using platform::ui::Application;
 
 // The fixture as a sub-bottom profiler: 40 pings a second of 800 samples.
-SeafloorSonar::Options SubBottomPings()
-{
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 800;
-    return options;
-}
-
-// Both links to the fixture on loopback, as the settings file has them.
-std::string LinkSettings(const SeafloorSonar& sonar)
-{
-    std::ostringstream s;
-    s << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-      << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort();
-    return s.str();
-}
+SeafloorSonar::Options SubBottomPings() { return nerivade::tools::SubBottomProfiler(40, 800); }
 
 TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
 {
@@ -89,7 +75,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
     // One display window of one waterfall row, the whole window high.
-    settings << LinkSettings(sonar) << "\n[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n"
+    settings << SonarLinkSettings(sonar) << "[Nav]\nBottomDigitizeFile=digitized\nFlags=2\n"
              << "[OverallConfig]\nNumSplits0=1\nHasPlot0=0\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     const std::string before = ReadAll("NerivadeSBPLastUsed.Qnf");
@@ -187,7 +173,7 @@ TEST_F(SubBottomApp, StartUpMakesThePrinterWhichPrintsThePingsUntilTheExit)
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     std::ostringstream settings;
-    settings << LinkSettings(sonar) << "\n[Print0]\nEnabled=1\nPrinter=Strip\nPort=888\n";
+    settings << SonarLinkSettings(sonar) << "[Print0]\nEnabled=1\nPrinter=Strip\nPort=888\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
     Write("PrintCap.ini", "[Strip]\nPixelsPerLine=500\nIOMethod=2\n");
     nerivade::test::ScopedRegisters registers;
@@ -216,7 +202,7 @@ TEST_F(SubBottomApp, ImageCaptureCollectsWhileTheOptionsSheetIsHidden)
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
     const std::string stem = (dir_ / "Images").string();
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[JpegCapture0]\nFileName=" + stem + "\n");
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[JpegCapture0]\nFileName=" + stem + "\n");
 
     Program p;
     ASSERT_TRUE(p.app.InitInstance());
@@ -303,7 +289,7 @@ TEST_F(SubBottomApp, LongPingsRaiseTheSegySizeWarningOnceWithARedPane)
     ASSERT_TRUE(sonar.Running());
     const fs::path rec = dir_ / "rec";
     fs::create_directories(rec);
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordDir=" + rec.string() +
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[Storage]\nRecordDir=" + rec.string() +
                                          "\nRecordFile=Long\nRecordMode=0\n");
     platform::process::MessageBoxRecorder boxes;
     Program p;
@@ -371,7 +357,7 @@ TEST_F(SubBottomApp, ThePingsShownAndRecordedReachTheCountsFile)
     ASSERT_TRUE(sonar.Running());
     const fs::path rec = dir_ / "rec";
     fs::create_directories(rec);
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordDir=" + rec.string() +
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[Storage]\nRecordDir=" + rec.string() +
                                          "\nRecordFile=Counted\nRecordMode=0\n");
     const fs::path countsPath = dir_ / "counts.txt";
     setenv("SUBBOTTOM_COUNTS", countsPath.c_str(), 1);
@@ -553,7 +539,7 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
     const fs::path rec = dir_ / "rec";
     fs::create_directories(rec);
     std::ostringstream settings;
-    settings << LinkSettings(sonar) << "\n[Storage]\nRecordDir="
+    settings << SonarLinkSettings(sonar) << "[Storage]\nRecordDir="
              << rec.string() << "\nRecordFile=Line\nPlaybackDir=" << rec.string()
              << "\nPlaybackFile=Line.qdx\nPlaybackRate=1000\nRecordMode=0\n";
     Write("NerivadeSBPLastUsed.Qnf", settings.str());
@@ -651,11 +637,10 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
 {
     // No record folder in the settings: the default "C:" is the drive's
     // folder under the drive root, made on first use.
-    const std::string savedRoot = platform::profile::DriveRoot();
-    platform::profile::SetDriveRoot((dir_ / "drives").string());
+    UseOwnDrives();
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nRecordFile=Line\n");
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[Storage]\nRecordFile=Line\n");
     {
         Program p;
         ASSERT_TRUE(p.app.InitInstance());
@@ -684,18 +669,16 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
             << frame->PaneText(3);
         frame->SendCommand(ID_EXIT_NO_SAVE);
     }
-    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST_F(SubBottomApp, PlaybackWithThePageDefaultsPlaysTheRecordingMadeWithTheRecorderDefaults)
 {
     // Neither page's names set: the recorder writes "SonarData.qdx" into
     // "C:", and the playback page's "SonarData" in "C:" names that recording.
-    const std::string savedRoot = platform::profile::DriveRoot();
-    platform::profile::SetDriveRoot((dir_ / "drives").string());
+    UseOwnDrives();
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[Storage]\nPlaybackRate=1000\n");
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[Storage]\nPlaybackRate=1000\n");
     {
         Program p;
         ASSERT_TRUE(p.app.InitInstance());
@@ -717,7 +700,6 @@ TEST_F(SubBottomApp, PlaybackWithThePageDefaultsPlaysTheRecordingMadeWithTheReco
         EXPECT_EQ(storage->GetFileStatus().playbackBytesRead, static_cast<double>(fs::file_size(file)));
         frame->SendCommand(ID_EXIT_NO_SAVE);
     }
-    platform::profile::SetDriveRoot(savedRoot);
 }
 
 TEST_F(SubBottomApp, TheFirstVisitOfEveryOptionsPageAfterAnEnterElsewhereChangesNoSetting)
@@ -765,8 +747,8 @@ void SubBottomApp::ExitAfterLoadAndControlPanel()
 {
     SeafloorSonar sonar(SubBottomPings());
     ASSERT_TRUE(sonar.Running());
-    Write("NerivadeSBPLastUsed.Qnf", LinkSettings(sonar) + "\n[SBSonar0]\nADCDepth=300.000000\n");
-    Write("survey.Qnf", LinkSettings(sonar) + "\n[SBSonar0]\nADCDepth=250.000000\n");
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) + "[SBSonar0]\nADCDepth=300.000000\n");
+    Write("survey.Qnf", SonarLinkSettings(sonar) + "[SBSonar0]\nADCDepth=250.000000\n");
     auto chooser = std::make_shared<vantu::test::ScriptedChooser>();
     chooser->answer = platform::ui::FileDialogResult{dir_.string(), {"survey.Qnf"}};
     const auto previous = platform::ui::SetChoosers(chooser);

@@ -27,6 +27,7 @@
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
+#include "tools/SonarLinkSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -124,11 +125,7 @@ private:
 
 TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
 {
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 800;
-    SeafloorSonar sonar(options);
+    SeafloorSonar sonar(nerivade::tools::SubBottomProfiler(40, 800));
     ASSERT_TRUE(sonar.Running());
     serialtest::PtyPair nav;
     serialtest::PtyPair kp;
@@ -142,8 +139,7 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
         [registers](std::uint16_t) { return std::make_unique<Registers>(registers); });
 
     std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n"
+    settings << nerivade::tools::SonarLinkSettings(sonar)
              << "[Nav0]\nEnable=1\nPort=" << NavPort << "\nBaud=9600\n[Nav]\nTSScopeOutPort=" << ScopePort << "\n"
              << "[General]\nMarkNumber=3\nMarkPort=" << MarkPort << "\nserialKPPortEnabled=1\nserialKPPort=" << KpPort
              << "\nserialKPBaud=9600\nTemperatureSource=0\nManualOverrideTemperature=12\nAltitudeSource=3\n"

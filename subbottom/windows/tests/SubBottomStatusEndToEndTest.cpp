@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
+#include "tools/SonarLinkSettings.h"
 
 #include <regex>
 
@@ -21,15 +22,8 @@ namespace subbottom::test {
 namespace {
 
 using nerivade::tools::SeafloorSonar;
+using nerivade::tools::SonarLinkSettings;
 using platform::ui::Application;
-
-std::string FixtureLinkSettings(const SeafloorSonar& sonar)
-{
-    std::ostringstream settings;
-    settings << "[Message]\nEnableNetworkIO=1\n[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-             << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort() << "\n";
-    return settings.str();
-}
 
 bool LogHas(const std::string& text)
 {
@@ -43,15 +37,11 @@ bool LogHas(const std::string& text)
 
 TEST_F(SubBottomApp, StatusLinesShowTheFixturesPingsAndItsRollRaisesTheAlert)
 {
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 400;
-    SeafloorSonar sonar(options);
+    SeafloorSonar sonar(nerivade::tools::SubBottomProfiler(40, 400));
     ASSERT_TRUE(sonar.Running());
     // Ping number, gain and signal on the one status line; the fixture's
     // towfish rolls up to 3 degrees, beyond the 1 degree allowed.
-    Write("NerivadeSBPLastUsed.Qnf", FixtureLinkSettings(sonar) +
+    Write("NerivadeSBPLastUsed.Qnf", SonarLinkSettings(sonar) +
                                          "[Status]\nSUBFlags=7\nLatLong=0\nKP=0\nStatusLines=1\n"
                                          "RollWarningEnable=1\nRollMin=-1\nRollMax=1\n");
     Program p;
@@ -92,16 +82,13 @@ TEST_F(SubBottomApp, StatusLinesShowTheFixturesPingsAndItsRollRaisesTheAlert)
 
 TEST_F(SubBottomApp, MultiPingSetsTheRateAndWindowOfTheFixturesAltitude)
 {
-    SeafloorSonar::Options options;
-    options.sideScan = false;
-    options.pingsPerSecond = 40;
-    options.samples = 400; // 75 m at 4000 samples a second
+    SeafloorSonar::Options options = nerivade::tools::SubBottomProfiler(40, 400); // 75 m at 4000 samples a second
     options.altitude = 12.0f;
     SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
     Write("VantuConfig.ini", "[VantuConfig]\nMultiPingSB=1\n");
     Write("NerivadeSBPLastUsed.Qnf",
-          FixtureLinkSettings(sonar) + "[MultipingSBIF]\nMultipingSubbottomAlgorithm=1\nUpdateInterval=1\n");
+          SonarLinkSettings(sonar) + "[MultipingSBIF]\nMultipingSubbottomAlgorithm=1\nUpdateInterval=1\n");
     Program p;
     ASSERT_TRUE(p.app.InitInstance());
     MultiPingSubBottomSettings* multiPing = p.app.MultiPing();

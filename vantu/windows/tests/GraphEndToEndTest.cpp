@@ -15,6 +15,8 @@
 #include "vantu/windows/CfgGraph.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace vantu::test {
 namespace {
@@ -38,16 +39,11 @@ TEST(GraphEndToEnd, Child)
 {
     if (!std::getenv(kChildVariable))
         GTEST_SKIP() << "run by GraphEndToEnd.TheGraphPageShowsLiveSamplesAndTheirSpectrum";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-graph-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-graph-e2e");
 
     nerivade::FixtureSonar command;
     nerivade::FixtureSonar data;
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << command.Port()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << data.Port() << "\n";
+    WriteVantuSettings("Config=SBSS", command.Port(), data.Port());
 
     platform::process::MessageBoxRecorder boxes;
     {
@@ -99,8 +95,6 @@ TEST(GraphEndToEnd, Child)
         EXPECT_TRUE(app.ExitDone());
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 TEST(GraphEndToEnd, TheGraphPageShowsLiveSamplesAndTheirSpectrum)

@@ -4,8 +4,11 @@
 // start-up, sees both sonar links come up and data flow, sees its settings
 // reach the sonar, closes the main window and checks that every thread the
 // program made has ended.
+#include "platform/testing/ProcessThreads.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "platform/profile/Profile.h"
 #include "platform/profile/WindowsPath.h"
 #include "platform/ui/Application.h"
@@ -40,28 +43,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace vantu::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nerivade::tools::SeafloorSonar;
+using platform::testing::ProcessThreadCount;
 using platform::ui::Application;
-
-// Threads of the process, without the toolkit's own image worker pool.
-int ThreadCount()
-{
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "Thread (pooled)")
-            ++n;
-    }
-    return n;
-}
 
 // The commands of a type and subsystem the sonar received, by first word.
 std::vector<int> FirstWords(const SeafloorSonar& sonar, int type, int subsystem)
@@ -77,9 +66,8 @@ TEST(VantuEndToEnd, Child)
 {
     if (!std::getenv("VANTU_E2E_CHILD"))
         GTEST_SKIP() << "run by VantuEndToEnd.StartsDrivesTheSonarAndStops";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-e2e");
+    const fs::path& folder = run.Path();
     // The default record folder "C:" is the drive's folder under this root.
     platform::profile::SetDriveRoot((folder / "drives").string());
 
@@ -88,15 +76,12 @@ TEST(VantuEndToEnd, Child)
     options.samples = 500;
     SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[SBSonar1]\nPingRate=5.000000\n"
-                                       << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n"
-                                       << "[JpegCapture0]\nQualityFactor=55\nFileName=LiveCapture\n";
+    WriteVantuSettings("Config=SBSS", sonar.CommandPort(), sonar.DataPort())
+        << "[SBSonar1]\nPingRate=5.000000\n"
+        << "[Logging]\nEnablePerFileLog=1\nCommentLine1=Line 7 north\n"
+        << "[JpegCapture0]\nQualityFactor=55\nFileName=LiveCapture\n";
 
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = ProcessThreadCount();
     platform::process::MessageBoxRecorder boxes;
     {
         CVantuApp app;
@@ -407,8 +392,8 @@ TEST(VantuEndToEnd, Child)
         EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(10)));
     }
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_TRUE(Application::PumpUntil([&] { return ThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
-        << ThreadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+        << ProcessThreadCount() << " threads, " << threadsBefore << " before";
     const std::string saved = (folder / "VantuDefaults.Qnf").string();
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
@@ -419,8 +404,6 @@ TEST(VantuEndToEnd, Child)
     EXPECT_FALSE(platform::profile::GetPrivateProfileSection("JpegCapture0", saved).empty())
         << "the loaded sheet saves the capture settings";
     EXPECT_EQ(platform::profile::GetPrivateProfileString("JpegCapture0", "QualityFactor", "", saved), "55");
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 TEST(VantuEndToEnd, StartsDrivesTheSonarAndStops)

@@ -19,6 +19,8 @@
 #include "vantu/PrintManager.h"
 #include "vantu/StorageSettings.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/windows/CMainFrame.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgSheet.h"
@@ -34,7 +36,6 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace vantu::test {
 namespace {
@@ -91,9 +92,8 @@ TEST(VantuOperator, Child)
 {
     if (!std::getenv("VANTU_OPERATOR_CHILD"))
         GTEST_SKIP() << "run by VantuOperator.StatusPrinterDiskPageAndPlayback";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-operator-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-operator");
+    const fs::path& folder = run.Path();
     platform::profile::SetDriveRoot((folder / "drives").string());
 
     SeafloorSonar::Options options;
@@ -102,17 +102,14 @@ TEST(VantuOperator, Child)
     options.subBottom = false;
     SeafloorSonar sonar(options);
     ASSERT_TRUE(sonar.Running());
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       // Display 0: both sides of the low frequency, 200 samples.
-                                       << "\n[DisplayProcessing0]\nChannel=2\nDualChannel=1\n"
-                                       // The status line shows the sonar's status record alone.
-                                       << "[Status]\nFlags=" << (1 << 22) << "\n"
-                                       << "[Print0]\nPrinter=Test\nPort=1\n[Print0_D0]\nPercent=100\n"
-                                       // Names left at their defaults; a quick playback.
-                                       << "[Storage]\nPlaybackRate=1000\n";
+    WriteVantuSettings("Config=SBSS", sonar.CommandPort(), sonar.DataPort())
+        // Display 0: both sides of the low frequency, 200 samples.
+        << "[DisplayProcessing0]\nChannel=2\nDualChannel=1\n"
+        // The status line shows the sonar's status record alone.
+        << "[Status]\nFlags=" << (1 << 22) << "\n"
+        << "[Print0]\nPrinter=Test\nPort=1\n[Print0_D0]\nPercent=100\n"
+        // Names left at their defaults; a quick playback.
+        << "[Storage]\nPlaybackRate=1000\n";
     // A slow printer: lines wait in its queue.
     std::ofstream("PrintCap.ini") << "[Test]\nPixelsPerLine=" << LineBytes - 1
                                   << "\nNewLineCode=10\nMinLineIntervalMS=150\n";
@@ -247,8 +244,6 @@ TEST(VantuOperator, Child)
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, DlgMainOptions::RestartText);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 TEST(VantuOperator, StatusPrinterDiskPageAndPlayback)

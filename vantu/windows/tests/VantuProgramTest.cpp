@@ -19,6 +19,8 @@
 #include "vantu/StatusSettings.h"
 #include "vantu/StatusSettingsStore.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "display/waterfall/windows/CChildFrameWaterfall.h"
 #include "vantu/windows/VantuWaterfallHost.h"
 #include "vantu/windows/CMainFrame.h"
@@ -32,7 +34,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace vantu::test {
@@ -72,9 +73,8 @@ TEST(VantuProgram, Child)
 {
     if (!std::getenv("VANTU_PROGRAM_CHILD"))
         GTEST_SKIP() << "run by VantuProgram.LateSonarAltitudeAndTwoSidedPrinting";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-program-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-program");
+    const fs::path& folder = run.Path();
 
     SeafloorSonar::Options options;
     options.pingsPerSecond = 20;
@@ -88,15 +88,12 @@ TEST(VantuProgram, Child)
         options.commandPort = probe.CommandPort();
         options.dataPort = probe.DataPort();
     }
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << options.commandPort
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << options.dataPort
-                                       // Display 0: both sides of the low frequency.
-                                       << "\n[DisplayProcessing0]\nChannel=2\nDualChannel=1\nTVGStart=10.000000\nGain=20\n"
-                                       << "[Status]\nAlertFlags=" << AlertAltitude
-                                       << "\nAltitudeDisplayNumber=0\nAltitudeWarningLevel=5.000000\n"
-                                       << "[Print0]\nEnabled=1\nPrinter=Test\nPort=1\n[Print0_D0]\nPercent=100\n";
+    WriteVantuSettings("Config=SBSS", options.commandPort, options.dataPort)
+        // Display 0: both sides of the low frequency.
+        << "[DisplayProcessing0]\nChannel=2\nDualChannel=1\nTVGStart=10.000000\nGain=20\n"
+        << "[Status]\nAlertFlags=" << AlertAltitude
+        << "\nAltitudeDisplayNumber=0\nAltitudeWarningLevel=5.000000\n"
+        << "[Print0]\nEnabled=1\nPrinter=Test\nPort=1\n[Print0_D0]\nPercent=100\n";
     std::ofstream("PrintCap.ini") << "[Test]\nPixelsPerLine=" << LineBytes - 1 << "\nNewLineCode=10\n";
     const fs::path lpt = folder / "lpt1";
     std::ofstream(lpt).close();
@@ -216,8 +213,6 @@ TEST(VantuProgram, Child)
     }
     platform::serial::SetParallelPortDevice(1, "");
     EXPECT_TRUE(boxes.Boxes().empty());
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 TEST(VantuProgram, LateSonarAltitudeAndTwoSidedPrinting)

@@ -23,6 +23,8 @@
 #include "vantu/extensions/windows/SedClassCfg.h"
 #include "vantu/extensions/windows/SedClassWindows.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgSheet.h"
@@ -35,7 +37,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 namespace vantu::test {
 namespace {
@@ -191,9 +192,7 @@ TEST(DynamicFocusStartUp, Child)
 {
     if (!std::getenv("VANTU_DF_CHILD"))
         GTEST_SKIP() << "run by DynamicFocusStartUp.MultiPingTwoSendsTheModeToTheSonar";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-df-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-df");
 
     nerivade::tools::SeafloorSonar::Options options;
     nerivade::tools::SeafloorSonar sonar(options);
@@ -202,13 +201,11 @@ TEST(DynamicFocusStartUp, Child)
     // classification alone.
     const bool multiPing = std::string(std::getenv("VANTU_DF_CHILD")) == "mp";
     const bool sediment = std::string(std::getenv("VANTU_DF_CHILD")) == "sc";
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=DYL\nMultiPing=" << (sediment ? 0 : multiPing ? 1 : 2)
-                                     << "\nSedimentClassification=" << (sediment ? 1 : 0) << "\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[DynamicFocus]\nSubsystem=21\nBlendingMode=5\n"
-                                       << "[SedClass]\nBands=4\n";
+    WriteVantuSettings("Config=DYL\nMultiPing=" + std::to_string(sediment ? 0 : multiPing ? 1 : 2)
+                           + "\nSedimentClassification=" + std::to_string(sediment ? 1 : 0),
+                       sonar.CommandPort(), sonar.DataPort())
+        << "[DynamicFocus]\nSubsystem=21\nBlendingMode=5\n"
+        << "[SedClass]\nBands=4\n";
     platform::process::MessageBoxRecorder boxes;
     {
         CVantuApp::Services services;
@@ -273,10 +270,8 @@ TEST(DynamicFocusStartUp, Child)
     }
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(platform::profile::GetPrivateProfileString("DynamicFocus", "BlendingMode", "",
-                                                         (folder / "VantuDefaults.Qnf").string()),
+                                                         (run / "VantuDefaults.Qnf").string()),
               "5");
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 // Runs the child with the extension named by `which`; its exit status.

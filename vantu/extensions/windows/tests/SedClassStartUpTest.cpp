@@ -19,6 +19,8 @@
 #include "vantu/extensions/windows/SedClassExtension.h"
 #include "vantu/extensions/windows/SedClassWindows.h"
 #include "vantu/tests/ChildTest.h"
+#include "platform/testing/TestFolder.h"
+#include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
 
@@ -28,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 namespace vantu::test {
 namespace {
@@ -40,19 +41,13 @@ TEST(SedClassStartUp, Child)
 {
     if (!std::getenv("VANTU_SC_CHILD"))
         GTEST_SKIP() << "run by SedClassStartUp.LivePingsComeBackAsBandChannels";
-    const fs::path folder = fs::temp_directory_path() / ("vantu-sc-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
+    const platform::testing::WorkingFolder run("vantu-sc");
 
     nerivade::FixtureSonar command, data;
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SB\nSedimentClassification=1\n";
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << command.Port()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << data.Port()
-                                       // A second major window of two waterfalls and
-                                       // a plot takes the hook.
-                                       << "\n[OverallConfig]\nNumSplits0=2\nHasPlot0=0\nNumSplits1=3\nHasPlot1=1"
-                                       << "\n[SedClass]\nBands=4\nFreq0=2000\nFreqn=8000\nBandWidth=1000\nChannel=1\n";
+    WriteVantuSettings("Config=SB\nSedimentClassification=1", command.Port(), data.Port())
+        // A second major window of two waterfalls and a plot takes the hook.
+        << "[OverallConfig]\nNumSplits0=2\nHasPlot0=0\nNumSplits1=3\nHasPlot1=1"
+        << "\n[SedClass]\nBands=4\nFreq0=2000\nFreqn=8000\nBandWidth=1000\nChannel=1\n";
     platform::process::MessageBoxRecorder boxes;
     {
         CVantuApp::Services services;
@@ -117,8 +112,6 @@ TEST(SedClassStartUp, Child)
         EXPECT_TRUE(app.ExitDone());
     }
     EXPECT_TRUE(boxes.Boxes().empty());
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(folder);
 }
 
 TEST(SedClassStartUp, LivePingsComeBackAsBandChannels)
