@@ -157,6 +157,18 @@ class SegyRecordingTest : public ::testing::Test {
     hub_.Stop();
     hub_.RemoveObserver(&capture_);
   }
+  // The recorder's mode set and taken up at its next idle call.
+  void Record(StorageSettings& s, int mode) {
+    s.RecordMode = mode;
+    store_.SetSettings(s);
+    processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  }
+  // A ping as the data link hands it on.
+  void Feed(const Bytes& ping) {
+    SonarMessage* m = test::Block(ping);
+    processor_.OnMessage(m, MessageSourceDataLink, 0);
+    SonarMessageFree(m);
+  }
   test::TempFolder folder_;
   test::TestServices services_;
   test::CaptureObserver capture_{MessageSourceRecording};
@@ -174,9 +186,7 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
   s.SegyChange = 0;
   s.SegyFormat = 1;
   s.SegyTextFormat = 1;
-  s.RecordMode = kRecord;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Record(s, kRecord);
 
   SonarDataHeader d;
   d.StartDepth = 615;
@@ -195,17 +205,11 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
   d.MSB1 = 0x3000;
   for (std::uint32_t ping = 1; ping <= 3; ++ping) {
     for (int channel : {0, 1}) {
-      SonarMessage* m = test::Block(test::MakePing(ping, channel, 100, d, 1));
-      processor_.OnMessage(m, MessageSourceDataLink, 0);
-      SonarMessageFree(m);
+      Feed(test::MakePing(ping, channel, 100, d, 1));
     }
   }
-  SonarMessage* tooShort = test::Block(test::MakePing(9, 0, 49, d));
-  processor_.OnMessage(tooShort, MessageSourceDataLink, 0);
-  SonarMessageFree(tooShort);
-  s.RecordMode = kRecordStopped;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Feed(test::MakePing(9, 0, 49, d));
+  Record(s, kRecordStopped);
 
   const Bytes file = test::ReadFile(folder_.File("line.sgy"));
   const std::size_t trace = 240 + 4 * 115;
@@ -274,9 +278,7 @@ TEST_F(SegyRecordingTest, PingsWithoutAUsableDelayAreSkipped) {
   s.SlotEnable[kSlotSegy] = 1;
   s.SegyChange = 0;
   s.SegyFormat = 5;
-  s.RecordMode = kRecord;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Record(s, kRecord);
 
   struct Bad {
     std::int32_t startDepth;
@@ -289,9 +291,7 @@ TEST_F(SegyRecordingTest, PingsWithoutAUsableDelayAreSkipped) {
     SonarDataHeader d;
     d.StartDepth = startDepth;
     d.SampleIntervalInNS = intervalNs;
-    SonarMessage* m = test::Block(test::MakePing(++ping, 0, samples, d, 1));
-    processor_.OnMessage(m, MessageSourceDataLink, 0);
-    SonarMessageFree(m);
+    Feed(test::MakePing(++ping, 0, samples, d, 1));
   };
   for (const Bad& b : bad) {
     send(b.startDepth, b.intervalNs, 100);
@@ -299,9 +299,7 @@ TEST_F(SegyRecordingTest, PingsWithoutAUsableDelayAreSkipped) {
   }
   send(615, 20000, 100);
   for (const Bad& b : bad) send(b.startDepth, b.intervalNs, 100);
-  s.RecordMode = kRecordStopped;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Record(s, kRecordStopped);
 
   const Bytes file = test::ReadFile(folder_.File("bad.sgy"));
   const std::size_t trace = 240 + 4 * 115;
@@ -326,20 +324,14 @@ TEST_F(SegyRecordingTest, AnExactIntervalRoundTripsInRevisionTwo) {
   s.SlotEnable[kSlotSegy] = 1;
   s.SegyFormat = 5;
   s.SegyTextFormat = 0;  // ASCII cards, revision 2
-  s.RecordMode = kRecord;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Record(s, kRecord);
   SonarDataHeader d;
   d.SampleIntervalInNS = 6510;
   d.DepthmM = 200;
   for (std::uint32_t ping = 1; ping <= 2; ++ping) {
-    SonarMessage* m = test::Block(test::MakePing(ping, 0, 100, d, 1));
-    processor_.OnMessage(m, MessageSourceDataLink, 0);
-    SonarMessageFree(m);
+    Feed(test::MakePing(ping, 0, 100, d, 1));
   }
-  s.RecordMode = kRecordStopped;
-  store_.SetSettings(s);
-  processor_.OnMessage(nullptr, MessageSourceIdle, 0);
+  Record(s, kRecordStopped);
 
   const Bytes file = test::ReadFile(folder_.File("exact.sgy"));
   ASSERT_GE(file.size(), 3600u);

@@ -29,6 +29,25 @@ struct SegyTestLayout {
   bool empty = false;              // a file of no bytes at all
 };
 
+// A row of a player's table: a layout other writers use, and what playing it
+// gives in that player.
+struct SegyPlayRow {
+  const char* name;
+  SegyTestLayout layout;
+  int traces;          // played
+  int channel;
+  double delayMs;      // of the first sample
+  const char* reason;  // in the problem the page shows; null: none
+};
+
+// The usual layout with the row's change made to it.
+template <class Change>
+SegyTestLayout SegyLayoutWith(Change change) {
+  SegyTestLayout l;
+  change(l);
+  return l;
+}
+
 // The samples every trace carries: negative ones included, all exact in
 // every format (8-bit ones too).
 inline const std::vector<int>& SegyTestSamples() {

@@ -168,20 +168,8 @@ TEST_F(StoragePlaybackTest, FirstTwoDataMessagesOfEachChannelAreMarked) {
 // right values and channel, or ends with the reason the operator is shown.
 TEST_F(StoragePlaybackTest, SegyFilesOfOtherWritersPlayOrSayWhy) {
   using L = test::SegyTestLayout;
-  struct Row {
-    const char* name;
-    L layout;
-    int traces;          // played
-    int channel;
-    double delayMs;      // of the first sample
-    const char* reason;  // in the problem the page shows; null: none
-  };
-  auto with = [](auto change) {
-    L l;
-    change(l);
-    return l;
-  };
-  const Row rows[] = {
+  const auto with = [](auto change) { return test::SegyLayoutWith(change); };
+  const test::SegyPlayRow rows[] = {
       {"IBM floats (1)", with([](L& l) { l.format = 1; }), 3, 1, 5, nullptr},
       {"32-bit integers (2)", with([](L& l) { l.format = 2; }), 3, 1, 5, nullptr},
       {"16-bit integers (3)", with([](L& l) { l.format = 3; }), 3, 1, 5, nullptr},
@@ -205,7 +193,7 @@ TEST_F(StoragePlaybackTest, SegyFilesOfOtherWritersPlayOrSayWhy) {
       {"zero length", with([](L& l) { l.empty = true; }), 0, 0, 0, "the file is empty"},
   };
   int number = 0;
-  for (const Row& row : rows) {
+  for (const test::SegyPlayRow& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string name = "row" + std::to_string(number++) + ".sgy";
     test::WriteFile(folder_.File(name), test::SegyTestFile(row.layout));

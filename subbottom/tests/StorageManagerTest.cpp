@@ -520,20 +520,8 @@ struct PingCollector : MessageObserver {
 TEST(SubBottomStorage, SegyFilesOfOtherWritersPlayOrSayWhy)
 {
     using L = nerivade::test::SegyTestLayout;
-    struct Row {
-        const char* name;
-        L layout;
-        int traces; // played
-        int channel;
-        double delayMs;
-        const char* reason; // in the problem the page shows; null: none
-    };
-    auto with = [](auto change) {
-        L l;
-        change(l);
-        return l;
-    };
-    const Row rows[] = {
+    const auto with = [](auto change) { return nerivade::test::SegyLayoutWith(change); };
+    const nerivade::test::SegyPlayRow rows[] = {
         {"IBM floats (1)", with([](L& l) { l.format = 1; }), 3, 1, 5, nullptr},
         {"32-bit integers (2)", with([](L& l) { l.format = 2; }), 0, 0, 0, "SEG-Y sample format 2 (32-bit integers) cannot be played"},
         {"16-bit integers (3)", with([](L& l) { l.format = 3; }), 0, 0, 0, "SEG-Y sample format 3 (16-bit integers) cannot be played"},
@@ -557,7 +545,7 @@ TEST(SubBottomStorage, SegyFilesOfOtherWritersPlayOrSayWhy)
     PingCollector pings;
     rig.hub.AddObserver(&pings);
     int number = 0;
-    for (const Row& row : rows) {
+    for (const nerivade::test::SegyPlayRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string name = "row" + std::to_string(number++) + ".sgy";
         WriteFile(rig.dir / name, nerivade::test::SegyTestFile(row.layout));
