@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +22,14 @@ class Bridge {
 public:
     using Change = std::function<void(std::string&)>;
     Bridge(PtyPair& from, PtyPair& to, Change change = {}) : thread_([&from, &to, change, this] {
+        // A cable passes bytes at once; the programs' read time-outs are a
+        // tenth of a second. On a loaded machine an ordinary thread can wait
+        // longer than that for the processor, so the bridge asks for the
+        // real-time class where the system grants it (and runs as before
+        // where it does not).
+        sched_param realTime{};
+        realTime.sched_priority = 1;
+        (void)::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime);
         while (!stop_) {
             pollfd p[2] = {{from.Master(), POLLIN, 0}, {to.Master(), POLLIN, 0}};
             const int count = &from == &to ? 1 : 2;

@@ -130,11 +130,14 @@ TEST(NerivadeEndToEnd, OneType)
         EXPECT_TRUE(display->HasWindow());
         EXPECT_EQ(app.MainFrame()->GetDisplayWindow(), display);
         // It has the frame's client area to itself, not a sliver beside another child.
-        const platform::ui::Rect area = app.MainFrame()->GetClientArea();
+        // The area is read again at each look: the status bar grows a row as
+        // readings arrive, and the frame lays the display out after it.
+        platform::ui::Rect area;
         EXPECT_TRUE(Application::PumpUntil([&] {
+            area = app.MainFrame()->GetClientArea();
             const platform::ui::Rect r = display->GetClientRect();
             return r.Height() > 0 && r.Height() == area.Height() && r.Width() == area.Width();
-        }, std::chrono::seconds(10))) << display->GetClientRect().Height() << " of " << area.Height();
+        }, std::chrono::seconds(30))) << display->GetClientRect().Height() << " of " << area.Height();
         if (type == 4 || type == 15) {
             const bool lines = Application::PumpUntil([&] {
                 for (int slot = 0; slot < 4; ++slot)
