@@ -1,6 +1,7 @@
 #include "utilities/windows/SerialLoopTestDlg.h"
 
 #include "utilities/windows/ToolAbout.h"
+#include "utilities/windows/TypedValues.h"
 
 #include "platform/ui/EditEnter.h"
 
@@ -57,17 +58,7 @@ void SerialLoopTestDlg::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_IGNORE_ERRORS, ignoreErrors_);
 }
 
-bool SerialLoopTestDlg::Commit()
-{
-    // A refused value takes the focus back to its edit, which makes the edit
-    // that had it lose it: that commit is the same one, not another.
-    if (committing_) return false;
-    committing_ = true;
-    const bool taken = UpdateData(true);
-    if (taken) UpdateData(false);
-    committing_ = false;
-    return taken;
-}
+bool SerialLoopTestDlg::Commit() { return TakeTypedValues(*this, committing_); }
 
 void SerialLoopTestDlg::ShowStatus(const std::string& text) { SetDlgItemText(IDC_STATUS, text); }
 

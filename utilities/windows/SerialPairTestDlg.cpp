@@ -2,6 +2,7 @@
 
 #include "utilities/SerialLineTests.h"
 #include "utilities/windows/ToolAbout.h"
+#include "utilities/windows/TypedValues.h"
 
 #include "platform/ui/EditEnter.h"
 
@@ -55,17 +56,7 @@ void SerialPairTestDlg::DoDataExchange(ui::DataExchange& dx)
     dx.MinMax(secondPort_, 1, 15);
 }
 
-bool SerialPairTestDlg::Commit()
-{
-    // A refused value takes the focus back to its edit, which makes the edit
-    // that had it lose it: that commit is the same one, not another.
-    if (committing_) return false;
-    committing_ = true;
-    const bool taken = UpdateData(true);
-    if (taken) UpdateData(false);
-    committing_ = false;
-    return taken;
-}
+bool SerialPairTestDlg::Commit() { return TakeTypedValues(*this, committing_); }
 
 void SerialPairTestDlg::OnRunTest()
 {
