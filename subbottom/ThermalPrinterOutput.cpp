@@ -1,5 +1,6 @@
 #include "subbottom/ThermalPrinterOutput.h"
 
+#include "core/ChangeCount.h"
 #include "core/acquisition/MessageLog.h"
 #include "platform/profile/Profile.h"
 #include "recording/clock/ClockKeeping.h"
@@ -137,11 +138,7 @@ int ThermalPrinterOutput::GetSettings(int slot, PrintSettings& out)
     if (slot < 0 || slot >= Slots)
         return 0;
     std::lock_guard hold(lock_);
-    const PrintSettings& s = settings_[static_cast<std::size_t>(slot)];
-    if (out.ChangeCount == s.ChangeCount)
-        return 0;
-    out = s;
-    return 1;
+    return nerivade::CopyIfChanged(settings_[static_cast<std::size_t>(slot)], out);
 }
 
 void ThermalPrinterOutput::SetSettings(int slot, PrintSettings settings)

@@ -1,5 +1,6 @@
 #include "vantu/LiveVideo.h"
 
+#include "core/ChangeCount.h"
 #include "core/SettingsSection.h"
 #include "platform/clock/Clock.h"
 
@@ -219,18 +220,13 @@ void LiveVideoManager::SaveSettings()
 int LiveVideoManager::CopySettingsIfChanged(LiveVideoSettings& copy)
 {
     std::lock_guard l(lock_);
-    if (copy.ChangeCount == settings_.ChangeCount)
-        return 0;
-    copy = settings_;
-    return 1;
+    return nerivade::CopyIfChanged(settings_, copy);
 }
 
 void LiveVideoManager::SetSettings(const LiveVideoSettings& settings)
 {
     std::lock_guard l(lock_);
-    const int count = settings_.ChangeCount;
-    settings_ = settings;
-    settings_.ChangeCount = count + 1;
+    nerivade::TakeAsChange(settings_, settings);
 }
 
 LiveVideoSettings LiveVideoManager::GetSettings()

@@ -1,5 +1,6 @@
 #include "vantu/PrintManager.h"
 
+#include "core/ChangeCount.h"
 #include "core/SettingsSection.h"
 #include "core/SonarDataHeader.h"
 #include "platform/clock/Clock.h"
@@ -641,11 +642,7 @@ int PrintManager::CopySettingsIfChanged(int printer, PrintSettings& copy)
     if (printer < 0 || printer >= Printers)
         return 0;
     std::lock_guard l(lock_);
-    const PrintSettings& s = settings_[static_cast<std::size_t>(printer)];
-    if (copy.ChangeCount == s.ChangeCount)
-        return 0;
-    copy = s;
-    return 1;
+    return nerivade::CopyIfChanged(settings_[static_cast<std::size_t>(printer)], copy);
 }
 
 void PrintManager::SetSettings(int printer, const PrintSettings& settings)

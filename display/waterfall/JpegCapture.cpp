@@ -1,5 +1,6 @@
 #include "display/waterfall/JpegCapture.h"
 
+#include "core/ChangeCount.h"
 #include "core/SettingsSection.h"
 #include "core/SonarDataHeader.h"
 #include "platform/draw/Bitmap.h"
@@ -249,18 +250,13 @@ JpegCaptureSettings JpegCapture::GetSettings()
 int JpegCapture::CopySettingsIfChanged(Settings& copy)
 {
     std::lock_guard l(lock_);
-    if (copy.ChangeCount == settings_.ChangeCount)
-        return 0;
-    copy = settings_;
-    return 1;
+    return nerivade::CopyIfChanged(settings_, copy);
 }
 
 void JpegCapture::SetSettings(const Settings& settings)
 {
     std::lock_guard l(lock_);
-    const int count = settings_.ChangeCount;
-    settings_ = settings;
-    settings_.ChangeCount = count + 1;
+    nerivade::TakeAsChange(settings_, settings);
 }
 
 int JpegCapture::Restart()
