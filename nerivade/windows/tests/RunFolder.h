@@ -4,8 +4,8 @@
 // listening address of the program kept inside it and on this machine.
 
 #include "core/NetworkSettings.h"
-#include "platform/process/Program.h"
 #include "platform/profile/WindowsPath.h"
+#include "platform/testing/ChildTest.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/TestPorts.h"
 #include "tools/SonarLinkSettings.h"
@@ -89,12 +89,7 @@ inline void WriteSonarLinks(std::ostream& settings, int commandPort, int dataPor
 inline std::optional<int> RunChildTest(const char* variable, const std::string& filter,
                                        std::chrono::seconds limit = std::chrono::seconds(240))
 {
-    ::setenv(variable, "1", 1);
-    auto child = platform::process::StartProgram("nerivade_windows_tests", {"--gtest_filter=" + filter});
-    ::unsetenv(variable);
-    if (!child)
-        return std::nullopt;
-    return platform::process::WaitForProgram(*child, limit);
+    return platform::testing::RunChildTest("nerivade_windows_tests", filter, variable, "1", limit);
 }
 
 } // namespace nerivade::test
