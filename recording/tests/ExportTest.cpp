@@ -169,6 +169,17 @@ class SegyRecordingTest : public ::testing::Test {
     processor_.OnMessage(m, MessageSourceDataLink, 0);
     SonarMessageFree(m);
   }
+  // The recording played back at full speed: the pings the hub hands on
+  // once `messages` messages (the file's name among them) have come.
+  auto Play(StorageSettings& s, const std::string& file, std::size_t messages) {
+    hub_.Start(4000);
+    s.PlaybackDir = folder_.Path();
+    s.PlaybackFile = file;
+    s.PlaybackSpeed = 100000;
+    s.PlaybackMode = kPlay;
+    store_.SetSettings(s);
+    return test::OfType(capture_.WaitFor(messages), MessageTypeSonarData);
+  }
   test::TempFolder folder_;
   test::TestServices services_;
   test::CaptureObserver capture_{MessageSourceRecording};
@@ -241,14 +252,8 @@ TEST_F(SegyRecordingTest, TracesAreWrittenFieldByFieldAndPlayBack) {
 
   // Played back, every trace becomes a sonar data message with float samples.
   std::filesystem::rename(folder_.File("line.sgy"), folder_.File("line.SGY"));
-  hub_.Start(4000);
-  s.PlaybackDir = folder_.Path();
-  s.PlaybackFile = "line.SGY";
-  s.PlaybackSpeed = 100000;
   s.MarkFileStart = 0;
-  s.PlaybackMode = kPlay;
-  store_.SetSettings(s);
-  const auto played = test::OfType(capture_.WaitFor(4), MessageTypeSonarData);
+  const auto played = Play(s, "line.SGY", 4);
   ASSERT_EQ(played.size(), 3u);
   SonarDataHeader p;
   ASSERT_TRUE(p.Read(std::span<const std::uint8_t>(played[0]).subspan(16)));
@@ -342,13 +347,7 @@ TEST_F(SegyRecordingTest, AnExactIntervalRoundTripsInRevisionTwo) {
   std::memcpy(&exact, &bits, 8);
   EXPECT_EQ(exact, 6.51);
 
-  hub_.Start(4000);
-  s.PlaybackDir = folder_.Path();
-  s.PlaybackFile = "exact.sgy";
-  s.PlaybackSpeed = 100000;
-  s.PlaybackMode = kPlay;
-  store_.SetSettings(s);
-  const auto played = test::OfType(capture_.WaitFor(3), MessageTypeSonarData);
+  const auto played = Play(s, "exact.sgy", 3);
   ASSERT_EQ(played.size(), 2u);
   SonarDataHeader p;
   ASSERT_TRUE(p.Read(std::span<const std::uint8_t>(played[0]).subspan(16)));
