@@ -27,21 +27,14 @@
 #include "tools/BathyProcessorPeer.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/TestPorts.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
 
 using Peer = BathyProcessorPeer;
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 30000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using platform::testing::WaitFor;
 
 // The program around the link: what it posts to the hub, on loopback ports.
 class Host : public BathyLinkHost {
@@ -468,7 +461,7 @@ TEST_F(BathyLinkOnLoopback, AStopDuringAHalfReadMessageStillSendsTheStopMessage)
     EXPECT_TRUE(WaitFor([&] {
         readAll();
         return !types.empty() && types.back() == 25;
-    }, 5000));
+    }));
 }
 
 } // namespace

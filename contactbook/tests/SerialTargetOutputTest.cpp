@@ -10,6 +10,7 @@
 #include "navigation/SentenceFields.h"
 #include "platform/serial/ComPort.h"
 #include "platform/serial/tests/PtyPair.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,7 @@ namespace {
 
 constexpr int kCom = 47;
 
-// Waits (bounded) until the condition holds.
-template <typename F>
-bool WaitFor(F condition, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using platform::testing::WaitFor;
 
 TEST(SerialDispatch, TidAndPeeSentences)
 {

@@ -75,7 +75,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     Client mapper(coveragePort_);
     ASSERT_TRUE(mapper.Connect());
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(WordOf(mapper.ReceiveType(1263, 10000), 0), i);
+        EXPECT_EQ(WordOf(mapper.ReceiveType(1263), 0), i);
 
     const Bytes answer = mapper.Ask(Message(41, 1, Words({57})));
     ASSERT_EQ(answer.size(), 20u);
@@ -103,7 +103,7 @@ TEST_F(Links, CoverageServerAnswersKeepAlivesPassesRequestsAndSendsSummariesInOr
     Client again(coveragePort_);
     ASSERT_TRUE(again.Connect());
     ASSERT_EQ(links_.TargetCoverageServerPost(Block(Message(1263, 2, Words({4})))), 0);
-    EXPECT_EQ(WordOf(again.ReceiveType(1263, 10000), 0), 4);
+    EXPECT_EQ(WordOf(again.ReceiveType(1263), 0), 4);
     EXPECT_GE(links_.Coverage().stats.messagesOut.load(), 4u);
 
     // Refusals free the block.
@@ -132,7 +132,7 @@ TEST_F(Links, TopsideLinkConnectsSendsKeepAliveAndHandsOnEveryMessage)
     Client topside(topsidePort_, nerivade::ESocket::TcpServer);
     ASSERT_TRUE(topside.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
-    const Bytes hello = topside.Receive(10000);
+    const Bytes hello = topside.Receive();
     ASSERT_EQ(hello.size(), 20u);
     EXPECT_EQ(HeaderOf(hello).messageType, 41);
     EXPECT_EQ(HeaderOf(hello).commandType, 1);
@@ -160,7 +160,7 @@ TEST_F(Links, ASnippetLargerThanTheInboundQueueArrivesWhole)
     Client topside(topsidePort_, nerivade::ESocket::TcpServer);
     ASSERT_TRUE(topside.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
-    ASSERT_EQ(topside.Receive(10000).size(), 20u);  // the link's first keep-alive
+    ASSERT_EQ(topside.Receive().size(), 20u);  // the link's first keep-alive
     constexpr int kLines = 1200;
     ASSERT_TRUE(topside.Send(Message(1261, 2, Bytes(1392))));
     for (int i = 0; i < kLines; ++i)
@@ -169,7 +169,7 @@ TEST_F(Links, ASnippetLargerThanTheInboundQueueArrivesWhole)
 
     // The link has read one message more than the queue holds before the
     // dialog's first drain.
-    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }));
     std::vector<int> types;
     std::vector<int> lines;
     ASSERT_TRUE(WaitFor([&] {
@@ -184,7 +184,7 @@ TEST_F(Links, ASnippetLargerThanTheInboundQueueArrivesWhole)
             nerivade::MessageQueuePop(inbound_, 0);
         }
         return types.size() >= kLines + 2u;
-    }, 30000)) << types.size() << " messages arrived";
+    })) << types.size() << " messages arrived";
     EXPECT_EQ(types.front(), 1261);
     EXPECT_EQ(types.back(), 1262);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
@@ -199,10 +199,10 @@ TEST_F(Links, StopEndsALinkWaitingForRoomInTheQueue)
     Client topside(topsidePort_, nerivade::ESocket::TcpServer);
     ASSERT_TRUE(topside.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
-    ASSERT_EQ(topside.Receive(10000).size(), 20u);
+    ASSERT_EQ(topside.Receive().size(), 20u);
     for (int i = 0; i < 1100; ++i)
         ASSERT_TRUE(topside.Send(Message(80, 0, Words({i}))));
-    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return links_.TopsideStats(0).messagesIn.load() > 1024; }));
     links_.TopsideTargetLinksStop();  // joins
     EXPECT_EQ(Inbound().size(), 1024u);
 }
@@ -216,8 +216,8 @@ TEST_F(Links, TheTwoTopsideLinksTakeTheirOwnPorts)
     ASSERT_TRUE(first.Listen());
     ASSERT_TRUE(second.Listen());
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
-    EXPECT_EQ(HeaderOf(first.Receive(10000)).messageType, 41);
-    EXPECT_EQ(HeaderOf(second.Receive(10000)).messageType, 41);
+    EXPECT_EQ(HeaderOf(first.Receive()).messageType, 41);
+    EXPECT_EQ(HeaderOf(second.Receive()).messageType, 41);
     ASSERT_TRUE(first.Send(Message(1262, 2, Words({1}))));
     ASSERT_TRUE(second.Send(Message(1262, 2, Words({2}))));
     std::vector<int> types;
@@ -247,7 +247,7 @@ TEST_F(Links, ATopsideSendingGarbageIsDropped)
     ASSERT_TRUE(topside.Listen());
     nerivade::LinkLogClear();
     ASSERT_EQ(links_.TopsideTargetLinksStart(), 0);
-    ASSERT_EQ(topside.Receive(10000).size(), 20u);
+    ASSERT_EQ(topside.Receive().size(), 20u);
     const Bytes garbage(256 * 1024, 0x33);
     ASSERT_TRUE(WaitFor([&] {
         topside.Socket().Write(garbage.data(), static_cast<int>(garbage.size()), 100);

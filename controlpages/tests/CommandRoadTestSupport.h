@@ -12,6 +12,7 @@
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "core/tests/SonarTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 
@@ -40,7 +41,7 @@ public:
     // Both ends of both links connected.
     bool WaitConnected()
     {
-        return FixtureSonar::WaitFor(
+        return platform::testing::WaitFor(
             [&] { return (road_->GetConnectionCounter() & 1) && command_.Connected() && data_.Connected(); });
     }
     // The messages of the watched types the sonar received, in order.
@@ -61,7 +62,7 @@ public:
                                      std::vector<Command>* after = nullptr) const
     {
         std::vector<Command> found;
-        (void)FixtureSonar::WaitFor([&] {
+        (void)platform::testing::WaitFor([&] {
             const std::vector<Command> all = Received(watched);
             found.clear();
             std::size_t next = 0, end = 0;

@@ -14,6 +14,7 @@
 #include "core/LittleEndian.h"
 #include "core/MessageTypes.h"
 #include "core/SonarMessageHeader.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -30,7 +31,7 @@ public:
     // The calibration messages the sonar received, once `count` arrived.
     std::vector<Command> WaitFor(std::size_t count) const
     {
-        (void)FixtureSonar::WaitFor([&] { return Received(Calibration()).size() >= count; });
+        (void)platform::testing::WaitFor([&] { return Received(Calibration()).size() >= count; });
         return Received(Calibration());
     }
     static std::set<int> Calibration() { return {1180, 1181, 1182, 1183, 1184, 1185, 1186}; }
@@ -64,7 +65,7 @@ TEST(MultiPulseController, OffsetAndRegionTravelAsTenthsOverTheLastReply)
     MultiPulseController& c = *MultiPulseController::Instance();
     const std::vector<std::uint8_t> reply = StatusReply();
     road.CommandSonar().SendMessage(1180, CommandTypeReply, reply);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.LastStatus().bytes[5] == reply[5]; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return c.LastStatus().bytes[5] == reply[5]; }));
 
     // 10 m and 20 m at 1500 m/s, two-way: 13.33 ms offset, 26.67 ms region.
     const float speed = 1500.0f;
@@ -116,7 +117,7 @@ TEST(MultiPulseController, OffsetsAndRegionsAsTheSonarSeesThem)
         MultiPulseController::Start(road.Link(), &road.Links().CommandHub(), 22, [](int) {});
         MultiPulseController& c = *MultiPulseController::Instance();
         road.CommandSonar().SendMessage(1180, CommandTypeReply, reply);
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.ReplyCount() == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return c.ReplyCount() == 1; }));
         if (k.offset > -100)
             (void)c.SetSeafloorOffsetTime(k.offset);
         if (k.region > -100)
@@ -128,7 +129,7 @@ TEST(MultiPulseController, OffsetsAndRegionsAsTheSonarSeesThem)
                     return true;
             return false;
         };
-        ASSERT_TRUE(FixtureSonar::WaitFor(marker));
+        ASSERT_TRUE(platform::testing::WaitFor(marker));
         const std::vector<Command> sent = road.Received(CalibrationRoad::Calibration());
         std::vector<std::uint8_t> last;
         for (const Command& s : sent)
@@ -195,7 +196,7 @@ TEST(MultiPulseController, KeepsOnlyWholeStatusRepliesOfTheCommandLink)
     road.CommandSonar().SendMessage(1180, CommandTypeSet, StatusReply());      // not a reply
     road.DataSonar().SendMessage(1180, CommandTypeReply, StatusReply());       // data link
     road.CommandSonar().SendMessage(1183, CommandTypeReply, Value(1));         // counted
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return c.ReplyCount() == 2; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return c.ReplyCount() == 2; }));
     EXPECT_EQ(c.ShortReplyCount(), 1);
     const MultiPulseStatusBlock kept = c.LastStatus();
     for (std::uint8_t b : kept.bytes) {

@@ -12,6 +12,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/SocketError.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ std::unique_ptr<ESocket> Endpoint(int type, int port, const std::string& host = 
 int GetMessage(ESocket& s, Bytes& buffer)
 {
     int n = 0;
-    FixtureSonar::WaitFor([&] { return (n = getSonarMessage(&s, buffer.data(), static_cast<int>(buffer.size()))) != 0; });
+    platform::testing::WaitFor([&] { return (n = getSonarMessage(&s, buffer.data(), static_cast<int>(buffer.size()))) != 0; });
     return n;
 }
 
@@ -131,7 +132,7 @@ TEST(ESocket, ClientExchangesSonarMessagesWithThePeer)
     Bytes buffer(4096);
     EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0); // opens; nothing yet
     ASSERT_TRUE(client->IsOpen());
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connected(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.Connected(); }));
     EXPECT_EQ(client->CheckLink(), 0);
 
     Bytes keepAlive = FixtureSonar::Message(MessageTypeKeepAlive, CommandTypeQuery, {7, 0, 0, 0});
@@ -143,10 +144,10 @@ TEST(ESocket, ClientExchangesSonarMessagesWithThePeer)
     SonarMessage* block = SonarMessageCreate(SonarMessageHeader::Make(1341, 0, 0, 0, 0), Bytes(100, 3));
     EXPECT_EQ(putSonarMessage(client.get(), block, 20000), 116);
     SonarMessageFree(block);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.CountReceived(1341, 0) == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.CountReceived(1341, 0) == 1; }));
 
     sonar.Drop();
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+    ASSERT_TRUE(platform::testing::WaitFor([&] {
         EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0); // a closed peer is no message
         return !client->IsOpen();
     }));
@@ -154,7 +155,7 @@ TEST(ESocket, ClientExchangesSonarMessagesWithThePeer)
     EXPECT_EQ(client->GetLastDiagnostic(), " Socket 0 " + std::to_string(sonar.Port()) + " <timeout> read failed: 0/2\n");
     EXPECT_EQ(client->CheckLink(), 1);
     EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0); // opens again
-    EXPECT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connections() == 2; }));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return sonar.Connections() == 2; }));
 }
 
 // Garbage before a message is skipped and the message still read; a peer
@@ -165,7 +166,7 @@ TEST(ESocket, GarbageIsSkippedAndAPeerSendingOnlyGarbageIsDropped)
     auto client = Endpoint(ESocket::TcpClient, sonar.Port());
     Bytes buffer(4096);
     EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connected(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.Connected(); }));
 
     Bytes garbage(10000, 0x01);
     garbage.back() = SonarMessageHeader::Marker & 0xFF; // a marker's first byte alone
@@ -179,7 +180,7 @@ TEST(ESocket, GarbageIsSkippedAndAPeerSendingOnlyGarbageIsDropped)
     LinkLogClear();
     sonar.Send(Bytes(static_cast<std::size_t>(SonarMessageScanLimit) * 3, 0x55));
     int result = 0;
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return (result = getSonarMessage(client.get(), buffer.data(), 4096)) < 0; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return (result = getSonarMessage(client.get(), buffer.data(), 4096)) < 0; }));
     EXPECT_FALSE(client->IsOpen());
     EXPECT_EQ(LinkLogCount("bytes without a message; connection dropped"), 1u);
 }
@@ -194,7 +195,7 @@ TEST(ESocket, APeerTricklingGarbageIsDroppedOnceTheConnectionHasSentTheBudget)
     auto client = Endpoint(ESocket::TcpClient, sonar.Port());
     Bytes buffer(4096);
     EXPECT_EQ(getSonarMessage(client.get(), buffer.data(), 4096), 0);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.Connected(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.Connected(); }));
 
     LinkLogClear();
     Bytes trickle(1500, 0x55);
@@ -207,10 +208,10 @@ TEST(ESocket, APeerTricklingGarbageIsDroppedOnceTheConnectionHasSentTheBudget)
         sonar.Send(trickle);
         // Each round's message is read before the next round goes out, so
         // no read ever sees more than one round's garbage.
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        ASSERT_TRUE(platform::testing::WaitFor([&] {
             result = getSonarMessage(client.get(), buffer.data(), 4096);
             return result != 0;
-        }, 10000));
+        }));
         messages += result == 20 ? 1 : 0;
     }
     ASSERT_LT(result, 0) << "never dropped after " << messages << " rounds";
@@ -220,7 +221,7 @@ TEST(ESocket, APeerTricklingGarbageIsDroppedOnceTheConnectionHasSentTheBudget)
     EXPECT_EQ(LinkLogCount("bytes without a message; connection dropped"), 1u);
 
     // The next connection has the whole budget again.
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+    ASSERT_TRUE(platform::testing::WaitFor([&] {
         getSonarMessage(client.get(), buffer.data(), 4096);
         return client->IsOpen() && sonar.Connections() == 2 && sonar.Connected();
     }));
@@ -257,7 +258,7 @@ TEST(ESocket, ServerAcceptsItsClientAndMakesWayForANewcomer)
 
     auto first = Endpoint(ESocket::TcpClient, port);
     first->Open();
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { server->Open(); return server->IsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { server->Open(); return server->IsOpen(); }));
     EXPECT_EQ(server->CheckLink(), 0);
     Bytes hello = FixtureSonar::Message(1261, 0, Bytes(1392, 9));
     ASSERT_EQ(putSonarMessage(first.get(), hello, 1000), 1408);
@@ -267,7 +268,7 @@ TEST(ESocket, ServerAcceptsItsClientAndMakesWayForANewcomer)
 
     auto second = Endpoint(ESocket::TcpClient, port);
     second->Open();
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return server->CheckLink() == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return server->CheckLink() == 1; }));
     EXPECT_EQ(server->GetLastDiagnostic(), " New connection requested (socket " + std::to_string(port) + ")\n");
     server->Open();
     ASSERT_TRUE(server->IsOpen());
@@ -287,7 +288,7 @@ TEST(ESocket, ListenerHandsOutAcceptedEndpoints)
 
     auto client = Endpoint(ESocket::TcpClient, port);
     client->Open();
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return listener->PollListen() == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return listener->PollListen() == 1; }));
     std::unique_ptr<ESocket> accepted(listener->Accept());
     ASSERT_NE(accepted, nullptr);
     EXPECT_EQ(accepted->GetHandlerType(), ESocket::TcpAccepted);
@@ -296,7 +297,7 @@ TEST(ESocket, ListenerHandsOutAcceptedEndpoints)
     const char text[] = "$GPGGA";
     EXPECT_EQ(accepted->Write(text, 6, 1000), 6);
     char got[6] = {};
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return client->Read(got, 6) == 6; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return client->Read(got, 6) == 6; }));
     EXPECT_EQ(std::string(got, 6), "$GPGGA");
 
     SonarMessageHandler holder(accepted.release());
@@ -319,7 +320,7 @@ TEST(ESocket, WriteToAPeerThatStopsReadingEndsWithWhatWentOut)
         ASSERT_TRUE(listener->IsListening());
         auto client = Endpoint(ESocket::TcpClient, port);
         client->Open();
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return listener->PollListen() == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return listener->PollListen() == 1; }));
         std::unique_ptr<ESocket> peer(listener->Accept());
         ASSERT_NE(peer, nullptr);
 
@@ -333,12 +334,12 @@ TEST(ESocket, WriteToAPeerThatStopsReadingEndsWithWhatWentOut)
         client->Close(true);
         Bytes got(1 << 16);
         std::int64_t received = 0;
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        ASSERT_TRUE(platform::testing::WaitFor([&] {
             int n = 0;
             while ((n = peer->ReadAvailable(got.data(), static_cast<int>(got.size()))) > 0)
                 received += n;
             return n < 0; // the client's close, after everything it sent
-        }, 20000));
+        }));
         EXPECT_EQ(received, written);
     }
 }
@@ -356,7 +357,7 @@ TEST(ESocket, DatagramsGoToTheDestinationAndTellTheSender)
     EXPECT_EQ(b->Read(buffer, sizeof buffer), 0);
     ASSERT_EQ(a->Write("mark", 4, 1000), 4);
     int n = 0;
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return (n = b->Read(buffer, sizeof buffer)) != 0; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return (n = b->Read(buffer, sizeof buffer)) != 0; }));
     EXPECT_EQ(n, 4);
     EXPECT_EQ(std::string(buffer, 4), "mark");
     EXPECT_EQ(b->GetLastSender().port, portA);
@@ -383,7 +384,7 @@ TEST(ESocket, AWaitOnTheSocketsEndsOnAPutAClientDataOrAClose)
     auto waitFor = [&](const char* what, const std::function<void()>& work, int expected) {
         auto waiting = std::async(std::launch::async, [&] { return server->WaitForActivity(3'600'000, &wake, other); });
         work();
-        const bool ended = FixtureSonar::WaitFor([&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const bool ended = platform::testing::WaitFor([&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         if (!ended)
             wake.Signal();
         EXPECT_TRUE(ended) << what;
@@ -565,7 +566,7 @@ TEST(SonarMessageIO, WriterChecksTheMessageBeforeSending)
     EXPECT_EQ(putSonarMessage(client.get(), shortPayload, 1000), -1);
     EXPECT_EQ(sonar.ReceivedMessages().size(), 0u);
     EXPECT_EQ(putSonarMessage(client.get(), message, 3600000), 20);
-    EXPECT_TRUE(FixtureSonar::WaitFor([&] { return sonar.CountReceived(1262, 0) == 1; }));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return sonar.CountReceived(1262, 0) == 1; }));
 }
 
 TEST(SocketStats, CountsAndSnapshot)

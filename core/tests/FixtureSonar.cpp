@@ -123,16 +123,6 @@ void FixtureSonar::ClearReceived()
     received_.clear();
 }
 
-bool FixtureSonar::WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (int i = 0; i < timeoutMs; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
 void FixtureSonar::CloseClient()
 {
     if (client_ >= 0)

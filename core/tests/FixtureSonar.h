@@ -64,9 +64,6 @@ public:
     int CountReceived(std::uint16_t type, std::uint8_t commandType) const;
     void ClearReceived();
 
-    // Polls `condition` every millisecond for up to timeoutMs of real time.
-    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
-
 private:
     void Run();
     void ParseIncoming();

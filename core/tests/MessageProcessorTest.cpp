@@ -5,6 +5,7 @@
 #include "core/SampleCodec.h"
 #include "core/SonarMessageHeader.h"
 #include "platform/profile/Profile.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Journal {
     bool WaitFor(P predicate)
     {
         std::unique_lock l(lock);
-        return changed.wait_for(l, std::chrono::seconds(10), [&] { return predicate(); });
+        return changed.wait_for(l, platform::testing::kEventBound, [&] { return predicate(); });
     }
 };
 
@@ -133,9 +134,7 @@ TEST(MessageProcessor, IdleCallsWithoutMessagesAndMessagesWithoutObservers)
         bare.Start(8);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(bare.Post(Message(MessageTypeSonarStatus, 100), 3, 0), 0);
-        for (int i = 0; i < 2000 && bare.GetQueueCount() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(bare.GetQueueCount(), 0);
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return bare.GetQueueCount() == 0; })) << bare.GetQueueCount();
     }
     MessageProcessor hub;
     hub.AddObserver(&a);
@@ -155,9 +154,7 @@ TEST(MessageProcessor, RunningCounterEndsTheThreadAndTheDestructorFreesWhatIsQue
         MessageProcessor hub;
         hub.Start(8);
         running = 0;
-        for (int i = 0; i < 2000 && hub.GetState() != MessageProcessor::Ended; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(hub.GetState(), MessageProcessor::Ended);
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return hub.GetState() == MessageProcessor::Ended; }));
         // Posts after the end are refused; those queued just before are freed
         // by the destructor (AddressSanitizer reports a leak otherwise).
         SonarMessage* late = Message(MessageTypeKeepAlive);

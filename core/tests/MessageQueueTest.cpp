@@ -1,4 +1,5 @@
 #include "core/MessageQueue.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,6 @@ void* Block(intptr_t n)
     return reinterpret_cast<void*>(n);
 }
 
-// Polls until the predicate holds or five seconds have passed.
-template <typename Predicate>
-bool Eventually(Predicate p)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!p()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct QueueDeleter {
     void operator()(MessageQueue* q) const { MessageQueueFree(q); }
@@ -182,7 +170,7 @@ TEST(MessageQueue, WaitAnswersAtOnceOrOnThePutOrTheTimeOut)
         std::this_thread::sleep_for(20ms);
         MessageQueuePut(q.get(), 2, 0, nullptr);
     });
-    EXPECT_EQ(MessageQueueWait(q.get(), 5000), 1);
+    EXPECT_EQ(MessageQueueWait(q.get(), static_cast<int>(platform::testing::kEventBound.count())), 1);
     producer.join();
     EXPECT_EQ(MessageQueueCount(q.get()), 1u);
 }
@@ -257,7 +245,7 @@ TEST(MessageQueue, StopEndsABlockingPutWhoseEntryWasNeverPopped)
     QueuePtr q(MessageQueueCreate(1, 4));
     int block = 0;
     auto post = std::async(std::launch::async, [&] { return MessageQueuePostAndWait(q.get(), 1, 2, &block); });
-    ASSERT_TRUE(Eventually([&] { return MessageQueueCount(q.get()) == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return MessageQueueCount(q.get()) == 1; }));
     EXPECT_EQ(post.wait_for(20ms), std::future_status::timeout) << "waits for the consumer";
 
     MessageQueueStop(q.get());
@@ -291,7 +279,7 @@ TEST(MessageQueue, FreeWakesABlockingPutBeforeReleasingTheQueue)
 {
     MessageQueue* q = MessageQueueCreate(1, 1);
     auto post = std::async(std::launch::async, [q] { return MessageQueuePostAndWait(q, 1, 0, nullptr); });
-    ASSERT_TRUE(Eventually([q] { return MessageQueueCount(q) == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([q] { return MessageQueueCount(q) == 1; }));
     MessageQueueFree(q);
     ASSERT_EQ(post.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(post.get(), -1);
@@ -328,7 +316,7 @@ TEST(MessageQueue, WakeHookRunsOnThePutAfterArmingUntilRemoved)
     // A put from another thread calls it there, while this one waits.
     EXPECT_EQ(MessageQueueArm(q.get()), 0);
     std::thread producer([&] { MessageQueuePut(q.get(), 4, 0, Block(4)); });
-    EXPECT_TRUE(Eventually([&] { return calls.load() == 3; }));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return calls.load() == 3; }));
     producer.join();
     MessageQueuePop(q.get(), 0);
 

@@ -10,6 +10,7 @@
 #include "core/SonarMessageHeader.h"
 #include "core/tests/FixtureSonar.h"
 #include "platform/profile/Profile.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(NetworkLinks, CommandsCarryTheirHeaderOrGoAsGiven)
     EXPECT_NE(links.SendCommand(lying.data(), static_cast<int>(lying.size()), 0, 0, 0, 0, 4), 0);
     EXPECT_NE(links.SendCommand(payload, 3, -1, 0, 0, 0, 4), 0);
 
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return recorder.Seen().size() == 2; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return recorder.Seen().size() == 2; }));
     auto seen = recorder.Seen();
     EXPECT_EQ(seen[0].first, 3);
     EXPECT_EQ(seen[0].second,
@@ -385,25 +386,25 @@ TEST(NetworkLinks, SonarLinksCarryCommandsAndDataOverLoopback)
         links.DataHub().AddObserver(&data);
 
         NetworkStatus status;
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        ASSERT_TRUE(platform::testing::WaitFor([&] {
             links.GetLinkState(status);
             return (status.command.connectionCounter & 1) && (status.data.connectionCounter & 1);
         }));
         // The link is up once the handshake is done; the sonars take the
         // connection a moment later, and drop what is sent before that.
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.Connected() && dataSonar.Connected(); }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commandSonar.Connected() && dataSonar.Connected(); }));
 
         const std::uint8_t on[] = {1};
         ASSERT_EQ(links.SendCommand(on, 1, 120, 0, 0, 20, 3), 0);
         ASSERT_EQ(links.SendCommand(on, 1, 121, 0, 0, 20, 1), 0); // the controller's own: not sent
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.CountReceived(120, 0) == 1; }));
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commands.Count(121, 1) == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commandSonar.CountReceived(120, 0) == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commands.Count(121, 1) == 1; }));
         EXPECT_EQ(commandSonar.CountReceived(121, 0), 0);
 
         commandSonar.SendMessage(40, 2, Bytes(100, 0));
         dataSonar.SendMessage(MessageTypeKeepAlive, 2, {0, 0, 0, 0});
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commands.Count(40, NetworkLinks::CommandLinkId) == 1; }));
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return data.Count(41, NetworkLinks::DataLinkId) == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commands.Count(40, NetworkLinks::CommandLinkId) == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return data.Count(41, NetworkLinks::DataLinkId) == 1; }));
         EXPECT_EQ(commandSonar.CountReceived(40, 2), 0) << "a reply is not sent back where it came from";
         links.GetLinkState(status);
         EXPECT_EQ(status.command.messagesIn, 1);
@@ -418,9 +419,9 @@ TEST(NetworkLinks, SonarLinksCarryCommandsAndDataOverLoopback)
         links.GetLinkState(status);
         EXPECT_EQ(status.data.messagesIn, 0);
         EXPECT_EQ(manager.GetConnectionCount(), 0);
-        EXPECT_TRUE(FixtureSonar::WaitFor([&] { return !commandSonar.Connected() && !dataSonar.Connected(); }));
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return !commandSonar.Connected() && !dataSonar.Connected(); }));
         ASSERT_EQ(links.SendCommand(on, 1, 122, 0, 0, 20, 3), 0) << "the hubs still run";
-        EXPECT_TRUE(FixtureSonar::WaitFor([&] { return commands.Count(122, 3) == 1; }));
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return commands.Count(122, 3) == 1; }));
         links.CommandHub().RemoveObserver(&commands);
         links.DataHub().RemoveObserver(&data);
     }

@@ -11,6 +11,7 @@
 #include "platform/net/SocketError.h"
 #include "platform/net/SocketSet.h"
 #include "platform/process/MessageBoxRecorder.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ std::uint16_t UnusedPort()
     return a.port;
 }
 
-bool WaitFor(const std::function<bool()>& condition) { return FixtureSonar::WaitFor(condition); }
+using platform::testing::WaitFor;
 
 // Lets the select thread make a few passes; for checks that something did not happen.
 void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
@@ -160,7 +161,7 @@ TEST(SocketIOManager, ClientExchangesMessagesWithTheSonar)
     link.sonar.SendMessage(MessageTypeKeepAlive, CommandTypeReply, {1, 2, 3, 4});
     // The largest message goes through the small socket buffers in many
     // passes, which take long on a loaded machine under the sanitizers.
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return link.handler.ReceivedCount() >= 3; }, 60000))
+    ASSERT_TRUE(WaitFor([&] { return link.handler.ReceivedCount() >= 3; }, std::chrono::seconds(60)))
         << link.handler.ReceivedCount() << " messages";
     ASSERT_EQ(link.handler.ReceivedCount(), 3u);
     auto got = link.handler.Received();
@@ -202,7 +203,7 @@ TEST(SocketIOManager, MessagesSentTogetherArriveWholeAndInOrder)
         burst.insert(burst.end(), expected.back().begin(), expected.back().end());
     }
     link.sonar.Send(burst);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return link.handler.ReceivedCount() >= expected.size(); }, 60000))
+    ASSERT_TRUE(WaitFor([&] { return link.handler.ReceivedCount() >= expected.size(); }, std::chrono::seconds(60)))
         << link.handler.ReceivedCount() << " messages";
     EXPECT_EQ(link.handler.Received(), expected);
     EXPECT_TRUE(link.connection->IsConnected());

@@ -8,6 +8,7 @@
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
 #include "core/tests/SonarTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
@@ -30,11 +31,11 @@ TEST(SonarCommandRoad, ChangesReachTheSonarAndRepliesComeBack)
         NetworkCommandLink road(links);
         rig.sonar.SetLink(&road);
         rig.sonar.LoadSettings();
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
 
         // The first send after connecting carries everything, the responder last.
         rig.sonar.Update();
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.CountReceived(1210, 0) == 1; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commandSonar.CountReceived(1210, 0) == 1; }));
         EXPECT_EQ(commandSonar.CountReceived(2042, 1), 1);
         EXPECT_EQ(commandSonar.CountReceived(120, 0), 1);
         commandSonar.ClearReceived();
@@ -45,7 +46,7 @@ TEST(SonarCommandRoad, ChangesReachTheSonarAndRepliesComeBack)
         });
         const std::vector<Command> expected = {Set(140, 0, 0, 20500), Set(141, 0, 0, 0), Query(124, 0),
                                                Query(142, 0)};
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.ReceivedMessages().size() >= expected.size(); }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commandSonar.ReceivedMessages().size() >= expected.size(); }));
         std::vector<Command> received;
         for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages()) {
             EXPECT_EQ(m.header.marker, SonarMessageHeader::Marker);
@@ -57,7 +58,7 @@ TEST(SonarCommandRoad, ChangesReachTheSonarAndRepliesComeBack)
 
         // The sonar answers the rate queries on the command link.
         commandSonar.Send(FixtureSonar::Message(124, 2, Words({7000})));
-        EXPECT_TRUE(FixtureSonar::WaitFor([&] { return rig.sonar.Controller().GetReportedPingRate(0) == 7000; }));
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return rig.sonar.Controller().GetReportedPingRate(0) == 7000; }));
         EXPECT_EQ(rig.sonar.Controller().GetAnswerCount(), 1);
 
         rig.sonar.SetLink(&rig.link);

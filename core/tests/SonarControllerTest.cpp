@@ -3,6 +3,7 @@
 
 #include "core/MessageProcessor.h"
 #include "core/tests/SonarTestSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <atomic>
 #include <thread>
@@ -233,8 +234,7 @@ TEST(SonarController, ReadersKeepWhatTheyTook)
         s.Pulse = std::string(200, 'a' + i % 26);
         rig.sonar.SetSettings(s, 1);
     }
-    for (int i = 0; i < 5000 && hub.GetQueueCount() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return hub.GetQueueCount() == 0; }));
     stop = true;
     reader.join();
     hub.Stop();

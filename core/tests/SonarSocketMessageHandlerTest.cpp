@@ -8,6 +8,7 @@
 #include "core/TimeSyncStatistics.h"
 #include "platform/clock/Clock.h"
 #include "recording/clock/ClockKeeping.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ struct Collector : MessageObserver {
     }
     bool WaitForCount(std::size_t n)
     {
-        for (int i = 0; i < 5000 && Count() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Count() >= n;
+        return platform::testing::WaitFor([&] { return Count() >= n; });
     }
 };
 

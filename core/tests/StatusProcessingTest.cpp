@@ -11,6 +11,7 @@
 #include "core/tests/SonarTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/Beep.h"
+#include "platform/testing/Wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -242,13 +243,7 @@ TEST(StatusProcessing, StartRegistersOnTheDataHub)
     h.PingNumber = 1;
     SonarMessage* m = Data(20, 1, h);
     ASSERT_EQ(hub.Post(m, 2, 0), 0);
-    bool seen = false;
-    for (int i = 0; i < 5000 && !seen; ++i) {
-        seen = rig.store.GetChannelStatus().PingNumber[3] == 1;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return rig.store.GetChannelStatus().PingNumber[3] == 1; }));
     rig.store.SetDataHub(nullptr);
     hub.Stop();
 }
@@ -286,22 +281,14 @@ TEST(StatusProcessing, DataHubChangesWhileHubsDeliver)
         done = true;
     });
     // A deadlock cannot be undone: report it and end the test program.
-    for (int i = 0; i < 1200 && !done.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!done.load()) {
+    if (!platform::testing::WaitFor([&] { return done.load(); }, std::chrono::seconds(60), std::chrono::milliseconds(50))) {
         std::fprintf(stderr, "The store and a data hub wait for each other\n");
         std::_Exit(1);
     }
     mover.join();
     // Left on one hub, the processor still takes its data.
     rig.store.SetDataHub(&a);
-    bool seen = false;
-    for (int i = 0; i < 5000 && !seen; ++i) {
-        seen = rig.store.GetChannelStatus().PingNumber[2] > 0;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return rig.store.GetChannelStatus().PingNumber[2] > 0; }));
     rig.store.SetDataHub(nullptr);
     stop = true;
     feeder.join();
@@ -327,11 +314,7 @@ TEST(StatusProcessing, AlerterBeepsInPairsWhileTheAlarmIsOn)
         std::lock_guard<std::mutex> hold(lock);
         return tones.size();
     };
-    auto waitFor = [&](auto done) {
-        for (int i = 0; i < 5000 && !done(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
+    using platform::testing::WaitFor;
     {
         Alerter alerter;
         clock.AdvanceMs(5000);
@@ -339,11 +322,11 @@ TEST(StatusProcessing, AlerterBeepsInPairsWhileTheAlarmIsOn)
         EXPECT_EQ(count(), 0u);
 
         alerter.SetAlarm(true);
-        EXPECT_TRUE(waitFor([&] { return count() >= 4; }));
+        EXPECT_TRUE(WaitFor([&] { return count() >= 4; }));
         alerter.SetAlarm(false);
         // At most the pair in progress finishes.
         const std::size_t atOff = count();
-        EXPECT_TRUE(waitFor([&] { return count() % 2 == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return count() % 2 == 0; }));
         for (int i = 0; i < 10; ++i) {
             clock.AdvanceMs(500);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

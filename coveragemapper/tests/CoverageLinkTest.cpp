@@ -242,7 +242,7 @@ TEST_F(TopsideCoverage, RecordsFromTheTopsideReachTheQueueByTheFilterAndALinkRes
     topside = std::make_unique<nerivade::CoverageMapperLink>();
     topside->SetHost(&host_);
     topside->Start();
-    ASSERT_TRUE(WaitFor([&] { return topside->State().connected.load() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return topside->State().connected.load() == 1; }));
     EXPECT_EQ(topside->Post(Block(CoverageMessage(MakeRecord({.fishLon = 200, .fishLat = 60}), 20))), 0);
     ASSERT_TRUE(WaitFor([&] {
         auto more = inbound.Take();
@@ -284,12 +284,12 @@ TEST_F(TopsideCoverage, APeerSendingGarbageIsDropped)
     ASSERT_TRUE(peer.Listen());
     nerivade::LinkLogClear();
     ASSERT_EQ(links.StartThreads(), 0);
-    ASSERT_TRUE(WaitFor([&] { return peer.Receive(200).size() == 20u; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return peer.Receive().size() == 20u; }));
     const Bytes garbage(256 * 1024, 0x33);
     ASSERT_TRUE(WaitFor([&] {
         peer.Socket().Write(garbage.data(), static_cast<int>(garbage.size()), 100);
         return nerivade::LinkLogCount("bytes without a message; connection dropped") >= 1;
-    }, 10000));
+    }));
     links.StopThreads();
 }
 
@@ -299,7 +299,7 @@ TEST_F(TopsideCoverage, AnAbsentPeerIsTriedLessAndLessOften)
     CoverageLinkTable links(inbound.queue);
     PointLinks(links, absent_[1].Port());  // no second topside and no target server
     ASSERT_EQ(links.StartThreads(), 0);
-    ASSERT_TRUE(WaitFor([&] { return links.Reopens(1) >= 3; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return links.Reopens(1) >= 3; }));
     // Three failed attempts waited 100, 200 and 400 ms: the next waits at least 800.
     EXPECT_GE(links.ReconnectWaitMs(1), 800);
     links.StopThreads();
@@ -315,7 +315,7 @@ TEST_F(TopsideCoverage, TargetSummariesArriveWholeAndADoubleClickSendsAnOpenRequ
     ASSERT_TRUE(logger.Listen());
     ASSERT_EQ(links.StartThreads(), 0);
     // The mapper's first keep-alive shows it connected.
-    const Bytes hello = logger.Receive(5000);
+    const Bytes hello = logger.Receive();
     ASSERT_FALSE(hello.empty());
     EXPECT_EQ(HeaderOf(hello).messageType, 41);
 
@@ -360,7 +360,7 @@ TEST_F(TopsideCoverage, TargetSummariesArriveWholeAndADoubleClickSendsAnOpenRequ
     chart.DrawTarget(shown);
     ASSERT_EQ(chart.HitCount(), 1);
     EXPECT_EQ(chart.LButtonDblClk(Point{200, 150}), 1);
-    const Bytes open = logger.ReceiveType(nerivade::MessageTypeTargetOpen, 5000);
+    const Bytes open = logger.ReceiveType(nerivade::MessageTypeTargetOpen);
     ASSERT_EQ(open.size(), 16u + 680u);
     const auto h = HeaderOf(open);
     EXPECT_EQ(h.protocolVersion, 13);

@@ -22,6 +22,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
+#include "platform/testing/Wait.h"
 
 // After the test support: its members are named like a toolkit macro.
 #include <QPoint>
@@ -433,14 +434,14 @@ TEST(MainFrame, ExitsSaveAsTheirKindThenShutDownInOrder)
         else {
             host.state.exitRequest = 1;  // the periodic update closes the frame
             frame->PeriodicUpdate();
-            platform::ui::Application::PumpUntil([&] { return frame->ShutDown(); }, std::chrono::seconds(5));
+            platform::ui::Application::PumpUntil([&] { return frame->ShutDown(); }, platform::testing::kEventBound);
         }
         std::vector<std::string> expected = c.before;
         expected.insert(expected.end(), sequence.begin(), sequence.end());
         EXPECT_EQ(host.calls, expected) << how;
         EXPECT_EQ(host.modules.GetRunningCounter(), 0);
         // The window goes once the handler has returned.
-        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !frame->HasWindow(); }, platform::testing::kEventBound));
         // A second exit does nothing.
         frame->OnExitNoSave();
         EXPECT_EQ(host.calls.size(), expected.size());
@@ -462,9 +463,9 @@ TEST(MainFrame, WithoutADisplayWindowTheFrameRunsItsPeriodicUpdateItself)
             frame->SetDisplayWindow(nullptr);
         }
         host.state.exitRequest = 1;  // the periodic update closes the frame
-        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return frame->ShutDown(); }, std::chrono::seconds(10)))
+        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return frame->ShutDown(); }, platform::testing::kEventBound))
             << hadDisplay;
-        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !frame->HasWindow(); }, platform::testing::kEventBound));
     }
 }
 

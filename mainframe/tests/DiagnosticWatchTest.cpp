@@ -21,6 +21,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -313,7 +314,7 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
             x.SonarOn = 1;
             x.EnableControl = 1;
         });
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        ASSERT_TRUE(platform::testing::WaitFor([&] {
             NetworkStatus status;
             links.GetLinkState(status);
             return (status.command.connectionCounter & 1) != 0 && commandSonar.Connected();
@@ -322,7 +323,7 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
         AnalogTableBytes table{};
         Channel(table, 0, 3, 0);
         commandSonar.SendMessage(2042, 2, std::vector<std::uint8_t>(table.begin(), table.end()));
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] { return sonar.GetLastType2042Reply()[0] == 'L'; }));
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.GetLastType2042Reply()[0] == 'L'; }));
 
         platform::clock::ScopedTestClock clock;
         AnalogHost host;
@@ -346,12 +347,13 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
         clock.AdvanceMs(4000);
         frame.DiagnosticWatch();
         EXPECT_EQ(frame.Watch().SensorAlarmState[0], DiagnosticWatchState::Normal);
-        EXPECT_TRUE(FixtureSonar::WaitFor([&] { return commandSonar.CountReceived(1005, 0) == before + 1; }));
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return commandSonar.CountReceived(1005, 0) == before + 1; }));
         // Still low: a new cycle starts, with no second message yet.
         clock.AdvanceMs(4000);
         frame.DiagnosticWatch();
         EXPECT_EQ(frame.Watch().SensorAlarmState[0], DiagnosticWatchState::Critical);
-        FixtureSonar::WaitFor([] { return false; }, 100);
+        EXPECT_FALSE(platform::testing::WaitFor([&] { return commandSonar.CountReceived(1005, 0) > before + 1; },
+                                                std::chrono::milliseconds(100)));
         EXPECT_EQ(commandSonar.CountReceived(1005, 0), before + 1);
         frame.OnExitNoSave();
     }

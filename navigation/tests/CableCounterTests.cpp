@@ -9,6 +9,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -244,13 +245,9 @@ TEST(CableCounterInputTest, TelegramsFromASerialLineReachTheDataHub) {
     {
         CableCounterInput input(host);
         std::int32_t time = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (input.GetStatus(&time) != CableCounterInput::StatusNoData && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(input.GetStatus(&time), CableCounterInput::StatusNoData);
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
         pty.Write("L=123.4\r\nX=1.00\r\nS=0.52\r\n");
-        while (catcher.Messages().size() < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        (void)platform::testing::WaitFor([&] { return catcher.Messages().size() >= 2; });
         input.Stop();
     }
     const auto messages = catcher.Messages();
@@ -294,41 +291,36 @@ TEST(CableCounterInputTest, NoiseWithoutLineEndsAndReopeningDoNotStopTheInput) {
     navtest::TestHost host(&hub);
     host.cablePort = 67;
     host.cableParser = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const auto waitFor = [&](auto done) {
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
+    using platform::testing::WaitFor;
     // Passes that found no bytes, counted after the write returned, mean that
     // the reader has taken everything written (no line was understood yet, so
     // every such pass counts an event).
     const auto readAll = [&](CableCounterInput& input) {
         const std::int32_t events = input.EventCount();
-        return waitFor([&] { return input.EventCount() >= events + 2; });
+        return WaitFor([&] { return input.EventCount() >= events + 2; });
     };
     std::int32_t time = 0;
     {
         CableCounterInput input(host);
-        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        ASSERT_TRUE(WaitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
         pty.Write(std::string(SerialLineRing::Size - 1, 'x'));  // fills the ring exactly
         ASSERT_TRUE(readAll(input));
         pty.Write("\r\nL=6.0\r\n");
-        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= 1; }));
+        EXPECT_TRUE(WaitFor([&] { return catcher.Messages().size() >= 1; }));
         input.Stop();
     }
     {
         CableCounterInput input(host);
-        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        ASSERT_TRUE(WaitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
         pty.Write(std::string(300, 'x'));  // half a line, then the port is reopened
         ASSERT_TRUE(readAll(input));
         input.RequestReopen();
         // A pass in flight counts at most one event; two more need a pass
         // that began after the request, which reopens the port.
         const std::int32_t events = input.EventCount();
-        ASSERT_TRUE(waitFor([&] { return input.EventCount() >= events + 3; }));
+        ASSERT_TRUE(WaitFor([&] { return input.EventCount() >= events + 3; }));
         pty.Write("L=7.0\r\n");
-        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= 2; }));
+        EXPECT_TRUE(WaitFor([&] { return catcher.Messages().size() >= 2; }));
         input.Stop();
     }
     const auto messages = catcher.Messages();
@@ -353,12 +345,7 @@ TEST(CableCounterInputTest, AReaderWithoutAPortTakesUpTheLineTheSettingsComeToNa
     hub.AddObserver(&catcher);
     navtest::TestHost host(&hub);
     host.cableParser = 0;
-    const auto waitFor = [](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
+    using platform::testing::WaitFor;
     struct Case {
         const char* change;
         void (CableCounterInput::*tell)();
@@ -373,24 +360,24 @@ TEST(CableCounterInputTest, AReaderWithoutAPortTakesUpTheLineTheSettingsComeToNa
         host.cablePort = 0;
         CableCounterInput input(host);
         std::int32_t time = 0;
-        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
+        ASSERT_TRUE(WaitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
         host.cablePort = 68;
         (input.*c.tell)();
-        ASSERT_TRUE(waitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
+        ASSERT_TRUE(WaitFor([&] { return input.GetStatus(&time) == CableCounterInput::StatusNoData; }));
         // Three more events need a pass begun after a reopen the request
         // brings, so that the line is not written to a port about to close.
         const std::int32_t events = input.EventCount();
-        ASSERT_TRUE(waitFor([&] { return input.EventCount() >= events + 3; }));
+        ASSERT_TRUE(WaitFor([&] { return input.EventCount() >= events + 3; }));
         pty.Write("L=8.5\r\n");
         ++expected;
-        EXPECT_TRUE(waitFor([&] { return catcher.Messages().size() >= expected; }));
+        EXPECT_TRUE(WaitFor([&] { return catcher.Messages().size() >= expected; }));
         input.Stop();
     }
     {
         host.cablePort = 0;
         CableCounterInput waiting(host);
         std::int32_t time = 0;
-        ASSERT_TRUE(waitFor([&] { return waiting.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
+        ASSERT_TRUE(WaitFor([&] { return waiting.GetStatus(&time) == CableCounterInput::StatusNotConfigured; }));
     }  // joined here: the stop ends the wait
     EXPECT_EQ(catcher.Messages().size(), expected);
     hub.RemoveObserver(&catcher);

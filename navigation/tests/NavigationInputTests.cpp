@@ -106,7 +106,7 @@ TEST(NavigationPortTest, LinesFromAPseudoTerminal) {
     std::string line;
     auto next = [&] {
         line.clear();
-        WaitFor([&] { return port.ReadLine(line); }, 3000);
+        WaitFor([&] { return port.ReadLine(line); });
         return line;
     };
     pty.Write("$GPHDT,1.0,T\r\n\r\n$GPHDT,2.0,T\n");
@@ -119,7 +119,7 @@ TEST(NavigationPortTest, LinesFromAPseudoTerminal) {
     EXPECT_EQ(port.Overflows(), 0);
     // A read that fills the whole buffer is dropped and counted; the next sentence still comes.
     pty.Write("$GPHDT,3.0," + std::string(3000, 'y'));
-    WaitFor([&] { return port.ReadLine(line) || port.Overflows() > 0; }, 3000);
+    WaitFor([&] { return port.ReadLine(line) || port.Overflows() > 0; });
     EXPECT_EQ(port.Overflows(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (port.ReadLine(line)) {

@@ -4,6 +4,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/serial/FakeLine.h"
 #include "platform/serial/tests/PtyPair.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -119,13 +120,10 @@ TEST(SerialMuxMonitorTest, PollAnsweredOverASerialLine) {
     host.pallantPort = 15;
     {
         SerialMuxMonitor monitor(host);
-        EXPECT_EQ(pty.Read(SerialMuxMonitor::Poll.size(), 5000), std::string(SerialMuxMonitor::Poll));
+        EXPECT_EQ(pty.Read(SerialMuxMonitor::Poll.size()), std::string(SerialMuxMonitor::Poll));
         pty.Write(FullScreen());
         PallantLinkStatus values;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (monitor.GetStatus(&values) != SerialMuxMonitor::StatusValid && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(monitor.GetStatus(&values), SerialMuxMonitor::StatusValid);
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return monitor.GetStatus(&values) == SerialMuxMonitor::StatusValid; }));
         EXPECT_EQ(values.downlinkRate, 9600);
     }
     platform::serial::SetComPortDevice(15, "");

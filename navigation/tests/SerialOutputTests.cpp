@@ -59,7 +59,7 @@ TEST(NmeaOutputTest, TelegramsAreWrittenToTheOutputPortByteForByte) {
     EXPECT_EQ(NmeaOutputSendHdg(360.0f), 0);
     const std::string expected = Tail("$QVDPT,12.3,0.0,0.0") + "000,000.0,005.0,0,0,0\r\n" +
                                  Tail("$QVDBT,32.8,f,10.0,M,5.5,F") + Tail("$QVHDG,0.00,,,,");
-    EXPECT_EQ(pty.Read(expected.size(), 5000), expected);
+    EXPECT_EQ(pty.Read(expected.size()), expected);
     out.Stop();
 
     // With no port configured every telegram is built and dropped.

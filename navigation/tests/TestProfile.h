@@ -3,6 +3,7 @@
 // the test's own made the current profile for its lifetime.
 
 #include "core/SettingsSection.h"
+#include "platform/testing/Wait.h"
 
 #include <unistd.h>
 
@@ -15,16 +16,7 @@
 
 namespace navtest {
 
-// Polls until done() holds or the time-out passes; false on time-out.
-template <typename Predicate>
-bool WaitFor(Predicate done, int timeoutMs = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using platform::testing::WaitFor;
 
 // A settings file of the test's own, made the current profile.
 class ProfileFile {

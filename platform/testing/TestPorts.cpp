@@ -1,4 +1,5 @@
 #include "platform/testing/TestPorts.h"
+#include "platform/testing/Wait.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -91,13 +92,7 @@ bool ListensHere(int port)
 
 bool WaitUntilListensHere(int port, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ListensHere(port)) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitFor([port] { return ListensHere(port); }, timeout, std::chrono::milliseconds(10));
 }
 
 RefusingPort::RefusingPort()

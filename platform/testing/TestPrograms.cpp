@@ -1,4 +1,5 @@
 #include "platform/testing/TestPrograms.h"
+#include "platform/testing/Wait.h"
 
 #include <csignal>
 #include <cstdint>
@@ -28,12 +29,7 @@ bool CatchesTermination(int processId)
 
 bool WaitUntilTerminationIsCaught(int processId, std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!CatchesTermination(processId)) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitFor([processId] { return CatchesTermination(processId); }, timeout, std::chrono::milliseconds(10));
 }
 
 } // namespace platform::testing

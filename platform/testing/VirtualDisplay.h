@@ -10,6 +10,8 @@
 // the next free one when another server holds it). When Xvfb or openbox
 // cannot start, Running() is false and WhyNot() says why: the test skips.
 
+#include "platform/testing/Wait.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -62,9 +64,13 @@ public:
     std::optional<WindowGeometry> Geometry(const std::string& window) const;
     // A property of the window as xprop prints it ("" when it could not be read).
     std::string Property(const std::string& window, const std::string& name) const;
-    // Waits up to `timeout` until `done` holds, looking every 50 ms.
+    // Waits (WaitFor) until `done` holds, looking every 50 ms: a look at
+    // the display runs one of its tools.
     template <typename Done>
-    static bool WaitUntil(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    static bool WaitUntil(Done done, std::chrono::milliseconds timeout = kEventBound)
+    {
+        return WaitFor(done, timeout, std::chrono::milliseconds(50));
+    }
 
 private:
     bool StartServer(int number, int width, int height);
@@ -84,17 +90,5 @@ std::optional<int> WaitForExit(int processId, std::chrono::milliseconds timeout)
 void KillChild(int processId);
 
 void SleepBriefly();
-
-template <typename Done>
-bool VirtualDisplay::WaitUntil(Done done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        SleepBriefly();
-    }
-    return true;
-}
 
 } // namespace platform::testing

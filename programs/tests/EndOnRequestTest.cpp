@@ -34,6 +34,7 @@
 #include "platform/testing/TestPrograms.h"
 #include "tools/SeafloorSonar.h"
 #include "tools/SonarLinkSettings.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -46,17 +47,7 @@ using namespace std::chrono_literals;
 // recording, never ends).
 constexpr std::chrono::seconds kEndBound{5};
 
-// Polls `done` until it holds or the time-out passes.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using platform::testing::WaitFor;
 
 std::vector<fs::path> FilesUnder(const fs::path& folder)
 {

@@ -83,10 +83,10 @@ void AboutFromTheContextMenu(const Tool& tool, const std::string& aboutTitle)
 {
     const int before = ShownWindows(tool.display, tool.pid);
     ASSERT_TRUE(tool.display.Tool({"xdotool", "mousemove", "--window", tool.window, "6", "100", "click", "3"}));
-    ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return ShownWindows(tool.display, tool.pid) > before; }, 10s))
+    ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return ShownWindows(tool.display, tool.pid) > before; }))
         << "no menu opened";
     ASSERT_TRUE(tool.Keys({"Down", "Return"}));
-    const std::string about = tool.display.WaitForWindow(aboutTitle, 20s);
+    const std::string about = tool.display.WaitForWindow(aboutTitle);
     ASSERT_FALSE(about.empty()) << "no about box";
     ASSERT_TRUE(tool.display.Close(about));
     EXPECT_TRUE(VirtualDisplay::WaitUntil([&] { return !tool.display.HasWindow(aboutTitle); }));
@@ -108,7 +108,7 @@ TEST(ToolsUnderAWindowManager, LinkCheckLoopMasterAboutAndAPortTypedWithEnter)
     ASSERT_TRUE(tool.Keys({"ctrl+a"}));
     ASSERT_TRUE(tool.Type("3"));
     ASSERT_TRUE(tool.Keys({"Return"}));
-    EXPECT_NE(line.Read(90, 20000).find("THE QUICK BROWN FOX"), std::string::npos) << "no test line on COM3";
+    EXPECT_NE(line.Read(90).find("THE QUICK BROWN FOX"), std::string::npos) << "no test line on COM3";
 }
 
 TEST(ToolsUnderAWindowManager, LinkCheckAboutAndPortsTypedWithEnter)
@@ -128,7 +128,7 @@ TEST(ToolsUnderAWindowManager, LinkCheckAboutAndPortsTypedWithEnter)
     ASSERT_TRUE(tool.Keys({"Tab", "ctrl+a"}));
     ASSERT_TRUE(tool.Type("5"));
     ASSERT_TRUE(tool.Keys({"Return"}));
-    EXPECT_EQ(first.Read(10, 20000), "ABCDEFGHIJ") << "no block on COM3";
+    EXPECT_EQ(first.Read(10), "ABCDEFGHIJ") << "no block on COM3";
 }
 
 TEST(ToolsUnderAWindowManager, PortStormAbout)

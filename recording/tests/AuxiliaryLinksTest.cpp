@@ -242,7 +242,7 @@ TEST(DiagInterfaceLink, PollsTheProcessorAndReconnectsWhenItFallsSilent)
     // The next message the processor gets, across its reconnects.
     auto next = [&] {
         for (int i = 0; i < 10; ++i) {
-            Bytes m = peer.Receive(2000);
+            Bytes m = peer.Receive();
             if (!m.empty())
                 return m;
         }

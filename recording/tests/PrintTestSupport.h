@@ -17,6 +17,7 @@
 #include "platform/net/Socket.h"
 #include "platform/net/SocketSet.h"
 #include "platform/serial/ParallelPort.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 
@@ -118,23 +119,16 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return connections_[which];
     }
-    // Waits up to timeoutMs for at least `bytes` on a port (0 data, 1 control).
-    bool WaitFor(int which, std::size_t bytes, int timeoutMs = 5000)
+    // Waits (bounded) for at least `bytes` on a port (0 data, 1 control).
+    bool WaitFor(int which, std::size_t bytes)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (Received(which).size() >= bytes)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Received(which).size() >= bytes;
+        return platform::testing::WaitFor([&] { return Received(which).size() >= bytes; });
     }
 
-    // Waits up to timeoutMs until `count` connections came on a port.
-    bool WaitForConnections(int which, int count, int timeoutMs = 5000)
+    // Waits (bounded) until `count` connections came on a port.
+    bool WaitForConnections(int which, int count)
     {
-        for (int waited = 0; waited < timeoutMs && Connections(which) < count; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return Connections(which) >= count;
+        return platform::testing::WaitFor([&] { return Connections(which) >= count; });
     }
 
 private:

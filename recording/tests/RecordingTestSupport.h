@@ -22,6 +22,7 @@
 #include "core/SonarDataHeader.h"
 #include "core/SonarMessageHeader.h"
 #include "recording/StorageDataServices.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 
@@ -104,9 +105,9 @@ class CaptureObserver : public MessageObserver {
     changed_.notify_all();
   }
   // Waits (bounded) until `count` messages arrived; returns what arrived.
-  std::vector<Bytes> WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  std::vector<Bytes> WaitFor(std::size_t count) {
     std::unique_lock lock(lock_);
-    changed_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
+    changed_.wait_for(lock, platform::testing::kEventBound, [&] { return messages_.size() >= count; });
     return messages_;
   }
   std::vector<Bytes> Messages() {

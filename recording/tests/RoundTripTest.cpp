@@ -15,6 +15,7 @@
 #include "recording/StoragePlayback.h"
 #include "recording/tests/RecordingTestSupport.h"
 #include "recording/tests/SegyLayoutReader.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -111,9 +112,10 @@ class RoundTripTest : public ::testing::Test {
     s.PlaybackMode = kPlay;
     store_.SetSettings(s);
     std::vector<Bytes> played;
-    for (int i = 0; i < 400 && played.size() < expected; ++i) {
-      played = test::OfType(capture_.WaitFor(expected + 1, std::chrono::milliseconds(50)), MessageTypeSonarData);
-    }
+    (void)platform::testing::WaitFor([&] {
+      played = test::OfType(capture_.Messages(), MessageTypeSonarData);
+      return played.size() >= expected;
+    });
     hub_.Stop();
     return played;
   }

@@ -13,6 +13,7 @@
 #include "recording/RecordFileSet.h"
 #include "recording/StorageDataProcessor.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -266,14 +267,7 @@ class HubCalls : public MessageObserver {
   std::atomic<int> idle{0};
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using platform::testing::WaitFor;
 
 // A raw recording into the QDX and stave files through the running data hub
 // and recorder, whose block time follows the test clock: a 5 MB reopen and a
@@ -310,12 +304,12 @@ BlockRecording RecordThroughTheHub(std::size_t blockBytes) {
     // call of its own: another then does.
     const auto idleCall = [&] {
       const int target = calls.idle.load() + 1;
-      bool called = false;
-      for (int i = 0; i < 20 && !called; ++i) {
-        clock.AdvanceMs(2);
-        called = WaitFor([&] { return calls.idle.load() >= target; }, 1000);
-      }
-      EXPECT_TRUE(called);
+      clock.AdvanceMs(2);
+      int looks = 0;
+      EXPECT_TRUE(WaitFor([&] { return calls.idle.load() >= target; }, platform::testing::kEventBound, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (++looks % 1000 == 0) clock.AdvanceMs(2);  // the move was taken in by the call before
+      }));
     };
     int posted = 0;
     const auto post = [&](const Bytes& m, bool recorded) {

@@ -137,7 +137,7 @@ TEST(TopsideAccess, AnUnadmittedClientGetsNoDataOnTheSubBottomDataPort)
     ASSERT_TRUE(Admit(command));
     ASSERT_TRUE(WaitFor([&] { return s.server.DataAdmitted(1); }));
     ASSERT_EQ(s.server.PostData(1, Block(Message(80, 0, Words({99}), 0))), 0);
-    const Bytes first = data.ReceiveType(80, 10000);
+    const Bytes first = data.ReceiveType(80);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(WordOf(first, 0), 99);
 }
@@ -202,7 +202,10 @@ TEST(TopsideAccess, AnAdmittedClientKeepsTheLinkUntilANewcomerIsAdmitted)
 
 // A newcomer that sends its messages a byte at a time, and knocks again
 // whenever it goes, never keeps the admitted client waiting: the link reads
-// what a newcomer has sent only once a whole message is there.
+// what a newcomer has sent only once a whole message is there. The newcomer
+// sends its next byte only once the admitted client has had an answer to a
+// question asked after the byte before: a link held up by a part message
+// never answers, however fast or slow the machine.
 TEST(TopsideAccess, ATricklingNewcomerNeverHoldsUpTheAdmittedClient)
 {
     for (int link : {0, 1}) {
@@ -218,12 +221,17 @@ TEST(TopsideAccess, ATricklingNewcomerNeverHoldsUpTheAdmittedClient)
         std::atomic<bool> finished{false};
         std::atomic<int> knocks{0};
         std::atomic<bool> admitted{false};
-        // Sends bytes one every 150 ms; false when that failed.
-        const auto trickle = [&done](Client& c, const Bytes& m) {
+        std::atomic<int> answers{0};
+        // Sends bytes one at a time, each once the admitted client has been
+        // answered since the one before; false when that failed.
+        const auto trickle = [&](Client& c, const Bytes& m) {
             for (std::uint8_t byte : m) {
                 if (done.load() || c.Socket().WriteDirect(&byte, 1) != 1)
                     return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                // The question in flight may have been asked before the byte.
+                const int after = answers.load() + 2;
+                if (!WaitFor([&] { return done.load() || answers.load() >= after; }))
+                    return false;
             }
             return true;
         };
@@ -259,21 +267,22 @@ TEST(TopsideAccess, ATricklingNewcomerNeverHoldsUpTheAdmittedClient)
             lastByteReady = true;
             while (!done.load() && !firstQuiet.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (!trickle(c, Bytes(answer.end() - 1, answer.end())))
+            if (done.load() || c.Socket().WriteDirect(&answer.back(), 1) != 1)
                 return;
             admitted = WordOf(c.Ask(Message(41, 1, Words({7}))), 0) == 7;
         });
 
-        // The admitted client asks all the while; each answer comes within a
-        // second.
+        // The admitted client asks all the while and is answered each time.
         int asked = 0;
         bool answered = true;
         while (answered && !lastByteReady.load() && !finished.load()) {
             ++asked;
-            answered = WordOf(first.Ask(Message(41, 1, Words({asked})), 1000), 0) == asked;
+            answered = WordOf(first.Ask(Message(41, 1, Words({asked}))), 0) == asked;
+            if (answered)
+                ++answers;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_TRUE(answered) << "question " << asked << " was not answered within a second";
+        EXPECT_TRUE(answered) << "question " << asked << " was not answered while a newcomer trickled";
         firstQuiet = true;
         done = !answered;
         newcomer.join();
@@ -331,22 +340,26 @@ TEST(TopsideAccess, StopReturnsWhileClientsTrickle)
     ASSERT_TRUE(command.Connect());
     ASSERT_TRUE(data.Connect());
     std::atomic<bool> done{false};
-    auto trickle = [&done](Client& client, std::uint32_t payload) {
+    std::atomic<int> trickled{0};
+    // Until the stop has returned or been waited for in vain (at most 60 s).
+    auto trickle = [&done, &trickled](Client& client, std::uint32_t payload) {
         Bytes header = Message(1500, 0);
         LeWrite32(header, 12, payload);
         client.Send(header);
         const std::uint8_t byte = 0x11;
-        for (int i = 0; i < 300 && !done.load(); ++i) { // at most 30 s
-            client.Socket().WriteDirect(&byte, 1);
+        for (int i = 0; i < 600 && !done.load(); ++i) {
+            if (client.Socket().WriteDirect(&byte, 1) == 1)
+                ++trickled;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
     std::thread t1(trickle, std::ref(command), 100000u);
     std::thread t2(trickle, std::ref(data), 1500u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Both clients are part-way through their messages.
+    EXPECT_TRUE(WaitFor([&] { return trickled.load() >= 4; }));
 
     auto stopped = std::async(std::launch::async, [&] { s.reset(); });
-    const bool inTime = stopped.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    const bool inTime = stopped.wait_for(platform::testing::kEventBound) == std::future_status::ready;
     done = true;
     t1.join();
     t2.join();

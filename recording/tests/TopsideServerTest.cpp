@@ -194,7 +194,7 @@ TEST(TopsideCommandLink, GuardedCommandsOverLoopback)
     r = data.Receive();
     EXPECT_EQ(WordOf(r, 0), 3);
     EXPECT_EQ(WordOf(data.Receive(), 0), 5);
-    EXPECT_TRUE(data.Receive(300).empty());
+    EXPECT_TRUE(data.Receive(std::chrono::milliseconds(300)).empty());
 
     // A client that drops mid-message loses its subscriptions; the link
     // takes the next client.
@@ -266,7 +266,7 @@ TEST(TopsideServer, RepliesReachTheirClientsAndSubBottomCommandsTheSonar)
     EXPECT_EQ(HeaderOf(cmd1.Receive()).messageType, 1205);
     EXPECT_EQ(HeaderOf(cmd1.Receive()).messageType, 1206);
     EXPECT_EQ(HeaderOf(cmd0.Receive()).messageType, 1205);
-    EXPECT_TRUE(cmd0.Receive(300).empty());
+    EXPECT_TRUE(cmd0.Receive(std::chrono::milliseconds(300)).empty());
 
     // The sonar link coming up tells the sub-bottom client to ask again.
     s.host.sonarCounter = 1;
@@ -298,7 +298,7 @@ TEST(TopsideServer, AClientThatNeverReadsHoldsUpNobody)
             PostData(s.host, Message(1500, 0, payload, 100, 0));
         }
         while (received < sent + Batch) {
-            Bytes m = reader.Receive(5000);
+            Bytes m = reader.Receive();
             ASSERT_FALSE(m.empty()) << "after " << received;
             ASSERT_EQ(WordOf(m, 0), received);
             ++received;

@@ -15,6 +15,7 @@
 #include "platform/net/Socket.h"
 #include "platform/testing/TestPorts.h"
 #include "recording/TopsideHost.h"
+#include "platform/testing/Wait.h"
 
 #include <array>
 #include <atomic>
@@ -30,15 +31,7 @@ namespace nerivade::topsidetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    for (int i = 0; i < timeoutMs / 2; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using platform::testing::WaitFor;
 
 inline int UnusedPort()
 {
@@ -124,38 +117,39 @@ public:
         return WaitFor([&] {
             socket_.Open();
             return platform::testing::ListensHere(socket_.GetPort());
-        }, 60000);
+        }, std::chrono::seconds(60));
     }
     bool Send(const Bytes& m) { return socket_.Write(m.data(), static_cast<int>(m.size()), 2000) == static_cast<int>(m.size()); }
-    // The next message within the time-out; empty when none came. The
-    // time-outs are generous: the links answer at once, but a loaded machine
-    // running the sanitizer build can hold a reply back for seconds.
-    Bytes Receive(int timeoutMs = 10000)
+    // The next message within the time-out; empty when none came. The links
+    // answer at once, but a loaded machine running the sanitizer build can
+    // hold a reply back for seconds: a short time-out is only for a look that
+    // nothing comes.
+    Bytes Receive(std::chrono::milliseconds timeout = platform::testing::kEventBound)
     {
         Bytes buffer(1 << 20);
         int n = 0;
         WaitFor([&] { return (n = getSonarMessage(&socket_, buffer.data(), static_cast<int>(buffer.size()))) != 0; },
-                timeoutMs);
+                timeout);
         if (n <= 0)
             return {};
         buffer.resize(static_cast<std::size_t>(n));
         return buffer;
     }
     // The next message of a type, skipping others.
-    Bytes ReceiveType(std::uint16_t type, int timeoutMs = 10000)
+    Bytes ReceiveType(std::uint16_t type, std::chrono::milliseconds timeout = platform::testing::kEventBound)
     {
         for (int i = 0; i < 50; ++i) {
-            Bytes m = Receive(timeoutMs);
+            Bytes m = Receive(timeout);
             if (m.empty() || HeaderOf(m).messageType == type)
                 return m;
         }
         return {};
     }
     // Sends the command and waits for the first answer.
-    Bytes Ask(const Bytes& m, int timeoutMs = 10000)
+    Bytes Ask(const Bytes& m, std::chrono::milliseconds timeout = platform::testing::kEventBound)
     {
         Send(m);
-        return Receive(timeoutMs);
+        return Receive(timeout);
     }
     void Close() { socket_.Close(true); }
 

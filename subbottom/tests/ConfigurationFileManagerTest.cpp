@@ -1,4 +1,5 @@
 #include "subbottom/ConfigurationFileManager.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TEST(SubBottomConfigurationFileManager, ExtensionsAndModulesRunInTheirOrderAndWo
             }
         });
     EXPECT_EQ(m.ThreadCount(), 3);
-    while (turns.load() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return turns.load() >= 3; }));
     m.StopThreads();
     EXPECT_EQ(m.GetRunningCounter(), 0);
     EXPECT_EQ(m.ThreadCount(), 0);

@@ -494,10 +494,7 @@ TEST(StatusProcessing, TheAlertsThreadBeepsWhileAlertsStandAndLogsEachChange)
     // wakes it to log (and beep) at once, not after the interval.
     const int before = rig.logged.load();
     rig.Post(hot);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (rig.logged.load() == before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GT(rig.logged.load(), before) << "the raised alert was logged";
+    EXPECT_TRUE(WaitFor([&] { return rig.logged.load() > before; })) << "the raised alert was logged";
     rig.manager.Stop();
     EXPECT_FALSE(p.AlertsThreadRunning());
 }

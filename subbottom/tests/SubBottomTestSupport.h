@@ -7,6 +7,7 @@
 #include "platform/profile/Profile.h"
 #include "core/SonarDataHeader.h"
 #include "subbottom/ModuleSeams.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,7 @@ private:
 // the first payload word (-1 without one).
 using Command = std::array<std::int64_t, 5>;
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using platform::testing::WaitFor;
 
 // True when `expected` appears in `got` in order, other commands between.
 inline bool InOrder(const std::vector<Command>& got, const std::vector<Command>& expected)

@@ -13,6 +13,7 @@
 #include "platform/net/Socket.h"
 #include "platform/net/SocketSet.h"
 #include "tools/SeafloorSonar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::tools {
 namespace {
@@ -101,7 +102,7 @@ TEST(SeafloorSonar, AnswersKeepAlivesAndStreamsOnLoopback)
     net::SocketHandle data = connect(sonar.DataPort());
     std::vector<std::uint8_t> in(4096);
     std::vector<std::uint8_t> stream;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + platform::testing::kEventBound;
     const std::size_t ping = 4 * (SonarMessageHeader::Size + SonarDataHeader::Size + 400);
     while (stream.size() < ping && std::chrono::steady_clock::now() < until) {
         const int n = net::Receive(data, in.data(), static_cast<int>(in.size()));
@@ -322,13 +323,15 @@ TEST(SeafloorSonar, SonarOnAndOffWhenObeyed)
         ASSERT_EQ(net::SetNonBlocking(data, true), 0);
         std::vector<std::uint8_t> stream;
         // The subsystems of the pings after ping `after` (one that may have
-        // begun before the last command): five of them, or
-        // none when no ping goes out within two seconds.
-        auto streaming = [&](std::uint64_t after) {
+        // begun before the last command): five of them, or none when no ping
+        // goes out within two seconds of a sonar that should be `quiet` (a
+        // sonar that should stream is waited for as for any event).
+        auto streaming = [&](std::uint64_t after, bool quiet) {
             std::vector<int> seen;
             std::uint64_t newest = after;
-            const auto silent = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto silent = std::chrono::steady_clock::now() +
+                                (quiet ? std::chrono::milliseconds(2000) : platform::testing::kEventBound);
+            const auto limit = std::chrono::steady_clock::now() + platform::testing::kEventBound;
             std::uint8_t in[4096];
             while (newest < after + 6 && std::chrono::steady_clock::now() < limit &&
                    (sonar.PingsSent() > after || std::chrono::steady_clock::now() < silent)) {
@@ -361,15 +364,14 @@ TEST(SeafloorSonar, SonarOnAndOffWhenObeyed)
                 message[SonarMessageHeader::Size] = static_cast<std::uint8_t>(step.on);
                 ASSERT_EQ(net::Send(command, message.data(), static_cast<int>(message.size())), 20);
                 ++sent;
-                for (int i = 0; i < 1000 && sonar.ReceivedCount(120) < sent; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_TRUE(platform::testing::WaitFor([&] { return sonar.ReceivedCount(120) >= sent; }));
                 ASSERT_EQ(sonar.ReceivedCount(120), sent);
                 EXPECT_EQ(sonar.SubsystemOn(step.subsystem), !obey || step.on != 0);
             }
             // Pings numbered from the count sent so far go out after the command.
             std::vector<int> expected = obey ? step.streaming : std::vector<int>{0, 20, 21};
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(streaming(sonar.PingsSent()), expected)
+            EXPECT_EQ(streaming(sonar.PingsSent(), expected.empty()), expected)
                 << "obey " << obey << ", after 120 of " << step.subsystem << " = " << step.on;
         }
         net::Close(command);
@@ -395,7 +397,7 @@ TEST(SeafloorSonar, BathymetricModeStreamsSideScanAndTheBathymetricSubsystem)
     ASSERT_EQ(net::Connect(data, {net::LoopbackIp, static_cast<std::uint16_t>(sonar.DataPort())}), 0);
     const std::size_t message = SonarMessageHeader::Size + SonarDataHeader::Size + 200;
     std::vector<std::uint8_t> in(4096), stream;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + platform::testing::kEventBound;
     while (stream.size() < 12 * message && std::chrono::steady_clock::now() < until) {
         const int n = net::Receive(data, in.data(), static_cast<int>(in.size()));
         ASSERT_GT(n, 0);

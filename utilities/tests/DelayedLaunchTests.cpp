@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/process/Program.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ protected:
     // The probe's output once it appears (bounded wait), else empty.
     std::string WaitForOutput(const fs::path& file)
     {
-        for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        (void)platform::testing::WaitFor([&] { return fs::exists(file); }, platform::testing::kEventBound,
+                                         std::chrono::milliseconds(20));
         std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();

@@ -4,6 +4,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/net/Socket.h"
 #include "utilities/tests/LocalPorts.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,7 @@ using utilities::LoadTest;
 using utilities::LoadTestSettings;
 using utilities::test::UnusedPort;
 
-// Polls up to 20 seconds.
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using platform::testing::WaitFor;
 
 TEST(LoadTestSettingsTest, DefaultsGarbageAndRoundTrip)
 {

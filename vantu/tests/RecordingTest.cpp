@@ -182,13 +182,12 @@ protected:
         clock.AdvanceMs(ms);
         // A move that the hub took in while finishing its previous idle call
         // gives no call of its own: a few more milliseconds then do.
-        bool called = false;
-        for (int i = 0; i < 20 && !called; ++i) {
-            called = WaitFor([&] { return idle.idle.load() >= target; }, 200);
-            if (!called)
+        int looks = 0;
+        ASSERT_TRUE(WaitFor([&] { return idle.idle.load() >= target; }, platform::testing::kEventBound, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (++looks % 200 == 0)
                 clock.AdvanceMs(IdleMs);
-        }
-        ASSERT_TRUE(called);
+        }));
         ASSERT_TRUE(WaitFor([&] { return hub.GetQueueCount() == 0; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -258,7 +258,7 @@ TEST(VantuLink, KeepAliveFirstOnEachConnectionAndAReconnectAfterACorruptHeader)
                 ASSERT_TRUE(WaitFor([&] { return (LinkStatisticsSlot(0).GetWords().connectionCounter & 1) == 0; }));
                 for (int i = 0; i < 12 && sonar.Connections() < 2; ++i) {
                     clock.AdvanceMs(1000);
-                    WaitFor([&] { return sonar.Connections() >= 2; }, 100);
+                    WaitFor([&] { return sonar.Connections() >= 2; }, std::chrono::milliseconds(100));
                 }
             }
         }
@@ -280,7 +280,7 @@ TEST(VantuLink, AQuietSonarThatAnswersKeepAlivesKeepsTheLinkAndItsQueuedCommands
         const int quietMs = 2 * vantu::NetworkIO::DefaultAliveTimeoutMs + nerivade::NetworkIO::ReconnectIntervalMs;
         for (int ms = 0; ms < quietMs; ms += 1000) {
             clock.AdvanceMs(1000);
-            WaitFor([&] { return sonar.CountReceived(41, 1) > seen.Count(41, 1); }, 100);
+            WaitFor([&] { return sonar.CountReceived(41, 1) > seen.Count(41, 1); }, std::chrono::milliseconds(100));
             const int asked = sonar.CountReceived(41, 1);
             ASSERT_TRUE(WaitFor([&] { return seen.Count(41, 1) == asked; }));
         }

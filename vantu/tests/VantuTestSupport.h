@@ -7,6 +7,7 @@
 #include "core/SonarMessageHeader.h"
 #include "core/tests/TempSettingsProfile.h"
 #include "platform/profile/Profile.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -68,16 +69,6 @@ private:
     std::vector<Seen> seen_;
 };
 
-// Polls `condition` every millisecond for up to timeoutMs of real time.
-template <class F>
-bool WaitFor(F condition, int timeoutMs = 5000)
-{
-    for (int i = 0; i < timeoutMs; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
+using platform::testing::WaitFor;
 
 } // namespace vantu::test

@@ -14,6 +14,7 @@
 #include "core/NetworkIO.h"
 #include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
@@ -214,14 +215,14 @@ TEST(couplingConfiguration, SendsReachTheSonarAsBytes)
         ~Restore() { rig.panels.sonar.sonar.SetLink(&rig.panels.sonar.link); }
     } restore{rig};
     rig.services.commands = &road;
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return road.GetConnectionCounter() & 1; }));
     rig.panels.sonar.Change(1, [](SubsystemSettings& s) {
         s.Trigger = 2;
         s.CouplingSystem = 9;
         s.couplingDecimator = 3;
         s.CouplingDelay = 40;
     });
-    (void)FixtureSonar::WaitFor([&] { return commandSonar.CountReceived(129, 0) > 0; });
+    (void)platform::testing::WaitFor([&] { return commandSonar.CountReceived(129, 0) > 0; });
     commandSonar.ClearReceived();
     const int high = sonar.GetSettings(2).SubSystem, low = sonar.GetSettings(1).SubSystem;
     const std::int32_t highDivisor = sonar.GetSettings(2).couplingDecimator;
@@ -236,7 +237,7 @@ TEST(couplingConfiguration, SendsReachTheSonarAsBytes)
     // What the connection's first full update sent may still be arriving
     // ahead of these on the same stream: the dialog's sends are the last ones.
     std::vector<Command> received;
-    const bool arrived = FixtureSonar::WaitFor([&] {
+    const bool arrived = platform::testing::WaitFor([&] {
         received.clear();
         for (const FixtureSonar::Received& m : commandSonar.ReceivedMessages())
             if (m.header.messageType == 125 || m.header.messageType == 129)
@@ -294,7 +295,7 @@ TEST(configNetwork, ChangedPortReconnectsToAnotherSonar)
     ConfigRig rig(1, false);
     PointLinksAt(rig.links, first.Port(), firstData.Port());
     NetworkCommandLink road(rig.links);
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return first.Connections() >= 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return first.Connections() >= 1; }));
     auto d = OpenDialog<configNetwork>(rig.services);
     const int connections = first.Connections();
     const int changes = rig.links.GetChangeCount();
@@ -308,7 +309,7 @@ TEST(configNetwork, ChangedPortReconnectsToAnotherSonar)
     EXPECT_EQ(first.Connections(), connections);
 
     Enter(*d, 1135, std::to_string(second.Port()));
-    EXPECT_TRUE(FixtureSonar::WaitFor([&] { return second.Connections() >= 1; }));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return second.Connections() >= 1; }));
     EXPECT_EQ(rig.links.GetSettings()[NetworkSettings::SonarCommand].port, second.Port());
     EXPECT_EQ(first.Connections(), connections);
 }

@@ -21,6 +21,7 @@
 #include "platform/serial/tests/PtyPair.h"
 #include "recording/KPInput.h"
 #include "recording/TopsideHost.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
@@ -231,10 +232,10 @@ TEST(ConfigSerial, KpRowReopensTheKpInputOnTheChosenPort)
     kp.SetHost(&host);
     s.rig.services.reopenKp = [&kp] { kp.RequestReopen(); };
     kp.Start();
-    ASSERT_TRUE(FixtureSonar::WaitFor([&] { return kp.GetStatus() == KPInput::NoPort; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return kp.GetStatus() == KPInput::NoPort; }));
     auto d = OpenDialog<ConfigSerial>(s.rig.services);
     DialogDriver(*d).ChooseComboItem(1264, 1);
-    EXPECT_TRUE(FixtureSonar::WaitFor([&] { return kp.GetStatus() == KPInput::OpenNoData; }, 10000));
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return kp.GetStatus() == KPInput::OpenNoData; }));
     // The reader holds COM3 now.
     EXPECT_EQ(platform::serial::OpenComPort(3), nullptr);
     kp.Stop();

@@ -28,6 +28,7 @@
 #include "platform/ui/FrameResources.h"
 #include "platform/ui/WorkArea.h"
 #include "platform/ui/SystemMenu.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ bool ReceiveSnippet(CContactbookDlg& dialog)
     Put(inbound, End(4));
     return platform::ui::Application::PumpUntil(
         [&] { return dialog.Reception().Current() != nullptr && nerivade::MessageQueueCount(inbound) == 0; },
-        std::chrono::seconds(10));
+        platform::testing::kEventBound);
 }
 
 // As a link thread does: the whole message as one block into the queue.
@@ -127,7 +128,7 @@ protected:
         Put(inbound, End(lines));
         ASSERT_TRUE(platform::ui::Application::PumpUntil(
             [&] { return nerivade::MessageQueueCount(inbound) == 0 && dialog_.Reception().Current() != nullptr; },
-            std::chrono::seconds(10)));
+            platform::testing::kEventBound));
     }
     std::string Target(const std::string& name) { return (dir_.Path() / "targets" / name).string(); }
     std::string Candidate(const std::string& name) { return (dir_.Path() / "candidates" / name).string(); }
@@ -352,7 +353,7 @@ TEST_F(MainDialog, ViewsStackBesideTheDialogInEitherOrderAndFollowIt)
     const platform::ui::Rect work = platform::ui::WorkAreaOf(dialog_);
     dialog_.MoveWindow({work.left + 10, work.top + 10, work.left + 390, work.top + 530});
     ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return dialog_.GetClientRect().right == 380; },
-                                                     std::chrono::seconds(10)));
+                                                     platform::testing::kEventBound));
     auto overlap = [](const platform::ui::Rect& a, const platform::ui::Rect& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     };
@@ -397,7 +398,7 @@ TEST_F(MainDialog, ViewsStackBesideTheDialogInEitherOrderAndFollowIt)
     const platform::ui::Rect r = dialog_.GetWindowPlacement().rcNormalPosition;
     dialog_.MoveWindow({r.left + 40, r.top + 30, r.right + 40, r.bottom + 30});
     EXPECT_TRUE(platform::ui::Application::PumpUntil(
-        [&] { return dialog_.Measurements()->GetWindowRect().left == m.left + 40; }, std::chrono::seconds(10)));
+        [&] { return dialog_.Measurements()->GetWindowRect().left == m.left + 40; }, platform::testing::kEventBound));
     EXPECT_EQ(dialog_.Measurements()->GetWindowRect().top, m.top + 30);
     EXPECT_EQ(dialog_.NavigationOffsets()->GetWindowRect().left, n.left + 40);
     EXPECT_EQ(dialog_.NavigationOffsets()->GetWindowRect().top, n.top + 30);

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/WorkArea.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ void SendTarget(CContactbookDlg& dialog, int middle, bool port)
             return nerivade::MessageQueueCount(inbound) == 0 && dialog.Reception().Current() &&
                    dialog.Reception().Current()->currentPing != before;
         },
-        std::chrono::seconds(20)));
+        platform::testing::kEventBound));
 }
 
 class PicturesTest : public ::testing::Test {
@@ -136,7 +137,7 @@ protected:
                 const platform::ui::Rect c = dialog_.GetClientRect();
                 return c.right - c.left == w && c.bottom - c.top == h;
             },
-            std::chrono::seconds(5));
+            platform::testing::kEventBound);
     }
     std::string Shots()
     {

@@ -272,7 +272,7 @@ TEST(ControlPanels, FishPowerAndPolarityReachTheDiagnosticProcessor)
     // The panel is open while the link comes up: before the processor's
     // first answer the controls show greyed.
     auto panel = OpenPanel<advancedSSControls>(rig.services);
-    ASSERT_FALSE(processor.ReceiveType(MessageTypeDiagnosticStatus, 5000).empty());
+    ASSERT_FALSE(processor.ReceiveType(MessageTypeDiagnosticStatus).empty());
     ASSERT_TRUE(tt::WaitFor([&] {
         std::int32_t state = 0, failures = 0;
         rig.diagnostics.GetLinkState(state, failures);
@@ -311,7 +311,7 @@ TEST(ControlPanels, FishPowerAndPolarityReachTheDiagnosticProcessor)
         DialogDriver(*panel).Click(c.id);
         bool sent = false;
         for (int i = 0; i < 10 && !sent; ++i) {
-            const tt::Bytes m = processor.ReceiveType(c.type, 3000);
+            const tt::Bytes m = processor.ReceiveType(c.type);
             if (m.empty())
                 break;
             sent = tt::WordOf(m, 0) == c.value;

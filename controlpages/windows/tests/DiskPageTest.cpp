@@ -24,6 +24,7 @@
 #include "recording/StorageDataProcessor.h"
 #include "recording/tests/RecordingTestSupport.h"
 #include "recording/tests/SegyTestFiles.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
@@ -466,9 +467,7 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     page.RefreshIfChanged();
     DialogDriver(page).Click(1047);  // RECORD
     auto recording = [&] { return d.storage().GetFileStatus().RecordStatus == 0; };
-    for (int i = 0; i < 2000 && !recording(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(recording()) << d.storage().GetFileStatus().StatusText;
+    ASSERT_TRUE(platform::testing::WaitFor(recording)) << d.storage().GetFileStatus().StatusText;
     std::vector<Bytes> sent;
     for (std::uint32_t i = 0; i < 60; ++i) {
         sent.push_back(MakePing(i, static_cast<int>(i % 2), 200));
@@ -481,8 +480,8 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
             n += m.size();
         return n;
     }();
-    for (int i = 0; i < 2000 && ReadFile(file).size() < bytes; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)platform::testing::WaitFor([&] { return ReadFile(file).size() >= bytes; }, platform::testing::kEventBound,
+                                     std::chrono::milliseconds(10));
     page.RefreshIfChanged();
     DialogDriver(page).Click(1041);  // record STOP
     ASSERT_EQ(ReadFile(file).size(), bytes);
@@ -497,13 +496,13 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     // refresh before the recorder opened the file may show stopped for a
     // moment; the next one shows the progress.)
     std::vector<std::string> texts;
-    for (int i = 0; i < 1200 && d.Settings().PlaybackMode != kPlaybackStopped; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        page.RefreshIfChanged();
-        if (texts.empty() || texts.back() != page.GetDlgItemText(1045))
-            texts.push_back(page.GetDlgItemText(1045));
-    }
-    EXPECT_EQ(d.Settings().PlaybackMode, kPlaybackStopped);
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return d.Settings().PlaybackMode == kPlaybackStopped; },
+                                           platform::testing::kEventBound, [&] {
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                                               page.RefreshIfChanged();
+                                               if (texts.empty() || texts.back() != page.GetDlgItemText(1045))
+                                                   texts.push_back(page.GetDlgItemText(1045));
+                                           }));
     EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const std::string& t) { return t.find("% Complete") != std::string::npos; }));
@@ -517,16 +516,14 @@ TEST(DiskPage, ARecordedFilePlaysBackFromPlay)
     page.RefreshIfChanged();
     DialogDriver(page).Click(1033);
     EXPECT_EQ(d.Settings().PlaybackMode, kPlay);
-    for (int i = 0; i < 1200 && page.ProgressState() != 1; ++i) {
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return page.ProgressState() == 1; }, platform::testing::kEventBound, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         page.RefreshIfChanged();
-    }
-    EXPECT_EQ(page.ProgressState(), 1);
+    }));
     DialogDriver(page).Click(1035);  // STOP
     EXPECT_EQ(d.Settings().PlaybackMode, kPlaybackStopped);
     // The texts go once the recorder has closed the file.
-    for (int i = 0; i < 2000 && d.storage().GetFileStatus().PlaybackStatus != 5; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)platform::testing::WaitFor([&] { return d.storage().GetFileStatus().PlaybackStatus == 5; });
     page.RefreshIfChanged();
     EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);
     EXPECT_EQ(page.GetDlgItemText(1045), "");
@@ -559,12 +556,11 @@ TEST(DiskPage, RefusedFilesEndStoppedAndSayWhyAndSplitFilesPlayInOrder)
     });
     page.LoadFromSettings();
     auto refreshUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 1200 && !done(); ++i) {
+        return platform::testing::WaitFor(done, platform::testing::kEventBound, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             page.RefreshIfChanged();
             platform::ui::Application::PumpMessages();
-        }
-        return done();
+        });
     };
     auto expectRefused = [&](const std::string& name, const std::string& reason) {
         EXPECT_EQ(page.PlayStateNow(), proppagePlayback::kStopped);

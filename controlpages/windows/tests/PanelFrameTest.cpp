@@ -20,6 +20,7 @@
 #include "display/windows/DisplayWindowHost.h"
 #include "mainframe/MainFrameMenus.h"
 #include "mainframe/tests/MainFrameTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
@@ -157,7 +158,7 @@ TEST(PanelCommands, SendsReachTheSonarAsBytes)
         expected.push_back({1003, 1, 0, 0, diagnostic});
         const std::set<int> watched = {140, 141, 121, 1210, 2061, 1003};
         std::vector<Command> received;
-        ASSERT_TRUE(FixtureSonar::WaitFor([&] {
+        ASSERT_TRUE(platform::testing::WaitFor([&] {
             received = road.Received(watched);
             return received.size() >= expected.size();
         }));

@@ -19,6 +19,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST_F(MapperApp, PlacementIsKeptInMainPosition)
     app.MainFrame()->SendCommand(ID_EXIT);
     EXPECT_FALSE(app.MainFrame()->IsWindowVisible());
     // The frame goes in the message loop, once the command has returned.
-    EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(platform::ui::Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, platform::testing::kEventBound));
     app_->ExitInstance();
     nerivade::SettingsSection s;
     nerivade::SettingsOpenSection(s, "MainPosition");

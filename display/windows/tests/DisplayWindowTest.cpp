@@ -31,6 +31,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "recording/TargetOutputLink.h"
 #include "recording/tests/TopsideTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -235,7 +236,7 @@ TEST(DisplayWindow, TimerDrainsTheLineQueueAndKeepsItsRhythm) {
             const WaterfallLine* l = r.window.Frame()->Waterfall(1)->LineAtRow(0);
             return l != nullptr && l->header.PingNumber == 500u;
         },
-        std::chrono::seconds(5)));
+        platform::testing::kEventBound));
 }
 
 // The serial output's values of the last line: each goes out only when it is

@@ -13,6 +13,7 @@
 #include "platform/process/MessageBox.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -69,7 +70,7 @@ TEST(SystemCheckWindows, AskedFromAnotherThreadTheDialogRunsOnTheUserInterfaceTh
         answer = windows.AskVerification(421);
         done = true;
     });
-    platform::ui::Application::PumpUntil([&] { return done; }, std::chrono::seconds(20));
+    platform::ui::Application::PumpUntil([&] { return done; }, platform::testing::kEventBound);
     hub.join();
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(answer, Choice::Switch);

@@ -30,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
 #include "tools/SeafloorSonar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -85,39 +86,39 @@ void CalibrationRun(int type)
         EXPECT_TRUE(dialog->Window().IsWindowVisible());
         EXPECT_EQ(dialog->Window().TemplateId(), type == 13 ? 311 : 141);
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(1186) >= modes + offMessages; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(sonar.LastPayload(1186), Value(0));
         // The frame's periodic refresh sends the offset and region: status
         // requests and the set requests of the whole 804-byte block.
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.LastPayload(1180).size() == 804; },
-                                           std::chrono::seconds(10)))
+                                           platform::testing::kEventBound))
             << sonar.ReceivedCount(1180) - blocks << " 1180 messages";
         // A button's message.
         const int sources = sonar.ReceivedCount(1183);
         DialogDriver(dialog->Window()).Click(1068);
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(1183) == sources + 1; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(sonar.LastPayload(1183), Value(0));
 
         // Done: the calibration mode off; the frame then removes the dialog.
         const int beforeDone = sonar.ReceivedCount(1186);
         DialogDriver(dialog->Window()).Click(platform::ui::IDOK);
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(1186) == beforeDone + offMessages; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(sonar.LastPayload(1186), Value(1));
         EXPECT_TRUE(Application::PumpUntil([&] { return dialogs.Get(className) == nullptr; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
 
         // Opened again and closed by its command: the same finish.
         ASSERT_TRUE(frame.SendCommand(32772));
         ASSERT_NE(dialogs.Get(className), nullptr);
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.LastPayload(1186) == Value(0); },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         const int beforeCommand = sonar.ReceivedCount(1186);
         ASSERT_TRUE(frame.SendCommand(32772));
         EXPECT_EQ(dialogs.Get(className), nullptr);
         EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(1186) == beforeCommand + offMessages; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(sonar.LastPayload(1186), Value(1));
 
         app.State().exitRequest = 1;

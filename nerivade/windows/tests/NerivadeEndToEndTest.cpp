@@ -35,6 +35,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/StatusBar.h"
 #include "tools/SeafloorSonar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -154,7 +155,7 @@ TEST(NerivadeEndToEnd, OneType)
                 if (bar->GetPaneText(pane) == "NET: ON ")
                     return true;
             return false;
-        }, std::chrono::seconds(10)));
+        }, platform::testing::kEventBound));
 
         // The operator switched the low-frequency sonar on; at exit it is told
         // to stop. A subsystem the program does not control is left alone.
@@ -170,7 +171,7 @@ TEST(NerivadeEndToEnd, OneType)
         // The switch-on itself reaches the sonar first; count from after it.
         const int onBefore = sonar.ReceivedCount(120);
         sonarIF.Update();
-        EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(120) > onBefore; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(120) > onBefore; }, platform::testing::kEventBound));
         Application::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
         if (type == 4) {
             // "Increase Range" on the tool bar: the next range of the list reaches the sonar.
@@ -183,12 +184,12 @@ TEST(NerivadeEndToEnd, OneType)
             sonarIF.Update();
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return sonar.LastPayload(128) == std::vector<std::uint8_t>{0xC0, 0xD4, 0x01, 0x00};  // 120000
-            }, std::chrono::seconds(10)));
+            }, platform::testing::kEventBound));
             const int rangesBefore = sonar.ReceivedCount(128);
             EXPECT_TRUE(app.MainFrame()->SendCommand(32788));
             EXPECT_EQ(sonarIF.GetSettings(1).PingRate, 125.0f);
             EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(128) > rangesBefore; },
-                                               std::chrono::seconds(10)));
+                                               platform::testing::kEventBound));
             int rangeSubsystem = -1;
             EXPECT_EQ(sonar.LastPayload(128, &rangeSubsystem), (std::vector<std::uint8_t>{0x48, 0xE8, 0x01, 0x00}));  // 125000
             EXPECT_EQ(rangeSubsystem, range.SubSystem);
@@ -213,7 +214,7 @@ TEST(NerivadeEndToEnd, OneType)
     }
     EXPECT_TRUE(boxes.Boxes().empty());
     // Every thread the start-up made has ended.
-    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, platform::testing::kEventBound))
         << ProcessThreadCount() << " threads, " << threadsBefore << " before";
 
     const auto sections = Sections(current);

@@ -78,6 +78,7 @@
 #include "recording/tests/TopsideTestSupport.h"
 #include "tools/BathyProcessorPeer.h"
 #include "tools/SeafloorSonar.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -383,7 +384,7 @@ void SideScanRun()
                       cell(16, 50, "4.0") + cell(19, 30, "19200") + cell(19, 50, "9600") + "\r\n");
             PallantLinkStatus values;
             EXPECT_TRUE(Application::PumpUntil([&] { return app.MuxMonitor()->GetStatus(&values) == 0; },
-                                               std::chrono::seconds(10)));
+                                               platform::testing::kEventBound));
             EXPECT_EQ(values, (PallantLinkStatus {23.5f, 21.25f, -3.5f, 4.0f, 19200, 9600}));
         }
 
@@ -425,7 +426,7 @@ void SideScanRun()
             driver.Click(1654);
             // The name keeps its Windows form; the file is where the drive maps.
             EXPECT_TRUE(Application::PumpUntil([&] { return capture.LastFile(1) == "C:\\capimg\\shotL.jpg"; },
-                                               std::chrono::seconds(10)))
+                                               platform::testing::kEventBound))
                 << "last file " << capture.LastFile(1) << " result " << capture.LastResult(1);
             const fs::path picture = captureFolder / "shotL.jpg";
             platform::jpeg::Properties jpeg;
@@ -443,7 +444,7 @@ void SideScanRun()
             const int before = workers.Configuration().GetReceiveCount();
             ASSERT_EQ(hub.Post(topsidetest::Block(ConfigurationReport(kind)), MessageSourceDataLink, 0), 0);
             ASSERT_TRUE(Application::PumpUntil([&] { return workers.Configuration().GetReceiveCount() > before; },
-                                               std::chrono::seconds(10)));
+                                               platform::testing::kEventBound));
         };
 
         // A client's sonar on for the low frequency while the high frequency
@@ -468,9 +469,9 @@ void SideScanRun()
             const int before = verifications.load();
             reportKind(17);
             EXPECT_TRUE(Application::PumpUntil([&] { return verifications.load() > before; },
-                                               std::chrono::seconds(10)));
+                                               platform::testing::kEventBound));
             app.State().SideScanOnMask = 2;
-            const Bytes refused = client.Ask(on, 10000);
+            const Bytes refused = client.Ask(on);
             EXPECT_EQ(topsidetest::HeaderOf(refused).messageType, 120);
             EXPECT_EQ(sonar.GetSettings(1).SonarOn, 0);
             EXPECT_EQ(app.State().SideScanOnMask.load(), 2);
@@ -478,7 +479,7 @@ void SideScanRun()
             app.State().SideScanOnMask = 2;
             ASSERT_TRUE(client.Send(on));
             EXPECT_TRUE(Application::PumpUntil([&] { return sonar.GetSettings(1).SonarOn == 1; },
-                                               std::chrono::seconds(10)));
+                                               platform::testing::kEventBound));
             EXPECT_EQ(sonar.GetSettings(2).SonarOn, 0);
             EXPECT_EQ(app.State().SideScanOnMask.load(), 1);
             low = sonar.GetSettings(1);
@@ -496,7 +497,7 @@ void SideScanRun()
         const int markBefore = workers.General().MarkNumber;
         markLine->PulseRing();
         EXPECT_TRUE(Application::PumpUntil([&] { return watch.mark.load() == markBefore + 1; },
-                                           std::chrono::seconds(10)))
+                                           platform::testing::kEventBound))
             << "mark " << watch.mark.load() << " after " << markBefore;
         EXPECT_EQ(workers.General().MarkNumber, markBefore + 1);
 
@@ -505,7 +506,7 @@ void SideScanRun()
         Client coverage(run.Port("CoverageMap"));
         ASSERT_TRUE(coverage.Connect());
         ASSERT_TRUE(coverage.Send(Message(MessageTypeKeepAlive, CommandTypeQuery, Words({1}))));
-        const Bytes record = coverage.ReceiveType(1341, 10000);
+        const Bytes record = coverage.ReceiveType(1341);
         ASSERT_FALSE(record.empty()) << "no coverage record; units " << watch.units << " heading " << watch.heading
                                      << " nav " << workers.Navigation().GetStatus() << " "
                                      << workers.Navigation().FormatPortStatus() << " mapping "
@@ -534,7 +535,7 @@ void SideScanRun()
         constexpr std::size_t kDataFileName = 876;
         const auto markTarget = [&] {
             view->OnRButtonUp(0, platform::draw::Point{30, 17 + kClickRow});
-            return target.ReceiveType(MessageTypeTargetStart, 10000);
+            return target.ReceiveType(MessageTypeTargetStart);
         };
         const Bytes start = markTarget();
         ASSERT_FALSE(start.empty()) << "no marked target";
@@ -574,7 +575,7 @@ void SideScanRun()
         }
         SetStorage([](StorageSettings& s) { s.RecordMode = kRecordStopped; });
         ASSERT_TRUE(Application::PumpUntil([&] { return store.GetFileStatus().RecordStatus != 0; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
 
         const std::vector<Bytes> recorded = ReadRecording(qdx);
         ASSERT_GE(recorded.size(), 3u);
@@ -624,7 +625,7 @@ void SideScanRun()
         EXPECT_TRUE(Application::PumpUntil([&] {
             const NavigationInputSettings s = navigation.GetSettings();
             return s.offsets == block && s.recordedOffsets == block;
-        }, std::chrono::seconds(20))) << "played offsets not in force";
+        }, platform::testing::kEventBound)) << "played offsets not in force";
         {
             const Bytes marked = markTarget();
             ASSERT_FALSE(marked.empty()) << "no target marked in playback";
@@ -635,12 +636,12 @@ void SideScanRun()
         // Each loop drops the played configuration at the end of the file and
         // keeps it again from the file's start.
         EXPECT_TRUE(Application::PumpUntil([&] { return workers.Configuration().StartRecord(true) == recorded[0]; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         SetStorage([](StorageSettings& s) {
             s.PlaybackMode = kPlaybackStopped;
             s.PlaybackActive = 0;
         });
-        Application::PumpUntil([&] { return store.GetFileStatus().PlaybackStatus == 5; }, std::chrono::seconds(10));
+        Application::PumpUntil([&] { return store.GetFileStatus().PlaybackStatus == 5; }, platform::testing::kEventBound);
 
         // The GPS's time sentences went through the time check (GGA, source 3).
         EXPECT_EQ(TimeSyncStatistics::Instance().GetCounters().gpsLastSource, 3);
@@ -656,20 +657,25 @@ void SideScanRun()
 }
 
 // The answer a client gives to a fresh challenge; the reply to it (empty when none).
-Bytes Admit(Client& client, std::uint32_t id, const std::string& key)
+// Answers the link's challenge. An admission goes unanswered; a refusal is
+// answered with status 1, which the caller then reads.
+void Admit(Client& client, std::uint32_t id, const std::string& key)
 {
     const Bytes challenge = client.Ask(Message(MessageTypeTopsideAdmission, CommandTypeQuery));
     EXPECT_EQ(challenge.size(), 24u);
     const auto answer = static_cast<std::int32_t>(
         TopsideAdmission::Answer(static_cast<std::uint32_t>(WordOf(challenge, 1)), id, key));
-    return client.Ask(Message(MessageTypeTopsideAdmission, CommandTypeSet,
-                              Words({static_cast<std::int32_t>(id), answer})), 500);
+    EXPECT_TRUE(client.Send(Message(MessageTypeTopsideAdmission, CommandTypeSet,
+                                    Words({static_cast<std::int32_t>(id), answer}))));
 }
 
-// 41 echoes its word to an admitted client; anyone else gets status 1.
+// 41 echoes its word to an admitted client; anyone else gets status 1. (An
+// admitted client may be handed other traffic of the link first.)
 bool Echoes(Client& client)
 {
-    const Bytes r = client.Ask(Message(41, CommandTypeQuery, Words({7})));
+    if (!client.Send(Message(41, CommandTypeQuery, Words({7}))))
+        return false;
+    const Bytes r = client.ReceiveType(41);
     return topsidetest::HeaderOf(r).messageType == 41 && WordOf(r, 0) == 7;
 }
 
@@ -696,7 +702,7 @@ void BathymetricRun()
         TopsideServer& server = TopsideServer::Instance();
         auto dropped = [&] {
             return Application::PumpUntil([&] { return server.AdmissionState() == TopsideServer::NotAdmitted; },
-                                          std::chrono::seconds(10));
+                                          platform::testing::kEventBound);
         };
         struct Attempt {
             std::uint32_t id;
@@ -707,11 +713,11 @@ void BathymetricRun()
             Client client(run.Port("TopsideCommand"));
             ASSERT_TRUE(client.Connect());
             EXPECT_FALSE(Echoes(client)) << std::hex << a.id;  // nothing before admission
-            const Bytes reply = Admit(client, a.id, a.key);
-            EXPECT_EQ(Echoes(client), a.admitted) << std::hex << a.id << " " << a.key;
+            Admit(client, a.id, a.key);
             if (!a.admitted) {
-                EXPECT_EQ(WordOf(reply, 0), 1);
+                EXPECT_EQ(WordOf(client.Receive(), 0), 1);
             }
+            EXPECT_EQ(Echoes(client), a.admitted) << std::hex << a.id << " " << a.key;
             client.Close();
             EXPECT_TRUE(dropped());
         };
@@ -736,7 +742,7 @@ void BathymetricRun()
             SonarIF::Instance().SetSettings(on, 1);
             int results = 0;
             for (int i = 0; i < 6; ++i) {
-                const Bytes result = data.ReceiveType(3000, 20000);
+                const Bytes result = data.ReceiveType(3000);
                 ASSERT_FALSE(result.empty()) << "no result after " << results << "; processor got "
                                              << processor.Types(BathyProcessorPeer::DataOut).size();
                 EXPECT_EQ(LeRead16(result, SonarMessageHeader::Size + 12), binning.numberOfBins);

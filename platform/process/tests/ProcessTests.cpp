@@ -16,6 +16,7 @@
 #include "platform/process/Program.h"
 #include "platform/process/WindowTitleRegistry.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/Wait.h"
 
 namespace pp = platform::process;
 using namespace std::chrono_literals;
@@ -177,12 +178,8 @@ TEST_F(WindowTitles, AnotherProcessSeesTheTitleUntilThatProcessEnds) {
   const auto stop = folder_.Path() / "stop";
   const auto holder = pp::StartProgram("platform_process_peer.exe", {"hold", title, stop.string()});
   ASSERT_TRUE(holder);
-  bool seen = false;
-  for (int i = 0; i < 1000 && !seen; ++i) {
-    seen = pp::WindowTitleRegistry::IsRegistered(title);
-    if (!seen) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(platform::testing::WaitFor([&] { return pp::WindowTitleRegistry::IsRegistered(title); },
+                                         platform::testing::kEventBound, 10ms));
   std::ofstream(stop).put('x');
   EXPECT_EQ(pp::WaitForProgram(*holder, 30s), std::optional<int>(0));
   EXPECT_FALSE(pp::WindowTitleRegistry::IsRegistered(title));
@@ -219,10 +216,8 @@ TEST(Programs, AFinishedProgramIsCollectedWhenItEnds) {
   const auto child = pp::StartProgram("platform_process_peer.exe", {"exit", "3"});
   ASSERT_TRUE(child);
   const std::string stat = "/proc/" + std::to_string(*child) + "/stat";
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::filesystem::exists(stat) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(std::filesystem::exists(stat)) << "left a zombie";
+  EXPECT_TRUE(platform::testing::WaitFor([&] { return !std::filesystem::exists(stat); }, platform::testing::kEventBound, 10ms))
+      << "left a zombie";
   EXPECT_FALSE(pp::AskProgramToEnd(*child));
   EXPECT_EQ(pp::WaitForProgram(*child, 1s), std::optional<int>(3));
 }

@@ -2,6 +2,7 @@
 // A pseudo-terminal for serial tests: the code under test opens the slave
 // path like a serial device, the test plays the device on the master.
 
+#include "platform/testing/Wait.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -52,7 +53,7 @@ public:
     }
 
     // Reads until `count` bytes came or `timeoutMs` passed.
-    std::string Read(std::size_t count, int timeoutMs = 3000) {
+    std::string Read(std::size_t count, int timeoutMs = static_cast<int>(platform::testing::kEventBound.count())) {
         std::string out;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < count) {

@@ -5,6 +5,7 @@
 #include "platform/serial/TtyBaud.h"
 #include "platform/serial/TtyPort.h"
 #include "platform/serial/tests/PtyPair.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST(TtyPortTest, ReadTimeoutsFollowTheComPortRules) {
 
     // Interval at its maximum with a total constant: wait for the first bytes.
     Timeouts waitFirst;
-    waitFirst.readTotalConstant = 5000;
+    waitFirst.readTotalConstant = static_cast<std::uint32_t>(platform::testing::kEventBound.count());
     port->SetTimeouts(waitFirst);
     std::thread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -293,7 +294,7 @@ TEST(TtyPortTest, ReadTimeoutsFollowTheComPortRules) {
     pty.Write("0123456789");
     Timeouts longTotal;
     longTotal.readInterval = 0;
-    longTotal.readTotalConstant = 5000;
+    longTotal.readTotalConstant = static_cast<std::uint32_t>(platform::testing::kEventBound.count());
     port->SetTimeouts(longTotal);
     EXPECT_EQ(port->Read(buffer, 10), 10);
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
@@ -332,7 +333,7 @@ TEST(FakeLineTest, BreaksErrorsAndModemEvents) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         line->PulseRing();
     });
-    EXPECT_EQ(port->WaitEvent(kEventRing, 5000), kEventRing);
+    EXPECT_EQ(port->WaitEvent(kEventRing, static_cast<int>(platform::testing::kEventBound.count())), kEventRing);
     ring.join();
     EXPECT_EQ(port->WaitEvent(kEventRing, 1), 0u);
 

@@ -36,6 +36,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/QtControls.h"
+#include "platform/testing/Wait.h"
 
 namespace platform::ui::scenario {
 namespace {
@@ -530,10 +531,10 @@ bool ChooseTab(const std::string& caption, std::chrono::milliseconds timeout)
         for (int step = 0; step < bar->count() && bar != nullptr && bar->currentIndex() != index; ++step) {
             const int before = bar->currentIndex();
             PostKey(sheet, Qt::Key_Tab, Qt::ControlModifier);
-            Application::PumpUntil([&] { return bar == nullptr || bar->currentIndex() != before; }, 2s);
+            Application::PumpUntil([&] { return bar == nullptr || bar->currentIndex() != before; }, platform::testing::kEventBound);
         }
     }
-    return Application::PumpUntil([&] { return bar != nullptr && bar->currentIndex() == index; }, 2s);
+    return Application::PumpUntil([&] { return bar != nullptr && bar->currentIndex() == index; }, platform::testing::kEventBound);
 }
 
 Outcome Press(int virtualKey, bool shift)
@@ -559,7 +560,7 @@ bool ChooseFromToolBarList(const std::string& item)
             QPointer<QComboBox> watched = list;
             list->setFocus(Qt::MouseFocusReason);
             list->showPopup();
-            if (!Application::PumpUntil([&] { return watched != nullptr && watched->view()->isVisible(); }, 2s))
+            if (!Application::PumpUntil([&] { return watched != nullptr && watched->view()->isVisible(); }, platform::testing::kEventBound))
                 return false;
             list->view()->setCurrentIndex(list->model()->index(index, list->modelColumn()));
             QCoreApplication::postEvent(list->view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
@@ -567,7 +568,7 @@ bool ChooseFromToolBarList(const std::string& item)
                                         new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
             return Application::PumpUntil(
                 [&] { return watched != nullptr && !watched->view()->isVisible() && watched->currentIndex() == index; },
-                5s);
+                platform::testing::kEventBound);
         }
     }
     return false;
@@ -608,7 +609,7 @@ bool Finish(const std::string& command)
     if (!ChooseFromMenu(action)) return false;  // as a person chooses it
     // Until the main window goes, whatever the program asks on the way.
     const bool gone = Application::PumpUntil([] { return mainWindow == nullptr || !mainWindow->isVisible(); }, 30s);
-    Application::PumpUntil([&] { return !closer.Busy(); }, 10s);
+    Application::PumpUntil([&] { return !closer.Busy(); }, platform::testing::kEventBound);
     closer.Tick();
     for (const Seen& w : closer.opened) std::printf("scenario: %s asked in \"%s\"\n", command.c_str(), w.title.c_str());
     std::fflush(stdout);
@@ -710,7 +711,7 @@ QMenu* OpenContextMenu()
                                 new QContextMenuEvent(QContextMenuEvent::Mouse, at, mainWindow->mapToGlobal(at)));
     QMenu* menu = nullptr;
     Application::PumpUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-                           5s);
+                           platform::testing::kEventBound);
     return menu;
 }
 
@@ -723,7 +724,7 @@ QMenu* OpenBarMenu(const std::string& title)
         if (a->menu() == nullptr || Clean(a->text()) != title) continue;
         bar->setActiveAction(a);  // its update handlers run on the way
         QMenu* menu = a->menu();
-        return Application::PumpUntil([menu] { return menu->isVisible(); }, 5s) ? menu : nullptr;
+        return Application::PumpUntil([menu] { return menu->isVisible(); }, platform::testing::kEventBound) ? menu : nullptr;
     }
     return nullptr;
 }
@@ -755,7 +756,7 @@ QMenu* OpenSystemMenu()
     QMenu* menu = SystemMenuOf(mainWindow);
     if (menu == nullptr) return nullptr;
     menu->popup(mainWindow->mapToGlobal(QPoint(0, 0)));
-    return Application::PumpUntil([menu] { return menu->isVisible(); }, 5s) ? menu : nullptr;
+    return Application::PumpUntil([menu] { return menu->isVisible(); }, platform::testing::kEventBound) ? menu : nullptr;
 }
 
 bool SaveMenuPicture(const std::string& title, const std::string& name)
@@ -903,7 +904,7 @@ bool CloseMainDialog(const std::string& button)
     } else {
         return false;
     }
-    return Application::PumpUntil([&] { return w == nullptr || !w->isVisible(); }, 10s);
+    return Application::PumpUntil([&] { return w == nullptr || !w->isVisible(); }, platform::testing::kEventBound);
 }
 
 }  // namespace platform::ui::scenario

@@ -10,6 +10,8 @@
 // modal loop of a program whose main window is a dialog), so modal windows
 // opened by a command run their own loops while the driver keeps watching.
 
+#include "platform/testing/Wait.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,7 +58,7 @@ void Pump(std::chrono::milliseconds time);
 
 // Waits until the program shows its main window (its largest visible
 // top-level window); true when it did within `timeout`.
-bool WaitForMainWindow(std::chrono::milliseconds timeout = 20s);
+bool WaitForMainWindow(std::chrono::milliseconds timeout = platform::testing::kEventBound);
 Seen MainWindow();
 
 // Every command of every menu of the main window, in menu order, as
@@ -75,7 +77,7 @@ bool Choose(const std::string& command);
 // property sheet's page) as a person does: a click on it, or Ctrl+Tab while
 // it is scrolled out of sight; false when no shown window has such a tab
 // within `timeout`, or it did not come up.
-bool ChooseTab(const std::string& caption, std::chrono::milliseconds timeout = 10s);
+bool ChooseTab(const std::string& caption, std::chrono::milliseconds timeout = platform::testing::kEventBound);
 // Presses a key in the main window as the keyboard does (a virtual-key code,
 // as accelerator tables name keys: VK_F1), with Shift held when `shift`, and
 // closes what it opens as Open does. The outcome's command names the key.
@@ -89,7 +91,7 @@ bool ChooseFromToolBarList(const std::string& item);
 
 // Whether the program still answers: an event posted now is handled within
 // `timeout` and the main window is still shown.
-bool Responsive(std::chrono::milliseconds timeout = 10s);
+bool Responsive(std::chrono::milliseconds timeout = platform::testing::kEventBound);
 
 // The views of the main window (the framework's view windows) as they are now.
 std::vector<Seen> Views();
@@ -136,13 +138,13 @@ bool SaveMenuPicture(const std::string& menu, const std::string& name);
 
 // Waits until a shown window has a label, edit or box whose text holds
 // `fragment`; true when one did within `timeout`.
-bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout = 10s);
+bool WaitForText(const std::string& fragment, std::chrono::milliseconds timeout = platform::testing::kEventBound);
 
 // Waits until a message box whose text holds `fragment` shows (modal boxes
 // run loops of their own, so it is watched from a timer) and answers it
 // with `button`, as a person reads and closes it; true when one did within
 // `timeout` and it closed.
-bool AnswerBox(const std::string& fragment, const std::string& button, std::chrono::milliseconds timeout = 10s);
+bool AnswerBox(const std::string& fragment, const std::string& button, std::chrono::milliseconds timeout = platform::testing::kEventBound);
 // Walks a program through a sequence of modal windows (a wizard) as a person
 // would: every tenth of a second, the topmost window's first button of
 // `preference` that it shows is clicked (posted mouse events), once per

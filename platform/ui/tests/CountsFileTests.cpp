@@ -14,6 +14,7 @@
 
 #include "platform/testing/TestFolder.h"
 #include "platform/ui/CountsFile.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ std::string Identity(const std::filesystem::path& path) {
   return std::to_string(st.st_ino) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-template <typename Done>
-bool WaitFor(Done done) {
-  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
+using platform::testing::WaitFor;
 
 TEST(CountsFile, RewrittenWhenTheCountsMoveAndLeftAloneWhileTheyStandStill) {
   platform::testing::TestFolder folder("counts");

@@ -25,6 +25,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/SystemMenu.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/Wait.h"
 
 using namespace platform::ui;
 namespace pp = platform::process;
@@ -207,7 +208,7 @@ TEST(WindowMessages, TimersPostsAndSendsFromOtherThreadsArriveOnTheUserInterface
   auto dialog = std::make_unique<AlertsDialog>();
   ASSERT_TRUE(dialog->Create());
   dialog->SetTimer(3, 5);
-  ASSERT_TRUE(Application::PumpUntil([&] { return dialog->ticks.size() >= 3; }, 10s));
+  ASSERT_TRUE(Application::PumpUntil([&] { return dialog->ticks.size() >= 3; }, platform::testing::kEventBound));
   dialog->KillTimer(3);
   const std::size_t ticks = dialog->ticks.size();
   Application::PumpUntil([] { return false; }, 30ms);
@@ -219,7 +220,7 @@ TEST(WindowMessages, TimersPostsAndSendsFromOtherThreadsArriveOnTheUserInterface
     for (std::uintptr_t i = 0; i < 50; ++i) dialog->PostMessage(WM_USER + 1, i, -static_cast<std::intptr_t>(i));
     sent = dialog->SendMessage(WM_USER + 2, 5, 6);  // waits for the user-interface thread
   });
-  ASSERT_TRUE(Application::PumpUntil([&] { return sent != 0; }, 10s));
+  ASSERT_TRUE(Application::PumpUntil([&] { return sent != 0; }, platform::testing::kEventBound));
   worker.join();
   EXPECT_EQ(sent, 11);
   ASSERT_EQ(dialog->posted.size(), 50u);  // in order, each once
@@ -309,7 +310,7 @@ TEST(MessageBoxes, TheApplicationsBoxIsShownOnTheUserInterfaceThreadWhileTheWork
   std::thread worker([&] {
     answer = pp::MessageBox("Switch now?", "Confirm", pp::MB_YESNOCANCEL | pp::MB_SYSTEMMODAL);
   });
-  const bool answered = Application::PumpUntil([&] { return answer != 0; }, 20s);
+  const bool answered = Application::PumpUntil([&] { return answer != 0; }, platform::testing::kEventBound);
   worker.join();
   closer.stop();
   pp::SetMessageBoxHandler(before);

@@ -44,6 +44,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/View.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -558,7 +559,7 @@ TEST_F(Framework, ToolBarButtonsFollowTheirHandlersWhileShownAndAsTheyAreShown) 
     if (a->data().toInt() == kLoad) load = a;
   ASSERT_NE(load, nullptr);
   frame.loadEnabled = false;
-  EXPECT_TRUE(Application::PumpUntil([&] { return !load->isEnabled(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(Application::PumpUntil([&] { return !load->isEnabled(); }, platform::testing::kEventBound));
   for (const bool viaMenu : {false, true}) {
     SCOPED_TRACE(viaMenu ? "shown from the dock's menu" : "shown by the frame");
     frame.ShowControlBar(&bar, false);
@@ -1013,10 +1014,10 @@ TEST(TerminationAsExit, EachSignalRunsTheExitOnTheUserInterfaceThread)
       onUiThread = platform::ui::Application::IsUiThread();
     });
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 1; }, platform::testing::kEventBound));
     EXPECT_TRUE(onUiThread);
     ASSERT_EQ(std::raise(SIGINT), 0);
-    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return runs == 2; }, platform::testing::kEventBound));
   }
   struct sigaction after {};
   ::sigaction(SIGTERM, nullptr, &after);
@@ -1040,7 +1041,7 @@ TEST(TerminationAsExit, ABoxUpIsClosedFirstAndTheExitWaitsUntilReady)
   EXPECT_TRUE(platform::process::EndRequested());
   EXPECT_EQ(closes, 0);
   ready = true;
-  ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return closes == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(platform::ui::Application::PumpUntil([&] { return closes == 1; }, platform::testing::kEventBound));
 }
 
 // A notice holds nothing up: it is shown while the caller goes on, and a

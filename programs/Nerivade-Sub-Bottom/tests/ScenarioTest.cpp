@@ -28,6 +28,7 @@
 #include "subbottom/windows/SubBottomTopsideApp.h"
 #include "tools/SeafloorSonar.h"
 #include "tools/SonarLinkSettings.h"
+#include "platform/testing/Wait.h"
 
 namespace subbottom {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(SubBottomProgram, TheExitSavesTheLoadedDepth)
                 return page && page->HasWindow() && page->IsWindowVisible()
                        && page->GetDlgItemText(CfgSonar::IdDepth) == "250";
             },
-            10s);
+            platform::testing::kEventBound);
         frame->SendCommand(ID_APP_EXIT);
     });
     framework->Run();

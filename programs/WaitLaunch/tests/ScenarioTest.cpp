@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/scenario/Scenario.h"
 #include "utilities/DelayedLaunch.h"
+#include "platform/testing/Wait.h"
 
 namespace utilities {
 namespace {
@@ -60,13 +61,12 @@ TEST(WaitLaunchScenario, UsageLaunchAndError)
     const fs::path out = folder / "args.txt";
     EXPECT_EQ(DelayedLaunchMain(Line({"1", UTILITIES_LAUNCH_PROBE, out.string(), "two words"})), 0);
     std::string text;
-    for (int i = 0; i < 500 && text.find("two words") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(platform::testing::WaitFor([&] {
         std::stringstream s;
         s << std::ifstream(out).rdbuf();
         text = s.str();
-    }
-    EXPECT_NE(text.find("two words"), std::string::npos);
+        return text.find("two words") != std::string::npos;
+    }, platform::testing::kEventBound, 20ms)) << text;
 
     // A program that is not there: the error box, as wide as its title
     // needs beside a title bar's buttons (a window manager would cut it),

@@ -102,7 +102,7 @@ TEST(ContactbookEndToEnd, SnippetToCandidateToSavedTargetToTheMapperAndBack)
     ASSERT_TRUE(WaitFor([&] {
         reception.Tick();
         return reception.Current() != nullptr;
-    }, 30000));
+    }));
     contactbook::target* t = reception.Current();
     EXPECT_EQ(t->storedLines, 1000);
     EXPECT_EQ(t->state, contactbook::target::CandidateComplete);  // complete (3), its candidate file written
@@ -127,7 +127,7 @@ TEST(ContactbookEndToEnd, SnippetToCandidateToSavedTargetToTheMapperAndBack)
             nerivade::MessageQueuePop(mapperInbound, 0);
         }
         return summary.targetNumber == 12;
-    }, 30000));
+    }));
     EXPECT_EQ(summary.sequenceNumber, 3);
     EXPECT_EQ(summary.units, 2);
     EXPECT_EQ(fs::path(platform::profile::NativePath(summary.FilePath())), saved);
@@ -141,7 +141,7 @@ TEST(ContactbookEndToEnd, SnippetToCandidateToSavedTargetToTheMapperAndBack)
     ASSERT_TRUE(WaitFor([&] {
         reception.Tick();
         return reception.Current() != nullptr;
-    }, 30000));
+    }));
     EXPECT_EQ(reception.Current()->targetNumber, 12);
     EXPECT_EQ(reception.Current()->state, contactbook::target::Saved);
 

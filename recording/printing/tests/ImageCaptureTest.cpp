@@ -17,6 +17,7 @@
 #include "recording/PrintFormating.h"
 #include "recording/printing/tests/PrintingTestSupport.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -66,12 +67,6 @@ protected:
         p.UnitsPerNewFile = metres;
         p.QualityFactor = 100;
         return p;
-    }
-    bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        for (int waited = 0; waited < ms && !done(); waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
     }
 
     test::TempFolder folder_;
@@ -260,7 +255,7 @@ TEST_F(ImageCaptureTest, WorkerCapturesComposedLinesAndWritesOnSwitchOff)
         p.MarkParametersChanged();
         p.MarkOutputChanged();
     }
-    ASSERT_TRUE(WaitUntil([&] { return !handler.NextFileName(1).empty(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return !handler.NextFileName(1).empty(); }));
     EXPECT_EQ(handler.NextFileName(1), folder_.Path() + "\\runL.jpg");
     PrintFormating reference(&host);
     reference.SetParameters(settings);
@@ -270,13 +265,13 @@ TEST_F(ImageCaptureTest, WorkerCapturesComposedLinesAndWritesOnSwitchOff)
     for (int k = 0; k < 30; ++k)
         ASSERT_EQ(handler.PostLine(test::Pair(2, 864, 180, 60), true), 0);
     EXPECT_EQ(handler.PostLine(test::Pair(4, 864, 1, 1), false), 0) << "no capture channel: taken and dropped";
-    ASSERT_TRUE(WaitUntil([&] { return handler.LinesCaptured() == 30; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return handler.LinesCaptured() == 30; }));
     {
         auto lock = handler.LockParameters();
         handler.Parameters(1).PrinterOn = 0;
         handler.Parameters(1).MarkOutputChanged();
     }
-    ASSERT_TRUE(WaitUntil([&] { return !handler.LastFile(1).empty(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return !handler.LastFile(1).empty(); }));
     handler.Stop();
     const Picture pic = Decode(folder_.File("runL.jpg"));
     ASSERT_EQ(pic.width, 1728);

@@ -18,6 +18,7 @@
 #include "recording/printing/tests/PrintingTestSupport.h"
 #include "recording/tests/PrintTestSupport.h"
 #include "recording/tests/RecordingTestSupport.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -70,12 +71,6 @@ protected:
         PrintBytes row(static_cast<std::size_t>(length), 255);
         f.FormatSideScanLine(&m, row.data(), length);
         return row;
-    }
-    bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
-    {
-        for (int waited = 0; waited < ms && !done(); waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
     }
 
     test::TempFolder folder_;
@@ -142,7 +137,7 @@ TEST_F(PrintManagerTest, PrintsSelectedLinesToTheParallelPortFile)
         pm.Parameters().Frequency = 21;
         pm.Parameters().MarkParametersChanged();
     }
-    ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return pm.PrinterIsOpen(); }));
     auto printed = test::Pair(3, 600, 80, 40);
     const PrintBytes expected = Formatted(pm, *printed, 2048);
     EXPECT_EQ(pm.PostMessage(test::Pair(2, 600, 10, 10), true), 0) << "channel 2 is not printed with frequency 21";
@@ -164,7 +159,7 @@ TEST_F(PrintManagerTest, InvertedRowsPackedForUltraPrinters)
         pm.Parameters().InvertPrint = 1;
         pm.Parameters().MarkParametersChanged();
     }
-    ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return pm.PrinterIsOpen(); }));
     auto m = std::make_unique<PrinterMessage>(
         test::Line(2, 2000, [](int i) { return (i * 13) & 0xFF; }), test::Line(2, 2000, [](int i) { return i & 0xFF; }));
     PrinterParameters p = pm.GetParameters();
@@ -199,7 +194,7 @@ TEST_F(PrintManagerTest, NetworkPrinterAndANewBasePort)
     PrintManager pm(&host);
     pm.Start();
     PrintOn(pm, 5, 2, first.BasePort());
-    ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return pm.PrinterIsOpen(); }));
     auto m = test::Pair(2, 900, 200, 100);
     PrintBytes row = Formatted(pm, *m, 1728);
     for (auto& b : row)
@@ -215,7 +210,7 @@ TEST_F(PrintManagerTest, NetworkPrinterAndANewBasePort)
         pm.Parameters().BasePort = second.BasePort();
         pm.Parameters().MarkOutputChanged();
     }
-    ASSERT_TRUE(WaitUntil([&] { return second.Connections(0) == 1; }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return second.Connections(0) == 1; }));
     ASSERT_EQ(pm.PostMessage(test::Pair(2, 900, 200, 100), true), 0);
     ASSERT_TRUE(second.WaitFor(0, expected.size()));
     EXPECT_EQ(second.Data(), expected);
@@ -242,7 +237,7 @@ TEST_F(PrintManagerTest, RepeatedFailuresSwitchPrintingOff)
     EXPECT_EQ(pm.Failures(), 0) << "a printer that is not open counts no failures";
     // Model 5 opens without a connection and fails at each row: Method 2 allows two.
     PrintOn(pm, 5, 2, nobody.BasePort());
-    ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return pm.PrinterIsOpen(); }));
     for (int i = 1; i <= 2; ++i) {
         ASSERT_EQ(pm.PostMessage(test::Pair(2, 100, 1, 1), true), 0);
         EXPECT_EQ(pm.Failures(), i);
@@ -263,7 +258,7 @@ TEST_F(PrintManagerTest, StalledPrinterDoesNotHoldUpTheHub)
     PrintManager pm(&host);
     pm.Start();
     PrintOn(pm, 12, 2, remote.BasePort());
-    ASSERT_TRUE(WaitUntil([&] { return pm.PrinterIsOpen(); }));
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return pm.PrinterIsOpen(); }));
     remote.SetStalled(true);
     // The hub posts as playback does, waiting for each line; the printer stops
     // taking data, rows time out, and printing switches itself off.

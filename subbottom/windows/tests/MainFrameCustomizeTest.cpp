@@ -19,6 +19,7 @@
 
 // Qt's own headers last: their "slots" would clash with the names above.
 #include "platform/ui/QtControls.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST_F(MainFrameCustomize, BarValuesRepaintLabelsFollowTheDockingAndTheViewMenuW
     counter.paints = 0;
     const int gain = DisplayParameterStore::Instance().PeekRecord(0).Gain - 3;
     Frame().SendCommand(ID_GAIN_DOWN);
-    EXPECT_TRUE(Application::PumpUntil([&] { return counter.paints > 0; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(Application::PumpUntil([&] { return counter.paints > 0; }, platform::testing::kEventBound))
         << "the bar is painted again with the new value";
     char shown[32];
     std::snprintf(shown, sizeof shown, "%02d Gain", gain);
@@ -335,7 +336,7 @@ TEST_F(MainFrameCustomize, SpinWindowsTakeTheWholeButtonOnAVerticalBar)
     }
 
     Frame().DockControlBar(bar, CBRS_LEFT);
-    EXPECT_TRUE(Application::PumpUntil([&] { return !bar->IsHorizontal() && laidOut(false); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(Application::PumpUntil([&] { return !bar->IsHorizontal() && laidOut(false); }, platform::testing::kEventBound))
         << "docked along the left side the arrows fill each button";
     for (const auto& [spin, widget] : spins()) {
         EXPECT_EQ(widget->x(), 0);
@@ -343,7 +344,7 @@ TEST_F(MainFrameCustomize, SpinWindowsTakeTheWholeButtonOnAVerticalBar)
     }
 
     Frame().DockControlBar(bar, CBRS_TOP);
-    EXPECT_TRUE(Application::PumpUntil([&] { return bar->IsHorizontal() && laidOut(true); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(Application::PumpUntil([&] { return bar->IsHorizontal() && laidOut(true); }, platform::testing::kEventBound))
         << "along the top the label and the 55-pixel arrows are back";
 }
 

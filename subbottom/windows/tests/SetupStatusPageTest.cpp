@@ -15,6 +15,7 @@
 #include "subbottom/windows/SubBottomResources.h"
 #include "subbottom/windows/tests/PageStand.h"
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST_F(SubBottomApp, TheOptionsSheetEditsTheProgramsStatusSettingsOnItsStatusBar
     StatusBar* line = frame->StatusLine(0);
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(Application::PumpUntil([&] { return line->GetPaneText(0).find("HV 0") != std::string::npos; },
-                                       std::chrono::seconds(10)))
+                                       platform::testing::kEventBound))
         << line->GetPaneText(0);
     frame->SendCommand(ID_EXIT_NO_SAVE);
 }

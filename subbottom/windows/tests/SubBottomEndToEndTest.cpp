@@ -46,6 +46,7 @@
 #include "recording/tests/PrintTestSupport.h"
 #include "tools/SeafloorSonar.h"
 #include "tools/SonarLinkSettings.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
         }
         return same >= plot.Height() - 4;
     };
-    EXPECT_TRUE(Application::PumpUntil(newestColumn, std::chrono::seconds(10)))
+    EXPECT_TRUE(Application::PumpUntil(newestColumn, platform::testing::kEventBound))
         << "the pixels are the plot's own: " << same << " of " << plot.Height();
     EXPECT_GT(shades, 5) << "water, seabed and layers differ";
 
@@ -132,7 +133,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     const std::string digitized = NavigationSettings::Instance().DigitizeFileName();
     ASSERT_FALSE(digitized.empty());
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(std::ifstream(digitized).rdbuf()), {}, '\n'), 1);
-    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, platform::testing::kEventBound));
     EXPECT_EQ(frame->PaneText(1), "GPS:OFF");
     EXPECT_EQ(p.manager.GetRunningCounter(), 1);
     EXPECT_GE(sonar.ReceivedCount(1101), 1) << "the settings went to the sonar";
@@ -145,7 +146,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
             const auto last = sonar.LastPayload(120, &sub);
             return last.size() == 4 && last[0] == 1;
         },
-        std::chrono::seconds(10)));
+        platform::testing::kEventBound));
 
     // The exit without saving.
     const std::size_t mark = sonar.Commands().size();
@@ -163,7 +164,7 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     EXPECT_EQ(p.manager.GetRunningCounter(), 0);
     EXPECT_EQ(p.manager.ThreadCount(), 0);
     EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
-    Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(5));
+    Application::PumpUntil([&] { return !frame->HasWindow(); }, platform::testing::kEventBound);
     EXPECT_FALSE(frame->HasWindow());
     EXPECT_EQ(ReadAll("NerivadeSBPLastUsed.Qnf"), before) << "nothing saved";
 }
@@ -236,7 +237,7 @@ TEST_F(SubBottomApp, ImageCaptureCollectsWhileTheOptionsSheetIsHidden)
     frame->SendCommand(ID_CONTROL_PANEL);
     EXPECT_TRUE(Application::PumpUntil(
         [&] { return page->GetDlgItemText(CfgCapture::IdStatus).rfind("ACQUIRE Ping ", 0) == 0; },
-        std::chrono::seconds(5)))
+        platform::testing::kEventBound))
         << page->GetDlgItemText(CfgCapture::IdStatus);
     platform::ui::DialogDriver(*page).Click(CfgCapture::IdEnd);
     EXPECT_EQ(capture.State(), vantu::JpegCapture::Idle) << capture.LastError();
@@ -302,14 +303,14 @@ TEST_F(SubBottomApp, LongPingsRaiseTheSegySizeWarningOnceWithARedPane)
     s.StorageFormat = 3;
     StorageSettingsStore::Instance().SetSettings(s);
     frame->SendCommand(ID_RECORD);
-    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, platform::testing::kEventBound));
     ASSERT_TRUE(Application::PumpUntil(
         [&] {
             const auto all = boxes.Boxes();
             return std::any_of(all.begin(), all.end(), [](const auto& b) { return b.caption == "SEG-Y Size Warning"; });
         },
         std::chrono::seconds(30)));
-    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneMode(2) == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneMode(2) == 2; }, platform::testing::kEventBound));
     // More long pings, and no second box.
     const double after = storage->GetFileStatus().qdxBytes;
     ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > after + 3 * 80000; },
@@ -330,7 +331,7 @@ TEST_F(SubBottomApp, LongPingsRaiseTheSegySizeWarningOnceWithARedPane)
     EXPECT_GT(red, 200) << "the alarm panes are painted red";
 
     frame->SendCommand(ID_RECORD);
-    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, platform::testing::kEventBound));
     std::FILE* segyFile = std::fopen((rec / "Long.sgy").c_str(), "rb");
     ASSERT_NE(segyFile, nullptr);
     SegyFileFormat segy;
@@ -391,7 +392,7 @@ TEST_F(SubBottomApp, ThePingsShownAndRecordedReachTheCountsFile)
             << "shown " << counted("shown") << ", recorded " << counted("recorded");
         frame->SendCommand(ID_RECORD);
         ASSERT_TRUE(
-            Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+            Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, platform::testing::kEventBound));
         const std::uint64_t recorded = nerivade::PingsCounted(nerivade::PingStage::Recorded) - recordedBefore;
 
         std::FILE* qdxFile = std::fopen((rec / "Counted.qdx").c_str(), "rb");
@@ -564,13 +565,13 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
     frame->SendCommand(ID_RECORD);
     ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().qdxBytes > 30 * (16 + 240 + 1600); },
                                        std::chrono::seconds(30)));
-    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, platform::testing::kEventBound));
     // The frame while recording: the record pane and the status lines.
     const fs::path shots = SUBBOTTOM_SCREENSHOT_DIR;
     fs::create_directories(shots);
     EXPECT_TRUE(platform::ui::DialogDriver(*frame).SaveScreenshot((shots / "subbottom-recording.png").string()));
     frame->SendCommand(ID_RECORD);
-    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, platform::testing::kEventBound));
 
     // Every recorded ping is in both files.
     std::FILE* qdxFile = std::fopen((rec / "Line.qdx").c_str(), "rb");
@@ -612,7 +613,7 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
                                        std::chrono::seconds(30)));
     EXPECT_EQ(storage->GetFileStatus().fileNumber, 1);
     frame->SendCommand(ID_RECORD);
-    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; }, platform::testing::kEventBound));
     const auto xtfBytes = static_cast<double>(fs::file_size(rec / "Line.001.xtf"));
     EXPECT_EQ(std::fmod(xtfBytes - 1024, xtfRecord), 0.0);
     EXPECT_EQ(ReadAll("rec/Line.001.xtf").substr(0, 10), std::string("\x7b\x01QV N-SB "));
@@ -623,9 +624,9 @@ TEST_F(SubBottomApp, RecordsTheFixturePingsAndPlaysThemBackThroughTheDisplay)
     frame->SendCommand(ID_PLAYBACK);
     EXPECT_EQ(storage->GetAcquireMode(), 1);
     ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().playbackState == 2; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "EOF"; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "EOF"; }, platform::testing::kEventBound));
     EXPECT_EQ(storage->GetFileStatus().playbackBytesRead, static_cast<double>(fs::file_size(rec / "Line.qdx")));
-    ASSERT_TRUE(Application::PumpUntil([&] { return cache->GetAddCount() >= before + pings; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return cache->GetAddCount() >= before + pings; }, platform::testing::kEventBound));
 
     frame->SendCommand(ID_EXIT_NO_SAVE);
     EXPECT_TRUE(p.app.ShutdownDone());
@@ -653,11 +654,11 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
         const fs::path file = dir_ / "drives" / "C" / "Line.qdx";
         EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; },
                                            std::chrono::seconds(30)));
-        EXPECT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, std::chrono::seconds(5)))
+        EXPECT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "R:000"; }, platform::testing::kEventBound))
             << frame->PaneText(3);
         frame->SendCommand(ID_RECORD);
         ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; },
-                                           std::chrono::seconds(5)));
+                                           platform::testing::kEventBound));
 
         // A folder that cannot take the files: the main window says so.
         StorageSettings s = store.GetSettings();
@@ -665,7 +666,7 @@ TEST_F(SubBottomApp, RecordsIntoTheDefaultFolderAndShowsAFolderThatCannotBeWritt
         store.SetSettings(s);
         frame->SendCommand(ID_RECORD);
         EXPECT_TRUE(Application::PumpUntil([&] { return frame->PaneText(3) == "Record:ERROR"; },
-                                           std::chrono::seconds(10)))
+                                           platform::testing::kEventBound))
             << frame->PaneText(3);
         frame->SendCommand(ID_EXIT_NO_SAVE);
     }
@@ -691,7 +692,7 @@ TEST_F(SubBottomApp, PlaybackWithThePageDefaultsPlaysTheRecordingMadeWithTheReco
                                            std::chrono::seconds(30)));
         frame->SendCommand(ID_RECORD);
         ASSERT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().recordState == 4; },
-                                           std::chrono::seconds(5)));
+                                           platform::testing::kEventBound));
         ASSERT_TRUE(fs::exists(file));
         frame->SendCommand(ID_PLAYBACK);
         EXPECT_TRUE(Application::PumpUntil([&] { return storage->GetFileStatus().playbackState == 2; },
@@ -767,9 +768,9 @@ void SubBottomApp::ExitAfterLoadAndControlPanel()
                 auto* page = sheet->FindPage<CfgSonar>();
                 return page && page->HasWindow() && page->GetDlgItemText(CfgSonar::IdDepth) == "250";
             },
-            std::chrono::seconds(10)));
+            platform::testing::kEventBound));
         frame->SendCommand(ID_APP_EXIT);
-        Application::PumpUntil([&] { return !frame->HasWindow(); }, std::chrono::seconds(10));
+        Application::PumpUntil([&] { return !frame->HasWindow(); }, platform::testing::kEventBound);
         p.app.ExitInstance();
     }
     platform::ui::SetChoosers(previous);

@@ -28,6 +28,7 @@
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
 #include "tools/SonarLinkSettings.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
             std::lock_guard hold(registers->lock);
             return h.CoordUnits == 2 && h.GroupCoordY == 48 * 600000 + 70380 && registers->writes.size() >= 3;
         },
-        std::chrono::seconds(20))) << NavigationReaders::StatusText();
+        platform::testing::kEventBound)) << NavigationReaders::StatusText();
     {
         std::lock_guard hold(registers->lock);
         ASSERT_GE(registers->writes.size(), 3u);
@@ -205,9 +206,9 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
                 kp.Write("12.5\r\n");
             return seen.Last().KP == 12.5f;
         },
-        std::chrono::seconds(20)));
+        platform::testing::kEventBound));
     mark->PulseRing();
-    ASSERT_TRUE(Application::PumpUntil([&] { return seen.LastMark() == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return seen.LastMark() == 4; }, platform::testing::kEventBound));
     EXPECT_EQ(GeneralSettings::Instance().Get().MarkNumber, 4);
 
     // The navigation page stops the kilometre-post input and opens it again,
@@ -217,7 +218,7 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
     EXPECT_EQ(SensorInputs::Instance().KpPort(), -1);
     ASSERT_TRUE(Application::PumpUntil(
         [&] { return nerivade::KPInput::Instance().GetStatus() == nerivade::KPInput::NoPort; },
-        std::chrono::seconds(10)));
+        platform::testing::kEventBound));
     pages.kpReopen();
     EXPECT_EQ(SensorInputs::Instance().KpPort(), KpPort);
     EXPECT_EQ(SensorInputs::Instance().KpBaud(), 9600);
@@ -229,7 +230,7 @@ TEST_F(SubBottomApp, SensorInputsReachThePingsOfTheRunningProgram)
                 kp.Write("13.25\r\n");
             return seen.Last().KP == 13.25f;
         },
-        std::chrono::seconds(20)));
+        platform::testing::kEventBound));
 
     // The exit stops every input: the mark line is closed again.
     EXPECT_TRUE(mark->IsOpen());

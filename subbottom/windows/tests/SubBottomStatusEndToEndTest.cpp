@@ -15,6 +15,7 @@
 #include "subbottom/windows/tests/SubBottomAppFixture.h"
 #include "tools/SeafloorSonar.h"
 #include "tools/SonarLinkSettings.h"
+#include "platform/testing/Wait.h"
 
 #include <regex>
 
@@ -67,7 +68,7 @@ TEST_F(SubBottomApp, StatusLinesShowTheFixturesPingsAndItsRollRaisesTheAlert)
 
     ASSERT_TRUE(Application::PumpUntil([&] { return (status->GetAlertFlags() & AlertRoll) != 0; },
                                        std::chrono::seconds(30)));
-    ASSERT_TRUE(Application::PumpUntil([&] { return LogHas("ALERTS : Alerts pending"); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Application::PumpUntil([&] { return LogHas("ALERTS : Alerts pending"); }, platform::testing::kEventBound));
 
     // The Options sheet edits these alert settings on its "Alerts" page.
     frame->SendCommand(ID_CONTROL_PANEL);

@@ -9,6 +9,7 @@
 #include "recording/tests/PrintTestSupport.h"
 #include "subbottom/DisplayRecord.h"
 #include "subbottom/ThermalPrinterOutput.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -465,9 +466,7 @@ TEST_F(ThermalPrinterTest, ThePrinterThreadPrintsAndIsJoinedAtStop)
     out.SetSettings(0, s);
     for (std::uint32_t n = 1; n <= 5; ++n)
         out.OnPing(Ping(n, 0, 40));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out.GetPrinterStatus(0)[4] < 5 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)platform::testing::WaitFor([&] { return out.GetPrinterStatus(0)[4] >= 5; });
     const std::array<int, 7> status = out.GetPrinterStatus(0);
     EXPECT_EQ(status[4], 5) << "printed";
     EXPECT_EQ(status[5], 0) << "waiting";

@@ -13,6 +13,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/SystemMenu.h"
 #include "utilities/tests/SerialBridge.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(SerialDialogsTest, LoopDialogRunsAndStopsOnItsTimer)
     drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
     EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_BAUD), "38400");  // 2400 is not a test baud
     EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Stop Test");
-    ASSERT_TRUE(ui::Application::PumpUntil([&] { return dlg.Test().Loops() >= 3; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(ui::Application::PumpUntil([&] { return dlg.Test().Loops() >= 3; }, platform::testing::kEventBound));
     EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS).rfind("Looped Successfully:  ", 0), 0u);
     EXPECT_TRUE(drive.SaveScreenshot(Shot("LinkCheckLoopMaster.png")));
     drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
@@ -102,7 +103,7 @@ TEST_F(SerialDialogsTest, LoopDialogFailureEndsTheTest)
         else
             drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);  // nothing echoes
         EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Stop Test");
-        ASSERT_TRUE(ui::Application::PumpUntil([&] { return !dlg.Test().Running(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(ui::Application::PumpUntil([&] { return !dlg.Test().Running(); }, platform::testing::kEventBound));
         EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS), "Test Failed after 0 loops\n\nNo data");
         EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_RUN_TEST), "Run Test");
         dlg.DestroyWindow();
@@ -233,7 +234,7 @@ TEST_F(MappedLinesTest, LoopTestPassesOverAMappedLineWithStaleBytesWaiting)
     Bridge echo(a_, a_);
     drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
     ASSERT_TRUE(ui::Application::PumpUntil([&] { return dlg.Test().Loops() >= 3 || !dlg.Test().Running(); },
-                                           std::chrono::seconds(20)));
+                                           platform::testing::kEventBound));
     EXPECT_FALSE(dlg.Test().Failed()) << dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS);
     drive.Click(SerialLoopTestDlg::IDC_RUN_TEST);
     EXPECT_EQ(dlg.GetDlgItemText(SerialLoopTestDlg::IDC_STATUS), "Test Passed\n");

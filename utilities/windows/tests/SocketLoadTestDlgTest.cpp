@@ -9,6 +9,7 @@
 #include "platform/process/MessageBoxRecorder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogDriver.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(SocketLoadTestDlgTest, ServerAndClientDialogsMoveBlocks)
     EXPECT_TRUE(client.GetDlgItem(D::IDC_CLIENT_SENDS).IsWindowEnabled());
     c.Click(D::IDC_CLIENT_SENDS);
     ASSERT_TRUE(ui::Application::PumpUntil(
-        [&] { return server.Test().TcpBytesReceived() >= 20 * kLoadBlockBytes; }, std::chrono::seconds(20)));
+        [&] { return server.Test().TcpBytesReceived() >= 20 * kLoadBlockBytes; }, platform::testing::kEventBound));
     server.UpdateStatistics();
     const std::string line = server.GetDlgItemText(D::IDC_STATISTICS);
     EXPECT_EQ(line.rfind("Connections 1 Xmit( 0 MB", 0), 0u) << line;

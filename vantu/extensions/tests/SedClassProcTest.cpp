@@ -527,7 +527,7 @@ TEST(SedClassProc, HandsItsChannelsToTheHub)
     ping.values = Tones(1200, {{8000, 40}}, 512);
     ASSERT_EQ(s.hub.Post(MakePing(ping), nerivade::MessageSourceDataLink, 0), 0);
     EXPECT_TRUE(WaitFor(
-        [&] { return seen.Count(nerivade::MessageTypeSonarData, SedClassProc::SedClassSource) >= 5; }, 60000));
+        [&] { return seen.Count(nerivade::MessageTypeSonarData, SedClassProc::SedClassSource) >= 5; }, std::chrono::seconds(60)));
     s.hub.Stop();
     std::vector<int> channels;
     for (const Seen& m : seen.All()) {

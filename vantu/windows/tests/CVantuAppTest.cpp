@@ -27,6 +27,7 @@
 #include "vantu/windows/VantuFrameResources.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CVantuApp.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST_F(AppTest, ExitStopsEveryControlledPingingSubsystemAndJoinsTheHubs)
         EXPECT_EQ(p.sonar.GetSettings(0).SonarOn, c.subsystems[0].sonarOn) << c.name;
         p.links.CommandHub().RemoveObserver(&seen);
         p.links.CommandHub().RemoveObserver(&answering);
-        Application::PumpUntil([&] { return !p.app.MainFrame()->HasWindow(); }, std::chrono::seconds(5));
+        Application::PumpUntil([&] { return !p.app.MainFrame()->HasWindow(); }, platform::testing::kEventBound);
         EXPECT_FALSE(p.app.MainFrame()->HasWindow()) << c.name;
         // The close saved nothing: "Exit / Dont Save Settings" takes the same road.
         EXPECT_EQ(Read("VantuDefaults.Qnf", "Main", "SystemVersion"), "<missing>");

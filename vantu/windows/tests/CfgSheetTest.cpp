@@ -17,6 +17,7 @@
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/SetupSonar.h"
 #include "vantu/windows/tests/PageStandSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <QImage>
 
@@ -160,7 +161,7 @@ TEST(CfgSheet, AThrowingPageShowsTheBoxOncePerTickAndTheTimerLivesOn)
     // The sheet's own timer keeps ticking after a failure.
     ASSERT_TRUE(sheet.Create());
     sheet.ShowWindow(SW_SHOW);
-    EXPECT_TRUE(Application::PumpUntil([&] { return ticks >= 4; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Application::PumpUntil([&] { return ticks >= 4; }, platform::testing::kEventBound));
     nested = stand.reentry.Count();
     EXPECT_EQ(nested, 0);
 }
@@ -263,7 +264,7 @@ TEST(CfgSheet, GalleryShowsTheSonarTabsAndTheAdvancedOptions)
     // The sheet's timer loads the shown page.
     CfgSonar* page = sheet.GetSonarPage(1);
     ASSERT_TRUE(Application::PumpUntil([&] { return !page->GetDlgItemText(CfgSonar::IdPingAt).empty(); },
-                                       std::chrono::seconds(10)));
+                                       platform::testing::kEventBound));
     const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
     std::filesystem::create_directories(folder);
     const std::string sheetShot = (folder / "vantu-status-and-control.png").string();

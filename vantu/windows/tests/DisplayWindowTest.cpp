@@ -18,6 +18,7 @@
 #include "vantu/windows/VantuWaterfallHost.h"
 #include "display/waterfall/windows/ScopeView.h"
 #include "vantu/windows/tests/DisplayWindowRig.h"
+#include "platform/testing/Wait.h"
 
 namespace vantu {
 namespace {
@@ -157,13 +158,10 @@ TEST(DisplayWindow, AGrownWindowStillShowsTheLinesItShowed)
         }
     rig.document.UpdateAllViews();
     const auto repainted = [&] {
-        // The views' repaint timers run through the event loop; bounded.
-        for (int i = 0; i < 100000; ++i) {
-            if (!rig.window->Waterfall(0)->RepaintRunning() && !rig.window->Waterfall(1)->RepaintRunning())
-                return true;
-            platform::ui::Application::PumpMessages();
-        }
-        return false;
+        // The views' repaint timers run through the event loop.
+        return platform::ui::Application::PumpUntil(
+            [&] { return !rig.window->Waterfall(0)->RepaintRunning() && !rig.window->Waterfall(1)->RepaintRunning(); },
+            platform::testing::kEventBound);
     };
     ASSERT_TRUE(repainted());
     std::vector<Bitmap> before;

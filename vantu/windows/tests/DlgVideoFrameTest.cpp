@@ -6,6 +6,7 @@
 #include "platform/ui/DialogDriver.h"
 #include "display/waterfall/JpegCodec.h"
 #include "vantu/windows/DlgVideoFrame.h"
+#include "platform/testing/Wait.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -77,12 +78,14 @@ TEST(VideoWindow, PaintsADecodedFrameStretchedAndClosingTurnsVideoOff)
     EXPECT_EQ(manager.GetStatus().MessageCount, 2);
     EXPECT_EQ(manager.GetStatus().FrameNumber, 5);
 
-    for (int i = 0; i < 500 && dlg.GetWindowText() != "Video Frame 5"; ++i) {
-        dlg.OnTimer(DlgVideoFrame::TimerId);
-        Application::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(dlg.GetWindowText(), "Video Frame 5");
+    // The decoder thread turns the frame into pixels; the window's timer shows them.
+    ASSERT_TRUE(platform::testing::WaitFor([&] { return dlg.GetWindowText() == "Video Frame 5"; },
+                                           platform::testing::kEventBound, [&] {
+                                               dlg.OnTimer(DlgVideoFrame::TimerId);
+                                               Application::PumpMessages();
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                           }))
+        << dlg.GetWindowText();
     for (int i = 0; i < 3; ++i)
         Application::PumpMessages();
 

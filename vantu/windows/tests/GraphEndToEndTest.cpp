@@ -18,6 +18,7 @@
 #include "platform/testing/TestFolder.h"
 #include "vantu/tests/VantuSettingsFiles.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(GraphEndToEnd, Child)
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(sheet->SelectPageByCaption("Graph"), 1);
         ASSERT_TRUE(Application::PumpUntil([&] { return page->HasWindow() && page->IsWindowVisible(); },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         ASSERT_TRUE(Application::PumpUntil([&] { return data.Connected() && command.Connected(); },
                                            std::chrono::seconds(30)));
 

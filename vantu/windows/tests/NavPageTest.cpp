@@ -10,6 +10,7 @@
 #include "core/acquisition/MessageProcessor.h"
 #include "vantu/windows/SetupNav.h"
 #include "vantu/windows/tests/PageStandSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,7 @@ TEST(NavPage, NavDataAndRawSentencesFromAPseudoTerminal)
     stand.input->SetSettings(s);
     stand.input->Start();
     const auto until = [](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            Application::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
-        return done();
+        return Application::PumpUntil(done, platform::testing::kEventBound);
     };
     ASSERT_TRUE(until([&] { return stand.input->Worker(0)->IsOpen(); }));
     pty.Write(navtest::WithChecksum("GPGLL,4916.45,N,12311.12,W,225444,A"));

@@ -9,6 +9,7 @@
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/tests/GraphPageTestSupport.h"
 #include "vantu/windows/tests/PageStandSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(PagesGallery, WizardLiveVideoGraphLogsAndQc)
                 int n = 0;
                 graph->FrequencyGraph()->GetTraceData(1, n);
                 return n == 4096;
-            }, std::chrono::seconds(20)));
+            }, platform::testing::kEventBound));
             graph->autoScaleRequests = 3;
             graph->UpdateTimeGraph();
             graph->UpdateFrequencyGraph();

@@ -6,6 +6,7 @@
 #include "platform/serial/ParallelPort.h"
 #include "vantu/PrintManager.h"
 #include "display/waterfall/SonarDataCache.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -197,8 +198,7 @@ TEST_F(PrintTest, BytesReachAFileStandingForLpt1)
         w.SetSettings(Enabled({100}));
         w.AddLine(DisplayLine(0, 1, 200));
         w.AddLine(DisplayLine(0, 2, 53));
-        for (int i = 0; i < 5000 && w.GetStatus().Sent < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)platform::testing::WaitFor([&] { return w.GetStatus().Sent >= 2; });
         EXPECT_EQ(w.GetStatus().Sent, 2);
         EXPECT_EQ(w.GetStatus().Waiting, 0);
     }
@@ -259,8 +259,7 @@ TEST_F(PrintTest, RegisterOutputStrobesEachByte)
             s.Port = 0x100; // stands for 0x378
             w.SetSettings(s);
             w.AddLine(DisplayLine(0, 1, 5));
-            for (int i = 0; i < 5000 && w.GetStatus().Sent + w.GetStatus().FailedOrDropped < 1; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            (void)platform::testing::WaitFor([&] { return w.GetStatus().Sent + w.GetStatus().FailedOrDropped >= 1; });
             EXPECT_EQ(w.GetStatus().Sent, c.sent) << c.method;
         }
         platform::serial::InstallPortRegisterFactory({});

@@ -36,6 +36,7 @@
 #include "vantu/windows/pages/CfgDisplay.h"
 #include "vantu/windows/pages/CfgSonar.h"
 #include "vantu/windows/pages/CfgStorage.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST(VantuEndToEnd, Child)
             auto* page = dynamic_cast<CfgCapture*>(sheet->GetActivePage());
             ASSERT_NE(page, nullptr);
             EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdQuality) == "55"; },
-                                               std::chrono::seconds(5)));
+                                               platform::testing::kEventBound));
             platform::ui::DialogDriver driver(*page);
             driver.Click(CfgCapture::IdBegin);
             EXPECT_EQ(VantuCapture().State(), JpegCapture::Acquiring);
@@ -197,7 +198,7 @@ TEST(VantuEndToEnd, Child)
             ASSERT_EQ(sheet->SelectPageByCaption("Capture"), 1);
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return page->GetDlgItemText(CfgCapture::IdStatus).starts_with("ACQUIRE Ping ");
-            }, std::chrono::seconds(5))) << page->GetDlgItemText(CfgCapture::IdStatus);
+            }, platform::testing::kEventBound)) << page->GetDlgItemText(CfgCapture::IdStatus);
             driver.Click(CfgCapture::IdEnd);
             EXPECT_EQ(VantuCapture().State(), JpegCapture::Idle) << VantuCapture().LastError();
             std::ifstream jpeg(folder / "LiveCapture.jpg", std::ios::binary);
@@ -206,7 +207,7 @@ TEST(VantuEndToEnd, Child)
             EXPECT_EQ(bytes[0], 0xFF);
             EXPECT_EQ(bytes[1], 0xD8);
             EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgCapture::IdStatus) == "IDLE "; },
-                                               std::chrono::seconds(5)));
+                                               platform::testing::kEventBound));
         }
         {
             // "Check Time" on the network page reaches the sonar as a
@@ -223,7 +224,7 @@ TEST(VantuEndToEnd, Child)
             };
             const int before = timeChecks();
             platform::ui::DialogDriver(*page).Click(SetupTelemetry::IdCheckTime);
-            EXPECT_TRUE(Application::PumpUntil([&] { return timeChecks() == before + 1; }, std::chrono::seconds(10)));
+            EXPECT_TRUE(Application::PumpUntil([&] { return timeChecks() == before + 1; }, platform::testing::kEventBound));
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return page->GetDlgItemText(SetupTelemetry::IdStatus).starts_with("Cmd:(X=");
             }, std::chrono::seconds(5))) << page->GetDlgItemText(SetupTelemetry::IdStatus);
@@ -246,19 +247,19 @@ TEST(VantuEndToEnd, Child)
             store.UnlockChannelParameters(0);
             EXPECT_TRUE(Application::PumpUntil([&] {
                 return platform::draw::FromQuad(waterfalls[0]->Plot().Palette()[255]) == platform::draw::RGB(255, 0, 0);
-            }, std::chrono::seconds(10)));
+            }, platform::testing::kEventBound));
         }
 
         // The periodic update sends the settings: subsystem 1 (number 20) pings at 5 per second.
         EXPECT_TRUE(Application::PumpUntil([&] { return !FirstWords(sonar, 124, 20).empty(); },
-                                           std::chrono::seconds(20)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(FirstWords(sonar, 124, 20).front(), 5000);
         // The sonar's pulse list reached the program.
         std::vector<std::string> pulses;
         EXPECT_TRUE(Application::PumpUntil([&] {
             SonarIF::Instance().GetPulseNames(pulses, 1);
             return !pulses.empty();
-        }, std::chrono::seconds(10)));
+        }, platform::testing::kEventBound));
 
         // Start-up opened the "Status And Control" sheet; "Control Panel"
         // hides and shows it. A ping rate typed on subsystem 1's tab and
@@ -274,14 +275,14 @@ TEST(VantuEndToEnd, Child)
         CfgSonar* page = sheet->GetSonarPage(1);
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(Application::PumpUntil([&] { return page->GetDlgItemText(CfgSonar::IdPingAt) == "5.00"; },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         platform::ui::DialogDriver pageDriver(*page);
         pageDriver.Retype(CfgSonar::IdPingAt, "7");
         pageDriver.PressKey(CfgSonar::IdPingAt, platform::ui::VK_RETURN);
         EXPECT_TRUE(Application::PumpUntil([&] {
             const auto words = FirstWords(sonar, 124, 20);
             return !words.empty() && words.back() == 7000;
-        }, std::chrono::seconds(10))) << "the page's ping rate reached the sonar";
+        }, platform::testing::kEventBound)) << "the page's ping rate reached the sonar";
 
         // A gain typed on display 0's tab reaches the live display record
         // that the display pipeline reads.
@@ -289,14 +290,14 @@ TEST(VantuEndToEnd, Child)
         auto* displayPage = dynamic_cast<CfgDisplay*>(sheet->GetActivePage());
         ASSERT_NE(displayPage, nullptr);
         EXPECT_TRUE(Application::PumpUntil([&] { return !displayPage->GetDlgItemText(CfgDisplay::IdGain).empty(); },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         platform::ui::DialogDriver displayDriver(*displayPage);
         displayDriver.Retype(CfgDisplay::IdGain, "63");
         displayDriver.PressKey(CfgDisplay::IdGain, platform::ui::VK_RETURN);
         EXPECT_EQ(DisplayParameterStore::Instance().GetChannelParameters(0).Gain, 63);
         EXPECT_TRUE(Application::PumpUntil([&] {
             return displayPage->GetDlgItemText(CfgDisplay::IdStatusLine).rfind("Ping:", 0) == 0;
-        }, std::chrono::seconds(10))) << "the newest ping of the display";
+        }, platform::testing::kEventBound)) << "the newest ping of the display";
 
         // "Record" on the "Disk" tab writes the sonar's pings into the first
         // record file of the default folder "C:", which is the drive's folder
@@ -309,7 +310,7 @@ TEST(VantuEndToEnd, Child)
         ASSERT_NE(disk, nullptr);
         platform::ui::DialogDriver diskDriver(*disk);
         EXPECT_TRUE(Application::PumpUntil([&] { return disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled(); },
-                                           std::chrono::seconds(10)));
+                                           platform::testing::kEventBound));
         EXPECT_EQ(storage.GetSettings().RecordDir, "C:");
         EXPECT_EQ(disk->GetDlgItemText(CfgStorage::IdRecordDir), "C:");
         diskDriver.Click(CfgStorage::IdRecord);
@@ -317,21 +318,21 @@ TEST(VantuEndToEnd, Child)
         const fs::path drive = folder / "drives" / "C";
         const fs::path recorded = drive / "SonarData000.qdx";
         EXPECT_TRUE(Application::PumpUntil([&] { return fs::exists(recorded) && fs::file_size(recorded) > 20000; },
-                                           std::chrono::seconds(20)));
+                                           platform::testing::kEventBound));
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::Recording; },
-                                           std::chrono::seconds(5)));
+                                           platform::testing::kEventBound));
         EXPECT_TRUE(Application::PumpUntil([&] {
             return disk->GetDlgItemText(CfgStorage::IdStatusLine).rfind("RECORD  File:", 0) == 0;
-        }, std::chrono::seconds(5))) << disk->GetDlgItemText(CfgStorage::IdStatusLine);
+        }, platform::testing::kEventBound)) << disk->GetDlgItemText(CfgStorage::IdStatusLine);
         EXPECT_FALSE(disk->GetDlgItem(CfgStorage::IdRecord).IsWindowEnabled());
         auto* mainFrame = dynamic_cast<CMainFrame*>(app.MainFrame());
         ASSERT_NE(mainFrame, nullptr);
         EXPECT_TRUE(Application::PumpUntil([&] { return mainFrame->MainStatusBar()->GetPaneText(3) == "R:000"; },
-                                           std::chrono::seconds(10)))
+                                           platform::testing::kEventBound))
             << "the main window shows the recording: " << mainFrame->MainStatusBar()->GetPaneText(3);
         diskDriver.Click(CfgStorage::IdStop);
         EXPECT_TRUE(Application::PumpUntil([&] { return storage.GetFileStatus().State == RecordFileStatus::IdleLive; },
-                                           std::chrono::seconds(5)));
+                                           platform::testing::kEventBound));
         record = storage.GetSettings();
         {
             // Whole messages back to back, each starting with the marker.
@@ -355,7 +356,7 @@ TEST(VantuEndToEnd, Child)
                 return std::string((std::istreambuf_iterator<char>(in)), {});
             };
             EXPECT_TRUE(Application::PumpUntil([&] { return text().find("Sensors: ") != std::string::npos; },
-                                               std::chrono::seconds(5)));
+                                               platform::testing::kEventBound));
             const std::string written = text();
             for (const char* line : {"=======: Line 7 north\n", "GPS    : ", " Mark 0\n", "Sonar0 : On 0 PingNum ",
                                      "Sonar1 : On ", "Sonar2 : On 0 PingNum ", "\n   ADC : Delay  0 Depth 500 Decimation 1 1 ",
@@ -375,7 +376,7 @@ TEST(VantuEndToEnd, Child)
         EXPECT_TRUE(Application::PumpUntil([&] {
             const auto words = FirstWords(sonar, 120, 20);
             return !words.empty() && words.back() == 1;
-        }, std::chrono::seconds(10)));
+        }, platform::testing::kEventBound));
 
         // The close box: saves into the settings file, then the exit sequence.
         platform::ui::DialogDriver(*app.MainFrame()).Close();
@@ -384,15 +385,15 @@ TEST(VantuEndToEnd, Child)
         EXPECT_TRUE(Application::PumpUntil([&] {
             const auto words = FirstWords(sonar, 120, 20);
             return !words.empty() && words.back() == 0;
-        }, std::chrono::seconds(10))) << "the stop reached the sonar";
+        }, platform::testing::kEventBound)) << "the stop reached the sonar";
         EXPECT_EQ(links.CommandHub().GetState(), nerivade::MessageProcessor::Ended);
         EXPECT_EQ(links.DataHub().GetState(), nerivade::MessageProcessor::Ended);
         EXPECT_EQ(ApplicationModules::Instance().GetRunningCounter(), 0);
         EXPECT_EQ(platform::profile::ApplicationProfile(), ".\\temp.ini");
-        EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, platform::testing::kEventBound));
     }
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(Application::PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, platform::testing::kEventBound))
         << ProcessThreadCount() << " threads, " << threadsBefore << " before";
     const std::string saved = (folder / "VantuDefaults.Qnf").string();
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");

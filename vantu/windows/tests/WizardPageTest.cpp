@@ -11,6 +11,7 @@
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/SetupWizard.h"
 #include "vantu/windows/tests/PageStandSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST(WizardPage, CollectingSshDataPingsItAloneShowsItAndRecords)
     EXPECT_EQ(s.storage.GetSettings().Mode, StorageSettings::Stopped);
     EXPECT_TRUE(s.wizard->RecordingPending());
     EXPECT_TRUE(Application::PumpUntil([&] { return s.storage.GetSettings().Mode == StorageSettings::Record; },
-                                       std::chrono::seconds(10)));
+                                       platform::testing::kEventBound));
     const StorageSettings st = s.storage.GetSettings();
     EXPECT_EQ(st.RecordDir, "c:\\.");
     EXPECT_EQ(st.RecordFile, "DiagData_");

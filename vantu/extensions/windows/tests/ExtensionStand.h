@@ -11,6 +11,7 @@
 #include "vantu/tests/FixtureLinks.h"
 #include "vantu/tests/VantuTestSupport.h"
 #include "vantu/windows/CfgSheet.h"
+#include "platform/testing/Wait.h"
 
 #include <chrono>
 #include <functional>
@@ -23,7 +24,7 @@ using nerivade::FixtureSonar;
 
 inline bool Pump(const std::function<bool()>& done)
 {
-    return platform::ui::Application::PumpUntil(done, std::chrono::seconds(10));
+    return platform::ui::Application::PumpUntil(done, platform::testing::kEventBound);
 }
 
 // Links to a fixture sonar, a sheet and a displays manager of the test's own.

@@ -12,6 +12,7 @@
 #include "vantu/windows/pages/SetupPage.h"
 
 #include "core/windows/pages/tests/ScriptedChooser.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -506,7 +507,7 @@ TEST(PageFramework, SetupDialogRefreshesItselfAndStoresSpinsAtItsRefresh)
     r.number = 42;
     owner.Set(r);
     EXPECT_TRUE(Application::PumpUntil([&] { return dialog.GetDlgItemText(IdInt) == "42"; },
-                                       std::chrono::seconds(10)));
+                                       platform::testing::kEventBound));
     // A spin is stored by the next refresh, not before.
     dialog.KillTimer(SetupDialog::RefreshTimer);
     dialog.SetDlgItemText(IdInt, "43");

@@ -18,6 +18,7 @@
 #include "vantu/windows/pages/CfgStorage.h"
 
 #include "core/windows/pages/tests/ScriptedChooser.h"
+#include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -100,15 +101,12 @@ protected:
     // Polls the page, the tick count moving 500 ms a poll, until `done`.
     bool PollUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 400; ++i) {
-            if (done())
-                return true;
+        return platform::testing::WaitFor(done, platform::testing::kEventBound, [this] {
             now += 500;
             page->Poll();
             Application::PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        });
     }
     void ChooseFiles(std::vector<std::string> names)
     {
