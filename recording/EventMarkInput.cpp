@@ -57,12 +57,14 @@ void EventMarkInput::Watch()
         const unsigned events = port_->WaitEvent(platform::serial::kEventRing, EventSliceMs);
         if ((events & platform::serial::kEventRing) == 0)
             continue;
-        ++ringEvents_;
         const std::uint32_t now = platform::clock::TickCount();
         if (now - lastPulseTick_ > MinimumSpacingMs) {
             ++pulses_;
             lastPulseTick_ = now;
         }
+        // Counted once judged: a caller that saw the count move sees the
+        // pulse the event gave, if any.
+        ++ringEvents_;
     }
 }
 

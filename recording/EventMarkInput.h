@@ -38,7 +38,7 @@ public:
     // Ends the watcher and closes the port.
     void Stop();
     bool IsWatching() const { return thread_.joinable(); }
-    // Ring events the watcher has seen, accepted or not.
+    // Ring events the watcher has seen and judged, accepted or not.
     std::int32_t RingEventsSeen() const { return ringEvents_.load(); }
 
     // The polled variant, for lines without events: reads the ring-indicator

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,7 +32,11 @@ public:
         int type, channel, commandType, subsystem;
         std::vector<std::uint8_t> payload;
     };
-    int GetConnectionCounter() const override { return counter.load(); }
+    int GetConnectionCounter() const override {
+        std::lock_guard lock(mutex_);
+        ++looks_[std::this_thread::get_id()];
+        return counter.load();
+    }
     int SendCommand(const void* payload, int length, int messageType, int channel, int commandType,
                     int subsystem) override {
         const auto* p = static_cast<const std::uint8_t*>(payload);
@@ -48,11 +53,24 @@ public:
         std::lock_guard lock(mutex_);
         return sent_.size();
     }
+    // How often each worker looked at the link's state.
+    std::map<std::thread::id, int> Looks() const {
+        std::lock_guard lock(mutex_);
+        return looks_;
+    }
+    // Every worker that had looked by `before` has looked again since.
+    bool LookedAgain(const std::map<std::thread::id, int>& before) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& [worker, looks] : before)
+            if (looks_.at(worker) <= looks) return false;
+        return true;
+    }
     std::atomic<int> counter {1};
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<Sent> sent_;
+    mutable std::map<std::thread::id, int> looks_;
 };
 
 SonarMessage* FromSonar(std::uint16_t type, std::uint8_t commandType, std::uint8_t channel, const std::string& bytes) {
@@ -126,9 +144,15 @@ TEST(RemoteSerialRelayTest, BytesBothWaysBetweenALocalLineAndALogicalPort) {
     EXPECT_EQ(controller->WorkerCount(), 2);
     ASSERT_TRUE(WaitFor([&] { return controller->LineOpen(0) && controller->LineOpen(1); }));
 
-    // With the command link down, what the local line sends is dropped.
-    pty.Write("lost");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // With the command link down, what a local line sends is dropped. The
+    // worker judges bytes by the link's state once it has them in hand: when
+    // it has taken them and every worker has looked at the link since, the
+    // bytes were judged while the link was down.
+    ASSERT_TRUE(WaitFor([&] { return link.Looks().size() == 2u; })) << "both workers at work";
+    fake->Feed("lost");
+    ASSERT_TRUE(WaitFor([&] { return fake->Unread() == 0; }));
+    const auto looks = link.Looks();
+    ASSERT_TRUE(WaitFor([&] { return link.LookedAgain(looks); }));
     EXPECT_EQ(link.SentCount(), 0u);
     link.counter = 1;
     pty.Write("abc");

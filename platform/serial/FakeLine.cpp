@@ -196,6 +196,11 @@ bool FakeLine::IsOpen() const {
     return open_;
 }
 
+std::size_t FakeLine::Unread() const {
+    std::lock_guard lock(mutex_);
+    return input_.size();
+}
+
 int FakeLine::OpenCount() const {
     std::lock_guard lock(mutex_);
     return opens_;

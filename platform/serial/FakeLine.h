@@ -35,6 +35,7 @@ public:
     void FeedErrors(unsigned errors);      // framing, parity, overrun (kError*)
     void SetModemLines(unsigned status);   // kModem*; changes raise their events
     void PulseRing();                      // ring indicator on, then off
+    std::size_t Unread() const;            // bytes fed that the port has not read yet
     std::string TakeWritten();             // the bytes written so far, cleared
     std::vector<Output> TakeOutput();      // bytes and breaks in order, cleared
     // Waits until at least `bytes` bytes were written since the last take.

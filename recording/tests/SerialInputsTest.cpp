@@ -124,7 +124,6 @@ TEST(EventMarkInput, PulsesCloserThanTwoAndAHalfSecondsCountOnce)
             const int seen = input.RingEventsSeen();
             line->PulseRing();
             ASSERT_TRUE(WaitFor([&] { return input.RingEventsSeen() > seen; }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2 * EventMarkInput::EventSliceMs));
         };
         pulse();
         clock.AdvanceMs(1000);

@@ -6,6 +6,7 @@
 #include "recording/StoragePlayback.h"
 #include "recording/tests/RecordingTestSupport.h"
 #include "recording/tests/SegyTestFiles.h"
+#include "platform/testing/Wait.h"
 
 namespace nerivade {
 namespace {
@@ -33,23 +34,34 @@ class StoragePlaybackTest : public ::testing::Test {
     s.PlaybackMode = kPlay;
     store_.SetSettings(s);
   }
-  // Waits (bounded) until the playback reached its end or gave up.
+  // Waits (bounded) until the playback reached its end or gave up, and the
+  // hub has handed on what it posted.
   void WaitForEnd() {
-    for (int i = 0; i < 400; ++i) {
-      if (store_.GetSettings().PlaybackMode == kEndOfFile || store_.GetFileStatus().PlaybackStatus == 3) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the hub works off what was posted
+    EXPECT_TRUE(platform::testing::WaitFor([&] {
+      return store_.GetSettings().PlaybackMode == kEndOfFile || store_.GetFileStatus().PlaybackStatus == 3;
+    }));
+    WorkedOff();
   }
-  // The played messages, without the played-file name messages.
+  // The hub hands messages on in the order they were posted: once a marker
+  // posted now has come through, so has everything posted before it.
+  void WorkedOff() {
+    const std::size_t markers = Markers();
+    ASSERT_EQ(hub_.Post(test::Block(test::MakeMessage(kMarkerType, 0, 0, {})), MessageSourceRecording, 0), 0);
+    EXPECT_TRUE(platform::testing::WaitFor([&] { return Markers() > markers; }));
+  }
+  std::size_t Markers() { return test::OfType(capture_.Messages(), kMarkerType).size(); }
+  // The played messages, without the played-file name messages and the markers.
   std::vector<Bytes> Played() {
     std::vector<Bytes> out;
     for (const Bytes& m : capture_.Messages()) {
       SonarMessageHeader h;
-      if (h.Read(m) && h.messageType != MessageTypeBathy1047) out.push_back(m);
+      if (h.Read(m) && h.messageType != MessageTypeBathy1047 && h.messageType != kMarkerType) out.push_back(m);
     }
     return out;
   }
+
+  // A type of no meaning to the hub or the recorder.
+  static constexpr std::uint16_t kMarkerType = 60000;
 
   test::TempFolder folder_;
   test::TestServices services_;
@@ -201,12 +213,11 @@ TEST_F(StoragePlaybackTest, SegyFilesOfOtherWritersPlayOrSayWhy) {
     const std::size_t captured = capture_.Messages().size();
     const std::uint32_t problems = store_.GetFileStatus().PlaybackProblemCount;
     Play(name);
-    for (int i = 0; i < 400; ++i) {
-      if (store_.GetSettings().PlaybackMode == kEndOfFile || store_.GetFileStatus().PlaybackProblemCount != problems)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    EXPECT_TRUE(platform::testing::WaitFor([&] {
+      return store_.GetSettings().PlaybackMode == kEndOfFile || store_.GetFileStatus().PlaybackProblemCount != problems;
+    }));
     capture_.WaitFor(captured + 1 + static_cast<std::size_t>(row.traces));  // the file's name message too
+    WorkedOff();
     const std::vector<Bytes> all = Played();
     const std::vector<Bytes> played(all.begin() + static_cast<long>(before), all.end());
     const RecordingStatus status = store_.GetFileStatus();
@@ -263,8 +274,8 @@ TEST_F(StoragePlaybackTest, SegyHeadersAreSearchedForBlockByBlock) {
 
   test::WriteFile(folder_.File("noise.sgy"), Bytes(3u << 20, 0x5A));
   Play("noise.sgy");
-  for (int i = 0; i < 800 && store_.GetFileStatus().PlaybackProblem.empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(platform::testing::WaitFor([&] { return !store_.GetFileStatus().PlaybackProblem.empty(); }));
+  WorkedOff();
   const RecordingStatus status = store_.GetFileStatus();
   EXPECT_NE(status.PlaybackProblem.find("noise.sgy: not a SEG-Y file"), std::string::npos) << status.PlaybackProblem;
   EXPECT_EQ(status.PlaybackStatus, 3);

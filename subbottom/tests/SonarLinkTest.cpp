@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace subbottom::test {
 namespace {
 
@@ -84,7 +86,16 @@ TEST(SubBottomSonarLink, TheFixtureSonarSeesTheCommandsAndAnswers)
         // Let the replies' own sends settle before counting.
         ASSERT_TRUE(WaitFor([&] { return links.CommandHub().GetQueueCount() == 0; }));
         controller.Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // What the update sent has reached the sonar once a keep-alive sent
+        // after it has: the link sends in order.
+        const std::uint8_t word[4] = {0xAF, 0x5E, 0, 0};
+        ASSERT_EQ(links.SendCommand(word, 4, 41, 0, 1, 0, vantu::NetworkLinks::OwnCommandSource), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto all = sonar.Commands();
+            return std::any_of(all.begin(), all.end(), [](const auto& m) {
+                return m.type == 41 && m.payload.size() >= 4 && nerivade::LeReadI32(m.payload, 0) == 0x5EAF;
+            });
+        }));
 
         // One changed field: its command and the two rate queries.
         std::size_t mark = sonar.Commands().size();
