@@ -113,8 +113,12 @@ TEST(NavPage, NavDataAndRawSentencesFromAPseudoTerminal)
     s.LatLonSource = NavigationSettings::PositionGLL;
     stand.input->SetSettings(s);
     stand.input->Start();
+    // A look every 20 ms of the event loop: the sentences below are written
+    // at the pace of the looks.
     const auto until = [](const std::function<bool()>& done) {
-        return Application::PumpUntil(done, platform::testing::kEventBound);
+        return platform::testing::WaitFor(done, platform::testing::kEventBound, [] {
+            Application::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+        });
     };
     ASSERT_TRUE(until([&] { return stand.input->Worker(0)->IsOpen(); }));
     pty.Write(navtest::WithChecksum("GPGLL,4916.45,N,12311.12,W,225444,A"));
