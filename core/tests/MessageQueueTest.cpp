@@ -118,7 +118,7 @@ TEST(MessageQueue, PostAndWaitReturnsTheConsumersResultForItsEntry)
         }));
     }
     for (int i = 1; i <= 4; ++i) {
-        ASSERT_EQ(posts[i - 1].wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(posts[i - 1].wait_for(platform::testing::kEventBound), std::future_status::ready);
         EXPECT_EQ(posts[i - 1].get(), i * 100 + 7);
     }
     stop = true;
@@ -249,7 +249,7 @@ TEST(MessageQueue, StopEndsABlockingPutWhoseEntryWasNeverPopped)
     EXPECT_EQ(post.wait_for(20ms), std::future_status::timeout) << "waits for the consumer";
 
     MessageQueueStop(q.get());
-    ASSERT_EQ(post.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(post.wait_for(platform::testing::kEventBound), std::future_status::ready);
     EXPECT_EQ(post.get(), -1);
     // The entry stays queued with its data; a late pop is still safe.
     EXPECT_EQ(MessageQueueCount(q.get()), 1u);
@@ -270,7 +270,7 @@ TEST(MessageQueue, StopEndsABlockingPutWaitingForRoom)
     auto post = std::async(std::launch::async, [&] { return MessageQueuePostAndWait(q.get(), 1, 2, &block); });
     EXPECT_EQ(post.wait_for(150ms), std::future_status::timeout) << "retries while full";
     MessageQueueStop(q.get());
-    ASSERT_EQ(post.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(post.wait_for(platform::testing::kEventBound), std::future_status::ready);
     EXPECT_EQ(post.get(), -2);
     EXPECT_EQ(MessageQueueCount(q.get()), 1u);
 }
@@ -281,7 +281,7 @@ TEST(MessageQueue, FreeWakesABlockingPutBeforeReleasingTheQueue)
     auto post = std::async(std::launch::async, [q] { return MessageQueuePostAndWait(q, 1, 0, nullptr); });
     ASSERT_TRUE(platform::testing::WaitFor([q] { return MessageQueueCount(q) == 1; }));
     MessageQueueFree(q);
-    ASSERT_EQ(post.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(post.wait_for(platform::testing::kEventBound), std::future_status::ready);
     EXPECT_EQ(post.get(), -1);
 }
 

@@ -43,9 +43,9 @@ namespace pp = platform::process;
 using namespace std::chrono_literals;
 
 // How long a program asked to end is waited for (it takes well under a
-// second here, sanitizers and all; one that asks where to save, or keeps
-// recording, never ends).
-constexpr std::chrono::seconds kEndBound{5};
+// second here, sanitizers and all, though a loaded machine can hold it up
+// for seconds; one that asks where to save, or keeps recording, never ends).
+constexpr std::chrono::milliseconds kEndBound = platform::testing::kEventBound;
 
 using platform::testing::WaitFor;
 
@@ -224,7 +224,7 @@ TEST_P(EndOnRequest, EndsWithinSecondsSavedAndItsRecordWhole)
     ASSERT_TRUE(id);
     // Asked to end whatever happens, so that no program outlives the test.
     const bool caught = platform::testing::WaitUntilTerminationIsCaught(*id, 60s);
-    const bool recording = WaitFor([&] { return BytesUnder(record) > 100000; }, 120s);
+    const bool recording = WaitFor([&] { return BytesUnder(record) > 100000; }, 120s, 20ms);
     pp::AskProgramToEnd(*id);
     // The end is waited for, within a bound: a program that asked where to
     // save, or kept its links and went on recording, would still run.
@@ -241,7 +241,7 @@ TEST_P(EndOnRequest, EndsWithinSecondsSavedAndItsRecordWhole)
     fs::current_path(platform::testing::ProcessFolder());
     ASSERT_TRUE(caught) << "SIGTERM is not caught";
     ASSERT_TRUE(recording) << "no recording";
-    ASSERT_TRUE(status) << "still running " << kEndBound.count() << " s after SIGTERM";
+    ASSERT_TRUE(status) << "still running " << std::chrono::duration_cast<std::chrono::seconds>(kEndBound).count() << " s after SIGTERM";
     EXPECT_EQ(*status, 0);
 
     const std::string settings = (run / current).string();
@@ -267,7 +267,7 @@ TEST(EndOnRequestBox, ASecondContactbookEndsWhileItsBoxIsUp)
     const auto first = pp::StartProgram(CONTACTBOOK_PROGRAM);
     ASSERT_TRUE(first);
     // The first holds its place once its title is in the registry.
-    const bool firstUp = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s);
+    const bool firstUp = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s, 20ms);
     const auto second = firstUp ? pp::StartProgram(CONTACTBOOK_PROGRAM) : std::nullopt;
     const bool caught = second && platform::testing::WaitUntilTerminationIsCaught(*second, 60s);
     std::optional<int> status;
@@ -284,7 +284,7 @@ TEST(EndOnRequestBox, ASecondContactbookEndsWhileItsBoxIsUp)
     fs::current_path(platform::testing::ProcessFolder());
     ASSERT_TRUE(firstUp);
     ASSERT_TRUE(caught);
-    EXPECT_TRUE(status) << "still in its box " << kEndBound.count() << " s after SIGTERM";
+    EXPECT_TRUE(status) << "still in its box " << std::chrono::duration_cast<std::chrono::seconds>(kEndBound).count() << " s after SIGTERM";
     EXPECT_TRUE(firstStatus);
 }
 
@@ -304,7 +304,7 @@ TEST(EndOnRequestZoom, TheMappersHalfKilometreComesBack)
     ASSERT_TRUE(id);
     const bool caught = platform::testing::WaitUntilTerminationIsCaught(*id, 60s);
     // Up once its title is in the registry.
-    const bool up = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s);
+    const bool up = WaitFor([&] { return !FilesUnder(folder / "registry").empty(); }, 60s, 20ms);
     pp::AskProgramToEnd(*id);
     std::optional<int> status = pp::WaitForProgram(*id, kEndBound);
     if (!status) {
