@@ -519,7 +519,7 @@ TEST(SocketIOManager, FailedSocketStartUpShowsItsBoxAndEndsTheProgram)
         SocketIOManager manager;
         manager.SetSocketStartup(c.startup);
         manager.StartThread();
-        ASSERT_TRUE(boxes.WaitForBoxes(1, std::chrono::seconds(10)));
+        ASSERT_TRUE(boxes.WaitForBoxes(1, platform::testing::kEventBound));
         ASSERT_TRUE(WaitFor([&] { return boxes.ExitCodes().size() == 1; }));
         manager.StopThread();
         ASSERT_EQ(boxes.Boxes().size(), 1u);

@@ -205,7 +205,7 @@ TEST(RemoteSerialRelayTest, BytesBothWaysBetweenALocalLineAndALogicalPort) {
     relay.SetLogicalPort(1, 6);
     ASSERT_EQ(hub.Post(FromSonar(2003, 2, 6, ""), 2, 0), 0);
     ASSERT_EQ(hub.Post(FromSonar(2000, 2, 6, "after"), 2, 0), 0);
-    ASSERT_TRUE(fake->WaitWritten(5, 3000));
+    ASSERT_TRUE(fake->WaitWritten(5, static_cast<int>(platform::testing::kEventBound.count())));
     EXPECT_EQ(fake->BreaksSent(), 1);
     const auto out = fake->TakeOutput();
     ASSERT_EQ(out.size(), 2u);

@@ -55,7 +55,9 @@ struct RegisterLog : ps::PortRegisters {
     std::shared_ptr<Shared> shared;
 };
 
-bool ReadLineWithin(nerivade::NavigationPort& port, std::string& line, int attempts = 100)
+// A line within `attempts` reads of the port's 100 ms each: by default about
+// the tests' event bound, a few for a look that nothing comes.
+bool ReadLineWithin(nerivade::NavigationPort& port, std::string& line, int attempts = 300)
 {
     for (int i = 0; i < attempts; ++i)
         if (port.ReadLine(line))

@@ -85,7 +85,7 @@ TEST(MessageBoxes, RecorderAnswersFromItsScriptOnAnyThreadAndRestoresTheHandlerB
       workerAnswer = pp::MessageBox("Create it?", "Folder not found", pp::MB_YESNO | pp::MB_ICONQUESTION);
       pp::MessageBoxThenExit("Memory Allocation Error", "Out of Memory", pp::MB_OK | pp::MB_ICONSTOP, -888);
     });
-    ASSERT_TRUE(boxes.WaitForBoxes(2, 10s));
+    ASSERT_TRUE(boxes.WaitForBoxes(2, platform::testing::kEventBound));
     worker.join();
     EXPECT_EQ(workerAnswer, pp::IDNO);
     const auto seen = boxes.Boxes();
