@@ -122,8 +122,11 @@ TEST(NerivadeEndToEnd, OneType)
         }, std::chrono::seconds(30));
         EXPECT_TRUE(up) << "command " << status.command.connectionCounter << " data " << status.data.connectionCounter
                         << " in " << status.data.messagesIn;
-        EXPECT_GE(sonar.CommandConnections(), 1);
-        EXPECT_GE(sonar.DataConnections(), 1);
+        // The program's link is up once its connect is through; the sonar
+        // counts the connection once it has accepted it, which may come after.
+        EXPECT_TRUE(Application::PumpUntil([&] { return sonar.CommandConnections() >= 1 && sonar.DataConnections() >= 1; },
+                                           platform::testing::kEventBound))
+            << "command " << sonar.CommandConnections() << " data " << sonar.DataConnections();
         // The display window fills the frame and drives its periodic update;
         // on the side-scan types the sonar's lines reach the waterfalls.
         CSubBottomWindow* display = app.DisplayWindow();
@@ -202,6 +205,8 @@ TEST(NerivadeEndToEnd, OneType)
         EXPECT_TRUE(Application::PumpUntil([&] { return !app.MainFrame()->HasWindow(); }, std::chrono::seconds(30)));
         EXPECT_EQ(app.Modules().GetRunningCounter(), 0);
         EXPECT_FALSE(platform::process::WindowTitleRegistry::IsRegistered(row.windowTitle));
+        // The sonar reads on its own thread: the switch-off may reach it after the end.
+        EXPECT_TRUE(platform::testing::WaitFor([&] { return sonar.ReceivedCount(120) > offBefore; }));
         EXPECT_EQ(sonar.ReceivedCount(120), offBefore + 1);
         int subsystem = -1;
         EXPECT_EQ(sonar.LastPayload(120, &subsystem), (std::vector<std::uint8_t>{0, 0, 0, 0}));

@@ -136,7 +136,8 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     ASSERT_TRUE(Application::PumpUntil([&] { return frame->PaneText(2) == "NET:ON"; }, platform::testing::kEventBound));
     EXPECT_EQ(frame->PaneText(1), "GPS:OFF");
     EXPECT_EQ(p.manager.GetRunningCounter(), 1);
-    EXPECT_GE(sonar.ReceivedCount(1101), 1) << "the settings went to the sonar";
+    EXPECT_TRUE(Application::PumpUntil([&] { return sonar.ReceivedCount(1101) >= 1; }, platform::testing::kEventBound))
+        << "the settings went to the sonar";
 
     // Pinging on through the tool bar's command.
     frame->SendCommand(ID_SONAR_ON);

@@ -466,7 +466,11 @@ TEST_F(ThermalPrinterTest, ThePrinterThreadPrintsAndIsJoinedAtStop)
     out.SetSettings(0, s);
     for (std::uint32_t n = 1; n <= 5; ++n)
         out.OnPing(Ping(n, 0, 40));
-    (void)platform::testing::WaitFor([&] { return out.GetPrinterStatus(0)[4] >= 5; });
+    // A line counts as printed a moment before it stops counting as waiting.
+    (void)platform::testing::WaitFor([&] {
+        const std::array<int, 7> s = out.GetPrinterStatus(0);
+        return s[4] + s[6] >= 5 && s[5] == 0;
+    });
     const std::array<int, 7> status = out.GetPrinterStatus(0);
     EXPECT_EQ(status[4], 5) << "printed";
     EXPECT_EQ(status[5], 0) << "waiting";

@@ -198,7 +198,8 @@ TEST_F(PrintTest, BytesReachAFileStandingForLpt1)
         w.SetSettings(Enabled({100}));
         w.AddLine(DisplayLine(0, 1, 200));
         w.AddLine(DisplayLine(0, 2, 53));
-        (void)platform::testing::WaitFor([&] { return w.GetStatus().Sent >= 2; });
+        // A line counts as sent a moment before it stops counting as waiting.
+        (void)platform::testing::WaitFor([&] { return w.GetStatus().Sent >= 2 && w.GetStatus().Waiting == 0; });
         EXPECT_EQ(w.GetStatus().Sent, 2);
         EXPECT_EQ(w.GetStatus().Waiting, 0);
     }
@@ -287,10 +288,15 @@ TEST_F(PrintTest, AStalledPrinterDropsLinesInsteadOfWaiting)
         w.SetSettings(s);
         for (std::uint32_t ping = 1; ping <= 60; ++ping)
             w.AddLine(DisplayLine(0, ping, 100));
-        const PrinterStatus st = w.GetStatus();
+        // Every line is waiting, sent or dropped; while a line is being sent
+        // the counts move one after another, so a look may fall between them.
+        PrinterStatus st = w.GetStatus();
+        EXPECT_TRUE(platform::testing::WaitFor([&] {
+            st = w.GetStatus();
+            return st.Waiting + st.Sent + st.FailedOrDropped == 60;
+        })) << st.Waiting << " waiting, " << st.Sent << " sent, " << st.FailedOrDropped << " dropped";
         EXPECT_GT(st.FailedOrDropped, 0);
         EXPECT_LE(st.Waiting, PrintWorker::QueueLines);
-        EXPECT_EQ(st.Waiting + st.Sent + st.FailedOrDropped, 60);
     }
     platform::serial::SetParallelPortDevice(2, "");
 }
