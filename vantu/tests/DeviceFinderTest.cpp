@@ -4,7 +4,6 @@
 #include "core/LittleEndian.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketSet.h"
-#include "platform/testing/Wait.h"
 #include "tools/SeafloorSonar.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +35,11 @@ using test::FakeDevices;
 
 bool IsQuery(const std::vector<std::uint8_t>& d) { return d == DeviceFinder::Query(); }
 
-// A search ends a quiet time after its last news, so the quiet time bounds
-// how long the answers may take on a loaded machine (and how long every
-// search that ends on it lasts); one that fills the list ends at once.
 DeviceFinder LoopbackFinder()
 {
     DeviceFinder finder;
     finder.SetDestination(net::LoopbackIp);
-    finder.SetTiming({3000, 50, static_cast<int>(platform::testing::kEventBound.count())});
+    finder.SetTiming(test::LoopbackSearchTiming());
     return finder;
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/net/Socket.h"
 #include "platform/net/SocketSet.h"
+#include "platform/testing/Wait.h"
+#include "vantu/DeviceFinder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +16,15 @@
 namespace vantu::test {
 
 namespace net = platform::net;
+
+// The timing of a search of these devices. A search ends a quiet time after
+// its last news, so the quiet time bounds how long the answers may take on a
+// loaded machine (and how long every search that ends on it lasts); one that
+// fills the list ends at once.
+inline DeviceFinder::Timing LoopbackSearchTiming()
+{
+    return {3000, 50, static_cast<int>(platform::testing::kEventBound.count())};
+}
 
 // A device on the loopback address: it listens on the search port, answers
 // each datagram with what the test's script gives back (sent to the port

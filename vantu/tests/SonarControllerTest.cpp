@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantu::test {
 namespace {
 
@@ -88,6 +90,16 @@ TEST(VantuSonarController, SettingsReachTheSonarAsExactCommands)
 
         // Only SonarOn changes: one 120 and the two rate requests.
         ASSERT_TRUE(WaitFor([&] { return commandSonar.CountReceived(124, 1) >= 3; }));
+        // What was sent before has reached the sonar once a keep-alive sent
+        // after it has: the link sends in order.
+        const std::uint8_t word[4] = {0xAF, 0x5E, 0, 0};
+        ASSERT_EQ(links.SendCommand(word, 4, 41, 0, 1, 0, NetworkLinks::OwnCommandSource), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto all = commandSonar.ReceivedMessages();
+            return std::any_of(all.begin(), all.end(), [](const FixtureSonar::Received& m) {
+                return m.header.messageType == 41 && m.payload.size() >= 4 && LeReadI32(m.payload, 0) == 0x5EAF;
+            });
+        }));
         const std::size_t before = commandSonar.ReceivedMessages().size();
         sub = sonar.GetSettings(0);
         sub.SonarOn = 1;

@@ -305,10 +305,14 @@ TEST_F(MainDialog, MeasurementsWindowBesideTheDialog)
     mensurationDisplay* view = dialog_.Measurements();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsWindowVisible());
-    // The View item is ticked while its window shows; the others not.
+    // The View item is ticked while its window shows; the others not. (The
+    // dialog's first tick opens the target information beside it too, early
+    // or late: each item is judged by its own window.)
     const auto ticked = [&](int id) { return (dialog_.GetMenu().GetMenuState(id) & platform::ui::MF_CHECKED) != 0; };
+    const auto shows = [](const platform::ui::Dialog* v) { return v != nullptr && v->HasWindow() && v->IsWindowVisible(); };
     EXPECT_TRUE(ticked(ID_VIEW_MEASUREMENTS));
-    EXPECT_FALSE(ticked(ID_VIEW_TARGET_INFORMATION));
+    EXPECT_EQ(ticked(ID_VIEW_TARGET_INFORMATION), shows(dialog_.TargetInformation()));
+    EXPECT_EQ(ticked(ID_VIEW_NAVIGATION_OFFSETS), shows(dialog_.NavigationOffsets()));
     EXPECT_TRUE(DialogDriver(dialog_).ChooseMenuItem(ID_VIEW_MEASUREMENTS)); // chosen again: still shown
     EXPECT_TRUE(ticked(ID_VIEW_MEASUREMENTS));
     EXPECT_EQ(view->GetDlgItemText(1067), "NA");

@@ -154,11 +154,16 @@ TEST_F(SubBottomApp, RunsAgainstTheFixtureSonarAndStopsEverythingAtTheExit)
     frame->SendCommand(ID_EXIT_NO_SAVE);
     EXPECT_TRUE(p.app.ShutdownDone());
     EXPECT_EQ(p.app.ShutdownCommands(), 5);
-    const auto after = sonar.Commands();
+    // The sonar reads on its own thread: the last commands may reach it after the end.
     std::vector<std::pair<int, int>> sent;
-    for (std::size_t i = mark; i < after.size(); ++i)
-        if (after[i].type == 120 || after[i].type == 40)
-            sent.push_back({after[i].type, after[i].payload.empty() ? -1 : after[i].payload[0]});
+    (void)platform::testing::WaitFor([&] {
+        const auto after = sonar.Commands();
+        sent.clear();
+        for (std::size_t i = mark; i < after.size(); ++i)
+            if (after[i].type == 120 || after[i].type == 40)
+                sent.push_back({after[i].type, after[i].payload.empty() ? -1 : after[i].payload[0]});
+        return sent.size() >= 5;
+    });
     EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{120, 0}, {40, -1}, {40, -1}, {40, -1}, {40, -1}}));
     EXPECT_EQ(p.links.CommandHub().GetState(), nerivade::MessageProcessor::Ended);
     EXPECT_EQ(p.links.DataHub().GetState(), nerivade::MessageProcessor::Ended);

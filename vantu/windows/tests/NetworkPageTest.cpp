@@ -169,7 +169,7 @@ TEST(NetworkPage, SearchOverUdpAnsweredNoNoYesTakesTheThirdDevice)
     services.search = [&] {
         DeviceFinder finder;
         finder.SetDestination(net::LoopbackIp);
-        finder.SetTiming({300, 50, 5000});
+        finder.SetTiming(LoopbackSearchTiming());
         finder.Search(devices.Port());
         return finder.Devices();
     };
