@@ -74,6 +74,26 @@ function(suite_heavy_tests processors)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
+# suite_alone_tests(<test> ...)
+# Tests of the current folder whose subject is a program's own short read
+# time-out over a pseudo-terminal (a tenth of a second). The kernel passes a
+# pseudo-terminal's bytes on through worker threads of its own, which a
+# machine loaded by the other tests can keep waiting past that time-out, so
+# CTest runs each of these alone, after the others.
+function(suite_alone_tests)
+  if(NOT NERIVADE_TESTS)
+    return()
+  endif()
+  string(MD5 key "${ARGN}")
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/alone_tests_${key}.cmake")
+  set(text "")
+  foreach(t IN LISTS ARGN)
+    string(APPEND text "set_tests_properties([==[${t}]==] PROPERTIES RUN_SERIAL TRUE COST -1)\n")
+  endforeach()
+  file(WRITE "${file}" "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # suite_bench(<target> SOURCES ... [LIBS ...])
 function(suite_bench target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -17,3 +17,7 @@ if(TARGET tool_programs_scenario_tests)
     NERIVADESETUP_PROGRAM="$<TARGET_FILE:NerivadeSetup>")
 endif()
 
+# The two serial tools run their tests over pseudo-terminal cables.
+suite_alone_tests(
+  LinkCheckScenario.AboutRunTestAndExit
+  LinkCheckLoopMasterScenario.AboutRunStopAndExit)
