@@ -180,6 +180,8 @@ void StorageDataProcessor::ApplySettings()
         const bool keep = next.Mode == StorageSettings::PlaybackPaused
             || (next.Mode == StorageSettings::Playback && previousMode == StorageSettings::PlaybackPaused && !fileChanged);
         if (!keep) {
+            // A reason belongs to the file it was given for.
+            playbackProblem_.clear();
             CloseFiles();
             state_ = next.AcquireMode ? RecordFileStatus::IdlePlayback : RecordFileStatus::IdleLive;
             fileName_ = "----------";
@@ -212,7 +214,9 @@ void StorageDataProcessor::OpenFiles()
             burstStartMs_ = ClockMilliseconds();
             burstCount_ = 0;
         } else {
+            const int error = errno;
             state_ = RecordFileStatus::Failed;
+            RefusePlayback(std::string("cannot be opened: ") + std::strerror(error));
         }
     } else if (settings_.Mode == StorageSettings::Record) {
         OpenRecordFile();
@@ -314,6 +318,8 @@ void StorageDataProcessor::UpdateFileStatus()
     }
     s.FileIndex = fileIndex_;
     s.SettingsCount = appliedCount_;
+    s.PlaybackProblem = playbackProblem_;
+    s.PlaybackProblemCount = playbackProblemCount_;
     store_.SetFileStatus(s);
 }
 
@@ -545,7 +551,7 @@ void StorageDataProcessor::EndPlayback(int state, const char* why)
             why = "the file holds nothing to play";
     }
     if (why) {
-        Log().AddLine("PLAYBACK : " + settings_.PlaybackFile + ": " + why);
+        RefusePlayback(why);
         ++skips_;
     }
     if (file_)
@@ -553,6 +559,13 @@ void StorageDataProcessor::EndPlayback(int state, const char* why)
     file_ = nullptr;
     state_ = state;
     UpdateFileStatus();
+}
+
+void StorageDataProcessor::RefusePlayback(const std::string& why)
+{
+    playbackProblem_ = settings_.PlaybackFile + ": " + why;
+    ++playbackProblemCount_;
+    Log().AddLine("PLAYBACK : " + playbackProblem_);
 }
 
 void StorageDataProcessor::Skip(const char* why)

@@ -114,6 +114,9 @@ private:
     int ReadOne();
     bool ReadBytes(void* buffer, std::size_t n);
     void EndPlayback(int state, const char* why);
+    // The playback file is refused: the reason, with the file's name, goes
+    // to the event log and to the file status.
+    void RefusePlayback(const std::string& why);
     // Why the open playback file is another program's, or empty.
     std::string ForeignFile();
     void Skip(const char* why);
@@ -142,6 +145,8 @@ private:
     std::FILE* bathy_ = nullptr;
     int playbackFormat_ = -1; // -1 unknown, 1 messages, 0 bare payloads
     std::uint64_t playedFromFile_ = 0;
+    std::string playbackProblem_;
+    std::uint32_t playbackProblemCount_ = 0;
     std::uint64_t bytesWritten_ = 0;
     std::uint64_t bytesAtReopen_ = 0;
     nerivade::GatheredWrites gathered_;

@@ -57,6 +57,12 @@ struct RecordFileStatus {
     // (-1 before the first): a state reported with a count at or past that
     // of a request is the state after the request.
     std::int32_t SettingsCount = -1;
+    // Why the recorder refused the last playback file or ended it with
+    // nothing played, with the file's name, for the operator; the count
+    // moves with each new reason, so a page tells a new refusal from one it
+    // has shown already.
+    std::string PlaybackProblem;
+    std::uint32_t PlaybackProblemCount = 0;
     bool operator==(const RecordFileStatus&) const = default;
 };
 

@@ -195,8 +195,7 @@ void proppagePlayback::OnPlay()
 
 void proppagePlayback::StartWatchingProblems(bool chosenInDialog)
 {
-    problemsSeen_ = Storage().GetFileStatus().PlaybackProblemCount;
-    chosenInDialog_ = chosenInDialog;
+    refusals_.Start(Storage().GetFileStatus().PlaybackProblemCount, chosenInDialog);
     refusal_.clear();
 }
 
@@ -451,18 +450,7 @@ void proppagePlayback::Refused(const std::string& problem, bool visible, bool& s
     m_progressState = -1;
     PlaybackEnded(stop);
     // A box where the page cannot say it, or for a file just chosen.
-    if (chosenInDialog_ || !visible)
-        ShowProblemBox(problem);
-}
-
-void proppagePlayback::ShowProblemBox(const std::string& problem)
-{
-    // The box is modal: it opens after the display window's tick.
-    std::weak_ptr<int> alive = alive_;
-    Application::PostToUiThread([alive, problem] {
-        if (alive.lock())
-            platform::process::MessageBox(problem, "Playback", platform::process::MB_ICONERROR | platform::process::MB_OK);
-    });
+    refusals_.Tell(problem, visible);
 }
 
 void proppagePlayback::Refresh(bool visible)
@@ -498,9 +486,7 @@ void proppagePlayback::Refresh(bool visible)
     if (visible && status.PlaybackStatus != 5)
         m_playingFile = status.PlaybackFileName;
     const bool refused = m_progressState >= 0 && m_progressState < 2 && !status.PlaybackProblem.empty() &&
-                         status.PlaybackProblemCount != problemsSeen_;
-    if (refused)
-        problemsSeen_ = status.PlaybackProblemCount;
+                         refusals_.IsNews(status.PlaybackProblemCount);
     if (AnySonarOn()) {
         m_playState = kLockedOut;
     } else if (refused && m_progressState == 0 && status.PlaybackStatus == 3 && status.PlaybackOpenFailed) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "controlpages/windows/DisplaySetupPage.h"
+#include "core/windows/pages/PlaybackRefusals.h"
 #include "recording/RecordingStatus.h"
 #include "recording/StorageSettings.h"
 
@@ -86,7 +87,6 @@ private:
     void PlaybackEnded(bool& stop);
     void FileError(bool visible, const std::string& problem);
     void Refused(const std::string& problem, bool visible, bool& stop);
-    void ShowProblemBox(const std::string& problem);
     void StartWatchingProblems(bool chosenInDialog);
     void RunFileErrorChoice();
     void EnablePlaybackControls(int playState);
@@ -109,11 +109,9 @@ private:
     // The file chosen after "File Error": its own failure is told apart from
     // the report of the file that failed before it.
     std::string chosenAfterError_;
-    // The recorder's count of refusals when the playback started, whether
-    // the operator chose the file in a file dialog (a box then tells why it
-    // was refused), and the reason the stopped page keeps showing.
-    std::uint32_t problemsSeen_ = 0;
-    bool chosenInDialog_ = false;
+    // The recorder's refusals since the playback started, and the reason
+    // the stopped page keeps showing.
+    vantu::PlaybackRefusals refusals_;
     std::string refusal_;
     std::string boxBeforeChoice_;
     // Posted work finds the page gone through this token.

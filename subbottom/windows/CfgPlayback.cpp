@@ -2,6 +2,7 @@
 
 #include "core/windows/pages/ChangeCount.h"
 #include "core/windows/pages/PageExchange.h"
+#include "core/windows/pages/PlaybackRefusals.h"
 #include "platform/ui/CommonDialogs.h"
 #include "recording/RecordOrder.h"
 #include "subbottom/ModuleSeams.h"
@@ -216,9 +217,9 @@ void CfgPlayback::SheetTick()
     std::snprintf(numbers, sizeof numbers, "  %7.1f of %7.1f MB", st.playbackBytesRead * 0.000001,
                   st.playbackFileSize * 0.000001);
     // A refused file says why in place of the byte counts.
-    const bool refused = !st.playbackProblem.empty() && st.playbackState == 3;
-    const std::string line = std::string(StorageStateText(st.playbackState)) + "  File:" + st.playbackPath +
-                             (refused ? "  " + st.playbackProblem : std::string(numbers));
+    const bool refused = st.playbackState == 3;
+    const std::string line = vantu::RecorderStatusLine(StorageStateText(st.playbackState), st.playbackPath, numbers,
+                                                       refused ? st.playbackProblem : std::string());
     if (GetDlgItemText(IdStatusLine) != line)
         SetDlgItemText(IdStatusLine, line);
     const std::string queues = StorageQueueLine(hooks_);

@@ -576,7 +576,7 @@ TEST_F(RecordingTest, DamagedFilesEndThePlaybackWithTheirState)
         Bytes bytes;
         int posted;
         int state;
-        const char* reason;  // in the log's last line
+        const char* reason;  // in the log's last line and the file status
     } cases[] = {
         // A file of which nothing played is no recording of Vantu's.
         {"cut", Bytes(good.begin(), good.end() - 10), 0, 3, "cut: the played file ends inside a message"},
@@ -594,21 +594,30 @@ TEST_F(RecordingTest, DamagedFilesEndThePlaybackWithTheirState)
         {"empty", {}, 0, 3, "empty: the file holds nothing to play"},
         {"line.sgy", segy, 0, 3, "line.sgy: a SEG-Y file; Vantu plays only its own recordings"},
         {"survey", xtf, 0, 3, "survey: an XTF file; Vantu plays only its own recordings"},
+        {"missing", {}, 0, 3, "missing: cannot be opened: No such file or directory"},
     };
     for (const Case& c : cases) {
-        {
+        if (std::string_view(c.name) != "missing") {
             std::ofstream out(profile.Dir() / c.name, std::ios::binary);
             out.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
         }
+        const std::uint32_t problems = store.GetFileStatus().PlaybackProblemCount;
         Play(c.name, 100);
         for (int i = 0; i < 20 && State() == 1; ++i)
             Tick(100);
         EXPECT_EQ(State(), c.state) << c.name;
+        // Every refusal is news to the pages, with the file's name first.
+        const RecordFileStatus status = store.GetFileStatus();
+        EXPECT_EQ(status.PlaybackProblemCount, problems + 1) << c.name;
+        EXPECT_EQ(status.PlaybackProblem.rfind(std::string(c.name) + ": ", 0), 0u) << status.PlaybackProblem;
         if (c.reason) {
             const std::string last = log.GetLine(log.GetLineCount()).value_or("");
             EXPECT_NE(last.find(c.reason), std::string::npos) << last;
+            EXPECT_NE(status.PlaybackProblem.find(c.reason), std::string::npos) << status.PlaybackProblem;
         }
         Set([](StorageSettings& s) { s.Mode = 2; });
+        // The reason goes with the file it was given for.
+        EXPECT_EQ(store.GetFileStatus().PlaybackProblem, "") << c.name;
     }
     // The marker case played its first, whole message.
     EXPECT_EQ(Played().size(), 1u);

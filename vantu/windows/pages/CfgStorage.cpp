@@ -72,12 +72,13 @@ CfgStorage::CfgStorage(StoragePageServices services) : PropertyPage(Template), s
     });
     On(BN_CLICKED, IdPlayback, [this] {
         playListIndex_ = 0;
-        StartPlayback();
+        StartPlayback(false);
     });
     On(BN_CLICKED, IdPause, [this] { OnPause(); });
     On(BN_CLICKED, IdBrowseRecord, [this] { BrowseDataFile(IdRecordDir, IdRecordFile, false, nullptr); });
     On(BN_CLICKED, IdBrowsePlayback, [this] { ChoosePlaybackFiles(); });
     RouteStandardControls();
+    refusals_.Start(services_.store->GetFileStatus().PlaybackProblemCount, false);
 }
 
 bool CfgStorage::OnInitDialog()
@@ -103,8 +104,9 @@ void CfgStorage::RequestMode(int mode)
     DoIO(0);
 }
 
-void CfgStorage::StartPlayback()
+void CfgStorage::StartPlayback(bool chosenInDialog)
 {
+    refusals_.Start(services_.store->GetFileStatus().PlaybackProblemCount, chosenInDialog);
     autoPlay_ = 1;
     restarting_ = false;
     lastChainTick_ = Now();
@@ -176,12 +178,13 @@ void CfgStorage::ChoosePlaybackFiles()
     if (!BrowseDataFile(IdPlaybackDir, IdPlaybackFile, true, &playList_))
         return;
     // The list is kept as the chooser's folder and names; the edit gets the
-    // first name.
+    // first name. A running playback plays it at once.
+    refusals_.Start(services_.store->GetFileStatus().PlaybackProblemCount, true);
     SetDlgItemText(IdPlaybackFile, playList_.names.front());
     DoIO(0);
     if (playList_.names.size() > 1 || IsDlgButtonChecked(IdAutoRepeat)) {
         playListIndex_ = 2;
-        StartPlayback();
+        StartPlayback(true);
     }
 }
 
@@ -275,7 +278,9 @@ void CfgStorage::OnPollVisible()
     const RecordFileStatus st = services_.store->GetFileStatus();
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "  Size: %d  Free: %d", st.FileSizeMiB, st.FreeSpaceMB);
-    const std::string line = std::string(StateName(st.State)) + "  File:" + st.FileName + numbers;
+    // A refused playback file says why in place of the sizes.
+    const std::string line = RecorderStatusLine(StateName(st.State), st.FileName, numbers,
+                                                st.State == RecordFileStatus::Failed ? st.PlaybackProblem : "");
     if (GetDlgItemText(IdStatusLine) != line)
         SetDlgItemText(IdStatusLine, line);
     char queues[64];
@@ -283,6 +288,14 @@ void CfgStorage::OnPollVisible()
                   services_.displayQueue ? services_.displayQueue() : 0);
     if (GetDlgItemText(IdQueueLine) != queues)
         SetDlgItemText(IdQueueLine, queues);
+}
+
+void CfgStorage::SheetTick()
+{
+    Poll();
+    const RecordFileStatus st = services_.store->GetFileStatus();
+    if (refusals_.IsNews(st.PlaybackProblemCount))
+        refusals_.Tell(st.PlaybackProblem, HasWindow() && IsWindowVisible());
 }
 
 void CfgStorage::OnPoll()

@@ -4,9 +4,13 @@
 // recorder's state and the queue depths. Several playback files chosen at
 // once are played one after another (and the list, or a single file, may
 // repeat): the page steps the chain from its poll, whether shown or not.
+// A playback file the recorder refuses is told with its reason: on the
+// status line, and in a box when the page is not on the screen or the file
+// was just chosen in the file dialog.
 
 #include "platform/ui/PropertyPage.h"
 #include "core/windows/pages/DoIOHandler.h"
+#include "core/windows/pages/PlaybackRefusals.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +64,11 @@ public:
     // The recorder state as the status line names it.
     static const char* StateName(int state);
 
+    // The sheet's timer step, with or without the page's window: the poll,
+    // then a refused playback file told (a box while the page is not on the
+    // screen, or for a file just chosen in the file dialog).
+    void SheetTick();
+
     int GetChangeCount() override;
     int ExchangeData(int toControls) override;
     void OnPollVisible() override;
@@ -72,7 +81,7 @@ protected:
 private:
     std::uint32_t Now() const;
     void OnPause();
-    void StartPlayback();
+    void StartPlayback(bool chosenInDialog);
     // Stop now, start again RestartWaitMs later (a timer step, not a wait)
     // once the recorder has taken the stop up, with the list's name at
     // `nameIndex` (1-based; 0 the same file).
@@ -101,6 +110,7 @@ private:
     // yet taken up: until then its state is that of the file before.
     bool awaitingStart_ = false;
     int requestCount_ = 0;
+    PlaybackRefusals refusals_;
 };
 
 } // namespace vantu

@@ -198,7 +198,10 @@ TEST_F(StoragePageTest, AFileThatVanishedEndsTheChainOnTheRecorderError)
     EXPECT_TRUE(PollUntil([&] { return !page->Chaining(); }));
     EXPECT_EQ(store.GetFileStatus().State, RecordFileStatus::Failed);
     EXPECT_EQ(Played(), (std::vector<int>{100, 101}));
-    EXPECT_EQ(page->GetDlgItemText(CfgStorage::IdStatusLine).rfind("ERROR  File:", 0), 0u);
+    // The reason in place of the sizes.
+    const std::string status = page->GetDlgItemText(CfgStorage::IdStatusLine);
+    EXPECT_EQ(status.rfind("ERROR  File:", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with("b.qdx  b.qdx: cannot be opened: No such file or directory")) << status;
     EXPECT_EQ(page->GetDlgItemText(CfgStorage::IdQueueLine), "Queues : Sonar 0 Display 7");
     const fs::path shots = fs::current_path() / "screenshots";
     fs::create_directories(shots);
