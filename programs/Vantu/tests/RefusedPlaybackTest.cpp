@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,59 +15,38 @@
 #include "core/windows/pages/tests/ScriptedChooser.h"
 #include "display/waterfall/DisplaysManager.h"
 #include "platform/process/MessageBox.h"
-#include "platform/testing/TestFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DialogDriver.h"
 #include "platform/ui/scenario/Scenario.h"
+#include "programs/Vantu/tests/ScenarioRun.h"
 #include "recording/tests/SegyTestFiles.h"
-#include "tools/SeafloorSonar.h"
-#include "vantu/extensions/windows/CompiledExtensions.h"
-#include "vantu/windows/CVantuApp.h"
 #include "vantu/windows/CfgSheet.h"
 #include "vantu/windows/pages/CfgStorage.h"
 
 namespace vantu {
 namespace {
 
-namespace fs = std::filesystem;
 namespace sc = platform::ui::scenario;
 using namespace std::chrono_literals;
 
 TEST(VantuScenario, ARefusedRecordingSaysWhy)
 {
-    platform::testing::TestFolder folder("vantu-refusal");
-    fs::current_path(folder.Path());
-    nerivade::tools::SeafloorSonar::Options options;
-    options.pingsPerSecond = 10;
-    options.samples = 500;
-    nerivade::tools::SeafloorSonar sonar(options);
-    ASSERT_TRUE(sonar.Running());
+    // The data source is the playback file (in the working folder), so
+    // Record To File plays it.
+    test::ScenarioFolder run("vantu-refusal",
+                             "[Storage]\nAcquireMode=1\nPlaybackRate=1000\nPlaybackDir=.\nPlaybackFile=empty.qdx\n");
+    ASSERT_TRUE(run.Sonar().Running());
     // A SEG-Y file of another writer, and a file with nothing in it.
     const std::vector<std::uint8_t> segy = nerivade::test::SegyTestFile({});
     std::ofstream("survey.sgy", std::ios::binary)
         .write(reinterpret_cast<const char*>(segy.data()), static_cast<std::streamsize>(segy.size()));
     std::ofstream("empty.qdx").close();
-    std::ofstream("VantuConfig.ini") << "[VantuConfig]\nConfig=SBSS\n";
-    // The data source is the playback file, so Record To File plays it.
-    std::ofstream("VantuDefaults.Qnf") << "[Message]\nEnableNetworkIO=1\n"
-                                       << "[MessageSonarCommand]\nHostName=127.0.0.1\nPort=" << sonar.CommandPort()
-                                       << "\n[MessageSonarData]\nHostName=127.0.0.1\nPort=" << sonar.DataPort()
-                                       << "\n[Storage]\nAcquireMode=1\nPlaybackRate=1000\nPlaybackDir="
-                                       << folder.Path().string() << "\nPlaybackFile=empty.qdx\n";
     auto chooser = std::make_shared<test::ScriptedChooser>();
-    chooser->answer = platform::ui::FileDialogResult{folder.Path().string(), {"survey.sgy"}};
+    chooser->answer = platform::ui::FileDialogResult{run.Path().string(), {"survey.sgy"}};
     const auto previous = platform::ui::SetChoosers(chooser);
-
-    // As main() does it.
-    int argc = 1;
-    char name[] = "Vantu";
-    char* argv[] = {name, nullptr};
-    platform::ui::Application framework(argc, argv, "Vantu");
-    CVantuApp::Services services;
-    services.findExtension = FindCompiledExtension;
-    CVantuApp app(services);
-    ASSERT_TRUE(app.InitInstance());
+    test::AsMain vantu;
+    ASSERT_TRUE(vantu.app.InitInstance());
 
     // Boxes are real, shown as the program shows them; while the page
     // shows the refusal itself, a box would be one too many: it is counted
@@ -127,8 +105,8 @@ TEST(VantuScenario, ARefusedRecordingSaysWhy)
         pageWatched = false;
         exited = sc::Finish("File > Exit / Save Settings");
     });
-    framework.Run();
-    app.ExitInstance();
+    vantu.framework.Run();
+    vantu.app.ExitInstance();
     platform::ui::SetChoosers(previous);
     platform::process::SetMessageBoxHandler(shown);
 
@@ -142,7 +120,6 @@ TEST(VantuScenario, ARefusedRecordingSaysWhy)
     EXPECT_TRUE(afterMenu.ends_with("empty.qdx  " + nothing)) << afterMenu;
     EXPECT_TRUE(afterChoice.ends_with("survey.sgy  " + foreign)) << afterChoice;
     EXPECT_TRUE(afterButton.ends_with("survey.sgy  " + foreign)) << afterButton;
-    fs::current_path(platform::testing::ProcessFolder());
 }
 
 } // namespace

@@ -5,19 +5,13 @@
 // File > Exit / Save Settings, which writes the settings file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/profile/Profile.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/scenario/Scenario.h"
-#include "tools/SeafloorSonar.h"
+#include "programs/Vantu/tests/ScenarioRun.h"
 #include "vantu/DisplayParameterStore.h"
-#include "vantu/extensions/windows/CompiledExtensions.h"
-#include "platform/testing/TestFolder.h"
-#include "vantu/tests/VantuSettingsFiles.h"
-#include "vantu/windows/CVantuApp.h"
 
 namespace vantu {
 namespace {
@@ -27,23 +21,10 @@ using namespace std::chrono_literals;
 
 TEST(VantuScenario, EveryMenuCommandThenExit)
 {
-    const platform::testing::WorkingFolder folder("vantu-scenario");
-    nerivade::tools::SeafloorSonar::Options options;
-    options.pingsPerSecond = 10;
-    options.samples = 500;
-    nerivade::tools::SeafloorSonar sonar(options);
-    ASSERT_TRUE(sonar.Running());
-    test::WriteVantuSettings("Config=SBSS", sonar.CommandPort(), sonar.DataPort());
-
-    // As main() does it.
-    int argc = 1;
-    char name[] = "Vantu";
-    char* argv[] = {name, nullptr};
-    platform::ui::Application framework(argc, argv, "Vantu");
-    CVantuApp::Services services;
-    services.findExtension = FindCompiledExtension;
-    CVantuApp app(services);
-    ASSERT_TRUE(app.InitInstance());
+    test::ScenarioFolder run("vantu-scenario");
+    ASSERT_TRUE(run.Sonar().Running());
+    test::AsMain vantu;
+    ASSERT_TRUE(vantu.app.InitInstance());
 
     bool exited = false;
     int gain = 0;
@@ -58,15 +39,15 @@ TEST(VantuScenario, EveryMenuCommandThenExit)
         EXPECT_TRUE(sc::ChooseFromToolBarList("16"));
         gain = DisplayParameterStore::Instance().GetChannelParameters(0).Gain;
     }, [] { EXPECT_TRUE(sc::SaveMenuPicture("View", "vantu-view-menu.png")); });
-    framework.Run();
-    app.ExitInstance();
+    vantu.framework.Run();
+    vantu.app.ExitInstance();
 
     EXPECT_TRUE(exited);
     EXPECT_EQ(gain, 16);
-    const std::string saved = (folder.Path() / "VantuDefaults.Qnf").string();
+    const std::string saved = (run.Path() / "VantuDefaults.Qnf").string();
     EXPECT_EQ(platform::profile::GetPrivateProfileString("Main", "SystemVersion", "", saved), "11");
     EXPECT_EQ(platform::profile::GetPrivateProfileString("MessageSonarData", "Port", "", saved),
-              std::to_string(sonar.DataPort()));
+              std::to_string(run.Sonar().DataPort()));
 }
 
 } // namespace
