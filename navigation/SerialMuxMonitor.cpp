@@ -80,16 +80,23 @@ SerialMuxMonitor::~SerialMuxMonitor() {
 
 int SerialMuxMonitor::GetStatus(PallantLinkStatus* status) const {
     if (!status) return StatusNotConfigured;
-    {
-        std::lock_guard lock(valuesMutex_);
-        *status = values_;
-    }
+    // The values and the state they were read with are taken together: a
+    // screen read between the two looks would otherwise pair the new state
+    // with the old (or cleared) values.
+    std::lock_guard lock(valuesMutex_);
+    *status = values_;
     return status_.load();
 }
 
 void SerialMuxMonitor::StoreValues(const PallantLinkStatus& values) {
     std::lock_guard lock(valuesMutex_);
     values_ = values;
+}
+
+void SerialMuxMonitor::StoreValues(const PallantLinkStatus& values, int status) {
+    std::lock_guard lock(valuesMutex_);
+    values_ = values;
+    status_.store(status);
 }
 
 void SerialMuxMonitor::Pause(int milliseconds) { thread_.Pause(milliseconds); }
@@ -99,8 +106,7 @@ bool SerialMuxMonitor::Write(std::string_view bytes) {
 }
 
 void SerialMuxMonitor::Open() {
-    status_.store(StatusConfigurationProblem);
-    StoreValues({});
+    StoreValues({}, StatusConfigurationProblem);
     line_.reset();
     const int port = host_.PallantPort();
     if (port < 1 || port > 16) {
@@ -170,13 +176,13 @@ void SerialMuxMonitor::RunPass() {
             values = values_;
         }
         const ScreenResult result = ParseScreen(std::string_view(buffer_.data(), static_cast<std::size_t>(n)), values);
-        StoreValues(values);
         if (result != ScreenResult::Incomplete) {
-            status_.store(result == ScreenResult::Complete ? StatusValid : StatusNoLink);
+            StoreValues(values, result == ScreenResult::Complete ? StatusValid : StatusNoLink);
             settled_ = true;
             pollState_ = 3;
             lastStatusTick_ = now();
         } else {
+            StoreValues(values);
             pollState_ = 2;
             if (settled_) {
                 if (since(lastStatusTick_) > 10000) status_.store(StatusNoStatus);

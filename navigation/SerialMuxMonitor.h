@@ -78,6 +78,8 @@ private:
     void Pause(int milliseconds);
     bool Write(std::string_view bytes);
     void StoreValues(const PallantLinkStatus& values);
+    // The values with the state they stand for, in one step for GetStatus.
+    void StoreValues(const PallantLinkStatus& values, int status);
 
     NavigationHost& host_;
     std::unique_ptr<platform::serial::Port> line_;
