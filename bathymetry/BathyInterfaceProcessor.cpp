@@ -40,6 +40,7 @@ constexpr int kOutputBuffer = 65536;
 constexpr int kSendTimeoutMs = 20000;
 constexpr int kSilenceMs = 10000;
 constexpr int kCommandStopMs = 2000;
+constexpr int kStopMessageReadMs = 1000;
 constexpr std::uint8_t kLinkByte = 1;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -488,8 +489,23 @@ void BathyInterfaceProcessor::ControlThread()
         const std::array<std::uint8_t, 4> zeros{};
         ESocket& s = link.socket;
         s.SetStopFlag(nullptr);  // the stop message goes out although we stop
-        link.Send(Build(MessageTypeBathyControl25, 0, zeros), 1000);
-        Sleep(250);
+        if (link.Send(Build(MessageTypeBathyControl25, 0, zeros), 1000) && s.FinishSending() == 0) {
+            // The program's keep-alives keep coming until it has read the
+            // message: closing with any of them unread would reset the
+            // connection, and the message could go with it. So the program
+            // is told the end and its bytes are taken until it closes its
+            // end; a program that takes nothing has a second.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopMessageReadMs);
+            while (std::chrono::steady_clock::now() < until) {
+                const int waiting = s.Peek(buffer.data(), static_cast<int>(buffer.size()));
+                if (waiting < 0)
+                    break;  // its end closed
+                if (waiting == 0)
+                    Sleep(10);
+                else if (s.ReadAvailable(buffer.data(), waiting) < 0)
+                    break;
+            }
+        }
     }
     commandDone_ = true;
 }

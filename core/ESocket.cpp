@@ -689,6 +689,13 @@ int ESocket::WriteDirect(const void* data, int length)
     return n < 0 ? -1 : n;
 }
 
+int ESocket::FinishSending()
+{
+    if (!IsOpen() || handlerType_ == UdpBroadcast)
+        return -1;
+    return net::ShutdownSend(dataSocket_) == 0 ? 0 : -1;
+}
+
 int ESocket::CheckLink()
 {
     if (IsOpen()) {

@@ -110,6 +110,12 @@ public:
     int Write(const void* data, int length, int timeoutMs);
     // One unpaced send: its result, or -1.
     int WriteDirect(const void* data, int length);
+    // Tells the peer of the open connection that nothing more comes (it
+    // reads what was sent, then finds the end) and goes on taking what it
+    // sends: 0, or -1 with no connection. A connection closed while bytes of
+    // the peer's wait unread is reset instead, and a reset can cost the peer
+    // what it had not read yet.
+    int FinishSending();
 
     // 1 when the link must be opened again, else 0.
     int CheckLink();

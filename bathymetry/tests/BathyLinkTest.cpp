@@ -331,6 +331,59 @@ TEST_F(BathyLinkOnLoopback, FeedsTheProcessorAndPostsItsResultsInOrder)
 }
 
 
+// A processing program that has not read the stop message by the time the
+// link ends still gets it: its keep-alives keep coming after the message
+// (here one), and its next keep-alive goes before it reads again, as the
+// program's loop does. A connection closed with bytes of the program's
+// unread is reset, and a reset connection can lose what it had not read.
+TEST_F(BathyLinkOnLoopback, AProgramSlowToReadStillGetsTheStopMessage)
+{
+    ASSERT_TRUE(link->Started());
+    ASSERT_TRUE(host.Listening());
+    ESocket program;
+    program.SetSettingsSource(1);
+    program.SetHandlerType(ESocket::TcpClient);
+    program.SetHostName("127.0.0.1");
+    program.SetPort(host.PeerPorts()[0]);
+    std::uint32_t counter = 0;
+    auto keepAlive = [&] {
+        std::array<std::uint8_t, 4> c{};
+        LeWrite32(c, 0, ++counter);
+        return putSonarMessage(&program, Peer::Message(MessageTypeKeepAlive, c), 2000) > 0;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        program.Open();
+        return program.IsOpen() && program.CheckLink() == 0;
+    }));
+    ASSERT_TRUE(keepAlive());
+    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::uint16_t> types;
+    // The blocks a new program gets, and the answer to its keep-alive.
+    ASSERT_TRUE(WaitFor([&] {
+        const int n = getSonarMessage(&program, buffer.data(), static_cast<int>(buffer.size()));
+        if (n > 0) types.push_back(LeRead16(buffer, 4));
+        return types.size() >= 3;
+    }));
+    std::thread stopping([&] { link.reset(); });
+    // The stop message has come; the program has not read it yet.
+    std::array<std::uint8_t, SonarMessageHeader::Size + 4> waiting{};
+    const bool came = WaitFor([&] { return program.Peek(waiting.data(), static_cast<int>(waiting.size())) ==
+                                           static_cast<int>(waiting.size()); });
+    const bool sentAfter = came && keepAlive();
+    stopping.join();
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(sentAfter);
+    keepAlive();  // to a link that has ended: may fail, must not cost the message
+    types.clear();
+    WaitFor([&] {
+        const int n = getSonarMessage(&program, buffer.data(), static_cast<int>(buffer.size()));
+        if (n > 0) types.push_back(LeRead16(buffer, 4));
+        return n < 0 || !program.IsOpen();
+    });
+    EXPECT_EQ(types, (std::vector<std::uint16_t>{MessageTypeBathyControl25}));
+}
+
+
 // A peer that holds BathyDataIn while the processing program is away has
 // nothing taken: no ping, no text, no result reaches the data hub (so
 // nothing is drawn, recorded or served). With the program connected, a

@@ -196,6 +196,13 @@ int Send(SocketHandle s, const void* data, int length)
     }
 }
 
+int ShutdownSend(SocketHandle s)
+{
+    if (shutdown(s, SHUT_WR) != 0)
+        return Fail();
+    return 0;
+}
+
 int SendTo(SocketHandle s, const void* data, int length, const Address& to)
 {
     sockaddr_in sa = ToSockaddr(to);

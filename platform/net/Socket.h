@@ -62,6 +62,9 @@ int Peek(SocketHandle s, void* buffer, int length);
 // ErrorConnectionReset instead.
 int Send(SocketHandle s, const void* data, int length);
 int SendTo(SocketHandle s, const void* data, int length, const Address& to);
+// Ends the sending half of a connection (shutdown SD_SEND): the peer reads
+// what was sent, then finds the end; what it still sends can be received.
+int ShutdownSend(SocketHandle s);
 int ReceiveFrom(SocketHandle s, void* buffer, int length, Address* from);
 
 // The socket's pending error (SO_ERROR) as a Windows number, 0 for none; the
