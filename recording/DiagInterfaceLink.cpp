@@ -170,6 +170,10 @@ void DiagInterfaceLink::Run()
                 const std::int32_t polarity = triggerPolarity_.load();
                 const bool all = resend;
                 resend = false;
+                // Timed from when the settings start to go: the processor
+                // may have them, and the clock have moved on, before this
+                // thread would read it after the sends.
+                const std::uint32_t sentAt = platform::clock::TickCount();
                 if (power != sentPower || all) {
                     ok = link.Send(DiagMessage(MessageTypeDiagnosticSettings1, CommandTypeSet, ++settingsSequence, &power),
                                    WriteTimeoutMs);
@@ -184,7 +188,7 @@ void DiagInterfaceLink::Run()
                     sent = true;
                 }
                 if (sent && ok) {
-                    lastActivity = platform::clock::TickCount();
+                    lastActivity = sentAt;
                 } else if (sent) {
                     // Both settings go again once the link is back.
                     link.CountFailure();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -239,10 +240,15 @@ TEST(DiagInterfaceLink, PollsTheProcessorAndReconnectsWhenItFallsSilent)
     DiagInterfaceLink link;
     link.SetHost(&host);
     ASSERT_EQ(link.SetFishPower(0), 0);
-    // The next message the processor gets, across its reconnects.
+    // The next message the processor gets, across its reconnects (a dropped
+    // connection ends a receive early), within one bound for them all.
     auto next = [&] {
+        const auto until = std::chrono::steady_clock::now() + platform::testing::kEventBound;
         for (int i = 0; i < 10; ++i) {
-            Bytes m = peer.Receive();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            Bytes m = peer.Receive(left);
             if (!m.empty())
                 return m;
         }
