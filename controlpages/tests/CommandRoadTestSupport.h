@@ -9,8 +9,8 @@
 #include "core/NetworkCommandLink.h"
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "core/tests/SonarTestSupport.h"
 #include "platform/testing/Wait.h"
 
@@ -80,16 +80,7 @@ public:
     }
 
 private:
-    struct ManagerScope {
-        ManagerScope() { NetworkIO::UseSocketManager(&manager); }
-        ~ManagerScope()
-        {
-            manager.StopThread();
-            NetworkIO::UseSocketManager(nullptr);
-        }
-        SocketIOManager manager;
-    };
-    ManagerScope scope_;
+    SocketLayer sockets_;
     FixtureSonar command_, data_;
     NetworkLinks links_;
     std::unique_ptr<NetworkCommandLink> road_;

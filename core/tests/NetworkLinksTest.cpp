@@ -6,9 +6,9 @@
 #include "core/LinkLog.h"
 #include "core/NetworkIO.h"
 #include "core/SettingsSection.h"
-#include "core/SocketIOManager.h"
 #include "core/SonarMessageHeader.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "platform/profile/Profile.h"
 #include "platform/testing/Wait.h"
 
@@ -367,8 +367,7 @@ TEST(NetworkLinks, CommandsCarryTheirHeaderOrGoAsGiven)
 TEST(NetworkLinks, SonarLinksCarryCommandsAndDataOverLoopback)
 {
     TempProfile profile;
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
+    test::SocketLayer sockets;
     FixtureSonar commandSonar, dataSonar;
     {
         NetworkLinks links;
@@ -418,15 +417,13 @@ TEST(NetworkLinks, SonarLinksCarryCommandsAndDataOverLoopback)
         status.data.messagesIn = 5;
         links.GetLinkState(status);
         EXPECT_EQ(status.data.messagesIn, 0);
-        EXPECT_EQ(manager.GetConnectionCount(), 0);
+        EXPECT_EQ(sockets.manager.GetConnectionCount(), 0);
         EXPECT_TRUE(platform::testing::WaitFor([&] { return !commandSonar.Connected() && !dataSonar.Connected(); }));
         ASSERT_EQ(links.SendCommand(on, 1, 122, 0, 0, 20, 3), 0) << "the hubs still run";
         EXPECT_TRUE(platform::testing::WaitFor([&] { return commands.Count(122, 3) == 1; }));
         links.CommandHub().RemoveObserver(&commands);
         links.DataHub().RemoveObserver(&data);
     }
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "core/NetworkCommandLink.h"
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "core/tests/SonarTestSupport.h"
 #include "platform/testing/Wait.h"
 
@@ -16,8 +16,7 @@ namespace {
 TEST(SonarCommandRoad, ChangesReachTheSonarAndRepliesComeBack)
 {
     SonarRig rig(5); // one controlled subsystem (0) with one input channel
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
+    SocketLayer sockets;
     FixtureSonar commandSonar, dataSonar;
     {
         NetworkLinks links;
@@ -63,8 +62,6 @@ TEST(SonarCommandRoad, ChangesReachTheSonarAndRepliesComeBack)
 
         rig.sonar.SetLink(&rig.link);
     }
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include "core/NetworkIO.h"
 #include "core/NetworkLinks.h"
 #include "core/SettingsSection.h"
-#include "core/SocketIOManager.h"
 #include "core/SonarIF.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "display/windows/CSubBottomWindow.h"
 #include "display/windows/tests/DisplayWindowTestSupport.h"
 #include "core/windows/CColorStatusBar.h"
@@ -285,8 +285,7 @@ public:
 TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
 {
     TempProfile profile;
-    SocketIOManager manager;
-    NetworkIO::UseSocketManager(&manager);
+    test::SocketLayer sockets;
     FixtureSonar commandSonar, dataSonar;
     {
         // The test clock jumps minutes ahead: the links must not take that
@@ -307,6 +306,17 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
     s.enableTimeSync = 0;
     links.SetSettings(s);
     links.Start();
+    // The links are the program's own and live on: they let go of the
+    // test's sockets before those go, however the test ends.
+    struct LinksOff {
+        NetworkLinks& links;
+        NetworkSettings settings;
+        ~LinksOff()
+        {
+            settings.enableNetworkIO = 0;
+            links.SetSettings(settings);
+        }
+    } linksOff{links, s};
     {
         SonarIF& sonar = SonarIF::Instance();
         sonar.SetNumSonars(1);
@@ -357,10 +367,6 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
         EXPECT_EQ(commandSonar.CountReceived(1005, 0), before + 1);
         frame.OnExitNoSave();
     }
-    s.enableNetworkIO = 0;
-    links.SetSettings(s);
-    manager.StopThread();
-    NetworkIO::UseSocketManager(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "core/LittleEndian.h"
-#include "core/SocketIOManager.h"
+#include "core/tests/SocketLayer.h"
 #include "subbottom/SonarController.h"
 #include "subbottom/SubBottomLinks.h"
 #include "subbottom/tests/SubBottomTestSupport.h"
@@ -34,8 +34,7 @@ std::vector<Command> Received(const SeafloorSonar& sonar, std::size_t from = 0)
 TEST(SubBottomSonarLink, TheFixtureSonarSeesTheCommandsAndAnswers)
 {
     TempProfile profile;
-    nerivade::SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
+    nerivade::test::SocketLayer sockets;
     SeafloorSonar::Options options;
     options.pingsPerSecond = 0;
     SeafloorSonar sonar(options);
@@ -124,7 +123,6 @@ TEST(SubBottomSonarLink, TheFixtureSonarSeesTheCommandsAndAnswers)
         EXPECT_EQ(std::count_if(again.begin(), again.end(), [](const Command& c) { return c[0] == 120; }), 0);
         links.Stop();
     }
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 } // namespace

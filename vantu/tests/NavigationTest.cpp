@@ -4,8 +4,8 @@
 #include "VantuTestSupport.h"
 
 #include "core/LittleEndian.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "navigation/tests/SentenceTestSupport.h"
 #include "platform/clock/Clock.h"
 #include "platform/process/MessageBoxRecorder.h"
@@ -251,8 +251,7 @@ TEST_F(NavigationHubTest, AWorkerOfADisabledPortReadsOnceTheSettingsEnableIt)
 
 TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
 {
-    nerivade::SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
+    nerivade::test::SocketLayer sockets;
     nerivade::FixtureSonar sonar;
     serialtest::PtyPair pty;
     ASSERT_TRUE(pty.Valid());
@@ -299,8 +298,6 @@ TEST_F(NavigationHubTest, SentencesOverAPtyReachThePingsOfASonarOnLoopback)
     for (int n = linesBefore + 1; n <= log.GetLineCount(); ++n)
         logged = logged || log.GetLine(n).value_or("").find("SONRDAT : Cmd 80 Dir 0") != std::string::npos;
     EXPECT_TRUE(logged);
-    manager.StopThread();
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 // --- The merge on hand-built messages -------------------------------------

@@ -1,6 +1,6 @@
 #include "core/LittleEndian.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "core/acquisition/NetworkLinks.h"
 #include "vantu/SonarIF.h"
 #include "vantu/tests/FixtureLinks.h"
@@ -41,8 +41,7 @@ bool Has(const std::vector<Got>& got, const Got& g)
 TEST(VantuSonarController, SettingsReachTheSonarAsExactCommands)
 {
     TempProfile profile;
-    SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
+    nerivade::test::SocketLayer sockets;
     FixtureSonar commandSonar, dataSonar;
     {
         NetworkLinks links;
@@ -128,8 +127,6 @@ TEST(VantuSonarController, SettingsReachTheSonarAsExactCommands)
         EXPECT_EQ(toS, 1);
         EXPECT_EQ(toNext, 1);
     }
-    manager.StopThread();
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 TEST(VantuSonarController, ShortRepliesAndPulseNamesAreReadWithinTheirPayload)

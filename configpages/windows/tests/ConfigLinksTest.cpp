@@ -12,25 +12,14 @@
 #include "configpages/windows/tests/ConfigTestSupport.h"
 #include "core/NetworkCommandLink.h"
 #include "core/NetworkIO.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "platform/testing/Wait.h"
 
 namespace nerivade::test {
 namespace {
 
 using platform::ui::DialogDriver;
-
-// The socket layer of the links, stopped after them.
-struct SocketLayer {
-    SocketIOManager manager;
-    SocketLayer() { NetworkIO::UseSocketManager(&manager); }
-    ~SocketLayer()
-    {
-        manager.StopThread();
-        NetworkIO::UseSocketManager(nullptr);
-    }
-};
 
 // The sonar links of the rig pointed at a command and a data sonar on loopback.
 void PointLinksAt(NetworkLinks& links, int commandPort, int dataPort)

@@ -2,8 +2,8 @@
 // status panes and status lines, and the rules behind them.
 #include "core/LittleEndian.h"
 #include "core/SettingsSection.h"
-#include "core/SocketIOManager.h"
 #include "core/tests/FixtureSonar.h"
+#include "core/tests/SocketLayer.h"
 #include "platform/draw/DrawingContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandTarget.h"
@@ -254,8 +254,7 @@ TEST(VantuMainFrame, HelpCommandsAndKeysSayThatHelpCannotBeShown)
 
 TEST(VantuMainFrame, PingCommandsFollowTheSubsystemsAndReachTheSonar)
 {
-    nerivade::SocketIOManager manager;
-    nerivade::NetworkIO::UseSocketManager(&manager);
+    nerivade::test::SocketLayer sockets;
     nerivade::FixtureSonar commandSonar, dataSonar;
     {
         Rig r;
@@ -303,7 +302,6 @@ TEST(VantuMainFrame, PingCommandsFollowTheSubsystemsAndReachTheSonar)
         EXPECT_EQ(r.sonar.GetSettings(0).SonarOn, 2);
         r.links.Stop();
     }
-    nerivade::NetworkIO::UseSocketManager(nullptr);
 }
 
 TEST(VantuMainFrame, RecordAndPlaybackCommandsStepTheStorageSettings)
