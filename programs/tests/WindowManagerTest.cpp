@@ -70,6 +70,17 @@ std::string StartAndWait(const VirtualDisplay& display, const Program& p, const 
     return window;
 }
 
+// What the manager shows of the program's windows, for a check that failed:
+// its window list and the window's state and map state.
+std::string Described(const VirtualDisplay& display, const std::string& window)
+{
+    const std::string list = display.Tool({"wmctrl", "-l"}).value_or("(no window list)\n");
+    const std::string state = display.Property(window, "WM_STATE");
+    const std::string map = display.Tool({"xwininfo", "-id", window}).value_or("");
+    const std::size_t at = map.find("Map State:");
+    return "\n" + list + window + " " + state + (at == std::string::npos ? "" : map.substr(at, map.find('\n', at) - at));
+}
+
 TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
 {
     VirtualDisplay display;
@@ -82,7 +93,7 @@ TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
         int pid = -1;
         const std::string window = StartAndWait(display, p, folder.Path(), pid);
         ASSERT_FALSE(window.empty()) << "no window";
-        ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return display.Viewable(window); }));
+        ASSERT_TRUE(VirtualDisplay::WaitUntil([&] { return display.Viewable(window); })) << Described(display, window);
         // An ordinary window of its own, as task bars and window lists show
         // one: on behalf of no other window, not a dialog, holding up none.
         EXPECT_NE(display.Property(window, "WM_TRANSIENT_FOR").find("not found"), std::string::npos);
@@ -103,15 +114,16 @@ TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
                 if (polls++ % 20 == 0)
                     display.Minimise(window);
                 return display.Iconic(window) == true;
-            })) << round;
+            })) << round << Described(display, window);
             if (round == 1)
                 break;
             ASSERT_TRUE(display.Activate(window));
             EXPECT_TRUE(VirtualDisplay::WaitUntil(
                 [&] { return display.Iconic(window) == false && display.Viewable(window); }))
-                << "not shown again";
+                << "not shown again" << Described(display, window);
             if (contactbook) {
-                EXPECT_FALSE(display.WaitForWindow("Measurements").empty()) << "its view not shown again";
+                EXPECT_FALSE(display.WaitForWindow("Measurements").empty())
+                    << "its view not shown again" << Described(display, window);
             }
         }
         // Closed while minimised.
@@ -119,7 +131,7 @@ TEST(UnderWindowManager, MinimisedComesBackAndTheCloseBoxEnds)
         const std::optional<int> code = platform::testing::WaitForExit(pid, 60s);
         if (!code)
             platform::testing::KillChild(pid);
-        EXPECT_EQ(code, std::optional<int>(0)) << "did not end as its Exit does";
+        EXPECT_EQ(code, std::optional<int>(0)) << "did not end as its Exit does" << Described(display, window);
         if (contactbook) {
             // Its Exit writes its settings and its place.
             EXPECT_FALSE(platform::profile::GetPrivateProfileSection("MainPosition",
