@@ -249,6 +249,20 @@ protected:
         link = std::make_unique<BathyInterfaceProcessor>(store, host, nullptr);
     }
 
+    // `client` connected to one of the link's servers (by PeerPorts' index),
+    // as the processing program's end connects.
+    bool Connect(ESocket& client, int server)
+    {
+        client.SetSettingsSource(1);
+        client.SetHandlerType(ESocket::TcpClient);
+        client.SetHostName("127.0.0.1");
+        client.SetPort(host.PeerPorts()[static_cast<std::size_t>(server)]);
+        return WaitFor([&] {
+            client.Open();
+            return client.IsOpen() && client.CheckLink() == 0;
+        });
+    }
+
     Profile profile;
     BathyParameterStore store;
     Host host;
@@ -341,20 +355,13 @@ TEST_F(BathyLinkOnLoopback, AProgramSlowToReadStillGetsTheStopMessage)
     ASSERT_TRUE(link->Started());
     ASSERT_TRUE(host.Listening());
     ESocket program;
-    program.SetSettingsSource(1);
-    program.SetHandlerType(ESocket::TcpClient);
-    program.SetHostName("127.0.0.1");
-    program.SetPort(host.PeerPorts()[0]);
+    ASSERT_TRUE(Connect(program, Peer::Command));
     std::uint32_t counter = 0;
     auto keepAlive = [&] {
         std::array<std::uint8_t, 4> c{};
         LeWrite32(c, 0, ++counter);
         return putSonarMessage(&program, Peer::Message(MessageTypeKeepAlive, c), 2000) > 0;
     };
-    ASSERT_TRUE(WaitFor([&] {
-        program.Open();
-        return program.IsOpen() && program.CheckLink() == 0;
-    }));
     ASSERT_TRUE(keepAlive());
     std::vector<std::uint8_t> buffer(65536);
     std::vector<std::uint16_t> types;
@@ -393,17 +400,10 @@ TEST_F(BathyLinkOnLoopback, OnlyTheProcessingProgramsResultsAreTaken)
     ASSERT_TRUE(link->Started());
     ASSERT_TRUE(host.Listening());
     ESocket intruder;
-    intruder.SetSettingsSource(1);
-    intruder.SetHandlerType(ESocket::TcpClient);
-    intruder.SetHostName("127.0.0.1");
-    intruder.SetPort(host.PeerPorts()[1]);
     const std::vector<std::vector<std::uint8_t>> hostile = {
         Ping(20), Peer::Message(1500, std::vector<std::uint8_t>(40, 'A')), Peer::Result(0, 0), Peer::Result(1, 0),
         Peer::Message(3060, std::vector<std::uint8_t>(24))};
-    ASSERT_TRUE(WaitFor([&] {
-        intruder.Open();
-        return intruder.IsOpen() && intruder.CheckLink() == 0;
-    }));
+    ASSERT_TRUE(Connect(intruder, Peer::DataIn));
     for (const auto& m : hostile)
         ASSERT_EQ(putSonarMessage(&intruder, m, 2000), static_cast<int>(m.size()));
     ASSERT_TRUE(WaitFor([&] { return link->RefusedMessages() == hostile.size(); }));
