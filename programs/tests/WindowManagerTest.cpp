@@ -179,17 +179,26 @@ TEST(UnderWindowManager, ContactbookViewsStandBesideItAndFollowIt)
         return d && m && i && apart(*m, *d) && apart(*i, *d) && apart(*m, *i) && m->left > d->right - 2 &&
                i->left > d->right - 2;
     };
-    EXPECT_TRUE(VirtualDisplay::WaitUntil(beside)) << "the views cover the dialog or each other";
+    const auto text = [](const std::optional<Frame>& f) {
+        return f ? std::to_string(f->left) + "," + std::to_string(f->top) + " " + std::to_string(f->right) + "," +
+                       std::to_string(f->bottom)
+                 : std::string("none");
+    };
+    EXPECT_TRUE(VirtualDisplay::WaitUntil(beside))
+        << "the views cover the dialog or each other: dialog " << text(d) << ", measurements " << text(m)
+        << ", information " << text(i);
     if (d && m) {
         const Frame before = *m;
         const Frame mainBefore = *d;
         ASSERT_TRUE(display.Move(main, mainBefore.left + 60, mainBefore.top + 40));
+        std::optional<Frame> now, dialog;
         EXPECT_TRUE(VirtualDisplay::WaitUntil([&] {
-            const auto now = frame(measurements);
-            const auto dialog = frame(main);
+            now = frame(measurements);
+            dialog = frame(main);
             return now && dialog && dialog->left != mainBefore.left && now->left - before.left == dialog->left - mainBefore.left &&
                    now->top - before.top == dialog->top - mainBefore.top;
-        })) << "the views did not follow";
+        })) << "the views did not follow: dialog " << text(mainBefore) << " to " << text(dialog) << ", measurements "
+            << text(before) << " to " << text(now);
     }
     ASSERT_TRUE(display.Close(main));
     const std::optional<int> code = platform::testing::WaitForExit(pid, 60s);
