@@ -330,6 +330,11 @@ TEST(DiagnosticWatch, CriticalSensorShutsTheSonarDownOnceAfterFiveMinutes)
             return (status.command.connectionCounter & 1) != 0 && commandSonar.Connected();
         }));
         sonar.Update();  // the first send after connecting
+        // The sonar has it once it has the query for the table: its answer
+        // then goes on the connection the link reads. Start() above replaced
+        // the links SetSettings made, and the sonar may still hold the first
+        // connection (and drop what is queued for it) when the new one is up.
+        ASSERT_TRUE(platform::testing::WaitFor([&] { return commandSonar.CountReceived(2042, 1) >= 1; }));
         AnalogTableBytes table{};
         Channel(table, 0, 3, 0);
         commandSonar.SendMessage(2042, 2, std::vector<std::uint8_t>(table.begin(), table.end()));
