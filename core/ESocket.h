@@ -89,6 +89,7 @@ public:
     // Handler type 1: while set, a newcomer waiting on the listen socket does
     // not displace the connected client; the owner takes it with Accept.
     void SetKeepClient(bool keep) { keepClient_ = keep; }
+    bool KeepsClient() const { return keepClient_; }
     // Takes over the connection of an accepted endpoint as this endpoint's
     // data socket (the old one is closed); `accepted` is left closed.
     void TakeOver(ESocket& accepted);

@@ -257,6 +257,29 @@ void TopsideCommandLink::ServeNewcomer()
     }
 }
 
+bool TopsideCommandLink::LinkMustReopen()
+{
+    // A newcomer waiting displaces a client that does not keep the link (one
+    // not admitted yet, or any where clients are not admitted), but only once
+    // the link has read what that client sent before the newcomer came: its
+    // answer to the challenge, or its last command, would go with it, and
+    // whether it did would hang on when this thread last ran. The newcomer is
+    // looked for before the client's socket, so a newcomer seen here came
+    // before whatever the client has not sent yet; one that comes after the
+    // look waits for the next check.
+    ESocket& socket = aux_->Socket();
+    const bool knocked = socket.PollListen() != 0;
+    std::uint8_t next = 0;
+    if (knocked && socket.Peek(&next, 1) > 0)
+        return false;
+    const bool keep = socket.KeepsClient();
+    if (!knocked)
+        socket.SetKeepClient(true);
+    const bool reopen = socket.CheckLink() != 0;
+    socket.SetKeepClient(keep);
+    return reopen;
+}
+
 bool TopsideCommandLink::SonarLinkCameUp()
 {
     const int counter = host_.SonarCommandLinkCounter();
@@ -770,7 +793,7 @@ void TopsideCommandLink::Run()
             ++emptyWaits;
         if (emptyWaits >= EmptyWaitsBeforeCheck) {
             emptyWaits = 0;
-            if (aux_->Socket().CheckLink())
+            if (LinkMustReopen())
                 LoseClient(100);
         }
     }

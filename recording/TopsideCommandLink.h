@@ -83,6 +83,9 @@ private:
     // Takes a newcomer aside while an admitted client holds the link, and
     // lets it replace the client once it is admitted itself.
     void ServeNewcomer();
+    // Asks the socket whether the link must be opened again: after a
+    // failure, or for a newcomer that may displace the client.
+    bool LinkMustReopen();
     void Refuse(const SonarMessageHeader& h, const char* why);
     std::uint8_t ReplyClientLink() const;
 

@@ -29,8 +29,11 @@ constexpr std::uint32_t ClientId = 0x5151;
 const char* const ClientKey = "installation key";
 
 struct Served {
-    explicit Served(int systemType) : host(systemType)
+    // `table` may change the links' settings before they start.
+    explicit Served(int systemType, const std::function<void(NetworkSettings&)>& table = {}) : host(systemType)
     {
+        if (table)
+            table(host.Table());
         server.SetHost(&host);
         server.Admission().SetClient(ClientId, 1, ClientKey);
         server.StartProcessors();
@@ -49,15 +52,24 @@ int CommandPort(const FakeHost& host, int link)
     return host.Port(NetworkSettings::OMBUTopsideCommand) + 2 * (link - 2);
 }
 
-// Answers the challenge; true once the link took the answer (no refusal).
+// Answers the challenge; true once the link took the answer. The answer
+// itself gets no reply, so a keep-alive asked after it shows that it was
+// taken: the link reads its client's messages in turn, and answers no
+// question of a client it has not admitted. What a test does next (a
+// newcomer knocking, say) then meets an admitted client, not one whose
+// answer is still on its way.
 bool Admit(Client& client)
 {
     const Bytes c = client.Ask(Message(MessageTypeTopsideAdmission, 1));
     if (c.size() != 24)
         return false;
     const auto answer = TopsideAdmission::Answer(static_cast<std::uint32_t>(WordOf(c, 1)), ClientId, ClientKey);
-    return client.Send(Message(MessageTypeTopsideAdmission, 0,
-                               Words({static_cast<std::int32_t>(ClientId), static_cast<std::int32_t>(answer)})));
+    if (!client.Send(Message(MessageTypeTopsideAdmission, 0,
+                             Words({static_cast<std::int32_t>(ClientId), static_cast<std::int32_t>(answer)}))))
+        return false;
+    const Bytes taken = client.Ask(Message(MessageTypeKeepAlive, 1, Words({3033})));
+    return taken.size() == 20 && HeaderOf(taken).messageType == MessageTypeKeepAlive
+           && HeaderOf(taken).commandType == CommandTypeReply && WordOf(taken, 0) == 3033;
 }
 
 // The status code of a reply of the given type, or -1.
@@ -210,7 +222,14 @@ TEST(TopsideAccess, ATricklingNewcomerNeverHoldsUpTheAdmittedClient)
 {
     for (int link : {0, 1}) {
         SCOPED_TRACE("client link " + std::to_string(link));
-        Served s(43);
+        // A newcomer has the link's message time-out to be admitted in. This
+        // one goes at the pace of the admitted client's answers, which a
+        // loaded machine can stretch past the usual ten seconds: the time-out
+        // is made long enough never to be what ends it.
+        Served s(43, [](NetworkSettings& table) {
+            for (NetworkSettings::Link l : {NetworkSettings::TopsideCommand, NetworkSettings::SBTopsideCommand})
+                table[l].timeout = 600000;
+        });
         Client first(CommandPort(s.host, link));
         ASSERT_TRUE(first.Connect());
         ASSERT_TRUE(Admit(first));
