@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!client.Connect()) return 0;
     const Bytes bytes(data + 1, data + size);
     if (!bytes.empty()) client.Send(bytes);
-    client.Receive(30);
+    client.Receive(std::chrono::milliseconds(30));
     client.Close();
     return 0;
 }
