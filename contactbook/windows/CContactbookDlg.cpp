@@ -656,7 +656,10 @@ bool CContactbookDlg::StillPlaced(int which) const
 {
     const platform::ui::Dialog* v = View(which);
     const std::optional<PlacedView>& p = placed_[static_cast<std::size_t>(which)];
-    return v != nullptr && p && v->GetWindowPlacement().rcNormalPosition == p->put;
+    // Until the window manager has answered the dialog's last move of it, a
+    // view stands where the manager has it for now (framing or placing it,
+    // or answering an earlier move): not where the operator put it.
+    return v != nullptr && p && (v->GetWindowPlacement().rcNormalPosition == p->put || v->MoveUnanswered(p->put.left, p->put.top));
 }
 
 void CContactbookDlg::PlaceView(int which)
@@ -709,10 +712,11 @@ void CContactbookDlg::PutView(int which)
 
 void CContactbookDlg::KeepViewsBeside()
 {
-    // A view still where the dialog put it (the operator has not moved it)
-    // stays beside the dialog as it moves or changes its width, and as a
-    // window manager frames it; one the operator moved stays where he put
-    // it. A view stacked under another comes after it.
+    // A view still where the dialog put it (the operator has not moved it),
+    // or not yet shown there by the window manager, stays beside the dialog
+    // as it moves or changes its width, and as a window manager frames it;
+    // one the operator moved stays where he put it. A view stacked under
+    // another comes after it.
     for (int which = 0; which < ViewCount; ++which)
         if (!StillPlaced(which))
             placed_[static_cast<std::size_t>(which)].reset();

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegion>
 
+#include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -383,6 +385,18 @@ void Dialog::RouteMove(QWidget* area) {
   const WindowImpl& impl = Impl();
   if (!impl.alive || !impl.ready || area != impl.widget || !area->isWindow()) return;
   OnMove(area->geometry().x(), area->geometry().y());
+}
+
+void Dialog::NoteReportedPosition(int x, int y) {
+  // The answer to the oldest move there, and so to every move before it.
+  std::deque<QPoint>& unanswered = Impl().movesUnanswered;
+  const auto answered = std::find(unanswered.begin(), unanswered.end(), QPoint(x, y));
+  if (answered != unanswered.end()) unanswered.erase(unanswered.begin(), answered + 1);
+}
+
+bool Dialog::MoveUnanswered(int x, int y) const {
+  const std::deque<QPoint>& unanswered = Impl().movesUnanswered;
+  return std::find(unanswered.begin(), unanswered.end(), QPoint(x, y)) != unanswered.end();
 }
 
 WindowPlacement Dialog::GetWindowPlacement() const { return PlacementOf(Widget()); }

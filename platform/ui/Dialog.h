@@ -146,6 +146,12 @@ class Dialog : public Window {
   // dialog without a window) is refused.
   WindowPlacement GetWindowPlacement() const;
   bool SetWindowPlacement(const WindowPlacement& placement);
+  // True from a MoveWindow of the client area's top left to (x, y) until the
+  // window system has said the window stands there: a window manager
+  // answers in its own time, and may frame or place the window meanwhile,
+  // so where the window seems to stand until then is not the operator's
+  // doing.
+  bool MoveUnanswered(int x, int y) const;
   // Paints the surface again (the paint hook runs) at the next opportunity.
   void Invalidate();
 
@@ -218,6 +224,8 @@ class Dialog : public Window {
   bool RouteMouse(QWidget* area, MouseEvent kind, QMouseEvent* e);
   void RouteSize(QWidget* area);
   void RouteMove(QWidget* area);
+  // Where the window system says the client area of the window now stands.
+  void NoteReportedPosition(int x, int y);
 
   const DialogTemplate* template_;
   int RunModalLoop(bool mainWindow);

@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "platform/profile/CScan.h"
 #include "platform/ui/Dialog.h"
@@ -320,6 +321,22 @@ void DialogWidget::resizeEvent(QResizeEvent* e) {
 void DialogWidget::moveEvent(QMoveEvent* e) {
   QDialog::moveEvent(e);
   dialog_.RouteMove(this);
+}
+
+void DialogWidget::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The widget takes a move at once when asked for one; the window under it
+  // hears where the window system has really put it, when that is said.
+  if (QWindow* window = isWindow() ? windowHandle() : nullptr; window != nullptr && window != watched_) {
+    window->installEventFilter(this);
+    watched_ = window;
+  }
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == watched_ && e->type() == QEvent::Move && e->spontaneous())
+    dialog_.NoteReportedPosition(static_cast<QMoveEvent*>(e)->pos().x(), static_cast<QMoveEvent*>(e)->pos().y());
+  return QDialog::eventFilter(watched, e);
 }
 
 void DialogWidget::changeEvent(QEvent* e) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -56,10 +57,13 @@ class DialogWidget : public QDialog {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   Dialog& dialog_;
   platform::draw::Bitmap surface_;  // what the paint hook draws, kept at the client size
+  QPointer<QWindow> watched_;       // the window whose moves the window system reports
 };
 
 // The area of a property page (or of a dialog built inside another window):

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -345,7 +346,16 @@ platform::draw::Point Window::ClientToScreen(platform::draw::Point p) const {
 }
 
 void Window::MoveWindow(const Rect& rect) {
-  if (QWidget* w = Widget()) w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+  QWidget* w = Widget();
+  if (w == nullptr) return;
+  // A move the widget takes at once goes to the window system to answer.
+  const QPoint to(rect.left, rect.top);
+  std::deque<QPoint>& unanswered = impl_->movesUnanswered;
+  if (w->isWindow() && w->geometry().topLeft() != to && (unanswered.empty() || unanswered.back() != to)) {
+    unanswered.push_back(to);
+    if (unanswered.size() > 8) unanswered.pop_front();
+  }
+  w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void Window::CenterWindow(const Window* over) {

@@ -3,11 +3,13 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <future>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +61,11 @@ class WindowImpl : public QObject {
   int quiet = 0;             // the framework itself is changing controls
   bool toolTips = false;
   bool acceptFiles = false;  // DragAcceptFiles
+  // Where the program moved the top-level window's client area and the
+  // window system has not yet said it stands, oldest first (a few): a
+  // window manager answers moves in order, in its own time, and frames or
+  // places the window meanwhile.
+  std::deque<QPoint> movesUnanswered;
   std::string shownToolTip;  // what the last hover showed
   process::WindowTitleRegistry::Entry title;  // a top-level window can be found by its title
   std::vector<ControlEntry> controls;  // template order

@@ -204,6 +204,28 @@ TEST(ModelessDialogs, CentreOnTheirOwner) {
   EXPECT_NEAR((c.top + c.bottom) / 2, (o.top + o.bottom) / 2, 2);
 }
 
+// A move asked of a shown window is unanswered until the window system says
+// the window stands there (a window manager answers in its own time); each
+// answer answers the moves asked before it, and a move to where the window
+// already stands asks nothing.
+TEST(ModelessDialogs, MovesAreUnansweredUntilTheWindowSystemPutsTheWindowThere) {
+  AlertsDialog d;
+  ASSERT_TRUE(d.Create());
+  d.ShowWindow(SW_SHOW);
+  const Rect r = d.GetWindowPlacement().rcNormalPosition;
+  const auto by = [&](int dx, int dy) { return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+  d.MoveWindow(by(0, 0));
+  EXPECT_FALSE(d.MoveUnanswered(r.left, r.top));
+  d.MoveWindow(by(30, 20));
+  d.MoveWindow(by(50, 40));
+  EXPECT_TRUE(d.MoveUnanswered(r.left + 30, r.top + 20));
+  EXPECT_TRUE(d.MoveUnanswered(r.left + 50, r.top + 40));
+  EXPECT_TRUE(Application::PumpUntil([&] { return !d.MoveUnanswered(r.left + 50, r.top + 40); },
+                                     platform::testing::kEventBound));
+  EXPECT_FALSE(d.MoveUnanswered(r.left + 30, r.top + 20));
+  EXPECT_EQ(d.GetWindowPlacement().rcNormalPosition, by(50, 40));
+}
+
 TEST(WindowMessages, TimersPostsAndSendsFromOtherThreadsArriveOnTheUserInterfaceThread) {
   auto dialog = std::make_unique<AlertsDialog>();
   ASSERT_TRUE(dialog->Create());
