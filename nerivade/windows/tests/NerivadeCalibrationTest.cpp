@@ -110,10 +110,13 @@ void CalibrationRun(int type)
                                            platform::testing::kEventBound));
 
         // Opened again and closed by its command: the same finish.
+        // Every calibrated subsystem's "on" is in before the close is counted.
+        const int beforeOpen = sonar.ReceivedCount(1186);
         ASSERT_TRUE(frame.SendCommand(32772));
         ASSERT_NE(dialogs.Get(className), nullptr);
-        EXPECT_TRUE(Application::PumpUntil([&] { return sonar.LastPayload(1186) == Value(0); },
-                                           platform::testing::kEventBound));
+        EXPECT_TRUE(Application::PumpUntil([&] {
+            return sonar.ReceivedCount(1186) == beforeOpen + offMessages && sonar.LastPayload(1186) == Value(0);
+        }, platform::testing::kEventBound));
         const int beforeCommand = sonar.ReceivedCount(1186);
         ASSERT_TRUE(frame.SendCommand(32772));
         EXPECT_EQ(dialogs.Get(className), nullptr);
