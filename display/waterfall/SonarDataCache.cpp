@@ -1,5 +1,7 @@
 #include "display/waterfall/SonarDataCache.h"
 
+#include "core/LittleEndian.h"
+
 #include "platform/profile/CScan.h"
 #include "platform/profile/Profile.h"
 
@@ -14,6 +16,12 @@ SonarDataCacheElement::SonarDataCacheElement(int n) : length(std::max(n, 0))
         processed.assign(static_cast<std::size_t>(n), 0);
         raw.assign(static_cast<std::size_t>(n), 0);
     }
+}
+
+double SonarDataCacheElement::TowfishDepthMetres() const
+{
+    constexpr std::size_t DepthMmAt = 136;
+    return nerivade::LeReadI32(header, DepthMmAt) / 1000.0;
 }
 
 namespace {

@@ -16,6 +16,10 @@ struct SonarDataCacheElement {
     // Both images of `length` bytes (none below 1); every other field 0.
     explicit SonarDataCacheElement(int length = 0);
 
+    // The towfish depth the ping's header carries (millimetres at byte
+    // 136), in metres.
+    double TowfishDepthMetres() const;
+
     std::array<std::uint8_t, HeaderBytes> header{};
     std::int32_t length = 0;
     std::int32_t display = 0;

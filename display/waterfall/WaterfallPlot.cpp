@@ -16,7 +16,6 @@ using namespace platform::draw;
 
 namespace {
 
-constexpr std::size_t DepthMmAt = 136;
 constexpr std::size_t MarkNumberAt = 184;
 constexpr int TickLength = 6;
 constexpr int SelectSlop = 4;
@@ -102,7 +101,7 @@ int WaterfallPlot::DepthShift(const SonarDataCacheElement& line) const
     if (record_.MaxDepth <= 0 || line.dual)
         return 0;
     const double speed = colours_.WaterSoundSpeed > 0 ? colours_.WaterSoundSpeed * 0.5 : 750.0;
-    const double depth = nerivade::LeReadI32(line.header, DepthMmAt) / 1000.0;
+    const double depth = line.TowfishDepthMetres();
     const double q = std::trunc(depth / speed * record_.SampleRate) + line.startSample;
     return static_cast<int>(std::clamp(q, -1e9, 1e9));
 }

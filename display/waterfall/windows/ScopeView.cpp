@@ -19,7 +19,6 @@ using namespace platform::draw;
 
 namespace {
 
-constexpr std::size_t DepthMmAt = 136;
 constexpr std::size_t DataFormatAt = 34;
 constexpr int RefreshMs = 1000;
 
@@ -34,7 +33,7 @@ int ScopeDepthShift(const WaterfallRecord& record, const SonarDataCacheElement& 
 {
     if (record.MaxDepth <= 0 || line.dual)
         return 0;
-    const double depth = nerivade::LeReadI32(line.header, DepthMmAt) / 1000.0;
+    const double depth = line.TowfishDepthMetres();
     return TruncToInt(std::trunc(depth / (ScopeSoundSpeed(waterSoundSpeed) * 0.5) * record.SampleRate) + line.startSample);
 }
 
@@ -59,7 +58,7 @@ void ApplyScopeGesture(WaterfallRecord& r, const ScopeGesture& g, const SonarDat
                 s = line->length / 2 - s;
                 s += s > 0 ? start : -start;
             } else if (r.MaxDepth > 0) {
-                const double depth = nerivade::LeReadI32(line->header, DepthMmAt) / 1000.0;
+                const double depth = line->TowfishDepthMetres();
                 s -= std::trunc(depth / (ScopeSoundSpeed(g.waterSoundSpeed) * 0.5) * r.SampleRate);
             } else {
                 s += line->startSample;
